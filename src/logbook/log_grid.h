@@ -1,0 +1,120 @@
+#pragma once
+// The open log: one table of text cells, row 0 the titles, rows 1..n the QSOs and the
+// last row the entry row. Addressing is column first, cell(col, row), the way every
+// part of the program names a field. Rows are implicitly shared, so a snapshot for the
+// writer thread costs nothing and the grid keeps working while it is written.
+//
+// The grid keeps its own indexes (QSO number, callsign, calls in sorted order, stable
+// row ids) so that typing a call or finding a QSO again never scans the log.
+#include "logbook/log_columns.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+
+namespace zel {
+
+using LogRow = QStringList; // always kLogColumnCount cells
+
+// What the writer thread needs: the rows as they stood (titles and entry row included).
+struct LogSnapshot {
+    QList<LogRow> rows;
+    quint64 generation = 0;
+    int rowCount() const { return int(rows.size()); }
+};
+
+class LogGrid : public QObject {
+    Q_OBJECT
+public:
+    explicit LogGrid(QObject* parent = nullptr);
+
+    int rowCount() const { return int(rows_.size()); }
+    int colCount() const { return kLogColumnCount; }
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    const LogRow& row(int r) const { return rows_.at(r); }
+    void setRow(int r, const LogRow& cells);
+
+    int entryRow() const { return rowCount() - 1; }
+    // Number of QSO rows: all but titles and entry row.
+    int qsoCount() const { return rowCount() > 2 ? rowCount() - 2 : 0; }
+    bool hasQsos() const { return rowCount() > 2; }
+
+    // RowCount 2, titles in row 0, an empty row 1.
+    void clear();
+    // Turns the entry row into a QSO row holding `cells` and appends a fresh entry row
+    // whose first cell shows ">>". Returns the new QSO's row.
+    int addQsoAtEntryRow(const LogRow& cells);
+    // Appends an empty row at the end (the old entry row becomes a QSO row to fill).
+    void appendRow();
+    void setRowCount(int count);
+    void deleteRow(int r);
+    // Replaces every row at once (loading, importing, sorting).
+    void replaceAll(QList<LogRow> rows);
+    // Reorders the QSO rows 1..n-2 by `order` (indexes of the current rows).
+    void permuteQsoRows(const QList<int>& order);
+
+    LogSnapshot snapshot() const { return {rows_, generation_}; }
+    quint64 generation() const { return generation_; }
+
+    // Stable id of a row, kept across inserts, deletes and sorts; 0 for none.
+    quint64 rowId(int r) const;
+    int rowOfId(quint64 id) const;
+    // First QSO row whose column 0 equals `number`; -1 when none.
+    int rowOfNumber(const QString& number) const;
+    // QSO rows whose callsign equals `call`, in row order.
+    QList<int> rowsOfCall(const QString& call) const;
+    // Visits the QSO rows whose callsign starts with `prefix` (case-sensitive), grouped
+    // by call in sorted order; stops when `visit` returns false.
+    template <typename F> void forEachCallWithPrefix(const QString& prefix, F&& visit) const {
+        ensureIndex();
+        for (auto it = calls_.lower_bound(prefix); it != calls_.end() && it->first.startsWith(prefix); ++it) {
+            if (!visit(it->first, it->second))
+                return;
+        }
+    }
+    // Highest numeric QSO number in the log (0 when none).
+    qint64 highestNumber() const;
+
+    // Column widths as the view shows them; -1 hides the column.
+    int colWidth(int col) const { return widths_.value(col, 64); }
+    void setColWidth(int col, int width);
+
+    static LogRow emptyRow() { return LogRow(QList<QString>(kLogColumnCount)); }
+    static LogRow titleRow() { return logColumnTitles(); }
+
+    // Decision of the log format: a cell never holds a line break; control characters
+    // are dropped. The comment column keeps a break as backslash + "n".
+    static QString cleanCell(int col, const QString& text);
+
+signals:
+    void cellChanged(int col, int row);
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void modelReset();
+    void widthsChanged();
+
+private:
+    void touch() { ++generation_; }
+    void indexRowAdded(int r);
+    void invalidateIndex() { indexValid_ = false; }
+    void ensureIndex() const;
+    static bool isQsoRowOf(int r, int rowCount) { return r >= 1 && r <= rowCount - 2; }
+
+    QList<LogRow> rows_;
+    QList<quint64> ids_;
+    QList<int> widths_;
+    quint64 nextId_ = 1;
+    quint64 generation_ = 0;
+
+    mutable bool indexValid_ = false;
+    mutable QHash<QString, int> byNumber_;
+    mutable std::map<QString, QList<int>> calls_;
+    mutable QHash<quint64, int> byId_;
+    mutable qint64 highest_ = 0;
+};
+
+} // namespace zel

@@ -1,0 +1,33 @@
+#pragma once
+// Tray balloons and shell opening, behind interfaces so windows stay testable.
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void balloon(const QString& title, const QString& text) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // A web address, or a document or program path.
+    virtual void open(const QString& target) = 0;
+};
+
+class RecordingNotifier : public Notifier {
+public:
+    void balloon(const QString& title, const QString& text) override { balloons << title + u'|' + text; }
+    QStringList balloons;
+};
+
+class RecordingUrlOpener : public UrlOpener {
+public:
+    void open(const QString& target) override { opened << target; }
+    QStringList opened;
+};
+
+} // namespace zel
