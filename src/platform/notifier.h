@@ -9,6 +9,8 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void balloon(const QString& title, const QString& text) = 0;
+    // Hides the tray icons the balloons showed.
+    virtual void hideAll() {}
 };
 
 class UrlOpener {

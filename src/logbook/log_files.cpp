@@ -1,0 +1,216 @@
+#include "logbook/log_files.h"
+
+#include "platform/atomic_file.h"
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace zel {
+
+namespace {
+
+const QString kLoadError = QStringLiteral("Este log contiene errores...");
+
+// Columns whose values repeat through a log: equal cells share one string, which keeps a
+// large log small in memory.
+bool isRepetitiveColumn(int col) {
+    switch (col) {
+    case colBanda: case colModo: case colRSTEnviado: case colRSTRecibido: case colDXCC:
+    case colContinente: case colCQ: case colITU: case colOperador: case colQSLEnviada:
+    case colQSLRecibida: case colQSLVia: case colEQSLEnviada: case colEQSLRecibida:
+    case colPais: case colQSLInfo: case colFecha: case colFrecuencia: case colUTC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline QString decodeCell(const char* p, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return text::decodeCp1252(QByteArray::fromRawData(p, n));
+    }
+    return QString::fromLatin1(p, n);
+}
+
+} // namespace
+
+QByteArray encodeGridDump(const QList<LogRow>& rows, const QList<int>& widths) {
+    const int columns = int(widths.size());
+    const int rowCount = int(rows.size());
+    QByteArray out;
+    out.reserve(qsizetype(rowCount) * columns * 8 + 64);
+    auto line = [&out](const QString& s) {
+        bool ascii = true;
+        for (QChar c : s) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        out += ascii ? s.toLatin1() : text::encodeCp1252(s);
+        out += "\r\n";
+    };
+    line(QString::number(columns));
+    line(QString::number(rowCount));
+    line(QString::number(columns - 1));
+    for (int w : widths)
+        line(QString::number(w));
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rowCount; ++r)
+            line(c < rows[r].size() ? rows[r][c] : QString());
+    }
+    return out;
+}
+
+bool saveGridDump(const QString& path, const QList<LogRow>& rows, const QList<int>& widths, QString* error) {
+    return saveAtomically(path, encodeGridDump(rows, widths), error);
+}
+
+GridLoadResult parseGridDump(const QByteArray& bytes) {
+    GridLoadResult r;
+    // Line starts and lengths, found once; CR LF, LF and lone CR all end a line.
+    QList<qsizetype> starts;
+    QList<qsizetype> lengths;
+    starts.reserve(bytes.size() / 6 + 4);
+    lengths.reserve(bytes.size() / 6 + 4);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype s = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char ch = data[i];
+        if (ch == '\r' || ch == '\n') {
+            starts.append(s);
+            lengths.append(i - s);
+            if (ch == '\r' && i + 1 < size && data[i + 1] == '\n')
+                ++i;
+            s = i + 1;
+        }
+    }
+    if (s < size) {
+        starts.append(s);
+        lengths.append(size - s);
+    }
+    auto number = [&](qsizetype idx, bool* ok) -> qint64 {
+        if (idx >= starts.size()) {
+            *ok = false;
+            return 0;
+        }
+        return QByteArray::fromRawData(data + starts[idx], lengths[idx]).trimmed().toLongLong(ok);
+    };
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const qint64 columns = number(0, &ok1);
+    const qint64 rows = number(1, &ok2);
+    const qint64 lastIndex = number(2, &ok3);
+    if (!ok1 || !ok2 || !ok3 || columns < 2 || rows < 2 || columns > 1000 || rows > 50'000'000 ||
+        lastIndex < 0 || lastIndex > 1000) {
+        r.error = kLoadError;
+        return r;
+    }
+    const qint64 widthLines = lastIndex + 1;
+    const qint64 needed = 3 + widthLines + columns * rows;
+    if (starts.size() < needed) {
+        r.error = kLoadError;
+        return r;
+    }
+    r.dump.columns = int(columns);
+    r.dump.rows = int(rows);
+    r.dump.widths.reserve(widthLines);
+    for (qint64 i = 0; i < widthLines; ++i) {
+        bool ok = false;
+        const qint64 w = number(3 + i, &ok);
+        if (!ok) {
+            r.error = kLoadError;
+            return r;
+        }
+        r.dump.widths.append(int(w));
+    }
+    r.dump.cells.resize(rows);
+    for (auto& row : r.dump.cells)
+        row.resize(columns);
+    QHash<QByteArray, QString> pool;
+    qsizetype idx = 3 + widthLines;
+    for (qint64 c = 0; c < columns; ++c) {
+        const bool intern = isRepetitiveColumn(int(c));
+        for (qint64 row = 0; row < rows; ++row, ++idx) {
+            const char* p = data + starts[idx];
+            const qsizetype n = lengths[idx];
+            if (n == 0)
+                continue;
+            if (intern && n <= 16) {
+                const QByteArray key = QByteArray::fromRawData(p, n);
+                auto it = pool.constFind(key);
+                if (it == pool.cend())
+                    it = pool.insert(QByteArray(p, n), decodeCell(p, n));
+                r.dump.cells[row][c] = *it;
+            } else {
+                r.dump.cells[row][c] = decodeCell(p, n);
+            }
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+GridLoadResult loadGridDump(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        GridLoadResult r;
+        r.error = kLoadError;
+        return r;
+    }
+    return parseGridDump(f.readAll());
+}
+
+bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error) {
+    if (fileName.isEmpty())
+        return false;
+    QList<int> widths;
+    for (int c = 0; c < grid.colCount(); ++c)
+        widths.append(grid.colWidth(c));
+    return saveGridDump(fileName, grid.snapshot().rows, widths, error);
+}
+
+bool LoadStringGrid(LogGrid& grid, const QString& fileName, QString* error) {
+    GridLoadResult r = loadGridDump(fileName);
+    if (!r.ok || r.dump.columns != kLogColumnCount) {
+        if (error)
+            *error = kLoadError;
+        return false;
+    }
+    grid.replaceAll(std::move(r.dump.cells));
+    for (int c = 0; c < kLogColumnCount && c < r.dump.widths.size(); ++c)
+        grid.setColWidth(c, r.dump.widths[c]);
+    return true;
+}
+
+QStringList padHeader(QStringList lines) {
+    while (lines.size() < kHeaderLines)
+        lines.append(QStringLiteral("--"));
+    return lines;
+}
+
+HeaderLoadResult readHeader(const QString& path) {
+    HeaderLoadResult r;
+    const auto read = text::readLines(path);
+    if (!read.ok) {
+        r.error = QStringLiteral("No se puede leer ") + path;
+        return r;
+    }
+    r.lines = padHeader(read.lines);
+    r.ok = true;
+    return r;
+}
+
+bool writeHeader(const QString& path, const QStringList& lines, QString* error) {
+    return text::writeLines(path, padHeader(lines), error);
+}
+
+QString dataPathForHeader(const QString& headerPath) {
+    if (headerPath.size() < 3)
+        return headerPath;
+    return headerPath.left(headerPath.size() - 3) + QStringLiteral("zlg");
+}
+
+} // namespace zel

@@ -1,0 +1,55 @@
+#pragma once
+// The two files of a log book: the header (.zlb, 101 numbered lines) and the data file
+// (.zlg, a dump of the whole grid, column by column). The label queue files use the
+// data layout too.
+#include "logbook/log_grid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+inline constexpr int kHeaderLines = 101;
+
+struct GridDump {
+    int columns = 0;
+    int rows = 0;
+    QList<int> widths;
+    QList<LogRow> cells; // rows of `columns` cells
+};
+
+struct GridLoadResult {
+    bool ok = false;
+    GridDump dump;
+    QString error; // Spanish, for the status text or message
+};
+
+// The data-file layout of `rows` (each of `widths.size()` cells).
+QByteArray encodeGridDump(const QList<LogRow>& rows, const QList<int>& widths);
+bool saveGridDump(const QString& path, const QList<LogRow>& rows, const QList<int>& widths,
+                  QString* error = nullptr);
+// Parses and checks the whole file before anything is handed back: the line count must
+// be 3 + (line 3 + 1) + C x R and every count a number.
+GridLoadResult parseGridDump(const QByteArray& bytes);
+GridLoadResult loadGridDump(const QString& path);
+
+// `TForm1.SaveStringGrid` / `TForm1.LoadStringGrid` on the log grid.
+bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error = nullptr);
+// Replaces the grid only when the whole file is sound; otherwise the grid is untouched.
+bool LoadStringGrid(LogGrid& grid, const QString& fileName, QString* error = nullptr);
+
+// Header: always 101 lines, padded with "--".
+QStringList padHeader(QStringList lines);
+struct HeaderLoadResult {
+    bool ok = false;
+    QStringList lines;
+    QString error;
+};
+HeaderLoadResult readHeader(const QString& path);
+bool writeHeader(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+// The data path of a header path: its last three characters become "zlg".
+QString dataPathForHeader(const QString& headerPath);
+
+} // namespace zel

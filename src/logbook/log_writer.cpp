@@ -1,0 +1,97 @@
+#include "logbook/log_writer.h"
+
+#include "logbook/log_files.h"
+
+namespace zel {
+
+LogWriter::LogWriter(QObject* parent) : QObject(parent) { thread_ = std::thread([this] { run(); }); }
+
+LogWriter::~LogWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, const QList<int>& widths) {
+    if (path.isEmpty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        const quint64 ticket = nextTicket_++;
+        // A newer snapshot of the same file replaces one still waiting.
+        for (Job& j : queue_) {
+            if (j.path == path) {
+                j.rows = rows;
+                j.widths = widths;
+                j.ticket = ticket;
+                wake_.notify_one();
+                return;
+            }
+        }
+        queue_.push_back({path, rows, widths, ticket});
+    }
+    wake_.notify_one();
+}
+
+void LogWriter::requestSave(const QString& path, const LogGrid& grid) {
+    QList<int> widths;
+    widths.reserve(grid.colCount());
+    for (int c = 0; c < grid.colCount(); ++c)
+        widths.append(grid.colWidth(c));
+    requestSave(path, grid.snapshot().rows, widths);
+}
+
+void LogWriter::flush() {
+    std::unique_lock lock(mutex_);
+    const quint64 target = nextTicket_ - 1;
+    done_.wait(lock, [&] { return finishedTicket_ >= target && queue_.empty(); });
+}
+
+bool LogWriter::saveNow(const QString& path, const LogGrid& grid, QString* error) {
+    if (path.isEmpty())
+        return false;
+    requestSave(path, grid);
+    flush();
+    std::lock_guard lock(mutex_);
+    if (error)
+        *error = lastError_;
+    return lastOk_;
+}
+
+int LogWriter::writesDone() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void LogWriter::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && stopping_)
+                return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        QString error;
+        const bool ok = saveGridDump(job.path, job.rows, job.widths, &error);
+        job.rows.clear();
+        {
+            std::lock_guard lock(mutex_);
+            ++writes_;
+            lastOk_ = ok;
+            lastError_ = error;
+            finishedTicket_ = std::max(finishedTicket_, job.ticket);
+        }
+        if (!ok)
+            qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));
+        emit saved(job.path, ok, error);
+        done_.notify_all();
+    }
+}
+
+} // namespace zel

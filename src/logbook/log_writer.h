@@ -1,0 +1,59 @@
+#pragma once
+// The one writer of log data files. Each request carries the grid as it stood when it
+// was asked for (a snapshot costs nothing); requests for the same file coalesce, the
+// newest winning, so a burst of adds ends in few writes, each of a complete log. Files
+// are replaced atomically, so a reader (or a crash) never sees half a log.
+#include "logbook/log_grid.h"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace zel {
+
+class LogWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit LogWriter(QObject* parent = nullptr);
+    ~LogWriter() override;
+
+    // Background write (`Tguardando`). An empty path writes nothing.
+    void requestSave(const QString& path, const QList<LogRow>& rows, const QList<int>& widths);
+    void requestSave(const QString& path, const LogGrid& grid);
+    // Waits until every request made so far is on disk.
+    void flush();
+    // Enqueue and wait; true when this write succeeded.
+    bool saveNow(const QString& path, const LogGrid& grid, QString* error = nullptr);
+
+    int writesDone() const;
+
+signals:
+    // From the writer thread; connect with a queued connection to touch widgets.
+    void saved(const QString& path, bool ok, const QString& error);
+
+private:
+    struct Job {
+        QString path;
+        QList<LogRow> rows;
+        QList<int> widths;
+        quint64 ticket = 0;
+    };
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Job> queue_;
+    quint64 nextTicket_ = 1;
+    quint64 finishedTicket_ = 0;
+    bool stopping_ = false;
+    int writes_ = 0;
+    bool lastOk_ = true;
+    QString lastError_;
+    std::thread thread_;
+};
+
+} // namespace zel

@@ -1,0 +1,51 @@
+#pragma once
+// The open log book and the operations on it that every source shares: the user's own
+// actions, other stations and other programs all change the log through here, so each
+// change is numbered, saved and announced the same way.
+#include "logbook/log_grid.h"
+#include "logbook/log_session.h"
+#include "logbook/log_writer.h"
+#include "logbook/qso_add.h"
+
+#include <QObject>
+
+namespace zel {
+
+class Logbook : public QObject {
+    Q_OBJECT
+public:
+    explicit Logbook(QObject* parent = nullptr);
+
+    LogGrid& grid() { return grid_; }
+    const LogGrid& grid() const { return grid_; }
+    LogSession& session() { return session_; }
+    const LogSession& session() const { return session_; }
+    LogWriter& writer() { return writer_; }
+
+    // `progresivo`: the next serial to send in contest exchanges.
+    qint64 progresivo = 1;
+    // `intercambio`: the exchange this station sends.
+    QString intercambio;
+
+    void setEntityColumns(EntityColumnsFn fn) { entityColumns_ = std::move(fn); }
+    const EntityColumnsFn& entityColumns() const { return entityColumns_; }
+
+    // Checks, writes the row, starts the background save and announces it.
+    QsoAddOutcome addQso(const QsoRequest& req);
+
+    // Background write of the open log (`Tguardando`).
+    void saveInBackground();
+    // Synchronous write of the open log; false when nothing is open or it failed.
+    bool saveNow(QString* error = nullptr);
+
+signals:
+    void qsoAdded(int row, const zel::QsoAddOutcome& outcome, const zel::QsoRequest& request);
+
+private:
+    LogGrid grid_;
+    LogSession session_;
+    LogWriter writer_;
+    EntityColumnsFn entityColumns_;
+};
+
+} // namespace zel

@@ -1,0 +1,1096 @@
+#include "logbook/main_window.h"
+
+#include "logbook/band_plan.h"
+#include "logbook/log_files.h"
+#include "logbook/log_grid_model.h"
+#include "logbook/log_statistics.h"
+#include "platform/gui/visual_style.h"
+#include "platform/version.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QRegularExpressionValidator>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QSslSocket>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <curl/curl.h>
+
+TForm1* Form1 = nullptr;
+
+// The two routes the Enter key can take through the entry panel, drawn green for the
+// active one and red for the other.
+class GuideLines : public QWidget {
+public:
+    explicit GuideLines(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }
+    bool direct = false; // Enter in the callsign field adds at once
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor green(0, 128, 0), red(255, 0, 0);
+        const int w = width();
+        p.setPen(QPen(direct ? red : green, 2));
+        p.drawLine(0, 1, w * 2 / 3, 1);
+        p.setPen(QPen(direct ? green : red, 2));
+        p.drawLine(0, 4, w / 4, 4);
+    }
+};
+
+namespace {
+const QString kTrayTitle = QStringLiteral("RAZIdoruvo (conexiones)");
+
+QPixmap builtInLogo() {
+    QPixmap pm(160, 60);
+    pm.fill(QColor(20, 60, 120));
+    QPainter p(&pm);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(16);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("ZEL Ridevav"));
+    return pm;
+}
+
+bool toInt(const QString& s, int* out) {
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (ok)
+        *out = v;
+    return ok;
+}
+} // namespace
+
+TForm1::TForm1(zel::AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    resize(1180, 760);
+    buildMenus();
+    buildToolbar();
+    buildCentral();
+    buildStatusBar();
+    Timer1.setInterval(300);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer2.setInterval(5000);
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    Timer3.setInterval(5000);
+    Timer3.setSingleShot(true);
+    connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    Timer5.setInterval(5000);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    logbook_.writer().flush();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QString TForm1::leekey(const QString&, const QString& nombre) {
+    return ctx_.settings ? ctx_.settings->read(nombre) : QString();
+}
+
+void TForm1::grabakey(const QString&, const QString& nombre, const QString& dato) {
+    if (ctx_.settings)
+        ctx_.settings->write(nombre, dato);
+}
+
+QString TForm1::GetAppVersion() { return zel::appVersionText(); }
+
+void TForm1::MensajeTray(const QString& titulo, const QString& mensaje) {
+    if (ctx_.notifier)
+        ctx_.notifier->balloon(titulo, mensaje);
+    Timer3.start();
+}
+
+void TForm1::Timer3Timer() {
+    Timer3.stop();
+    if (ctx_.notifier)
+        ctx_.notifier->hideAll();
+}
+
+// ---------------------------------------------------------------------------------------
+// Building the window
+
+QAction* TForm1::entry(QMenu* menu, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setEnabled(false); // until the window behind it exists
+    entries.insert(caption, a);
+    return a;
+}
+
+void TForm1::bindEntry(const QString& caption, std::function<void()> handler) {
+    QAction* a = entries.value(caption);
+    if (!a)
+        return;
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [h = std::move(handler)] { h(); });
+}
+
+void TForm1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    General1 = bar->addMenu(QStringLiteral("&General"));
+    connect(General1, &QMenu::aboutToShow, this, [this] {
+        if (logbook_.grid().hasQsos())
+            logbook_.saveNow();
+    });
+    AbrirCrear1 = General1->addAction(QStringLiteral("&Abrir/Crear"));
+    entries.insert(AbrirCrear1->text(), AbrirCrear1);
+    connect(AbrirCrear1, &QAction::triggered, this, [this] {
+        if (isSlaveHook && isSlaveHook()) {
+            ctx_.prompter->message(QStringLiteral("Antes tienes que desconectarte del Master..."));
+            return;
+        }
+        logbook_.saveInBackground();
+        if (openLogWindowHook)
+            openLogWindowHook();
+    });
+    Estacion1 = General1->addAction(QStringLiteral("&Estación"));
+    entries.insert(Estacion1->text(), Estacion1);
+    connect(Estacion1, &QAction::triggered, this, [this] {
+        if (stationDialogHook)
+            stationDialogHook();
+    });
+    entry(General1, QStringLiteral("Acceso eQSL"));
+    entry(General1, QStringLiteral("Acceso ZEL"));
+    Sincronizar1 = General1->addMenu(QStringLiteral("Sincronizar"));
+    Master1 = entry(Sincronizar1, QStringLiteral("Master"));
+    Esclavo1 = entry(Sincronizar1, QStringLiteral("Esclavo"));
+    Desactivado1 = entry(Sincronizar1, QStringLiteral("Desactivado"));
+    for (QAction* a : {Master1, Esclavo1, Desactivado1})
+        a->setCheckable(true);
+    PermitirAccesoAPI1 = entry(General1, QStringLiteral("Permitir acceso API"));
+    PermitirAccesoAPI1->setCheckable(true);
+    EnviaUDP1 = entry(General1, QStringLiteral("Envía UDP (2334)"));
+    EnviaUDP1->setCheckable(true);
+    entry(General1, QStringLiteral("&Correo"));
+    entry(General1, QStringLiteral("&Configurar CAT"));
+    General1->addSeparator();
+    EstiloNormal1 = General1->addAction(QStringLiteral("Modo Normal"));
+    EstiloOscuro1 = General1->addAction(QStringLiteral("Alto Contraste"));
+    EstiloNormal1->setCheckable(true);
+    EstiloOscuro1->setCheckable(true);
+    connect(EstiloNormal1, &QAction::triggered, this, &TForm1::EstiloNormal1Click);
+    connect(EstiloOscuro1, &QAction::triggered, this, &TForm1::EstiloOscuro1Click);
+    General1->addSeparator();
+    Salir1 = General1->addAction(QStringLiteral("&Salir"));
+    connect(Salir1, &QAction::triggered, this, &TForm1::Salir1Click);
+
+    ProcesarLog1 = bar->addMenu(QStringLiteral("&Procesar Log"));
+    ProcesarLog1->setEnabled(false);
+    entry(ProcesarLog1, QStringLiteral("Importar &ADIF"));
+    entry(ProcesarLog1, QStringLiteral("I&mportar Cabrillo"));
+    entry(ProcesarLog1, QStringLiteral("&Exportar Log"));
+    entry(ProcesarLog1, QStringLiteral("Imprimir &Log"));
+    RecalcularPuntos1 = entry(ProcesarLog1, QStringLiteral("Recalcular Puntos"));
+    entry(ProcesarLog1, QStringLiteral("Descarga Masiva de DB"));
+    ReEnumerar1 = entry(ProcesarLog1, QStringLiteral("Re-Enumerar log"));
+
+    ModosDigitales1 = bar->addMenu(QStringLiteral("&Modos Digitales"));
+    ModosDigitales1->setEnabled(false);
+    entry(ModosDigitales1, QStringLiteral("&Mostrar"));
+    entry(ModosDigitales1, QStringLiteral("&Configuración"));
+    entry(ModosDigitales1, QStringLiteral("M&acros"));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Herramientas"));
+    entry(tools, QStringLiteral("Confirmar/VudidOZE"));
+    entry(tools, QStringLiteral("Control de Entidades DXCC"));
+    entry(tools, QStringLiteral("Control de Divisiones CB"));
+    QMenu* cloud = tools->addMenu(QStringLiteral("Copias de Seguridad en la Nube"));
+    entry(cloud, QStringLiteral("Subir Copia de Seguridad"));
+    entry(cloud, QStringLiteral("Descargar Copia de Seguridad"));
+    QMenu* disk = tools->addMenu(QStringLiteral("Copia de Seguridad en Disco"));
+    entry(disk, QStringLiteral("Crear Copia de Seguridad"));
+    entry(disk, QStringLiteral("Restaurar Copia de Seguridad"));
+    QMenu* labels = tools->addMenu(QStringLiteral("&Etiquetas"));
+    entry(labels, QStringLiteral("Añadir a la Cola de Impresión"));
+    entry(labels, QStringLiteral("Cola de Impresión"));
+    entry(tools, QStringLiteral("DX Spider CLúster"));
+    LocatorCalculator1 = entry(tools, QStringLiteral("Locator Calculator"));
+
+    PromocionRadio1 = bar->addMenu(QStringLiteral("Promoción Radio"));
+    PromocionRadio1->setEnabled(false);
+    entry(PromocionRadio1, QStringLiteral("&Control"));
+    entry(PromocionRadio1, QStringLiteral("&Pantalla"));
+    PromocionRadio1->addSeparator();
+    UsarICAO1 = PromocionRadio1->addAction(QStringLiteral("Usar Código ICAO"));
+    UsarColoquial1 = PromocionRadio1->addAction(QStringLiteral("Usar Código Coloquial"));
+    auto* alphabet = new QActionGroup(this);
+    for (QAction* a : {UsarICAO1, UsarColoquial1}) {
+        a->setCheckable(true);
+        alphabet->addAction(a);
+    }
+    UsarICAO1->setChecked(true);
+
+    QMenu* help = bar->addMenu(QStringLiteral("A&yuda"));
+    QAction* web = help->addAction(QStringLiteral("El ZEL"));
+    connect(web, &QAction::triggered, this, [this] {
+        if (ctx_.urlOpener)
+            ctx_.urlOpener->open(QStringLiteral("https://zel-ridevav.example.org/"));
+    });
+    AcercaDe1 = entry(help, QStringLiteral("&Acerca de..."));
+
+    // Switches menu, opened by "۸ - Adicional".
+    PopupMenu2 = new QMenu(this);
+    EnviareQSL1 = PopupMenu2->addAction(QStringLiteral("Enviar &eQSL"));
+    EnviarMyeQSL1 = PopupMenu2->addAction(QStringLiteral("Enviar &MyeQSL (11M)"));
+    EnviarMyeQSL1->setVisible(false);
+    DatosQRZ1 = PopupMenu2->addAction(QStringLiteral("Datos de &QRZ"));
+    DatosHamQTH1 = PopupMenu2->addAction(QStringLiteral("Datos de &HamQTH"));
+    DatosMyeQSL1 = PopupMenu2->addAction(QStringLiteral("Datos de M&yeQSL (11M)"));
+    DatosMyeQSL1->setEnabled(false);
+    ActivarComentario1 = PopupMenu2->addAction(QStringLiteral("Activar Comentario"));
+    EnviarCluster1 = PopupMenu2->addAction(QStringLiteral("Enviar al &DX Clúster"));
+    EnviarCluster1->setVisible(false);
+    for (QAction* a : PopupMenu2->actions())
+        a->setCheckable(true);
+    connect(ActivarComentario1, &QAction::triggered, this, &TForm1::ActivarComentario1Click);
+}
+
+void TForm1::buildToolbar() {
+    QToolBar* tb = addToolBar(QStringLiteral("Herramientas"));
+    tb->setObjectName(QStringLiteral("ToolBar1"));
+    tb->setMovable(false);
+    auto add = [&](const QString& text, const QString& hint, QAction* same) {
+        QAction* a = tb->addAction(text);
+        a->setToolTip(hint);
+        if (same) {
+            a->setEnabled(same->isEnabled());
+            connect(same, &QAction::changed, a, [a, same] { a->setEnabled(same->isEnabled()); });
+            connect(a, &QAction::triggered, same, &QAction::trigger);
+        } else {
+            a->setEnabled(false);
+            entries.insert(hint, a);
+        }
+        return a;
+    };
+    add(QStringLiteral("Libro"), QStringLiteral("Seleccionar libro de guardia"), AbrirCrear1);
+    add(QStringLiteral("Operador"), QStringLiteral("Configuración del Operador"), Estacion1);
+    add(QStringLiteral("Digi"), QStringLiteral("Modos Digitales"), nullptr);
+    add(QStringLiteral("CAT"), QStringLiteral("Control del Transceptor"), nullptr);
+    add(QStringLiteral("eQSL"), QStringLiteral("Gestión de eQSL"), nullptr);
+    add(QStringLiteral("Etiquetas"), QStringLiteral("Cola Impresión de etiquetas"), nullptr);
+    add(QStringLiteral("Clúster"), QStringLiteral("DX Spider Clúster"), nullptr);
+    tb->addSeparator();
+    Label33 = new QLabel(QStringLiteral("--:--"), tb);
+    QFont f = Label33->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    Label33->setFont(f);
+    tb->addWidget(Label33);
+}
+
+void TForm1::buildCentral() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* split = new QSplitter(Qt::Vertical, central);
+    outer->addWidget(split);
+
+    StringGrid1 = new QTableView(split);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    gridModel_ = new zel::LogGridModel(&logbook_.grid(), this);
+    StringGrid1->setModel(gridModel_);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->setVisible(false);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(15);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->horizontalHeader()->setSectionsMovable(false);
+    connect(&logbook_.grid(), &zel::LogGrid::widthsChanged, this, [this] {
+        for (int c = 0; c < zel::kLogColumnCount; ++c) {
+            const int w = logbook_.grid().colWidth(c);
+            StringGrid1->setColumnHidden(c, w <= 0);
+            if (w > 0)
+                StringGrid1->setColumnWidth(c, w);
+        }
+    });
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) {
+                const int row = zel::LogGridModel::gridRow(cur.row());
+                if (contactPanelHook && row >= 1 && row <= logbook_.grid().rowCount() - 2)
+                    contactPanelHook(logbook_.grid().cell(colDistintivo, row), logbook_.grid().cell(colBanda, row));
+            });
+
+    auto* bottom = new QWidget(split);
+    auto* bl = new QHBoxLayout(bottom);
+    bl->setContentsMargins(0, 0, 0, 0);
+
+    // Entry panel.
+    Panel3 = new QFrame(bottom);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFrameShape(QFrame::StyledPanel);
+    auto* pl = new QGridLayout(Panel3);
+    auto upper = [](QLineEdit* e) {
+        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const QString u = t.toUpper();
+            if (u != t) {
+                const int pos = e->cursorPosition();
+                e->setText(u);
+                e->setCursorPosition(pos);
+            }
+        });
+    };
+    Edit1 = new QLineEdit(Panel3);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    upper(Edit1);
+    QFont big = Edit1->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    Edit1->setFont(big);
+    CheckBox2 = new QCheckBox(Panel3);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    Edit2 = new QLineEdit(QStringLiteral("59"), Panel3);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setMaxLength(6);
+    upper(Edit2);
+    Edit3 = new QLineEdit(QStringLiteral("59"), Panel3);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setMaxLength(6);
+    upper(Edit3);
+    Edit5 = new QLineEdit(Panel3);
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    Edit5->setToolTip(QStringLiteral("Intercambio"));
+    Edit5->setEnabled(false);
+    upper(Edit5);
+    ComboBox1 = new QComboBox(Panel3);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems(zel::defaultBandList());
+    ComboBox1->setCurrentIndex(zel::defaultBandList().indexOf(QStringLiteral("40M")));
+    ComboBox2 = new QComboBox(Panel3);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setEditable(true);
+    ComboBox2->addItems(zel::formModeList());
+    ComboBox3 = new QComboBox(Panel3);
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    ComboBox3->setEditable(true);
+    Edit4 = new QLineEdit(QStringLiteral("00000"), Panel3);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setMaxLength(9);
+    MaskEdit1 = new QLineEdit(Panel3);
+    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    MaskEdit1->setInputMask(QStringLiteral("99:99;_"));
+    MaskEdit1->setEnabled(false);
+    MaskEdit2 = new QLineEdit(Panel3);
+    MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
+    MaskEdit2->setInputMask(QStringLiteral("9999/99/99;_"));
+    MaskEdit2->setEnabled(false);
+    CheckBox1 = new QCheckBox(QStringLiteral("En Tiempo Real"), Panel3);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    SpeedButton1 = new QPushButton(QStringLiteral("&Añadir QSO"), Panel3);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setToolTip(QStringLiteral("Añadir. Usa ENTER para automatizar las entradas"));
+    SpeedButton10 = new QPushButton(QStringLiteral("QRZ"), Panel3);
+    SpeedButton10->setObjectName(QStringLiteral("SpeedButton10"));
+    SpeedButton8 = new QPushButton(QStringLiteral("۸ - Adicional"), Panel3);
+    SpeedButton8->setObjectName(QStringLiteral("SpeedButton8"));
+    Label39 = new QLabel(QStringLiteral("QSO Añadido"), Panel3);
+    Label39->setObjectName(QStringLiteral("Label39"));
+    Label39->setStyleSheet(QStringLiteral("background-color: rgb(128,255,128); color: black; padding: 2px;"));
+    Label39->setVisible(false);
+    guides_ = new GuideLines(Panel3);
+
+    int r = 0;
+    pl->addWidget(new QLabel(QStringLiteral("Distintivo"), Panel3), r, 0);
+    pl->addWidget(new QLabel(QStringLiteral("RST Rec."), Panel3), r, 2);
+    pl->addWidget(new QLabel(QStringLiteral("RST Env."), Panel3), r, 3);
+    pl->addWidget(new QLabel(QStringLiteral("Inter."), Panel3), r, 4);
+    pl->addWidget(new QLabel(QStringLiteral("Banda"), Panel3), r, 5);
+    pl->addWidget(new QLabel(QStringLiteral("Modo"), Panel3), r, 6);
+    pl->addWidget(new QLabel(QStringLiteral("Frecuencia"), Panel3), r, 7);
+    pl->addWidget(new QLabel(QStringLiteral("Operador"), Panel3), r, 9);
+    ++r;
+    pl->addWidget(Edit1, r, 0);
+    pl->addWidget(CheckBox2, r, 1);
+    pl->addWidget(Edit2, r, 2);
+    pl->addWidget(Edit3, r, 3);
+    pl->addWidget(Edit5, r, 4);
+    pl->addWidget(ComboBox1, r, 5);
+    pl->addWidget(ComboBox2, r, 6);
+    pl->addWidget(Edit4, r, 7);
+    pl->addWidget(new QLabel(QStringLiteral("MHz"), Panel3), r, 8);
+    pl->addWidget(ComboBox3, r, 9);
+    ++r;
+    pl->addWidget(guides_, r, 0, 1, 5);
+    ++r;
+    pl->addWidget(new QLabel(QStringLiteral("UTC:"), Panel3), r, 0, Qt::AlignRight);
+    pl->addWidget(MaskEdit1, r, 1, 1, 2);
+    pl->addWidget(new QLabel(QStringLiteral("Fecha:"), Panel3), r, 3, Qt::AlignRight);
+    pl->addWidget(MaskEdit2, r, 4, 1, 2);
+    pl->addWidget(CheckBox1, r, 6, 1, 2);
+    ++r;
+    pl->addWidget(SpeedButton1, r, 0, 1, 3);
+    pl->addWidget(SpeedButton10, r, 3);
+    pl->addWidget(SpeedButton8, r, 4, 1, 2);
+    pl->addWidget(Label39, r, 6, 1, 3);
+    ++r;
+    pl->addWidget(new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3), r, 0);
+    Edit6 = new QLineEdit(Panel3);
+    Edit6->setObjectName(QStringLiteral("Edit6"));
+    upper(Edit6);
+    pl->addWidget(Edit6, r, 1, 1, 3);
+    Panel3->setEnabled(false);
+    bl->addWidget(Panel3, 3);
+
+    ListBox1 = new QListView(bottom);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1Items = new QStringListModel(this);
+    ListBox1->setModel(ListBox1Items);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setMaximumWidth(130);
+    bl->addWidget(ListBox1);
+
+    auto* side = new QVBoxLayout;
+    ContactPanelHost = new QWidget(bottom);
+    ContactPanelHost->setObjectName(QStringLiteral("ContactPanelHost"));
+    new QVBoxLayout(ContactPanelHost);
+    ContactPanelHost->layout()->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(ContactPanelHost);
+
+    auto* stats = new QGroupBox(QStringLiteral("Estadísticas"), bottom);
+    auto* sl = new QFormLayout(stats);
+    auto mk = [&](const QString& caption, QLabel*& out) {
+        out = new QLabel(QStringLiteral("--"), stats);
+        sl->addRow(caption, out);
+    };
+    mk(QStringLiteral("Contactos:"), Label37);
+    mk(QStringLiteral("DXCCs:"), Label34);
+    mk(QStringLiteral("Continentes:"), Label42);
+    mk(QStringLiteral("Zonas CQ:"), Label44);
+    mk(QStringLiteral("Zonas ITU:"), Label46);
+    mk(QStringLiteral("Enviados:"), Label61);
+    mk(QStringLiteral("Digital:"), Label64);
+    mk(QStringLiteral("Tarjeta:"), Label65);
+    mk(QStringLiteral("Confirmados:"), Label57);
+    mk(QStringLiteral("Digital:"), Label58);
+    mk(QStringLiteral("Tarjeta:"), Label59);
+    auto* sideRow = new QHBoxLayout;
+    sideRow->addWidget(stats);
+
+    Panel11 = new QFrame(bottom);
+    Panel11->setObjectName(QStringLiteral("Panel11"));
+    auto* cl = new QVBoxLayout(Panel11);
+    StringGrid2 = new QTableWidget(3, 10, Panel11);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    StringGrid2->horizontalHeader()->setVisible(false);
+    StringGrid2->verticalHeader()->setVisible(false);
+    for (int c = 0; c < 10; ++c)
+        StringGrid2->setColumnWidth(c, 27);
+    StringGrid2->setFixedHeight(3 * 24 + 4);
+    Label67 = new QLabel(Panel11);
+    Label68 = new QLabel(Panel11);
+    cl->addWidget(StringGrid2);
+    cl->addWidget(Label67);
+    cl->addWidget(Label68);
+    Panel11->setVisible(false);
+    sideRow->addWidget(Panel11);
+    side->addLayout(sideRow);
+
+    Image1 = new QLabel(bottom);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
+    Image1->setPixmap(builtInLogo());
+    Image1->installEventFilter(this);
+    side->addWidget(Image1);
+    bl->addLayout(side, 2);
+
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    setCentralWidget(central);
+
+    // Wiring of the entry panel.
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
+    connect(Edit4, &QLineEdit::editingFinished, this, [this] {
+        if (!closing_)
+            CambioBanda();
+    });
+    Edit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit4));
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit2); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit3); });
+    connect(Edit5, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit5); });
+    connect(Edit6, &QLineEdit::textChanged, this, [this](const QString& t) { compruebabuscar(t); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton8, &QPushButton::clicked, this,
+            [this] { PopupMenu2->popup(SpeedButton8->mapToGlobal(QPoint(0, SpeedButton8->height()))); });
+    connect(ListBox1, &QListView::doubleClicked, this,
+            [this](const QModelIndex& i) { ListBox1DblClick(i.data().toString()); });
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
+                       static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6)})
+        w->installEventFilter(this);
+}
+
+void TForm1::buildStatusBar() {
+    const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
+    for (int i = 0; i < 8; ++i) {
+        auto* l = new QLabel(statusBar());
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setFixedWidth(widths[i]);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        if (i == 7)
+            statusBar()->addWidget(l, 1);
+        else
+            statusBar()->addWidget(l);
+        StatusBar1.append(l);
+    }
+}
+
+void TForm1::setPanelText(int panel, const QString& text) {
+    if (panel >= 0 && panel < StatusBar1.size())
+        StatusBar1[panel]->setText(text);
+}
+
+QString TForm1::panelText(int panel) const {
+    return panel >= 0 && panel < StatusBar1.size() ? StatusBar1[panel]->text() : QString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Create, show, close
+
+void TForm1::FormCreate() {
+    FLastRowInfo = -1;
+    // TLS comes from the system's OpenSSL through Qt and libcurl; say so only when neither
+    // can offer it.
+    const curl_version_info_data* cv = curl_version_info(CURLVERSION_NOW);
+    const bool curlTls = cv && (cv->features & CURL_VERSION_SSL);
+    if (!QSslSocket::supportsSsl() || !curlTls)
+        ctx_.prompter->message(QStringLiteral("Error cargando OpenSSL..."), zel::Prompter::Kind::Error);
+    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna"));
+    auto set2 = [this](int c, int r, const QString& t) {
+        auto* it = StringGrid2->item(r, c);
+        if (!it) {
+            it = new QTableWidgetItem;
+            StringGrid2->setItem(r, c, it);
+        }
+        it->setText(t);
+    };
+    set2(0, 0, QStringLiteral("B"));
+    set2(0, 1, QStringLiteral("P"));
+    set2(0, 2, QStringLiteral("M"));
+    set2(8, 0, QStringLiteral("T"));
+    set2(8, 1, QStringLiteral("0"));
+    set2(8, 2, QStringLiteral("0"));
+    logbook_.grid().clear();
+    setPanelText(4, QStringLiteral("API Desactivado"));
+
+    int v = 0;
+    const QString lastBand = leekey({}, QStringLiteral("LastBand"));
+    if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count()) {
+        const QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentIndex(v);
+    }
+    const QString lastFreq = leekey({}, QStringLiteral("LastFreq"));
+    if (!lastFreq.isEmpty()) {
+        const QSignalBlocker block(Edit4);
+        Edit4->setText(lastFreq);
+    }
+    if (toInt(leekey({}, QStringLiteral("TamanoGrid")), &v) && v > 0) {
+        QFont f = StringGrid1->font();
+        f.setPointSize(v);
+        StringGrid1->setFont(f);
+    }
+    if (toInt(leekey({}, QStringLiteral("AltoGrid")), &v) && v > 0)
+        StringGrid1->verticalHeader()->setDefaultSectionSize(v);
+    DatosHamQTH1->setChecked(leekey({}, QStringLiteral("VerQRZ")) == QLatin1String("TRUE"));
+    DatosQRZ1->setChecked(leekey({}, QStringLiteral("VerQRZ2")) == QLatin1String("TRUE"));
+    DatosMyeQSL1->setChecked(leekey({}, QStringLiteral("VerMyeQSL")) == QLatin1String("TRUE"));
+    const QString logo = leekey({}, QStringLiteral("Logo"));
+    if (!logo.isEmpty()) {
+        QPixmap pm(logo);
+        if (!pm.isNull())
+            Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    const QString mode = ComboBox2->currentText();
+    const QString rst = (mode == QLatin1String("CW") || mode == QLatin1String("RTTY") || mode == QLatin1String("PSK"))
+                            ? QStringLiteral("599")
+                            : (mode == QLatin1String("FT8") || mode == QLatin1String("FT4")) ? QStringLiteral("+00")
+                                                                                              : QStringLiteral("59");
+    Edit2->setText(rst);
+    Edit3->setText(rst);
+    const QString comentario = leekey({}, QStringLiteral("Comentario"));
+    if (!comentario.isEmpty())
+        ComentarioPermanente = comentario;
+    QString mantener = leekey({}, QStringLiteral("Mantener"));
+    if (mantener.isEmpty())
+        mantener = QStringLiteral("0");
+    if (mantener != QLatin1String("0")) {
+        Permanente = mantener;
+        setPanelText(6, QStringLiteral("Comentario Activado"));
+        ActivarComentario1->setChecked(true);
+    } else {
+        Permanente = QStringLiteral("0");
+        setPanelText(6, QString());
+        ActivarComentario1->setChecked(false);
+    }
+    int estilo = 0;
+    toInt(leekey({}, QStringLiteral("estilo")), &estilo);
+    styleName_ = estilo != 0 ? QStringLiteral("Carbon") : QStringLiteral("Windows");
+    zel::applyVisualStyle(styleName_);
+    ActualizarMarcasEstilo();
+    showAddButtonNormal();
+    updateGuideLines();
+    Timer1.start();
+    Timer1Timer();
+}
+
+void TForm1::ActualizarMarcasEstilo() {
+    EstiloNormal1->setChecked(false);
+    EstiloOscuro1->setChecked(false);
+    if (styleName_.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0)
+        EstiloNormal1->setChecked(true);
+    else if (styleName_.compare(QLatin1String("Carbon"), Qt::CaseInsensitive) == 0)
+        EstiloOscuro1->setChecked(true);
+}
+
+void TForm1::FormShow() {
+    int v = 0;
+    toInt(leekey({}, QStringLiteral("windows")), &v);
+    if (v != 0) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        int h = 0, w = 0, t = 0, l = 0;
+        if (toInt(leekey({}, QStringLiteral("Height")), &h) && toInt(leekey({}, QStringLiteral("Width")), &w) &&
+            toInt(leekey({}, QStringLiteral("Top")), &t) && toInt(leekey({}, QStringLiteral("Left")), &l) &&
+            h > 100 && w > 200) {
+            setGeometry(l, t, w, h);
+            setWindowState(Qt::WindowNoState);
+        }
+    }
+    esmgm = 0;
+    setPanelText(0, QStringLiteral("Desconectado de ZEL"));
+    setPanelText(1, QStringLiteral("Desconectado de HamQTH"));
+    setPanelText(2, QStringLiteral("Desconectado de QRZ"));
+    conexion_zel = 0;
+    // No callbook session is opened here, so both look-up switches start off.
+    grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
+    DatosHamQTH1->setChecked(false);
+    grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+    DatosQRZ1->setChecked(false);
+}
+
+bool TForm1::FormCloseQuery() {
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        const QRect g = geometry();
+        grabakey({}, QStringLiteral("Height"), QString::number(g.height()));
+        grabakey({}, QStringLiteral("Width"), QString::number(g.width()));
+        grabakey({}, QStringLiteral("Left"), QString::number(g.left()));
+        grabakey({}, QStringLiteral("Top"), QString::number(g.top()));
+    }
+    maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
+    grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
+    if (logbook_.grid().hasQsos()) {
+        QString error;
+        if (!logbook_.saveNow(&error) && !logbook_.session().rutaLog.isEmpty())
+            qWarning("No se pudo guardar el log al cerrar: %s", qPrintable(error));
+    }
+    if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?")))
+        return false;
+    closing_ = true;
+    if (closeNetworkHook)
+        closeNetworkHook();
+    Timer1.stop();
+    Timer5.stop();
+    logbook_.writer().flush();
+    if (ctx_.settings)
+        ctx_.settings->close();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closing_ || FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::Salir1Click() { close(); }
+
+void TForm1::EstiloNormal1Click() {
+    ActualizarMarcasEstilo();
+    if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
+        return;
+    grabakey({}, QStringLiteral("estilo"), QStringLiteral("0"));
+    close();
+}
+
+void TForm1::EstiloOscuro1Click() {
+    ActualizarMarcasEstilo();
+    if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
+        return;
+    grabakey({}, QStringLiteral("estilo"), QStringLiteral("1"));
+    close();
+}
+
+void TForm1::Image1DblClick() {
+    const QString path =
+        ctx_.prompter->openFileName(QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)|*.png"));
+    if (path.isEmpty())
+        return;
+    grabakey({}, QStringLiteral("Logo"), path);
+    QPixmap pm(leekey({}, QStringLiteral("Logo")));
+    if (!pm.isNull())
+        Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
+        Image1DblClick();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && watched == Edit1) {
+        Edit1Enter();
+    } else if (event->type() == QEvent::FocusIn && watched == Edit6) {
+        Edit6->clear();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            if (watched == Edit1) {
+                if (CheckBox2->isChecked())
+                    SpeedButton1Click();
+                else if (Edit5->isEnabled())
+                    Edit5->setFocus();
+                else
+                    Edit2->setFocus();
+                return true;
+            }
+            if (watched == Edit2) {
+                Edit3->setFocus();
+                return true;
+            }
+            if (watched == Edit3 || watched == Edit5) {
+                SpeedButton1Click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry panel
+
+void TForm1::Timer1Timer() {
+    const QDateTime utc = ctx_.clock->nowUtc();
+    const QString hhnn = utc.toString(QStringLiteral("HH:mm"));
+    Label33->setText(hhnn);
+    if (CheckBox1->isChecked()) {
+        MaskEdit1->setText(hhnn);
+        MaskEdit2->setText(utc.toString(QStringLiteral("yyyy/MM/dd")));
+    }
+}
+
+void TForm1::Timer2Timer() {
+    Label39->setVisible(false);
+    Timer2.stop();
+}
+
+void TForm1::CheckBox1Click() {
+    MaskEdit1->setEnabled(!CheckBox1->isChecked());
+    MaskEdit2->setEnabled(!CheckBox1->isChecked());
+    if (CheckBox1->isChecked())
+        Timer1Timer();
+}
+
+void TForm1::CheckBox2Click() { updateGuideLines(); }
+
+void TForm1::updateGuideLines() {
+    guides_->direct = CheckBox2->isChecked();
+    guides_->update();
+}
+
+void TForm1::CambioBanda() {
+    const auto mhz = zel::parseFrequencyMHz(Edit4->text());
+    if (!mhz)
+        return;
+    const QString band = zel::bandFromFrequencyMHz(*mhz);
+    if (band.isEmpty()) {
+        ctx_.prompter->message(
+            QStringLiteral("La frecuencia debe de tener los MHZ separados del resto por un punto\r\ny debe estar "
+                           "dentro de las asignadas para el uso por radioaficionados.\r\nEjemplo: 7.000 MHZ"),
+            zel::Prompter::Kind::Warning);
+        Edit4->setFocus();
+        Edit4->selectAll();
+        return;
+    }
+    if (ComboBox1->currentText() == band)
+        return;
+    const int idx = ComboBox1->findText(band);
+    const QSignalBlocker block(ComboBox1);
+    if (idx >= 0)
+        ComboBox1->setCurrentIndex(idx);
+    else
+        ComboBox1->setEditText(band);
+    compruebapartereves(Edit1->text());
+    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
+}
+
+void TForm1::ComboBox1Change() {
+    compruebapartereves(Edit1->text());
+    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
+    if (!(catConnectedHook && catConnectedHook())) {
+        const QString f = zel::defaultFrequencyForBand(ComboBox1->currentText());
+        if (!f.isEmpty())
+            Edit4->setText(f);
+    }
+}
+
+void TForm1::ComboBox2Change() {
+    compruebapartereves(Edit1->text());
+    const auto p = zel::rstForModeChange(ComboBox2->currentIndex(), ComboBox2->currentText());
+    Edit2->setText(p.received);
+    Edit3->setText(p.sent);
+}
+
+void TForm1::Edit4Change() { grabakey({}, QStringLiteral("LastFreq"), Edit4->text()); }
+
+void TForm1::Edit1Enter() {
+    Edit6->clear();
+    const auto p = zel::rstOnCallEntered(ComboBox2->currentIndex(), ComboBox2->currentText(),
+                                         {Edit2->text(), Edit3->text()});
+    Edit2->setText(p.received);
+    Edit3->setText(p.sent);
+}
+
+void TForm1::Edit1Change() {
+    resetFieldColour(Edit1);
+    const QString t = Edit1->text();
+    if (t.isEmpty()) {
+        ListBox1Items->setStringList({});
+        showAddButtonNormal();
+        return;
+    }
+    if (contactPanelHook)
+        contactPanelHook(t.trimmed(), ComboBox1->currentText());
+    compruebapartereves(t);
+}
+
+void TForm1::showAddButtonNormal() {
+    SpeedButton1->setText(QStringLiteral("&Añadir QSO"));
+    QFont f = SpeedButton1->font();
+    f.setBold(true);
+    SpeedButton1->setFont(f);
+    SpeedButton1->setStyleSheet(styleName_ == QLatin1String("Carbon") ? QStringLiteral("color: white;")
+                                                                       : QString());
+}
+
+void TForm1::compruebapartereves(const QString& indi) {
+    showAddButtonNormal();
+    QString call = indi;
+    call.remove(QLatin1Char(' '));
+    if (call.size() < 2) {
+        ListBox1Items->setStringList({});
+        return;
+    }
+    const QString band = ComboBox1->currentText();
+    const QString mode = ComboBox2->currentText();
+    const zel::LogGrid& g = logbook_.grid();
+    QStringList partial;
+    bool dupe = false;
+    // Rows are visited per call in sorted order; the list keeps one entry per QSO.
+    g.forEachCallWithPrefix(call, [&](const QString& c, const QList<int>& rows) {
+        for (int r : rows) {
+            partial.append(c);
+            if (!dupe) {
+                const zel::LogRow& row = g.row(r);
+                dupe = row[colBanda] == band && row[colModo] == mode;
+            }
+        }
+        return true;
+    });
+    ListBox1Items->setStringList(partial);
+    if (dupe) {
+        SpeedButton1->setText(QStringLiteral("DUPE!"));
+        SpeedButton1->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    }
+}
+
+void TForm1::compruebabuscar(const QString& indi) {
+    QString call = indi;
+    call.remove(QLatin1Char(' '));
+    if (call.size() < 2) {
+        ListBox1Items->setStringList({});
+        return;
+    }
+    QStringList partial;
+    logbook_.grid().forEachCallWithPrefix(call, [&](const QString& c, const QList<int>& rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            partial.append(c);
+        return true;
+    });
+    ListBox1Items->setStringList(partial);
+}
+
+void TForm1::ListBox1DblClick(const QString& call) {
+    const QList<int> rows = logbook_.grid().rowsOfCall(call);
+    if (rows.isEmpty())
+        return;
+    StringGrid1->selectRow(zel::LogGridModel::viewRow(rows.first()));
+    emit earlierQsosRequested(call);
+}
+
+void TForm1::ActivarComentario1Click() {
+    if (ActivarComentario1->isChecked()) {
+        Permanente = QStringLiteral("1");
+        setPanelText(6, QStringLiteral("Comentario Activado"));
+        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("1"));
+    } else {
+        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("0"));
+        Permanente = QStringLiteral("0");
+        setPanelText(6, QString());
+    }
+    emit permanentCommentChanged(ActivarComentario1->isChecked());
+}
+
+void TForm1::BorraLog() {
+    logbook_.grid().clear();
+    ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+    for (QLabel* l : {Label37, Label34, Label42, Label44, Label46, Label61, Label64, Label65, Label57, Label58, Label59})
+        l->setText(QStringLiteral("--"));
+    if (contactPanelHook)
+        contactPanelHook(QString(), QString());
+}
+
+void TForm1::Button1Click() {
+    const zel::LogStatistics s = zel::dameestadisticas(logbook_.grid());
+    Label37->setText(QString::number(s.qsos));
+    Label34->setText(QString::number(s.dxccs));
+    Label42->setText(QString::number(s.continents));
+    Label44->setText(QString::number(s.cqZones));
+    Label46->setText(QString::number(s.ituZones));
+}
+
+void TForm1::dameconfirmados() {
+    const zel::QslCounters c = zel::countQsl(logbook_.grid());
+    Label58->setText(QString::number(c.digitalConfirmed));
+    Label59->setText(QString::number(c.cardConfirmed));
+    Label57->setText(QString::number(c.confirmed()));
+    Label64->setText(QString::number(c.digitalSent));
+    Label65->setText(QString::number(c.cardSent));
+    Label61->setText(QString::number(c.sent()));
+}
+
+void TForm1::paintRefused(QWidget* field) {
+    field->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
+    field->setFocus();
+}
+
+void TForm1::resetFieldColour(QWidget* field) {
+    if (!field->styleSheet().isEmpty())
+        field->setStyleSheet(QString());
+}
+
+void TForm1::setEntryPanelEnabled(bool on) {
+    Panel3->setEnabled(on);
+    ProcesarLog1->setEnabled(on);
+    ModosDigitales1->setEnabled(on);
+    PromocionRadio1->setEnabled(on);
+}
+
+zel::QsoRequest TForm1::requestFromPanel() const {
+    zel::QsoRequest r;
+    r.callsign = Edit1->text();
+    r.rstReceived = Edit2->text();
+    r.rstSent = Edit3->text();
+    r.band = ComboBox1->currentText();
+    r.mode = ComboBox2->currentText();
+    r.operatorName = ComboBox3->currentText();
+    r.frequency = Edit4->text();
+    r.exchange = Edit5->text();
+    r.exchangeEnabled = Edit5->isEnabled();
+    r.dateText = MaskEdit2->text();
+    r.timeText = MaskEdit1->text();
+    r.horasocket = horasocket;
+    r.fechasocket = fechasocket;
+    r.bandasocket = bandasocket;
+    r.modosocket = modosocket;
+    r.recibidasocket = recibidasocket;
+    r.enviadasocket = enviadasocket;
+    r.operadorsocket = operadorsocket;
+    r.gridsquare = gridsquare;
+    r.freqsocket = freqsocket;
+    r.comment = comment;
+    r.esmgm = esmgm == 1;
+    r.permanente = Permanente == QLatin1String("1");
+    r.comentarioPermanente = ComentarioPermanente;
+    return r;
+}
+
+void TForm1::SpeedButton1Click() {
+    if (!logbook_.session().isOpen())
+        return;
+    if (CheckBox1->isChecked())
+        Timer1Timer();
+    const zel::QsoRequest req = requestFromPanel();
+    const zel::QsoAddOutcome out = logbook_.addQso(req);
+    using R = zel::QsoAddOutcome::Refusal;
+    switch (out.refusal) {
+    case R::Exchange: paintRefused(Edit5); return;
+    case R::Callsign: paintRefused(Edit1); return;
+    case R::RstReceived: paintRefused(Edit2); return;
+    case R::RstSent: paintRefused(Edit3); return;
+    case R::DateTime:
+    case R::Number: return;
+    case R::None: break;
+    }
+    // Staged values are used once.
+    horasocket.clear(), fechasocket.clear(), bandasocket.clear(), modosocket.clear(), recibidasocket.clear(),
+        enviadasocket.clear(), operadorsocket.clear(), gridsquare.clear(), freqsocket.clear(), comment.clear();
+    if (Edit5->isEnabled())
+        Edit5->setText(out.exchange);
+    StringGrid1->selectRow(zel::LogGridModel::viewRow(out.row));
+    Button1Click();
+    if (logbook_.grid().qsoCount() == 1) {
+        StringGrid1->resizeColumnsToContents();
+        for (int c = 0; c < zel::kLogColumnCount; ++c)
+            logbook_.grid().setColWidth(c, StringGrid1->columnWidth(c));
+        logbook_.grid().setColWidth(colUnix, 0);
+    }
+    if (afterAddHook)
+        afterAddHook(out.row);
+    if (Panel11->isVisible()) {
+        Edit5->clear();
+        resetFieldColour(Edit5);
+    }
+    {
+        const QSignalBlocker block(Edit1);
+        Edit1->clear();
+    }
+    ListBox1Items->setStringList({});
+    showAddButtonNormal();
+    Edit1->setFocus();
+    Label39->setVisible(true);
+    Timer2.start();
+    setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
+    if (Panel11->isVisible() && contestRescoreHook)
+        contestRescoreHook();
+}

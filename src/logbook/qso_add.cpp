@@ -1,0 +1,129 @@
+#include "logbook/qso_add.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace zel {
+
+QString padExchange(const QString& text) {
+    bool ok = false;
+    text.toInt(&ok);
+    if (ok && text.size() <= 2 && !text.isEmpty() && text[0].isDigit())
+        return text.rightJustified(3, QLatin1Char('0'));
+    return text;
+}
+
+namespace {
+
+QString orStaged(const QString& staged, const QString& fallback) { return staged.isEmpty() ? fallback : staged; }
+
+QString withoutBlanks(QString s) {
+    s.remove(QLatin1Char(' '));
+    return s;
+}
+
+} // namespace
+
+QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QString& intercambio,
+                         const EntityColumnsFn& entityColumns) {
+    using R = QsoAddOutcome::Refusal;
+    QsoAddOutcome out;
+    out.exchange = req.exchange;
+
+    // 1. Exchange.
+    if (!intercambio.isEmpty()) {
+        if (req.exchange.trimmed().isEmpty()) {
+            out.refusal = R::Exchange;
+            return out;
+        }
+        out.exchange = padExchange(req.exchange);
+    }
+    // 2. Callsign.
+    if (req.callsign.trimmed().isEmpty()) {
+        out.refusal = R::Callsign;
+        return out;
+    }
+    out.callsign = withoutBlanks(req.callsign);
+    // 3. RST.
+    const bool ros = req.mode == QLatin1String("ROS");
+    if (req.rstReceived.size() < 2 && !ros) {
+        out.refusal = R::RstReceived;
+        return out;
+    }
+    if (req.rstSent.size() < 2 && !ros) {
+        out.refusal = R::RstSent;
+        return out;
+    }
+    // 4. Date and time, by character position.
+    const QString d = req.dateText, t = req.timeText;
+    bool oky = false, okm = false, okd = false, okh = false, okn = false;
+    const int year = d.mid(0, 4).toInt(&oky), month = d.mid(5, 2).toInt(&okm), day = d.mid(8, 2).toInt(&okd);
+    const int hour = t.mid(0, 2).toInt(&okh), minute = t.mid(3, 2).toInt(&okn);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, 0);
+    if (!oky || !okm || !okd || !okh || !okn || !date.isValid() || !time.isValid()) {
+        out.refusal = R::DateTime;
+        return out;
+    }
+    out.utc = QDateTime(date, time, Qt::UTC);
+    const QString dateText = date.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString timeText = time.toString(QStringLiteral("HH:mm"));
+
+    // 5. Numbers: one above the highest number in the log, so a sorted log or a row
+    // with a damaged number never blocks or repeats a number.
+    out.number = grid.highestNumber() + 1;
+    out.progresivo = out.number + 1;
+
+    // 6. Cells.
+    LogRow c = LogGrid::emptyRow();
+    c[colNumeral] = formatQsoNumber(out.number);
+    c[colDistintivo] = out.callsign;
+    c[colUTC] = orStaged(req.horasocket, timeText);
+    c[colFecha] = orStaged(req.fechasocket, dateText);
+    c[colBanda] = orStaged(req.bandasocket, req.band);
+    c[colModo] = orStaged(req.modosocket, req.mode);
+    const QString rstR = orStaged(req.recibidasocket, req.rstReceived);
+    const QString rstS = orStaged(req.enviadasocket, req.rstSent);
+    if (req.exchangeEnabled) {
+        c[colRSTRecibido] = rstR + QLatin1Char(' ') + padExchange(out.exchange);
+        // The serial logged is the QSO's own number, the one the macros transmit.
+        const QString sent = intercambio == QLatin1String("numeral")
+                                 ? QStringLiteral("%1").arg(out.number, 3, 10, QLatin1Char('0'))
+                                 : intercambio;
+        c[colRSTEnviado] = rstS + QLatin1Char(' ') + sent;
+    } else {
+        c[colRSTRecibido] = rstR;
+        c[colRSTEnviado] = rstS;
+    }
+    QStringList entity = entityColumns ? entityColumns(out.callsign, c[colBanda]) : QStringList();
+    while (entity.size() < 4)
+        entity << QStringLiteral("--");
+    c[colDXCC] = entity[0];
+    c[colContinente] = entity[1];
+    c[colCQ] = entity[2];
+    c[colITU] = entity[3];
+    c[colOperador] = orStaged(req.operadorsocket, req.operatorName);
+    c[colUnix] = QString::number(out.utc.toSecsSinceEpoch());
+    if (req.esmgm) {
+        c[colNombre] = req.digiName;
+        c[colDireccion2] = req.digiTown;
+        c[colPais] = req.digiCountry;
+    }
+    c[colLocator] = !req.gridsquare.isEmpty() ? req.gridsquare : (req.esmgm ? req.digiLocator : QString());
+    if (!req.freqsocket.isEmpty()) {
+        c[colFrecuencia] = req.freqsocket;
+    } else {
+        bool ok = false;
+        QLocale::c().toDouble(req.frequency, &ok);
+        if (ok)
+            c[colFrecuencia] = QString(req.frequency).remove(QLatin1Char(',')).left(8);
+    }
+    c[colComentarios] = req.permanente ? req.comentarioPermanente : req.comment;
+    c[colQSLEnviada] = c[colQSLRecibida] = c[colEQSLEnviada] = c[colEQSLRecibida] = QStringLiteral("N");
+    out.cells = c;
+    out.row = grid.entryRow();
+    return out;
+}
+
+} // namespace zel

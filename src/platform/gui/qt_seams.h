@@ -1,0 +1,41 @@
+#pragma once
+// Window-system implementations of the seams.
+#include "platform/notifier.h"
+#include "platform/prompter.h"
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace zel {
+
+class QtPrompter : public Prompter {
+public:
+    void setParentWidget(QWidget* w) { parent_ = w; }
+    void message(const QString& text, Kind kind = Kind::Information) override;
+    bool question(const QString& text) override;
+    Answer questionWithCancel(const QString& text) override;
+    bool inputText(const QString& title, const QString& label, QString& value) override;
+    QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& suggested = {}) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+class TrayNotifier : public Notifier {
+public:
+    void balloon(const QString& title, const QString& text) override;
+    void hideAll() override;
+
+private:
+    QSystemTrayIcon* icon();
+    QSystemTrayIcon* icon_ = nullptr;
+};
+
+class DesktopUrlOpener : public UrlOpener {
+public:
+    void open(const QString& target) override;
+};
+
+} // namespace zel

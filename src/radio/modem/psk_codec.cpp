@@ -1,0 +1,291 @@
+#include "psk_codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zel::modem {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kPostambleSymbols = 32; // unmodulated carrier that tells receivers the end
+constexpr int kSteadySymbolsForEnd = 24;
+constexpr int kReversalsForStart = 10;
+constexpr int kTraceLength = 64;
+
+// Zero-forcing equaliser for the inter-symbol interference left by the matched filter:
+// a Hann pulse two symbols long, correlated with itself, leaves 1/6 on each neighbour.
+std::array<float, 7> zeroForcingTaps() {
+    constexpr int n = 7;
+    constexpr double side = 1.0 / 6.0;
+    // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - 3).
+    std::array<double, n> c{}, d{}, g{};
+    for (int m = 0; m < n; ++m) d[static_cast<std::size_t>(m)] = m == 3 ? 1.0 : 0.0;
+    c[0] = side / 1.0;
+    d[0] = d[0] / 1.0;
+    for (int m = 1; m < n; ++m) {
+        const double denom = 1.0 - side * c[static_cast<std::size_t>(m - 1)];
+        c[static_cast<std::size_t>(m)] = side / denom;
+        d[static_cast<std::size_t>(m)] = (d[static_cast<std::size_t>(m)] - side * d[static_cast<std::size_t>(m - 1)]) / denom;
+    }
+    g[n - 1] = d[n - 1];
+    for (int m = n - 2; m >= 0; --m)
+        g[static_cast<std::size_t>(m)] = d[static_cast<std::size_t>(m)] - c[static_cast<std::size_t>(m)] * g[static_cast<std::size_t>(m + 1)];
+    std::array<float, 7> taps{};
+    for (int m = 0; m < n; ++m) taps[static_cast<std::size_t>(m)] = static_cast<float>(g[static_cast<std::size_t>(m)]);
+    return taps;
+}
+
+// Phase turn of one QPSK symbol for output code c: pi - c*pi/2 on the upper sideband,
+// pi + c*pi/2 on the lower.
+Complex qpskTurn(int code, bool lower) {
+    static const Complex upper[4] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+    static const Complex lowerTurns[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    return lower ? lowerTurns[code & 3] : upper[code & 3];
+}
+
+} // namespace
+
+int pskPreambleSymbols(double baud) { return std::max(16, static_cast<int>(std::lround(baud * 32.0 / 31.25))); }
+
+// ---------------------------------------------------------------------------------------
+// Receiver
+
+PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant), sampleRate_(sampleRate) {
+    const double inputPerSymbol = sampleRate / variant.baud;
+    const int decimation = std::max(1, static_cast<int>(std::lround(inputPerSymbol / 16.0)));
+    decimatedRate_ = sampleRate / decimation;
+    samplesPerSymbol_ = decimatedRate_ / variant.baud;
+    const int lowpassTaps = decimation > 1 ? 6 * decimation + 1 : 1;
+    lowpass_ = DecimatingFir(decimation > 1 ? designLowPass(lowpassTaps, 0.5 / decimation, 5.0) : std::vector<float>{1.0f},
+                             decimation);
+    const int matchedLength = std::max(2, static_cast<int>(std::lround(2.0 * samplesPerSymbol_)));
+    matchedTaps_.resize(static_cast<std::size_t>(matchedLength));
+    double sum = 0;
+    for (int i = 0; i < matchedLength; ++i) {
+        const double s = std::sin(kPi * (i + 0.5) / matchedLength);
+        matchedTaps_[static_cast<std::size_t>(i)] = static_cast<float>(s * s);
+        sum += s * s;
+    }
+    for (float& t : matchedTaps_) t = static_cast<float>(t / sum);
+    equalizerTaps_ = zeroForcingTaps();
+    reset();
+}
+
+void PskDecoder::reset() {
+    lowpass_.reset();
+    matchedHistory_.assign(matchedTaps_.size() * 2, Complex{});
+    matchedPosition_ = 0;
+    matchedOut_.assign(kRing, Complex{});
+    filteredIndex_ = -1;
+    symbolPeriod_ = samplesPerSymbol_;
+    nextSymbolAt_ = 2.0 * samplesPerSymbol_ + 2.0;
+    timingIntegrator_ = 0;
+    previousSymbol_ = {};
+    averagePower_ = 1e-12f;
+    equalizerInput_.fill(Complex{});
+    symbolsSeen_ = 0;
+    previousEqualized_ = {};
+    bits_.reset();
+    viterbi_.reset();
+    steadyRun_ = 0;
+    reversalRun_ = 0;
+    holding_ = false;
+    trace_.clear();
+}
+
+SignalShape PskDecoder::shape() const {
+    SignalShape s;
+    s.occupiedBelowHz = variant_.baud;
+    s.occupiedAboveHz = variant_.baud;
+    s.referenceBandwidthHz = variant_.baud;
+    s.fineCaptureHz = variant_.baud / 4.0;
+    return s;
+}
+
+void PskDecoder::syncTrace(std::vector<float>& xy) const {
+    xy.clear();
+    xy.reserve(trace_.size() * 2);
+    for (const Complex& c : trace_) {
+        xy.push_back(c.real());
+        xy.push_back(c.imag());
+    }
+}
+
+void PskDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
+    Complex filtered;
+    for (const Complex& s : baseband)
+        if (lowpass_.push(s, filtered)) onFilteredSample(filtered, context, sink);
+}
+
+Complex PskDecoder::matchedAt(double position) const {
+    const double whole = std::floor(position);
+    const float frac = static_cast<float>(position - whole);
+    const auto i = static_cast<long long>(whole);
+    const Complex a = matchedOut_[static_cast<std::size_t>(i & (kRing - 1))];
+    const Complex b = matchedOut_[static_cast<std::size_t>((i + 1) & (kRing - 1))];
+    return a + (b - a) * frac;
+}
+
+void PskDecoder::onFilteredSample(Complex sample, const RxContext& context, DecoderSink& sink) {
+    ++filteredIndex_;
+    const int length = static_cast<int>(matchedTaps_.size());
+    matchedHistory_[static_cast<std::size_t>(matchedPosition_)] = sample;
+    matchedHistory_[static_cast<std::size_t>(matchedPosition_ + length)] = sample;
+    matchedPosition_ = matchedPosition_ + 1 == length ? 0 : matchedPosition_ + 1;
+    const Complex* x = matchedHistory_.data() + matchedPosition_;
+    float re = 0, im = 0;
+    for (int i = 0; i < length; ++i) {
+        re += matchedTaps_[static_cast<std::size_t>(i)] * x[i].real();
+        im += matchedTaps_[static_cast<std::size_t>(i)] * x[i].imag();
+    }
+    matchedOut_[static_cast<std::size_t>(filteredIndex_ & (kRing - 1))] = {re, im};
+
+    while (nextSymbolAt_ + 1.0 <= static_cast<double>(filteredIndex_)) {
+        const double at = nextSymbolAt_;
+        const Complex symbol = matchedAt(at);
+        const Complex middle = matchedAt(at - symbolPeriod_ / 2.0);
+        // Gardner timing error: positive when the samples are taken late.
+        float error = std::real((symbol - previousSymbol_) * std::conj(middle)) / (averagePower_ + 1e-20f);
+        error = std::clamp(error, -1.0f, 1.0f);
+        averagePower_ = 0.98f * averagePower_ + 0.02f * powerOf(symbol);
+        previousSymbol_ = symbol;
+        constexpr double kTimingGain = 0.012;
+        nextSymbolAt_ = at + symbolPeriod_ * (1.0 - kTimingGain * error);
+        onSymbol(symbol, context, sink);
+    }
+}
+
+void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink& sink) {
+    std::copy(equalizerInput_.begin() + 1, equalizerInput_.end(), equalizerInput_.begin());
+    equalizerInput_.back() = symbol;
+    if (++symbolsSeen_ < static_cast<int>(equalizerInput_.size())) return;
+    Complex equalized{};
+    for (std::size_t i = 0; i < equalizerInput_.size(); ++i) equalized += equalizerTaps_[i] * equalizerInput_[i];
+    const Complex differential = equalized * std::conj(previousEqualized_);
+    previousEqualized_ = equalized;
+    onDifferential(differential, context, sink);
+}
+
+void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink& sink) {
+    const float magnitude = std::abs(d);
+    trace_.push_back(magnitude > 0 ? d / magnitude : Complex{});
+    if (trace_.size() > kTraceLength) trace_.pop_front();
+
+    const float angle = std::arg(d);
+    if (std::fabs(angle) < kPi / 4) {
+        ++steadyRun_;
+        reversalRun_ = 0;
+    } else if (std::fabs(angle) > 3 * kPi / 4) {
+        ++reversalRun_;
+        steadyRun_ = 0;
+    } else {
+        steadyRun_ = 0;
+        reversalRun_ = 0;
+    }
+    if (steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
+    if (reversalRun_ >= kReversalsForStart || !context.squelchOpen) holding_ = false;
+
+    if (context.squelchOpen && !holding_ && magnitude > 0) {
+        const Complex folded = variant_.quadrature ? (d * d) * (d * d) : d * d;
+        const double turn = std::arg(folded) / (variant_.quadrature ? 4.0 : 2.0);
+        sink.frequencyError(turn * variant_.baud / kTwoPi, 1.0);
+    }
+
+    if (!variant_.quadrature) {
+        onBit(d.real() > 0, context, sink);
+        return;
+    }
+    const Complex u = variant_.lowerSideband ? -std::conj(d) : -d;
+    const float scale = 1.0f / (averagePower_ + 1e-20f);
+    const std::array<float, 4> metric = {u.real() * scale, -u.imag() * scale, -u.real() * scale, u.imag() * scale};
+    const int bit = viterbi_.step(metric);
+    if (bit >= 0) onBit(bit != 0, context, sink);
+}
+
+void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {
+    const int byte = bits_.push(bit);
+    if (byte >= 0 && context.squelchOpen && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
+}
+
+// ---------------------------------------------------------------------------------------
+// Transmitter
+
+PskEncoder::PskEncoder(PskVariant variant, double sampleRate) : variant_(variant), step_(variant.baud / sampleRate) {}
+
+Complex PskEncoder::applyBit(bool bit) {
+    if (!variant_.quadrature) return bit ? previous_ : -previous_;
+    return previous_ * qpskTurn(encoder_.encode(bit), variant_.lowerSideband);
+}
+
+Complex PskEncoder::nextSymbol(TxFeed& feed) {
+    if (!started_) {
+        // The first symbol fades the carrier in from silence.
+        started_ = true;
+        stage_ = Stage::Preamble;
+        stageCount_ = pskPreambleSymbols(variant_.baud);
+        return {1.0f, 0.0f};
+    }
+    for (;;) {
+        switch (stage_) {
+        case Stage::Preamble:
+            if (stageCount_-- > 0) return -previous_;
+            stage_ = Stage::Data;
+            continue;
+        case Stage::Data: {
+            if (pending_.empty()) {
+                if (const auto byte = feed.nextByte()) {
+                    const std::string_view code = varicode::encode(*byte);
+                    for (char c : code) pending_.push_back({c == '1', -1});
+                    pending_.push_back({false, -1});
+                    pending_.push_back({false, *byte});
+                } else if (feed.endRequested()) {
+                    stage_ = variant_.quadrature ? Stage::Flush : Stage::Postamble;
+                    stageCount_ = variant_.quadrature ? pskPreambleSymbols(variant_.baud) : kPostambleSymbols;
+                    continue;
+                } else {
+                    pending_.push_back({false, -1}); // idle: phase reversals
+                }
+            }
+            const PendingBit next = pending_.front();
+            pending_.pop_front();
+            if (next.byteDone >= 0) byteOnAir_ = next.byteDone;
+            return applyBit(next.bit);
+        }
+        case Stage::Flush:
+            if (stageCount_-- > 0) return applyBit(false);
+            stage_ = Stage::Postamble;
+            stageCount_ = kPostambleSymbols;
+            continue;
+        case Stage::Postamble:
+            if (stageCount_-- > 0) return previous_;
+            stage_ = Stage::RampDown;
+            return {};
+        case Stage::RampDown:
+        case Stage::Done:
+            stage_ = Stage::Done;
+            return {};
+        }
+    }
+}
+
+std::size_t PskEncoder::generate(std::span<Complex> out, TxFeed& feed) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (symbolPhase_ >= 1.0) {
+            symbolPhase_ -= 1.0;
+            if (byteOnAir_ >= 0) {
+                feed.byteSent(static_cast<std::uint8_t>(byteOnAir_));
+                byteOnAir_ = -1;
+            }
+            previous_ = current_;
+            current_ = nextSymbol(feed);
+            if (stage_ == Stage::Done) return i;
+        }
+        const float w = static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * symbolPhase_));
+        out[i] = w * previous_ + (1.0f - w) * current_;
+        symbolPhase_ += step_;
+    }
+    return out.size();
+}
+
+} // namespace zel::modem

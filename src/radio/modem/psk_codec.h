@@ -1,0 +1,96 @@
+#pragma once
+// BPSK and QPSK in the PSK31 family: Hann-shaped symbols (a phase reversal is a cosine dip
+// of the amplitude), varicode text, differential phase; QPSK adds the rate-1/2 K=5 code.
+// The upper-sideband QPSK form is the one other PSK31 programs send on USB; the lower form
+// turns the phase the other way (the conjugate), as a USB signal heard on LSB.
+
+#include "convolutional_code.h"
+#include "dsp_util.h"
+#include "mode_codec.h"
+#include "varicode.h"
+
+#include <deque>
+
+namespace zel::modem {
+
+struct PskVariant {
+    double baud = 31.25;
+    bool quadrature = false;
+    bool lowerSideband = false;
+};
+
+// Preamble length in symbols: one second or so of phase reversals.
+int pskPreambleSymbols(double baud);
+
+class PskDecoder final : public ModeDecoder {
+public:
+    PskDecoder(PskVariant variant, double sampleRate);
+    void reset() override;
+    void process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) override;
+    SignalShape shape() const override;
+    void syncTrace(std::vector<float>& xy) const override;
+    bool holdingAfterEnd() const override { return holding_; }
+
+private:
+    void onFilteredSample(Complex sample, const RxContext& context, DecoderSink& sink);
+    Complex matchedAt(double position) const;
+    void onSymbol(Complex symbol, const RxContext& context, DecoderSink& sink);
+    void onDifferential(Complex d, const RxContext& context, DecoderSink& sink);
+    void onBit(bool bit, const RxContext& context, DecoderSink& sink);
+
+    PskVariant variant_;
+    double sampleRate_;
+    DecimatingFir lowpass_;
+    double decimatedRate_ = 0;
+    double samplesPerSymbol_ = 0;
+    std::vector<float> matchedTaps_;
+    std::vector<Complex> matchedHistory_; // doubled ring for the matched filter
+    int matchedPosition_ = 0;
+    static constexpr int kRing = 128; // matched filter outputs kept for interpolation
+    std::vector<Complex> matchedOut_;
+    long long filteredIndex_ = -1;
+    double nextSymbolAt_ = 0;
+    double symbolPeriod_ = 0;
+    double timingIntegrator_ = 0;
+    Complex previousSymbol_{};
+    float averagePower_ = 1e-12f;
+    std::array<float, 7> equalizerTaps_{};
+    std::array<Complex, 7> equalizerInput_{};
+    int symbolsSeen_ = 0;
+    Complex previousEqualized_{};
+    varicode::BitDecoder bits_;
+    ViterbiDecoder viterbi_{32};
+    int steadyRun_ = 0;
+    int reversalRun_ = 0;
+    bool holding_ = false;
+    std::deque<Complex> trace_;
+};
+
+class PskEncoder final : public ModeEncoder {
+public:
+    PskEncoder(PskVariant variant, double sampleRate);
+    std::size_t generate(std::span<Complex> out, TxFeed& feed) override;
+
+private:
+    enum class Stage { Preamble, Data, Flush, Postamble, RampDown, Done };
+    Complex nextSymbol(TxFeed& feed);
+    Complex applyBit(bool bit);
+
+    PskVariant variant_;
+    double step_;
+    double symbolPhase_ = 1.0; // 0..1 through the current symbol; starts due for the first one
+    Complex previous_{};
+    Complex current_{};
+    Stage stage_ = Stage::Preamble;
+    int stageCount_ = 0;
+    struct PendingBit {
+        bool bit;
+        int byteDone; // byte completed with this bit, or -1
+    };
+    std::deque<PendingBit> pending_;
+    int byteOnAir_ = -1; // byte whose last bit is the current symbol
+    ConvolutionalEncoder encoder_;
+    bool started_ = false;
+};
+
+} // namespace zel::modem
