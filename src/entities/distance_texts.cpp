@@ -74,4 +74,24 @@ QString dameDistanciaLocator(const QString& locator, const QString& latitudeText
     return QString::number(roundHalfEven(km)) + QStringLiteral(" Km");
 }
 
+std::optional<GeoPoint> positionFromTexts(const QString& latitudeText, const QString& longitudeText) {
+    const auto lat = parseDecimal(latitudeText);
+    const auto lon = parseDecimal(longitudeText);
+    if (!lat || !lon || std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0)
+        return std::nullopt;
+    return GeoPoint{*lat, *lon};
+}
+
+CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const QString& lat2, const QString& lon2) {
+    CalculatorTexts out;
+    const auto p1 = positionFromTexts(lat1, lon1);
+    const auto p2 = positionFromTexts(lat2, lon2);
+    if (!p1 || !p2)
+        return out;
+    const VincentyResult r = vincentyInverse(p1->latitude, p1->longitude, p2->latitude, p2->longitude);
+    out.distance = QString::number(roundHalfEven(r.distanceMetres / 1000.0)) + QStringLiteral(" Km");
+    out.azimuth = QString::number(r.initialBearingRadians * 180.0 / M_PI, 'f', 2) + QStringLiteral("\u00BA");
+    return out;
+}
+
 } // namespace zel

@@ -15,6 +15,45 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
     return out;
 }
 
+bool Logbook::deleteQso(int row) {
+    if (row < 1 || row > grid_.rowCount() - 2)
+        return false;
+    grid_.deleteRow(row);
+    saveInBackground();
+    emit qsoDeleted(row);
+    return true;
+}
+
+bool Logbook::replaceQso(int row, const LogRow& cells) {
+    if (row < 1 || row > grid_.rowCount() - 2)
+        return false;
+    grid_.setRow(row, cells);
+    emit qsoReplaced(row);
+    return true;
+}
+
+void Logbook::renumber() {
+    const int last = grid_.rowCount() - 2;
+    for (int r = 1; r <= last; ++r)
+        grid_.setCell(colNumeral, r, formatQsoNumber(r));
+}
+
+qint64 Logbook::serialAfterOpen(const LogGrid& grid) {
+    qint64 i = grid.rowCount() - 1;
+    const int last = grid.rowCount() - 2;
+    int r = 1;
+    while (r <= last) {
+        bool ok = false;
+        const qint64 n = grid.cell(colNumeral, r).toLongLong(&ok);
+        // A damaged number is passed over instead of ending the walk.
+        if (ok && n == i)
+            ++i;
+        else
+            ++r;
+    }
+    return i;
+}
+
 void Logbook::saveInBackground() {
     if (session_.rutaLog.isEmpty())
         return;

@@ -33,6 +33,17 @@ public:
     // Checks, writes the row, starts the background save and announces it.
     QsoAddOutcome addQso(const QsoRequest& req);
 
+    // `TForm1.DeleteRow` on a QSO row, then a background save; false for the title or
+    // entry row.
+    bool deleteQso(int row);
+    // Replaces a QSO row's cells (the editor's save, a received edit); false when `row` is
+    // not a QSO row. The caller saves.
+    bool replaceQso(int row, const LogRow& cells);
+    // "Re-Enumerar log": QSO row n gets number n.
+    void renumber();
+    // `progresivo` after opening: the walk over the numbers from QSO count + 1.
+    static qint64 serialAfterOpen(const LogGrid& grid);
+
     // Background write of the open log (`Tguardando`).
     void saveInBackground();
     // Synchronous write of the open log; false when nothing is open or it failed.
@@ -40,6 +51,8 @@ public:
 
 signals:
     void qsoAdded(int row, const zel::QsoAddOutcome& outcome, const zel::QsoRequest& request);
+    void qsoDeleted(int row);
+    void qsoReplaced(int row);
 
 private:
     LogGrid grid_;

@@ -44,7 +44,7 @@ void NotchBank::process(float* samples, std::size_t count) {
             s.x2 = s.x1;
             s.x1 = x;
             s.y2 = s.y1;
-            s.y1 = y + 1e-25f - 1e-25f;
+            s.y1 = std::fabs(y) < 1e-20f ? 0.0f : y; // no denormals in silence
             samples[i] = y;
         }
     }

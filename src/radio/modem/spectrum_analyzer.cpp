@@ -1,0 +1,125 @@
+#include "spectrum_analyzer.h"
+#include "dsp_util.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace zel::modem {
+
+namespace {
+// FFTW's planner is not re-entrant.
+std::mutex& plannerMutex() {
+    static std::mutex m;
+    return m;
+}
+constexpr float kAverageWeight = 0.25f; // ~4 frames, a quarter of a second
+constexpr float kSlowWeight = 0.03f;    // ~2 s, for the noise floor
+constexpr int kFloorBlock = 64;         // 250 Hz
+// The noise floor is a low percentile of the slow average, where signals rarely reach;
+// over white noise it sits this far below the mean (measured with the slow weight above).
+constexpr double kFloorPercentile = 0.4;
+constexpr double kFloorBias = 0.955;
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer(double sampleRate)
+    : sampleRate_(sampleRate), window_(kSize), input_(kSize, 0.0f), latestDb_(kBins, -150.0f),
+      averaged_(kBins, 0.0f), slow_(kBins, 0.0f), noiseFloor_(kBins, 1e-12f) {
+    double sumSquares = 0;
+    for (int i = 0; i < kSize; ++i) {
+        // Blackman-Harris: low side lobes for the waterfall.
+        const double x = kTwoPi * i / kSize;
+        const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
+        sumSquares += w * w;
+    }
+    windowScale_ = 2.0 / (kSize * sumSquares);
+    std::lock_guard lock(plannerMutex());
+    fftIn_ = fftwf_alloc_real(kSize);
+    fftOut_ = fftwf_alloc_complex(kBins);
+    plan_ = fftwf_plan_dft_r2c_1d(kSize, fftIn_, static_cast<fftwf_complex*>(fftOut_), FFTW_ESTIMATE);
+}
+
+SpectrumAnalyzer::~SpectrumAnalyzer() {
+    std::lock_guard lock(plannerMutex());
+    fftwf_destroy_plan(static_cast<fftwf_plan>(plan_));
+    fftwf_free(fftIn_);
+    fftwf_free(fftOut_);
+}
+
+std::size_t SpectrumAnalyzer::feed(std::span<const float> samples, bool& frameDone) {
+    frameDone = false;
+    const std::size_t take = std::min(samples.size(), untilNextFrame());
+    for (std::size_t i = 0; i < take; ++i) {
+        input_[static_cast<std::size_t>(writePos_)] = samples[i];
+        writePos_ = (writePos_ + 1) & (kSize - 1);
+    }
+    sinceFrame_ += static_cast<int>(take);
+    samplesSeen_ += static_cast<long long>(take);
+    if (sinceFrame_ == kHop) {
+        sinceFrame_ = 0;
+        computeFrame();
+        frameDone = true;
+    }
+    return take;
+}
+
+void SpectrumAnalyzer::computeFrame() {
+    for (int i = 0; i < kSize; ++i)
+        fftIn_[i] = input_[static_cast<std::size_t>((writePos_ + i) & (kSize - 1))] * window_[static_cast<std::size_t>(i)];
+    fftwf_execute(static_cast<fftwf_plan>(plan_));
+    const auto* out = static_cast<const fftwf_complex*>(fftOut_);
+    const bool first = frames_ == 0;
+    for (int k = 0; k < kBins; ++k) {
+        const auto power = static_cast<float>((out[k][0] * out[k][0] + out[k][1] * out[k][1]) * windowScale_);
+        latestDb_[static_cast<std::size_t>(k)] = 10.0f * std::log10(power + 1e-15f);
+        float& a = averaged_[static_cast<std::size_t>(k)];
+        float& s = slow_[static_cast<std::size_t>(k)];
+        a = first ? power : a + kAverageWeight * (power - a);
+        s = first ? power : s + kSlowWeight * (power - s);
+    }
+    ++frames_;
+    updateNoiseFloor();
+}
+
+void SpectrumAnalyzer::updateNoiseFloor() {
+    // One value per 250 Hz block, joined by straight lines between block centres.
+    const int blocks = (kBins + kFloorBlock - 1) / kFloorBlock;
+    std::vector<double> level(static_cast<std::size_t>(blocks));
+    std::vector<float> scratch;
+    for (int b = 0; b < blocks; ++b) {
+        const int begin = b * kFloorBlock;
+        const int end = std::min(kBins, begin + kFloorBlock);
+        scratch.assign(slow_.begin() + begin, slow_.begin() + end);
+        const auto nth = scratch.begin() + static_cast<long>(kFloorPercentile * static_cast<double>(scratch.size()));
+        std::nth_element(scratch.begin(), nth, scratch.end());
+        level[static_cast<std::size_t>(b)] = std::max(1e-15, static_cast<double>(*nth) / kFloorBias);
+    }
+    for (int k = 0; k < kBins; ++k) {
+        const double position = (k + 0.5) / kFloorBlock - 0.5;
+        const int left = std::clamp(static_cast<int>(std::floor(position)), 0, blocks - 1);
+        const int right = std::min(left + 1, blocks - 1);
+        const double t = std::clamp(position - left, 0.0, 1.0);
+        noiseFloor_[static_cast<std::size_t>(k)] =
+            static_cast<float>(level[static_cast<std::size_t>(left)] * (1 - t) + level[static_cast<std::size_t>(right)] * t);
+    }
+}
+
+int SpectrumAnalyzer::binOf(double hz) const {
+    return std::clamp(static_cast<int>(std::lround(hz / binHz())), 0, kBins - 1);
+}
+
+double SpectrumAnalyzer::signalPower(double lowHz, double highHz) const {
+    double sum = 0;
+    for (int k = binOf(lowHz); k <= binOf(highHz); ++k)
+        sum += averaged_[static_cast<std::size_t>(k)] - noiseFloor_[static_cast<std::size_t>(k)];
+    return std::max(0.0, sum);
+}
+
+double SpectrumAnalyzer::noiseDensity(double hz) const {
+    return noiseFloor_[static_cast<std::size_t>(binOf(hz))] / binHz();
+}
+
+} // namespace zel::modem
