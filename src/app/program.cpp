@@ -2,7 +2,9 @@
 
 #include "app/about_dialog.h"
 #include "app/startup.h"
+#include "logbook/log_dialog.h"
 #include "logbook/main_window.h"
+#include "logbook/open_log_dialog.h"
 #include "platform/app_context.h"
 #include "platform/gui/qt_seams.h"
 
@@ -12,12 +14,22 @@
 namespace zel {
 
 void registerWindows() {
+    StartupBlock::registerForm(QStringLiteral("TForm4"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm4(ctx, main);
+    });
+    StartupBlock::registerForm(QStringLiteral("TForm19"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm19(ctx, main);
+    });
     StartupBlock::registerForm(QStringLiteral("TForm16"), [](AppContext&, TForm1* main) -> QWidget* {
         return new TForm16(main ? main->styleName() : QStringLiteral("Windows"), main);
     });
 }
 
 void wireWindows(AppContext&, TForm1* main) {
+    if (Form19)
+        main->openLogWindowHook = [] {
+            Form19->exec();
+        };
     if (Form16)
         main->bindEntry(QStringLiteral("&Acerca de..."), [] { Form16->exec(); });
 }

@@ -3,6 +3,7 @@
 #include "logbook/band_plan.h"
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
+#include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
 #include "platform/gui/visual_style.h"
 #include "platform/version.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QRegularExpressionValidator>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLocale>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -197,7 +200,8 @@ void TForm1::buildMenus() {
     entry(ProcesarLog1, QStringLiteral("Imprimir &Log"));
     RecalcularPuntos1 = entry(ProcesarLog1, QStringLiteral("Recalcular Puntos"));
     entry(ProcesarLog1, QStringLiteral("Descarga Masiva de DB"));
-    ReEnumerar1 = entry(ProcesarLog1, QStringLiteral("Re-Enumerar log"));
+    ReEnumerar1 = ProcesarLog1->addAction(QStringLiteral("Re-Enumerar log"));
+    connect(ReEnumerar1, &QAction::triggered, this, &TForm1::ReEnumerarClick);
 
     ModosDigitales1 = bar->addMenu(QStringLiteral("&Modos Digitales"));
     ModosDigitales1->setEnabled(false);
@@ -445,6 +449,7 @@ void TForm1::buildCentral() {
     Edit6->setObjectName(QStringLiteral("Edit6"));
     upper(Edit6);
     pl->addWidget(Edit6, r, 1, 1, 3);
+    pl->setRowStretch(r + 1, 1);
     Panel3->setEnabled(false);
     bl->addWidget(Panel3, 3);
 
@@ -458,6 +463,17 @@ void TForm1::buildCentral() {
     bl->addWidget(ListBox1);
 
     auto* side = new QVBoxLayout;
+    auto* logInfo = new QHBoxLayout;
+    Label40 = new QLabel(bottom);
+    Label49 = new QLabel(bottom);
+    Label50 = new QLabel(bottom);
+    for (QLabel* l : {Label40, Label49, Label50}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        logInfo->addWidget(l);
+    }
+    side->addLayout(logInfo);
     ContactPanelHost = new QWidget(bottom);
     ContactPanelHost->setObjectName(QStringLiteral("ContactPanelHost"));
     new QVBoxLayout(ContactPanelHost);
@@ -1093,4 +1109,235 @@ void TForm1::SpeedButton1Click() {
     setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
     if (Panel11->isVisible() && contestRescoreHook)
         contestRescoreHook();
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening, creating and deleting
+
+bool TForm1::isContestLog() const { return logbook_.session().isContest(); }
+
+void TForm1::clearScoreboard() {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 1; c <= 7; ++c) {
+            if (auto* it = StringGrid2->item(r, c))
+                it->setText(QString());
+        }
+    }
+    for (int r = 1; r <= 2; ++r) {
+        auto* it = StringGrid2->item(r, 8);
+        if (!it) {
+            it = new QTableWidgetItem;
+            StringGrid2->setItem(r, 8, it);
+        }
+        it->setText(QStringLiteral("0"));
+    }
+}
+
+void TForm1::setContestMode(bool on) {
+    Panel11->setVisible(on);
+    Label67->setVisible(on);
+    Label68->setVisible(on);
+    RecalcularPuntos1->setEnabled(on);
+    if (on) {
+        Label67->setText(QStringLiteral("PUNTOS: 000"));
+        Label68->setText(QStringLiteral("Buscar Indicativo:"));
+    }
+}
+
+bool TForm1::AbreLog(const QString& log) {
+    if (log.isEmpty())
+        return false;
+    if (!zel::isBareFileName(log))
+        return false;
+    const QString name = log + QStringLiteral(".zlb");
+    QString path = zel::AppPaths::findNoCase(ctx_.paths->logsDir(), name);
+    if (path.isEmpty())
+        path = ctx_.paths->logsDir() + QLatin1Char('/') + name;
+    return openLogFile(path);
+}
+
+bool TForm1::openLogFile(const QString& headerPath) {
+    zel::OpenedLog opened = zel::readLogFiles(headerPath);
+    if (!opened.ok) {
+        ctx_.prompter->message(opened.error, zel::Prompter::Kind::Error);
+        return false;
+    }
+    // Whatever was open is on disk before it is replaced.
+    logbook_.writer().flush();
+    zel::LogSession& s = logbook_.session();
+    s.header = opened.header;
+    s.headerPath = opened.headerPath;
+    s.rutaLog = opened.dataPath;
+    logbook_.intercambio = s.exchange();
+    Edit5->setEnabled(!logbook_.intercambio.isEmpty());
+    setContestMode(s.isContest());
+
+    const QStringList bands = s.bandList();
+    {
+        const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
+        ComboBox1->clear();
+        ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
+        ComboBox1->setCurrentIndex(bands.isEmpty() ? ComboBox1->findText(QStringLiteral("40M")) : 0);
+        ComboBox2->clear();
+        ComboBox2->addItems(zel::logModeList());
+        ComboBox2->setCurrentIndex(0);
+        ComboBox3->clear();
+        ComboBox3->addItems(s.operators());
+        ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+    }
+    setEntryPanelEnabled(true);
+    Label40->setText(s.stationCall());
+    Label49->setText(s.name());
+    Label50->setText(QStringLiteral("DME: ") + s.line(1));
+
+    // The rows go in whole; a damaged title is repaired below.
+    zel::LogGrid& g = logbook_.grid();
+    g.replaceAll(std::move(opened.data.cells));
+    for (int c = 0; c < zel::kLogColumnCount && c < opened.data.widths.size(); ++c)
+        g.setColWidth(c, opened.data.widths[c]);
+    if (g.rowCount() > 1 && g.cell(colFrecuencia, 1) == QLatin1String("Frecuencia"))
+        g.setCell(colFrecuencia, 1, QString());
+    if (g.cell(colFrecuencia, 0).isEmpty())
+        g.setCell(colFrecuencia, 0, QStringLiteral("Frecuencia"));
+    FLastRowInfo = -1;
+    Button1Click();
+    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna [") +
+                   QFileInfo(s.rutaLog).completeBaseName() + QLatin1Char(']'));
+    PermitirAccesoAPI1->setEnabled(true);
+    Sincronizar1->setEnabled(true);
+
+    const int last = g.rowCount() - 2;
+    if (last >= 1) {
+        const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
+        const int mi = ComboBox2->findText(g.cell(colModo, last));
+        if (mi >= 0)
+            ComboBox2->setCurrentIndex(mi);
+        else
+            ComboBox2->setEditText(g.cell(colModo, last));
+        const int bi = ComboBox1->findText(g.cell(colBanda, last));
+        if (bi >= 0)
+            ComboBox1->setCurrentIndex(bi);
+        else
+            ComboBox1->setEditText(g.cell(colBanda, last));
+        dameconfirmados();
+    }
+    logbook_.progresivo = zel::Logbook::serialAfterOpen(g);
+    if (!(catConnectedHook && catConnectedHook())) {
+        const QString f = zel::defaultFrequencyForBand(ComboBox1->currentText());
+        if (!f.isEmpty()) {
+            const QSignalBlocker b(Edit4);
+            Edit4->setText(f);
+        }
+    }
+    bool okf = false;
+    fc = QLocale::c().toDouble(s.line(84), &okf);
+    if (!okf)
+        fc = 0;
+    Master1->setEnabled(true);
+    if (last >= 1) {
+        StringGrid1->selectRow(zel::LogGridModel::viewRow(last));
+        StringGrid1->scrollToBottom();
+        QString f = g.cell(colFrecuencia, last);
+        f.remove(QLatin1Char(','));
+        if (!f.isEmpty()) {
+            const QSignalBlocker b(Edit4);
+            Edit4->setText(f.left(8));
+        }
+    } else {
+        StringGrid1->selectRow(zel::LogGridModel::viewRow(g.entryRow()));
+    }
+    if (ComboBox3->currentText().isEmpty() && last >= 1) {
+        const QString op = g.cell(colOperador, last);
+        if (op != QLatin1String("OPERADOR"))
+            ComboBox3->setEditText(op);
+    }
+    Edit1->setFocus();
+    emit logOpened();
+    if (s.isContest() && contestRescoreHook)
+        contestRescoreHook();
+    return true;
+}
+
+void TForm1::adoptNewLog(const QStringList& header, const QString& headerPath) {
+    logbook_.writer().flush();
+    zel::LogSession& s = logbook_.session();
+    s.header = zel::padHeader(header);
+    s.headerPath = headerPath;
+    s.rutaLog = zel::dataPathForHeader(headerPath);
+    logbook_.intercambio = s.exchange();
+    setContestMode(s.isContest());
+    clearScoreboard();
+    {
+        const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
+        const QStringList bands = s.bandList();
+        ComboBox1->clear();
+        ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
+        const int i40 = ComboBox1->findText(QStringLiteral("40M"));
+        ComboBox1->setCurrentIndex(i40 >= 0 ? i40 : 0);
+        ComboBox2->clear();
+        ComboBox2->addItems(zel::logModeList());
+        ComboBox2->setCurrentIndex(0);
+        ComboBox3->clear();
+        ComboBox3->addItems(s.operators());
+        ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+    }
+    Edit5->setEnabled(s.isContest() && !logbook_.intercambio.isEmpty());
+    setEntryPanelEnabled(true);
+    Label40->setText(s.stationCall());
+    Label49->setText(s.name());
+    Label50->setText(QStringLiteral("DME: ") + s.line(1));
+    BorraLog();
+    QString error;
+    if (!logbook_.saveNow(&error))
+        ctx_.prompter->message(QStringLiteral("No se pudo guardar el log: ") + error, zel::Prompter::Kind::Error);
+    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna [") + s.name() +
+                   QLatin1Char(']'));
+    Edit1->setFocus();
+    logbook_.progresivo = 1;
+    PermitirAccesoAPI1->setEnabled(true);
+    Sincronizar1->setEnabled(true);
+    Master1->setEnabled(true);
+    {
+        const QSignalBlocker b(Edit4);
+        Edit4->clear();
+    }
+    fc = 0;
+    bool okf = false;
+    const double f = QLocale::c().toDouble(s.line(84), &okf);
+    if (okf)
+        fc = f;
+    emit logOpened();
+}
+
+void TForm1::DeleteRow(int row) { logbook_.deleteQso(row); }
+
+void TForm1::EliminarQSOClick() {
+    const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
+    const zel::LogGrid& g = logbook_.grid();
+    if (row < 1 || row > g.rowCount() - 2)
+        return;
+    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?")))
+        return;
+    DeleteRow(row);
+    FLastRowInfo = -1;
+    if (g.hasQsos())
+        StringGrid1->selectRow(zel::LogGridModel::viewRow(g.rowCount() - 2));
+    Button1Click();
+    dameconfirmados();
+    emit qsoDeletedByUser(row);
+    if (isContestLog() && contestRescoreHook)
+        contestRescoreHook();
+}
+
+void TForm1::ReEnumerarClick() {
+    if (sharingActiveHook && sharingActiveHook()) {
+        ctx_.prompter->message(QStringLiteral("En modo Master o Esclavo no puedes..."));
+        return;
+    }
+    ctx_.prompter->message(
+        QStringLiteral("Si re-enumeras el log los esclavos deberán de reconectarse de nuevo de forma manual..."));
+    const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
+    if (row < 1 || row > logbook_.grid().rowCount() - 2)
+        return;
+    logbook_.renumber();
 }

@@ -74,6 +74,23 @@ public:
     void ListBox1DblClick(const QString& call);
     void setEntryPanelEnabled(bool on);
 
+    // Opening and creating logs.
+    // `TForm1.AbreLog`: opens logs/<log>.zlb; does nothing for an empty name.
+    bool AbreLog(const QString& log);
+    // Opens a header file and its data partner; all or nothing. False (with the message
+    // shown) when either file is unsound; the open log then stays as it was.
+    bool openLogFile(const QString& headerPath);
+    // A log just written by the creation dialog becomes the open one.
+    void adoptNewLog(const QStringList& header, const QString& headerPath);
+    // Contest mode on or off: scoreboard panel, labels and "Recalcular Puntos".
+    void setContestMode(bool on);
+    void clearScoreboard();
+    bool isContestLog() const;
+    void DeleteRow(int row);
+    void EliminarQSOClick();
+    void ReEnumerarClick();
+    QString logName() const { return Label49->text(); }
+
     // Status bar.
     void setPanelText(int panel, const QString& text);
     QString panelText(int panel) const;
@@ -91,6 +108,9 @@ public:
     std::function<bool()> isSlaveHook;              // slave link active
     std::function<bool()> catConnectedHook;         // CAT link up
     std::function<void(const QString& call, const QString& band)> contactPanelHook;
+    std::function<bool()> sharingActiveHook;        // master or slave link active
+    // Contest parameter `fc` (score factor from header line 84).
+    double fc = 0;
 
     // Public fields of the main window.
     int FLastRowInfo = -1;
@@ -128,6 +148,9 @@ public:
     QLabel* Label39 = nullptr;
     QLabel* Label33 = nullptr;
     QLabel* Label67 = nullptr;
+    QLabel* Label40 = nullptr; // station callsign of the open log
+    QLabel* Label49 = nullptr; // log name
+    QLabel* Label50 = nullptr; // "DME: " + municipality
     QLabel* Label68 = nullptr;
     QListView* ListBox1 = nullptr;
     QStringListModel* ListBox1Items = nullptr;
@@ -177,7 +200,10 @@ public:
     void bindEntry(const QString& caption, std::function<void()> handler);
 
 signals:
+    // A log was opened or created (after every step of the window).
     void logOpened();
+    // Rows were removed from the log by the user (row index as it was).
+    void qsoDeletedByUser(int row);
     void earlierQsosRequested(const QString& call);
     void permanentCommentChanged(bool on);
 
