@@ -11,6 +11,10 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kPostambleSymbols = 32; // unmodulated carrier that tells receivers the end
 constexpr int kSteadySymbolsForEnd = 24;
 constexpr int kReversalsForStart = 10;
+// After the squelch opens, output waits for a preamble-like run of reversals or, when the
+// signal was already under way, for this many symbols of tracking.
+constexpr int kSettleReversals = 6;
+constexpr int kSettleSymbols = 24;
 constexpr int kTraceLength = 64;
 
 // Zero-forcing equaliser for the inter-symbol interference left by the matched filter:
@@ -91,6 +95,8 @@ void PskDecoder::reset() {
     steadyRun_ = 0;
     reversalRun_ = 0;
     holding_ = false;
+    symbolsSinceOpen_ = 0;
+    settled_ = false;
     trace_.clear();
 }
 
@@ -99,7 +105,8 @@ SignalShape PskDecoder::shape() const {
     s.occupiedBelowHz = variant_.baud;
     s.occupiedAboveHz = variant_.baud;
     s.referenceBandwidthHz = variant_.baud;
-    s.fineCaptureHz = variant_.baud / 4.0;
+    // QPSK's four-way fold only pulls in from an eighth of the baud rate; leave it a margin.
+    s.fineCaptureHz = variant_.baud / (variant_.quadrature ? 12.0 : 8.0);
     return s;
 }
 
@@ -183,12 +190,22 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
         steadyRun_ = 0;
         reversalRun_ = 0;
     }
+    if (!context.squelchOpen) {
+        symbolsSinceOpen_ = 0;
+        settled_ = false;
+    } else if (++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals) {
+        settled_ = true;
+    }
     if (steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
     if (reversalRun_ >= kReversalsForStart || !context.squelchOpen) holding_ = false;
 
     if (context.squelchOpen && !holding_ && magnitude > 0) {
-        const Complex folded = variant_.quadrature ? (d * d) * (d * d) : d * d;
-        const double turn = std::arg(folded) / (variant_.quadrature ? 4.0 : 2.0);
+        // QPSK folds four ways and so only sees errors up to an eighth of the baud rate; while
+        // the phase reverses (preamble and idle) the two-way fold sees twice as far, which keeps
+        // the loop from settling a quarter of the baud rate off.
+        const bool fourWay = variant_.quadrature && reversalRun_ < 2;
+        const Complex folded = fourWay ? (d * d) * (d * d) : d * d;
+        const double turn = std::arg(folded) / (fourWay ? 4.0 : 2.0);
         sink.frequencyError(turn * variant_.baud / kTwoPi, 1.0);
     }
 
@@ -205,7 +222,7 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
 
 void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {
     const int byte = bits_.push(bit);
-    if (byte >= 0 && context.squelchOpen && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
+    if (byte >= 0 && context.squelchOpen && settled_ && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
 }
 
 // ---------------------------------------------------------------------------------------

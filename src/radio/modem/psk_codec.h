@@ -63,6 +63,8 @@ private:
     int steadyRun_ = 0;
     int reversalRun_ = 0;
     bool holding_ = false;
+    int symbolsSinceOpen_ = 0;
+    bool settled_ = false;
     std::deque<Complex> trace_;
 };
 

@@ -71,14 +71,17 @@ void SpectrumAnalyzer::computeFrame() {
         fftIn_[i] = input_[static_cast<std::size_t>((writePos_ + i) & (kSize - 1))] * window_[static_cast<std::size_t>(i)];
     fftwf_execute(static_cast<fftwf_plan>(plan_));
     const auto* out = static_cast<const fftwf_complex*>(fftOut_);
-    const bool first = frames_ == 0;
+    // Until enough frames are in, the averages are plain means, so early values are not
+    // dominated by the first frame.
+    const float averageWeight = std::max(kAverageWeight, 1.0f / static_cast<float>(frames_ + 1));
+    const float slowWeight = std::max(kSlowWeight, 1.0f / static_cast<float>(frames_ + 1));
     for (int k = 0; k < kBins; ++k) {
         const auto power = static_cast<float>((out[k][0] * out[k][0] + out[k][1] * out[k][1]) * windowScale_);
         latestDb_[static_cast<std::size_t>(k)] = 10.0f * std::log10(power + 1e-15f);
         float& a = averaged_[static_cast<std::size_t>(k)];
         float& s = slow_[static_cast<std::size_t>(k)];
-        a = first ? power : a + kAverageWeight * (power - a);
-        s = first ? power : s + kSlowWeight * (power - s);
+        a += averageWeight * (power - a);
+        s += slowWeight * (power - s);
     }
     ++frames_;
     updateNoiseFloor();

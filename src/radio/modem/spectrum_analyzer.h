@@ -33,6 +33,8 @@ public:
     const std::vector<float>& averaged() const { return averaged_; }    // ~0.25 s average, linear
     const std::vector<float>& noiseFloor() const { return noiseFloor_; } // per bin, linear
     long long frames() const { return frames_; }
+    // The noise floor has seen enough frames to be trusted.
+    bool settled() const { return frames_ >= 8; }
 
     // Signal power above the noise over the bins of [lowHz, highHz] (never negative).
     double signalPower(double lowHz, double highHz) const;

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 namespace zel::modem {
 
 namespace {
@@ -58,6 +60,7 @@ bool TextCharset::isLeadByte(std::uint8_t b) const {
 std::string TextCharset::decode(const std::uint8_t* bytes, std::size_t count) const {
     if (count == 1 && bytes[0] < 0x80) return std::string(1, static_cast<char>(bytes[0]));
     char in[4];
+    count = std::min<std::size_t>(count, sizeof in);
     for (std::size_t i = 0; i < count; ++i) in[i] = static_cast<char>(bytes[i]);
     char out[16];
     char* inPtr = in;

@@ -1,0 +1,447 @@
+#include "tmmvari.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace zel::modem {
+
+namespace {
+
+constexpr double kLowestCarrierHz = 50.0;
+constexpr double kHighestCarrierHz = 3950.0;
+constexpr double kFineAfcGain = 0.02;   // of each per-symbol error estimate
+constexpr double kPullInAfcGain = 0.1;  // for the first measurements after the squelch opens
+constexpr int kPullInMeasurements = 48;
+constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
+constexpr double kSquelchHysteresis = 100;
+constexpr int kToneRampSamples = 40;
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::uint32_t, TMMVARI*>& registry() {
+    static std::map<std::uint32_t, TMMVARI*> r;
+    return r;
+}
+std::uint32_t nextHandle = 0x4D560001; // any non-zero value will do
+
+double clampCarrier(double hz) { return std::clamp(hz, kLowestCarrierHz, kHighestCarrierHz); }
+
+} // namespace
+
+TMMVARI::TMMVARI(int cardSampleRate) : TMMVARI(std::make_shared<ModemFrontEnd>(cardSampleRate)) {}
+
+TMMVARI::TMMVARI(std::shared_ptr<ModemFrontEnd> frontEnd)
+    : frontEnd_(std::move(frontEnd)), charset_(std::make_unique<TextCharset>(kCharsetAnsi)),
+      echoCharset_(std::make_unique<TextCharset>(kCharsetAnsi)) {
+    {
+        std::lock_guard lock(registryMutex());
+        handle_ = nextHandle++;
+        registry()[handle_] = this;
+    }
+    rxOscillator_.setFrequency(carrier_, kModemSampleRate);
+    rebuildDecoder();
+    frontEnd_->attach(this);
+}
+
+TMMVARI::~TMMVARI() {
+    frontEnd_->detach(this);
+    std::lock_guard lock(registryMutex());
+    registry().erase(handle_);
+}
+
+TMMVARI* TMMVARI::fromHandle(std::uint32_t handle) {
+    std::lock_guard lock(registryMutex());
+    const auto it = registry().find(handle);
+    return it == registry().end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// Properties
+
+void TMMVARI::setActive(bool on) {
+    if (on == active_) return;
+    if (!on && isTransmitting()) finishTransmit();
+    active_ = on;
+    if (on) {
+        if (decoder_) decoder_->reset();
+        squelchFresh_ = true;
+        squelchOpen_ = false;
+    }
+}
+
+void TMMVARI::setNet(bool on) {
+    net_ = on;
+    if (on && !isTransmitting()) txCarrier_ = carrier_;
+}
+
+void TMMVARI::setRxCarrier(int hz) {
+    moveCarrier(hz);
+    squelchFresh_ = true;
+    afcAgreeingFrames_ = 0;
+    reportCarrierIfMoved();
+}
+
+void TMMVARI::moveCarrier(double hz) {
+    carrier_ = clampCarrier(hz);
+    rxOscillator_.setFrequency(carrier_, kModemSampleRate);
+    if (net_ && !isTransmitting()) txCarrier_ = carrier_;
+}
+
+void TMMVARI::reportCarrierIfMoved() {
+    const int now = rxCarrier();
+    if (now == reportedCarrier_) return;
+    reportedCarrier_ = now;
+    if (OnRxCarrier) OnRxCarrier(0, now);
+}
+
+void TMMVARI::setSquelchLevel(int level) { squelchLevel_ = std::clamp(level, 0, 2000); }
+
+void TMMVARI::setMode(int mode) {
+    if (mode == mode_) return;
+    if (isTransmitting()) finishTransmit();
+    mode_ = mode;
+    if (!modeImplemented(mode)) {
+        decoder_.reset();
+        reportError(kErrorModeNotAvailable);
+        return;
+    }
+    if (mode == kModeRttyLower || mode == kModeRttyUpper) {
+        if (speed_ < 40 || speed_ > 120) speed_ = defaultSpeedFor(mode);
+    }
+    rebuildDecoder();
+}
+
+void TMMVARI::setSpeed(double baud) {
+    if (!(baud > 0) || baud > 1000 || baud == speed_) return;
+    if (isTransmitting()) finishTransmit();
+    speed_ = baud;
+    rebuildDecoder();
+}
+
+void TMMVARI::rebuildDecoder() {
+    decoder_ = makeModeDecoder({mode_, speed_, kModemSampleRate});
+    squelchFresh_ = true;
+    squelchOpen_ = false;
+    charset_->reset();
+}
+
+void TMMVARI::setAfcWidth(int hz) { afcWidth_ = std::clamp(hz, 0, 1000); }
+void TMMVARI::setAfcLevel(int level) { afcLevel_ = std::clamp(level, 0, 100); }
+void TMMVARI::setModGain(int gain) { modGain_ = std::clamp(gain, 0, 32767); }
+void TMMVARI::setCollectType(int type) { collectType_ = std::clamp(type, 0, 2); }
+
+void TMMVARI::setCharset(int charset) {
+    if (charset == charset_->charset()) return;
+    charset_ = std::make_unique<TextCharset>(charset);
+    echoCharset_ = std::make_unique<TextCharset>(charset);
+}
+
+void TMMVARI::reportError(int code) {
+    if (OnError) OnError(code);
+}
+
+// ---------------------------------------------------------------------------------------
+// Methods
+
+void TMMVARI::SendText(std::string_view utf8) {
+    const std::vector<std::uint8_t> bytes = charset_->encode(utf8);
+    txQueue_.insert(txQueue_.end(), bytes.begin(), bytes.end());
+}
+
+void TMMVARI::SendTone() {
+    if (!active_) {
+        reportError(kErrorNotActive);
+        return;
+    }
+    if (isTransmitting()) return;
+    if (net_) txCarrier_ = carrier_;
+    txOscillator_.setFrequency(txCarrier_, kModemSampleRate);
+    txOscillator_.resetPhase();
+    toneSamples_ = 0;
+    pttKeyed_ = false;
+    fireTxState(kTxTone);
+}
+
+void TMMVARI::AddNotchFreq(int hz) {
+    if (hz > 0 && hz < kModemSampleRate / 2) frontEnd_->addNotch(hz);
+}
+
+void TMMVARI::DeleteNotch(int index) { frontEnd_->deleteNotch(index); }
+
+// ---------------------------------------------------------------------------------------
+// Transmit
+
+void TMMVARI::fireTxState(int state) {
+    txState_ = state;
+    if (OnTxState) OnTxState(state);
+}
+
+void TMMVARI::setTransmitting(bool on) {
+    if (!on) {
+        if (!isTransmitting()) return;
+        if (generating_) {
+            abortPending_ = true;
+            return;
+        }
+        finishTransmit();
+        return;
+    }
+    if (isTransmitting()) return;
+    if (!active_) {
+        reportError(kErrorNotActive);
+        return;
+    }
+    encoder_ = makeModeEncoder({mode_, speed_, kModemSampleRate});
+    if (!encoder_) {
+        reportError(kErrorModeNotAvailable);
+        return;
+    }
+    if (net_) txCarrier_ = carrier_;
+    txOscillator_.setFrequency(txCarrier_, kModemSampleRate);
+    txOscillator_.resetPhase();
+    echoCharset_->reset();
+    pttKeyed_ = false;
+    abortPending_ = false;
+    fireTxState(kTxSending);
+}
+
+void TMMVARI::setReceiveRequested(bool on) {
+    if (on) {
+        if (txState_ == kTxSending) {
+            fireTxState(kTxReceiveRequested);
+        } else if (txState_ == kTxTone) {
+            if (generating_)
+                abortPending_ = true;
+            else
+                finishTransmit();
+        }
+    } else if (txState_ == kTxReceiveRequested) {
+        fireTxState(kTxSending);
+    }
+}
+
+void TMMVARI::finishTransmit() {
+    encoder_.reset();
+    txQueue_.clear();
+    abortPending_ = false;
+    const bool wasKeyed = pttKeyed_;
+    pttKeyed_ = false;
+    txState_ = kTxReceive;
+    if (wasKeyed && OnPTT) OnPTT(0);
+    if (decoder_) decoder_->reset();
+    squelchFresh_ = true;
+    squelchOpen_ = false;
+    fireTxState(kTxReceive);
+}
+
+void TMMVARI::addTransmitAudio(std::span<float> mix) {
+    if (!isTransmitting()) return;
+    if (!pttKeyed_) {
+        pttKeyed_ = true;
+        if (OnPTT) OnPTT(1);
+        if (!isTransmitting()) return; // the handler gave up
+    }
+    txBaseband_.resize(mix.size());
+    std::size_t made = mix.size();
+    generating_ = true;
+    if (txState_ == kTxTone) {
+        for (auto& s : txBaseband_) {
+            const float ramp = std::min(1.0f, static_cast<float>(toneSamples_++) / kToneRampSamples);
+            s = {ramp, 0.0f};
+        }
+    } else if (encoder_) {
+        made = encoder_->generate(txBaseband_, *this);
+    }
+    generating_ = false;
+    const float gain = static_cast<float>(modGain_) / 32768.0f;
+    for (std::size_t i = 0; i < made; ++i) {
+        const std::complex<double> p = txOscillator_.next();
+        const Complex& b = txBaseband_[i];
+        mix[i] += gain * static_cast<float>(b.real() * p.real() - b.imag() * p.imag());
+    }
+    if (abortPending_ || made < mix.size()) finishTransmit();
+}
+
+std::optional<std::uint8_t> TMMVARI::nextByte() {
+    if (txQueue_.empty() && OnGetTxChar) {
+        int code = 0;
+        OnGetTxChar(code);
+        if (code > 0) {
+            const auto bytes = charset_->encodeCode(code);
+            txQueue_.insert(txQueue_.end(), bytes.begin(), bytes.end());
+        }
+    }
+    if (txQueue_.empty()) return std::nullopt;
+    const std::uint8_t b = txQueue_.front();
+    txQueue_.pop_front();
+    return b;
+}
+
+void TMMVARI::byteSent(std::uint8_t byte) {
+    if (!echoTransmitted_) return;
+    if (const auto c = echoCharset_->push(byte)) emitChar(*c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Receive
+
+void TMMVARI::emitChar(const ReceivedChar& c) {
+    if (OnRxChar) OnRxChar(0, c.text, c.code);
+}
+
+void TMMVARI::onReceivedAudio(std::span<const float> audio) {
+    if (!active_ || !rxEnabled_ || isTransmitting() || !decoder_) return;
+    baseband_.resize(audio.size());
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        const std::complex<double> p = rxOscillator_.next();
+        baseband_[i] = {static_cast<float>(audio[i] * p.real()), static_cast<float>(-audio[i] * p.imag())};
+    }
+    RxContext context;
+    context.squelchOpen = squelchOpen_;
+    context.carrierHz = carrier_;
+    decoder_->process(baseband_, context, *this);
+    reportCarrierIfMoved();
+}
+
+void TMMVARI::decodedByte(std::uint8_t byte) {
+    if (const auto c = charset_->push(byte)) emitChar(*c);
+}
+
+void TMMVARI::frequencyError(double errorHz, double weight) {
+    if (!afc_) return;
+    const double gain = afcMeasurements_++ < kPullInMeasurements ? kPullInAfcGain : kFineAfcGain;
+    moveCarrier(carrier_ + gain * errorHz * std::clamp(weight, 0.0, 1.0));
+}
+
+double TMMVARI::windowPower(double centreHz, const SignalShape& shape) const {
+    const auto& spectrum = frontEnd_->spectrum();
+    const double margin = kWindowMarginBins * spectrum.binHz();
+    return spectrum.signalPower(centreHz - shape.occupiedBelowHz - margin, centreHz + shape.occupiedAboveHz + margin);
+}
+
+int TMMVARI::signalQuality() const {
+    if (!decoder_) return 0;
+    const auto& spectrum = frontEnd_->spectrum();
+    if (spectrum.frames() == 0) return 0;
+    const double signal = windowPower(carrier_, decoder_->shape());
+    const double noise = spectrum.noiseDensity(carrier_) * 2500.0;
+    if (signal <= 0 || noise <= 0) return 0;
+    const long db = std::lround(10.0 * std::log10(signal / noise));
+    return static_cast<int>(std::clamp(db + 26L, 0L, 37L));
+}
+
+void TMMVARI::onSpectrumFrame() {
+    if (!active_) return;
+    if (decoder_ && !isTransmitting()) {
+        updateSquelch();
+        coarseAfc();
+        reportCarrierIfMoved();
+    }
+    if (OnDrawFFT) OnDrawFFT();
+    if (collectType_ != 0 && OnDrawWave) OnDrawWave();
+}
+
+void TMMVARI::updateSquelch() {
+    const auto& spectrum = frontEnd_->spectrum();
+    const SignalShape shape = decoder_->shape();
+    const double signal = windowPower(carrier_, shape);
+    // Slower modes get a longer look: about eight symbols.
+    const double frameSeconds = SpectrumAnalyzer::kHop / kModemSampleRate;
+    const double seconds = std::clamp(8.0 / speed_, 0.05, 1.0);
+    const double weight = std::min(1.0, frameSeconds / seconds);
+    squelchSignal_ = squelchFresh_ ? signal : squelchSignal_ + weight * (signal - squelchSignal_);
+    squelchFresh_ = false;
+    const double noise = spectrum.noiseDensity(carrier_) * shape.referenceBandwidthHz;
+    const double db = squelchSignal_ > 0 && noise > 0 ? 10.0 * std::log10(squelchSignal_ / noise) : -100.0;
+    squelchMetric_ = static_cast<int>(std::clamp(std::lround(db * 100.0), 0L, 2000L));
+    if (squelchLevel_ <= 0)
+        squelchOpen_ = true;
+    else if (!spectrum.settled())
+        squelchOpen_ = false;
+    else if (squelchOpen_)
+        squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis;
+    else
+        squelchOpen_ = squelchMetric_ >= squelchLevel_;
+    if (!squelchOpen_) afcMeasurements_ = 0;
+}
+
+void TMMVARI::coarseAfc() {
+    if (!afc_ || afcWidth_ <= 0) return;
+    const auto& spectrum = frontEnd_->spectrum();
+    const SignalShape shape = decoder_->shape();
+    const double bin = spectrum.binHz();
+    const auto& averaged = spectrum.averaged();
+    const auto& floor = spectrum.noiseFloor();
+    const int bins = static_cast<int>(averaged.size());
+    const int below = static_cast<int>(std::ceil(shape.occupiedBelowHz / bin + kWindowMarginBins));
+    const int above = static_cast<int>(std::ceil(shape.occupiedAboveHz / bin + kWindowMarginBins));
+    const int centre = static_cast<int>(std::lround(carrier_ / bin));
+    const int reach = static_cast<int>(std::lround(afcWidth_ / bin));
+    const int first = std::max(0, centre - reach - below);
+    const int last = std::min(bins - 1, centre + reach + above);
+    if (last <= first) return;
+    // Running sums of the power above the floor.
+    std::vector<double> sum(static_cast<std::size_t>(last - first + 2), 0.0);
+    for (int k = first; k <= last; ++k)
+        sum[static_cast<std::size_t>(k - first + 1)] =
+            sum[static_cast<std::size_t>(k - first)] +
+            std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
+    auto energyAt = [&](int c) {
+        const int lo = std::clamp(c - below, first, last);
+        const int hi = std::clamp(c + above, first, last);
+        return sum[static_cast<std::size_t>(hi - first + 1)] - sum[static_cast<std::size_t>(lo - first)];
+    };
+    int best = centre;
+    double bestEnergy = -1;
+    for (int c = std::max(first, centre - reach); c <= std::min(last, centre + reach); ++c) {
+        const double e = energyAt(c);
+        if (e > bestEnergy) {
+            bestEnergy = e;
+            best = c;
+        }
+    }
+    const double noise = spectrum.noiseDensity(carrier_) * shape.referenceBandwidthHz;
+    if (bestEnergy <= 0 || noise <= 0 || 10.0 * std::log10(bestEnergy / noise) < afcLevel_) {
+        afcAgreeingFrames_ = 0;
+        return;
+    }
+    double weighted = 0, total = 0;
+    for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
+        const double e = std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
+        weighted += e * k * bin;
+        total += e;
+    }
+    if (total <= 0) return;
+    // The carrier sits where the occupied band says, not necessarily at the centre of power.
+    const double target = weighted / total - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
+    const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
+    // Re-centre on the signal already in the window; move to another one only when the
+    // window holds nothing worth keeping.
+    const bool sameSignal = std::fabs(target - carrier_) < std::min(shape.occupiedBelowHz, shape.occupiedAboveHz);
+    const bool nothingBetterHere = !squelchOpen_ || energyAt(centre) < 0.7 * bestEnergy;
+    const bool acquiring = !squelchOpen_ || afcMeasurements_ < kPullInMeasurements;
+    if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {
+        if (++afcAgreeingFrames_ >= 2) {
+            moveCarrier(target);
+            afcAgreeingFrames_ = 0;
+        }
+    } else {
+        afcAgreeingFrames_ = 0;
+    }
+}
+
+std::vector<float> TMMVARI::waveData() const {
+    std::vector<float> out;
+    if (collectType_ == 1) {
+        if (decoder_) decoder_->syncTrace(out);
+    } else if (collectType_ == 2) {
+        out = frontEnd_->recentWave();
+    }
+    return out;
+}
+
+} // namespace zel::modem
