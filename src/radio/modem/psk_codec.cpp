@@ -97,6 +97,7 @@ void PskDecoder::reset() {
     holding_ = false;
     symbolsSinceOpen_ = 0;
     settled_ = false;
+    discardBits_ = 0;
     trace_.clear();
 }
 
@@ -193,8 +194,10 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
     if (!context.squelchOpen) {
         symbolsSinceOpen_ = 0;
         settled_ = false;
-    } else if (++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals) {
+    } else if (!settled_ && (++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals)) {
         settled_ = true;
+        // Bits still in the Viterbi decoder come from before; let them drain unheard.
+        discardBits_ = variant_.quadrature ? viterbi_.delay() : 0;
     }
     if (steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
     if (reversalRun_ >= kReversalsForStart || !context.squelchOpen) holding_ = false;
@@ -221,6 +224,13 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
 }
 
 void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {
+    if (bitTap) bitTap(bit);
+    if (!settled_ || discardBits_ > 0) {
+        // Nothing half-heard before the receiver settled may start a character.
+        if (discardBits_ > 0) --discardBits_;
+        bits_.reset();
+        return;
+    }
     const int byte = bits_.push(bit);
     if (byte >= 0 && context.squelchOpen && settled_ && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
 }
@@ -267,6 +277,7 @@ Complex PskEncoder::nextSymbol(TxFeed& feed) {
             const PendingBit next = pending_.front();
             pending_.pop_front();
             if (next.byteDone >= 0) byteOnAir_ = next.byteDone;
+            if (bitTap) bitTap(next.bit);
             return applyBit(next.bit);
         }
         case Stage::Flush:

@@ -10,6 +10,7 @@
 #include "varicode.h"
 
 #include <deque>
+#include <functional>
 
 namespace zel::modem {
 
@@ -30,6 +31,9 @@ public:
     SignalShape shape() const override;
     void syncTrace(std::vector<float>& xy) const override;
     bool holdingAfterEnd() const override { return holding_; }
+
+    // Every decided data bit, squelch or not: for bit error measurements.
+    std::function<void(bool)> bitTap;
 
 private:
     void onFilteredSample(Complex sample, const RxContext& context, DecoderSink& sink);
@@ -65,6 +69,7 @@ private:
     bool holding_ = false;
     int symbolsSinceOpen_ = 0;
     bool settled_ = false;
+    int discardBits_ = 0;
     std::deque<Complex> trace_;
 };
 
@@ -72,6 +77,9 @@ class PskEncoder final : public ModeEncoder {
 public:
     PskEncoder(PskVariant variant, double sampleRate);
     std::size_t generate(std::span<Complex> out, TxFeed& feed) override;
+
+    // Every data bit as it is modulated (preamble and postamble excluded).
+    std::function<void(bool)> bitTap;
 
 private:
     enum class Stage { Preamble, Data, Flush, Postamble, RampDown, Done };

@@ -370,8 +370,8 @@ void TMMVARI::updateSquelch() {
 }
 
 void TMMVARI::coarseAfc() {
-    if (!afc_ || afcWidth_ <= 0) return;
     const auto& spectrum = frontEnd_->spectrum();
+    if (!afc_ || afcWidth_ <= 0 || !spectrum.settled()) return;
     const SignalShape shape = decoder_->shape();
     const double bin = spectrum.binHz();
     const auto& averaged = spectrum.averaged();

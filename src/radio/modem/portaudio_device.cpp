@@ -1,0 +1,104 @@
+#include "portaudio_device.h"
+#include "tmmvari.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+
+namespace zel::modem {
+
+PortAudioDevice::PortAudioDevice() { initialised_ = Pa_Initialize() == paNoError; }
+
+PortAudioDevice::~PortAudioDevice() {
+    close();
+    if (initialised_) Pa_Terminate();
+}
+
+std::vector<SoundCardInfo> PortAudioDevice::listCards() {
+    std::vector<SoundCardInfo> cards;
+    if (Pa_Initialize() != paNoError) return cards;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (!info) continue;
+        cards.push_back({i, info->name ? info->name : "", info->maxInputChannels, info->maxOutputChannels,
+                         info->defaultSampleRate});
+    }
+    Pa_Terminate();
+    return cards;
+}
+
+bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::string& error) {
+    close();
+    if (!initialised_) {
+        error = "No se puede iniciar el sistema de sonido";
+        return false;
+    }
+    const PaDeviceIndex in = inputCard >= 0 ? inputCard : Pa_GetDefaultInputDevice();
+    const PaDeviceIndex out = outputCard >= 0 ? outputCard : Pa_GetDefaultOutputDevice();
+    if (in == paNoDevice || out == paNoDevice || in >= Pa_GetDeviceCount() || out >= Pa_GetDeviceCount()) {
+        error = "No hay tarjeta de sonido disponible";
+        return false;
+    }
+    PaStreamParameters inParams{};
+    inParams.device = in;
+    inParams.channelCount = 1;
+    inParams.sampleFormat = paFloat32;
+    inParams.suggestedLatency = Pa_GetDeviceInfo(in)->defaultLowInputLatency;
+    PaStreamParameters outParams{};
+    outParams.device = out;
+    outParams.channelCount = 1;
+    outParams.sampleFormat = paFloat32;
+    outParams.suggestedLatency = Pa_GetDeviceInfo(out)->defaultLowOutputLatency;
+
+    sampleRate_ = sampleRate;
+    // Two seconds each way: the modem side may be late by a good deal before anything is lost.
+    input_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
+    output_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
+    PaStream* stream = nullptr;
+    const PaError result = Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified,
+                                         paClipOff, reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
+    if (result != paNoError) {
+        error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
+        return false;
+    }
+    if (const PaError started = Pa_StartStream(stream); started != paNoError) {
+        Pa_CloseStream(stream);
+        error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(started);
+        return false;
+    }
+    stream_ = stream;
+    return true;
+}
+
+void PortAudioDevice::close() {
+    if (!stream_) return;
+    Pa_StopStream(static_cast<PaStream*>(stream_));
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+}
+
+int PortAudioDevice::callback(const void* input, void* output, unsigned long frames, const void*, unsigned long,
+                              void* self) {
+    auto* device = static_cast<PortAudioDevice*>(self);
+    if (input) {
+        const std::span<const float> in(static_cast<const float*>(input), frames);
+        if (device->input_->write(in) < frames) device->inputLost_ = true;
+    }
+    if (output) {
+        const std::span<float> out(static_cast<float*>(output), frames);
+        const std::size_t got = device->output_->read(out);
+        std::fill(out.begin() + static_cast<long>(got), out.end(), 0.0f);
+        if (got < frames && device->playing_.exchange(false)) device->outputDry_ = true;
+        if (got == frames) device->playing_ = true;
+    }
+    return paContinue;
+}
+
+int PortAudioDevice::takeError() {
+    if (inputLost_.exchange(false)) return kErrorInputOverrun;
+    if (outputDry_.exchange(false)) return kErrorOutputUnderrun;
+    return 0;
+}
+
+} // namespace zel::modem

@@ -1,0 +1,58 @@
+#pragma once
+// The sound card through PortAudio: one full-duplex mono stream whose callback only moves
+// samples between the card and two lock-free rings; the modem runs on the caller's thread
+// through exchangeAudio.
+
+#include "audio_device.h"
+#include "spsc_ring.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zel::modem {
+
+struct SoundCardInfo {
+    int index;
+    std::string name;
+    int inputChannels;
+    int outputChannels;
+    double defaultSampleRate;
+};
+
+class PortAudioDevice final : public AudioDevice {
+public:
+    PortAudioDevice();
+    ~PortAudioDevice() override;
+    PortAudioDevice(const PortAudioDevice&) = delete;
+    PortAudioDevice& operator=(const PortAudioDevice&) = delete;
+
+    static std::vector<SoundCardInfo> listCards();
+    // Opens the cards (-1: the system's default) at `sampleRate` (8000, 11025, 44100, 48000...).
+    // On failure returns false and sets `error` to a Spanish message.
+    bool open(int inputCard, int outputCard, int sampleRate, std::string& error);
+    void close();
+    bool isOpen() const { return stream_ != nullptr; }
+
+    int sampleRate() const override { return sampleRate_; }
+    std::size_t read(std::span<float> out) override { return input_ ? input_->read(out) : 0; }
+    std::size_t write(std::span<const float> in) override { return output_ ? output_->write(in) : 0; }
+    std::size_t queuedForPlaying() const override { return output_ ? output_->available() : 0; }
+    int takeError() override;
+
+private:
+    static int callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                        unsigned long statusFlags, void* self);
+
+    void* stream_ = nullptr;
+    bool initialised_ = false;
+    int sampleRate_ = 8000;
+    std::unique_ptr<SpscRing> input_;
+    std::unique_ptr<SpscRing> output_;
+    std::atomic<bool> inputLost_{false};
+    std::atomic<bool> outputDry_{false};
+    std::atomic<bool> playing_{false}; // output has had real audio since the last dry spell
+};
+
+} // namespace zel::modem

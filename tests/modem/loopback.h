@@ -1,0 +1,37 @@
+#pragma once
+// Helpers for the modem tests: one modem's transmission as audio, and another modem
+// listening to audio.
+
+#include "radio/modem/tmmvari.h"
+
+#include <string>
+#include <vector>
+
+namespace modemtest {
+
+struct Transmission {
+    int mode = zel::modem::kModeBpsk;
+    double baud = 31.25;
+    int carrier = 1000;
+    int cardRate = 8000;
+};
+
+// Audio of one transmission of `text`, framed by `silenceSeconds` of silence each side.
+std::vector<float> transmit(const Transmission& t, const std::string& text, double silenceSeconds = 0.5);
+
+// Everything a listening modem produced.
+struct Heard {
+    std::string text;
+    std::vector<int> codes;
+};
+
+// Configures `receiver` beforehand as wanted; this only feeds the audio and collects.
+Heard listen(zel::modem::TMMVARI& receiver, const std::vector<float>& audio);
+
+// The seeded radio path of the figures: sender clock 100 ppm fast, noise at snrDb in 2500 Hz
+// measured against the power of the transmission itself.
+std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed, double silenceSeconds = 0.5);
+
+std::size_t editDistance(const std::string& a, const std::string& b);
+
+} // namespace modemtest

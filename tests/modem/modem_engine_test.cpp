@@ -1,0 +1,248 @@
+// One modem talking to another through the seeded radio path: text, squelch, AFC, signal
+// quality, the transmit sequence and the shared front end.
+#include "loopback.h"
+
+#include "radio/modem/channel_simulator.h"
+
+#include <QtTest>
+
+using namespace zel::modem;
+using namespace modemtest;
+
+namespace {
+const std::string kShortText = "cq cq de ea4zzz ea4zzz pse k\rTNX 599 73!";
+}
+
+class ModemEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textArrivesWhole_data();
+    void textArrivesWhole();
+    void errorRateBoundedAtLowSnr();
+    void squelchKeepsNoiseOut();
+    void afcPullsInFortyHertz();
+    void signalQualityReadsSnrIn2500Hz();
+    void transmitSequenceAndEvents();
+    void abortBeforeAudioNeverKeys();
+    void toneEndsOnReceiveRequest();
+    void sharedFrontEndFeedsEveryChannel();
+    void unknownModeReportsError();
+};
+
+void ModemEngineTest::textArrivesWhole_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("baud");
+    QTest::newRow("BPSK 31.25") << int(kModeBpsk) << 31.25;
+    QTest::newRow("BPSK 15.625") << int(kModeBpsk) << 15.625;
+    QTest::newRow("BPSK 20") << int(kModeBpsk) << 20.0;
+    QTest::newRow("BPSK 93.75") << int(kModeBpsk) << 93.75;
+    QTest::newRow("BPSK 250") << int(kModeBpsk) << 250.0;
+    QTest::newRow("QPSK/U 31.25") << int(kModeQpskUpper) << 31.25;
+    QTest::newRow("QPSK/L 125") << int(kModeQpskLower) << 125.0;
+}
+
+// High SNR, +7 Hz, 100 ppm: every character arrives, nothing extra.
+void ModemEngineTest::textArrivesWhole() {
+    QFETCH(int, mode);
+    QFETCH(double, baud);
+    Transmission t{mode, baud, 1507, 8000};
+    const auto audio = throughRadio(transmit(t, kShortText), 10.0, 7);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = mode;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = 1500;
+    QCOMPARE(QString::fromStdString(listen(receiver, audio).text), QString::fromStdString(kShortText));
+}
+
+void ModemEngineTest::errorRateBoundedAtLowSnr() {
+    std::string text;
+    while (text.size() < 300) text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    text.resize(300);
+    const auto audio = throughRadio(transmit({kModeBpsk, 31.25, 1007, 8000}, text), -10.0, 11);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = 1000;
+    const Heard heard = listen(receiver, audio);
+    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    QVERIFY2(cer < 0.03, qPrintable(QStringLiteral("CER %1 at -10 dB").arg(cer)));
+}
+
+// Pure noise for 20 s at the default squelch prints nothing; a weak signal (-13 dB) still
+// opens it.
+void ModemEngineTest::squelchKeepsNoiseOut() {
+    std::vector<float> noise(8000 * 20, 0.0f);
+    addNoise(noise, 0.1, 5);
+    for (double baud : {15.625, 31.25, 250.0}) {
+        TMMVARI receiver;
+        receiver.bActive = true;
+        receiver.dblSpeed = baud;
+        receiver.wRxCarrier = 1200;
+        QCOMPARE(QString::fromStdString(listen(receiver, noise).text), QString());
+        QVERIFY(!receiver.squelchOpen());
+    }
+    const auto weak = throughRadio(transmit({kModeBpsk, 31.25, 1000, 8000}, kShortText + kShortText), -13.0, 3);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = 1000;
+    QVERIFY(receiver.wSQLevel == 300);
+    const Heard heard = listen(receiver, weak);
+    QVERIFY2(heard.text.size() > kShortText.size(), heard.text.c_str());
+}
+
+void ModemEngineTest::afcPullsInFortyHertz() {
+    const auto audio = throughRadio(transmit({kModeBpsk, 31.25, 1040, 8000}, kShortText, 0.5), -5.0, 9);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = 1000;
+    QVERIFY(receiver.bAFC);
+    QVERIFY(receiver.wAFCWidth >= 40);
+    std::vector<int> moves;
+    receiver.OnRxCarrier = [&](int, int hz) { moves.push_back(hz); };
+    // The signal starts at 0.5 s; by 2.5 s the carrier must sit on it.
+    const std::size_t until = static_cast<std::size_t>(2.5 * 8000);
+    for (std::size_t i = 0; i < until; i += 256)
+        receiver.pushRx(std::span<const float>(audio.data() + i, 256));
+    QVERIFY2(std::abs(receiver.wRxCarrier - 1040) <= 2, qPrintable(QString::number(receiver.wRxCarrier)));
+    QVERIFY(!moves.empty());
+    QCOMPARE(moves.back(), static_cast<int>(receiver.wRxCarrier));
+}
+
+void ModemEngineTest::signalQualityReadsSnrIn2500Hz() {
+    // A long steady transmission at -6 dB: wSN should read 20 (give or take the estimate).
+    const std::string text(120, 'e');
+    const auto audio = throughRadio(transmit({kModeBpsk, 31.25, 1000, 8000}, text), -6.0, 21);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = 1000;
+    std::vector<int> readings;
+    receiver.OnDrawFFT = [&] { readings.push_back(receiver.wSN); };
+    listen(receiver, audio);
+    QVERIFY(readings.size() > 100);
+    const int middle = readings[readings.size() / 2];
+    QVERIFY2(std::abs(middle - 20) <= 2, qPrintable(QString::number(middle)));
+    // Away from the signal: nothing but noise.
+    receiver.wRxCarrier = 2500;
+    QVERIFY(receiver.wSN <= 8);
+}
+
+void ModemEngineTest::transmitSequenceAndEvents() {
+    TMMVARI modem;
+    modem.bActive = true;
+    modem.dblSpeed = 250.0;
+    std::vector<std::string> events;
+    std::string echoed;
+    std::string pane = "hi";
+    modem.OnTxState = [&](int s) { events.push_back("state " + std::to_string(s)); };
+    modem.OnPTT = [&](int on) { events.push_back(on ? "ptt on" : "ptt off"); };
+    modem.OnRxChar = [&](int, const std::string& s, int) { echoed += s; };
+    // The window feeds its pane one character per request, through SendText.
+    modem.OnGetTxChar = [&](int&) {
+        if (!pane.empty()) {
+            modem.SendText(pane.substr(0, 1));
+            pane.erase(0, 1);
+        }
+    };
+    modem.bTX = true;
+    QVERIFY(modem.bTX);
+    std::vector<float> block(400);
+    for (int i = 0; i < 40; ++i) modem.pullTx(block);
+    modem.bReqRX = true;
+    QVERIFY(modem.bReqRX);
+    for (int i = 0; i < 400 && modem.bTX; ++i) modem.pullTx(block);
+    QVERIFY(!modem.bTX);
+    QCOMPARE(QString::fromStdString(echoed), QStringLiteral("hi"));
+    const std::vector<std::string> expected = {"state 1", "ptt on", "state 2", "ptt off", "state 0"};
+    QCOMPARE(events, expected);
+    // Setting bReqRX while receiving leaves nothing pending for the next transmission.
+    modem.bReqRX = true;
+    QVERIFY(!modem.bReqRX);
+}
+
+void ModemEngineTest::abortBeforeAudioNeverKeys() {
+    TMMVARI modem;
+    modem.bActive = true;
+    int ptt = 0;
+    std::vector<int> states;
+    modem.OnPTT = [&](int) { ++ptt; };
+    modem.OnTxState = [&](int s) { states.push_back(s); };
+    modem.bTX = true;
+    modem.bTX = false;
+    QCOMPARE(ptt, 0);
+    QCOMPARE(states, (std::vector<int>{1, 0}));
+    // Off modem: no transmission, an error instead.
+    modem.bActive = false;
+    int error = 0;
+    modem.OnError = [&](int e) { error = e; };
+    modem.bTX = true;
+    QVERIFY(!modem.bTX);
+    QCOMPARE(error, int(kErrorNotActive));
+}
+
+void ModemEngineTest::toneEndsOnReceiveRequest() {
+    TMMVARI modem;
+    modem.bActive = true;
+    modem.wRxCarrier = 1000;
+    std::vector<int> states;
+    std::vector<int> ptt;
+    modem.OnTxState = [&](int s) { states.push_back(s); };
+    modem.OnPTT = [&](int on) { ptt.push_back(on); };
+    modem.SendTone();
+    std::vector<float> audio(8000);
+    modem.pullTx(audio);
+    QVERIFY(modem.bTX);
+    QVERIFY(meanPower(std::vector<float>(audio.begin() + 1000, audio.end())) > 0.05);
+    modem.bReqRX = true;
+    QVERIFY(!modem.bTX);
+    QCOMPARE(states, (std::vector<int>{kTxTone, kTxReceive}));
+    QCOMPARE(ptt, (std::vector<int>{1, 0}));
+    std::vector<float> after(1000);
+    modem.pullTx(after);
+    modem.pullTx(after);
+    QCOMPARE(meanPower(after), 0.0);
+}
+
+void ModemEngineTest::sharedFrontEndFeedsEveryChannel() {
+    auto a = transmit({kModeBpsk, 31.25, 700, 8000}, "first station here");
+    const auto b = transmit({kModeBpsk, 31.25, 1900, 8000}, "second one");
+    a.resize(std::max(a.size(), b.size()), 0.0f);
+    for (std::size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+    addNoise(a, 0.01, 1);
+    auto frontEnd = std::make_shared<ModemFrontEnd>(8000);
+    TMMVARI main(frontEnd), scanner(frontEnd), idle(frontEnd);
+    for (TMMVARI* m : {&main, &scanner}) m->bActive = true;
+    main.wRxCarrier = 700;
+    scanner.wRxCarrier = 1900;
+    std::string mainText, scannerText, idleText;
+    main.OnRxChar = [&](int, const std::string& s, int) { mainText += s; };
+    scanner.OnRxChar = [&](int, const std::string& s, int) { scannerText += s; };
+    idle.OnRxChar = [&](int, const std::string& s, int) { idleText += s; };
+    for (std::size_t i = 0; i < a.size(); i += 500)
+        main.pushRx(std::span<const float>(a.data() + i, std::min<std::size_t>(500, a.size() - i)));
+    QCOMPARE(QString::fromStdString(mainText), QStringLiteral("first station here"));
+    QCOMPARE(QString::fromStdString(scannerText), QStringLiteral("second one"));
+    QVERIFY(idleText.empty());
+    QVERIFY(TMMVARI::fromHandle(main.dwHandle) == &main);
+    QVERIFY(main.dwHandle != scanner.dwHandle);
+}
+
+void ModemEngineTest::unknownModeReportsError() {
+    TMMVARI modem;
+    std::vector<int> errors;
+    modem.OnError = [&](int e) { errors.push_back(e); };
+    modem.bActive = true;
+    modem.wMode = kModeGmsk;
+    QCOMPARE(errors, (std::vector<int>{kErrorModeNotAvailable}));
+    QCOMPARE(int(modem.wMode), int(kModeGmsk));
+    modem.bTX = true;
+    QVERIFY(!modem.bTX);
+    // Feeding audio to a modem without a decoder is harmless.
+    std::vector<float> audio(4000, 0.0f);
+    modem.pushRx(audio);
+    modem.wMode = kModeBpsk;
+    QCOMPARE(int(modem.wMode), int(kModeBpsk));
+}
+
+QTEST_GUILESS_MAIN(ModemEngineTest)
+#include "modem_engine_test.moc"
