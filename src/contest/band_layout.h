@@ -18,8 +18,8 @@ struct BandFigures {
 };
 
 // `bands` in order of first appearance. `multiplierCellsWritten`: some multiplier rule
-// ran, so every band shows a multiplier figure; otherwise only the columns kept from
-// `current` show "0" there and new ones leave it empty.
-Scoreboard layOutBands(const QList<BandFigures>& bands, const Scoreboard& current, bool multiplierCellsWritten);
+// ran, so every band shows a multiplier figure; otherwise that cell stays empty.
+Scoreboard layOutBands(const QList<BandFigures>& bands, const Scoreboard& current,
+                       bool multiplierCellsWritten);
 
 } // namespace zel

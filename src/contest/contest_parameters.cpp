@@ -14,7 +14,9 @@ QString headerLine(const QStringList& header, int i) {
     return i < header.size() ? header.at(i) : QStringLiteral("--");
 }
 
-int weightOf(const QString& text) { return parseDecimalInt(QStringView(text).trimmed()).value_or(0); }
+int weightOf(const QString& text) {
+    return parseDecimalInt(QStringView(text).trimmed()).value_or(0);
+}
 
 double factorOf(const QString& text) {
     bool ok = false;
@@ -40,8 +42,7 @@ ContestParametersRead readContestParameters(const QStringList& header, const Con
     const QString exchange = headerLine(header, 20);
     p.intercambio = exchange == QLatin1String("--") ? QString() : exchange;
     p.fc = factorOf(headerLine(header, 84));
-    if (!p.contest)
-        return out;
+    if (!p.contest) return out;
 
     p.puntosea = headerLine(header, 15);
     p.puntosdx = headerLine(header, 16);
@@ -60,7 +61,8 @@ ContestParametersRead readContestParameters(const QStringList& header, const Con
     const struct {
         int line;
         const QString& text;
-    } weights[] = {{15, p.puntosea}, {16, p.puntosdx}, {17, p.multidx}, {18, p.multimatricula}, {91, p.multiea}};
+    } weights[] = {
+        {15, p.puntosea}, {16, p.puntosdx}, {17, p.multidx}, {18, p.multimatricula}, {91, p.multiea}};
     for (const auto& w : weights) {
         if (!parseDecimalInt(QStringView(w.text).trimmed()))
             bad << QStringLiteral("línea %1: \"%2\"").arg(w.line).arg(w.text);

@@ -8,17 +8,17 @@
 namespace zel {
 
 struct ContestParameters {
-    bool contest = false;            // line 14, blanks removed, reads "Si"
+    bool contest = false;                         // line 14, blanks removed, reads "Si"
     QString puntosea = QStringLiteral("0");       // line 15
     QString puntosdx = QStringLiteral("0");       // line 16
     QString multidx = QStringLiteral("0");        // line 17
     QString multimatricula = QStringLiteral("0"); // line 18
-    QString intercambio;             // line 20: "numeral", a fixed text, or empty for none
-    int multioperador = 0;           // line 22
-    int multibanda = 0;              // line 23
-    int distritos = 0;               // line 24: W, VK, VE, JA call areas
-    double fc = 0.0;                 // line 84: score factor of the claimed score
-    int distritosea = 0;             // line 90: Spanish call districts
+    QString intercambio;                          // line 20: "numeral", a fixed text, or empty for none
+    int multioperador = 0;                        // line 22
+    int multibanda = 0;                           // line 23
+    int distritos = 0;                            // line 24: W, VK, VE, JA call areas
+    double fc = 0.0;                              // line 84: score factor of the claimed score
+    int distritosea = 0;                          // line 90: Spanish call districts
     QString multiea = QStringLiteral("0");        // line 91
 
     bool operator==(const ContestParameters&) const = default;
@@ -34,7 +34,8 @@ struct ContestParametersRead {
 // Reads the header lines of a log being opened. `intercambio` and `fc` are read for
 // every log; the other fields only for a contest log, while a plain log keeps the values
 // of `previous`. A missing line reads as "--".
-ContestParametersRead readContestParameters(const QStringList& header, const ContestParameters& previous = {});
+ContestParametersRead readContestParameters(const QStringList& header,
+                                            const ContestParameters& previous = {});
 
 // Integer weights of the rules. A weight that is not a whole number counts 0.
 struct ScoringWeights {
@@ -49,7 +50,9 @@ struct ScoringWeights {
     bool exchangeRule = false;
     bool callAreaRule = false;
     bool spanishDistrictRule = false;
-    bool anyMultiplierRule() const { return entityRule || exchangeRule || callAreaRule || spanishDistrictRule; }
+    bool anyMultiplierRule() const {
+        return entityRule || exchangeRule || callAreaRule || spanishDistrictRule;
+    }
 };
 ScoringWeights scoringWeights(const ContestParameters& params);
 

@@ -1,12 +1,12 @@
 #include "contest/scoreboard_header.h"
 
 #include "contest/decimal_text.h"
+#include "logbook/log_files.h"
 
 namespace zel {
 
 namespace {
 
-constexpr int kHeaderLineCount = 101;
 constexpr int kFirstBandLine = 26;       // column 1 of row "B"
 constexpr int kFirstPointsLine = 34;     // column 1 of row "P"
 constexpr int kFirstMultiplierLine = 43; // column 1 of row "M"
@@ -16,15 +16,18 @@ const QString& noValue() {
     return text;
 }
 
-QString stored(const QString& cell) { return cell.isEmpty() ? noValue() : cell; }
+QString stored(const QString& cell) {
+    return cell.isEmpty() ? noValue() : cell;
+}
 
-bool isNoValue(const QString& line) { return line.isEmpty() || line == noValue(); }
+bool isNoValue(const QString& line) {
+    return line.isEmpty() || line == noValue();
+}
 
 } // namespace
 
 void storeScoreboardInHeader(QStringList& header, const Scoreboard& board) {
-    while (header.size() < kHeaderLineCount)
-        header.append(noValue());
+    header = padHeader(std::move(header));
     for (int col = Scoreboard::kFirstBandColumn; col <= Scoreboard::kLastBandColumn; ++col)
         header[kFirstBandLine + col - 1] = stored(board.cell(col, Scoreboard::kBandRow));
     for (int col = Scoreboard::kFirstBandColumn; col <= Scoreboard::kTotalColumn; ++col) {
@@ -36,8 +39,7 @@ void storeScoreboardInHeader(QStringList& header, const Scoreboard& board) {
 ScoreboardRead readScoreboardFromHeader(const QStringList& header) {
     ScoreboardRead out;
     out.board = Scoreboard::initial();
-    if (header.size() <= kFirstMultiplierLine + Scoreboard::kTotalColumn - 1)
-        return out;
+    if (header.size() <= kFirstMultiplierLine + Scoreboard::kTotalColumn - 1) return out;
 
     Scoreboard board = Scoreboard::initial();
     // Empty figure cells are fine (a band without multiplier rules has none); anything
@@ -53,10 +55,10 @@ ScoreboardRead readScoreboardFromHeader(const QStringList& header) {
     };
     for (int col = Scoreboard::kFirstBandColumn; col <= Scoreboard::kLastBandColumn; ++col) {
         const QString& band = header.at(kFirstBandLine + col - 1);
-        if (isNoValue(band))
-            continue;
+        if (isNoValue(band)) continue;
         QString points, multipliers;
-        if (!figure(kFirstPointsLine + col - 1, &points) || !figure(kFirstMultiplierLine + col - 1, &multipliers))
+        if (!figure(kFirstPointsLine + col - 1, &points) ||
+            !figure(kFirstMultiplierLine + col - 1, &multipliers))
             return out;
         board.setCell(col, Scoreboard::kBandRow, band);
         board.setCell(col, Scoreboard::kPointsRow, points);
@@ -66,7 +68,8 @@ ScoreboardRead readScoreboardFromHeader(const QStringList& header) {
     if (!figure(kFirstPointsLine + Scoreboard::kTotalColumn - 1, &pointsTotal) ||
         !figure(kFirstMultiplierLine + Scoreboard::kTotalColumn - 1, &multiplierTotal))
         return out;
-    board.setCell(Scoreboard::kTotalColumn, Scoreboard::kPointsRow, pointsTotal.isEmpty() ? QStringLiteral("0") : pointsTotal);
+    board.setCell(Scoreboard::kTotalColumn, Scoreboard::kPointsRow,
+                  pointsTotal.isEmpty() ? QStringLiteral("0") : pointsTotal);
     board.setCell(Scoreboard::kTotalColumn, Scoreboard::kMultiplierRow,
                   multiplierTotal.isEmpty() ? QStringLiteral("0") : multiplierTotal);
     out.board = board;

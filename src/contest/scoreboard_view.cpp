@@ -18,8 +18,7 @@ QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {
         item = new QTableWidgetItem;
         item->setFlags(Qt::ItemIsEnabled);
         // Every column but the overflow one looks like a fixed cell.
-        if (col != Scoreboard::kOverflowColumn)
-            item->setBackground(table->palette().brush(QPalette::Button));
+        if (col != Scoreboard::kOverflowColumn) item->setBackground(table->palette().brush(QPalette::Button));
         table->setItem(row, col, item);
     }
     return item;
@@ -28,8 +27,7 @@ QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {
 } // namespace
 
 void setUpScoreboardTable(QTableWidget* table) {
-    if (!table)
-        return;
+    if (!table) return;
     table->setColumnCount(Scoreboard::kColumns);
     table->setRowCount(Scoreboard::kRows);
     table->horizontalHeader()->hide();
@@ -53,13 +51,11 @@ void showScoreboard(QTableWidget* table, QLabel* scoreLabel, const Scoreboard& b
         for (int col = 0; col < Scoreboard::kColumns; ++col) {
             for (int row = 0; row < Scoreboard::kRows; ++row) {
                 QTableWidgetItem* item = itemAt(table, row, col);
-                if (item->text() != board.cell(col, row))
-                    item->setText(board.cell(col, row));
+                if (item->text() != board.cell(col, row)) item->setText(board.cell(col, row));
             }
         }
     }
-    if (scoreLabel)
-        scoreLabel->setText(board.scoreLabel);
+    if (scoreLabel) scoreLabel->setText(board.scoreLabel);
 }
 
 } // namespace zel

@@ -20,10 +20,14 @@ struct RuleKey {
     QStringView first;
     QStringView second;
     int band = 0;
-    bool operator==(const RuleKey& o) const { return band == o.band && first == o.first && second == o.second; }
+    bool operator==(const RuleKey& o) const {
+        return band == o.band && first == o.first && second == o.second;
+    }
 };
 
-size_t qHash(const RuleKey& k, size_t seed = 0) { return qHashMulti(seed, k.first, k.second, k.band); }
+size_t qHash(const RuleKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.first, k.second, k.band);
+}
 
 // Adds `key` and tells whether it was new, i.e. no later row had it.
 bool firstSeen(QSet<RuleKey>& seen, const RuleKey& key) {
@@ -45,17 +49,16 @@ struct BandTally {
 
 // Entity keys of calls from the entity table, asked once per distinct call.
 class EntityKeys {
-public:
+  public:
     explicit EntityKeys(const EntityKeyFn& lookup) : lookup_(lookup) {}
     bool hasLookup() const { return bool(lookup_); }
     QStringView keyOf(const QString& call) {
         auto it = cache_.constFind(QStringView(call));
-        if (it == cache_.constEnd())
-            it = cache_.insert(QStringView(call), lookup_(call).trimmed());
+        if (it == cache_.constEnd()) it = cache_.insert(QStringView(call), lookup_(call).trimmed());
         return entityKeyOf(*it);
     }
 
-private:
+  private:
     const EntityKeyFn& lookup_;
     QHash<QStringView, QString> cache_; // values are never changed, so views stay valid
 };
@@ -64,8 +67,7 @@ private:
 
 Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params, const Scoreboard& current,
                       const EntityKeyFn& entityKeyOfCall) {
-    if (!params.contest)
-        return current;
+    if (!params.contest) return current;
 
     const ScoringWeights w = scoringWeights(params);
     const int lastQsoRow = int(rows.size()) - 2;
@@ -75,8 +77,7 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
     QList<BandTally> tallies;
     QSet<RuleKey> entitySeen, exchangeSeen, pointsSeen, callAreaSeen;
     pointsSeen.reserve(expected);
-    if (w.entityRule)
-        entitySeen.reserve(expected);
+    if (w.entityRule) entitySeen.reserve(expected);
     std::vector<bool> districtSeen; // band * 9 + district - 1
     EntityKeys entityKeys(entityKeyOfCall);
     static const QString noCall;
@@ -84,8 +85,7 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
     for (int r = lastQsoRow; r >= 1; --r) {
         const LogRow& row = rows.at(r);
         const QStringView band = cellOf(row, colBanda);
-        if (band.isEmpty())
-            continue; // no band, no column to count it in
+        if (band.isEmpty()) continue; // no band, no column to count it in
         auto bandIt = bandIds.constFind(band);
         if (bandIt == bandIds.constEnd()) {
             bandIt = bandIds.insert(band, int(tallies.size()));
@@ -111,8 +111,7 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
                 counts = !entitySeen.contains(RuleKey{ownEntity, {}, bandId});
                 entitySeen.insert(stored);
             }
-            if (counts)
-                tally.multipliers += w.multidx;
+            if (counts) tally.multipliers += w.multidx;
         }
 
         if (w.exchangeRule && (ownSpanish || storedSpanish)) {
@@ -122,11 +121,9 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
                 counts = firstSeen(exchangeSeen, key);
             } else {
                 counts = ownSpanish && !exchangeSeen.contains(key);
-                if (storedSpanish)
-                    exchangeSeen.insert(key);
+                if (storedSpanish) exchangeSeen.insert(key);
             }
-            if (counts)
-                tally.multipliers += w.multimatricula;
+            if (counts) tally.multipliers += w.multimatricula;
         }
 
         if (firstSeen(pointsSeen, RuleKey{call, cellOf(row, colFecha), bandId}))

@@ -44,8 +44,7 @@ inline QString testEntityKey(const QString& call) {
         {"ED", "EA"},   {"EH", "EA"},   {"EG", "EA"},   {"AM", "EA"}, {"AO", "EA"}, {"DL", "DL"},
         {"F", "F"},     {"W", "K"},     {"K", "K"},     {"VK", "VK"}, {"VE", "VE"}, {"JA", "JA"}};
     for (const auto& [prefix, key] : prefixes) {
-        if (call.startsWith(prefix))
-            return key;
+        if (call.startsWith(prefix)) return key;
     }
     return {};
 }

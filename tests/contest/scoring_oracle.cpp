@@ -20,8 +20,7 @@ struct Board {
     QString* cellOf(const QString& band, bool points) {
         const auto pick = [&](Column& c) { return points ? &c.points : &c.multipliers; };
         for (Column& c : columns) {
-            if (c.band == band)
-                return pick(c);
+            if (c.band == band) return pick(c);
         }
         for (Column& c : columns) {
             if (c.band.isEmpty()) {
@@ -30,8 +29,7 @@ struct Board {
             }
         }
         for (Column& c : overflow) {
-            if (c.band == band)
-                return pick(c);
+            if (c.band == band) return pick(c);
         }
         overflow.append({band, {}, {}});
         return pick(overflow.last());
@@ -39,8 +37,7 @@ struct Board {
 
     void add(const QString& band, bool points, int value) {
         QString* cell = cellOf(band, points);
-        if (cell->isEmpty())
-            *cell = QStringLiteral("0");
+        if (cell->isEmpty()) *cell = QStringLiteral("0");
         *cell = QString::number(cell->toLongLong() + value);
     }
 };
@@ -51,14 +48,18 @@ int weight(const QString& text) {
     return ok ? v : 0;
 }
 
-QString unknownAsEmpty(const QString& key) { return key == QLatin1String("--") ? QString() : key; }
+QString unknownAsEmpty(const QString& key) {
+    return key == QLatin1String("--") ? QString() : key;
+}
 
 bool spanish(const QString& key) {
     return key == QLatin1String("EA") || key == QLatin1String("EA6") || key == QLatin1String("EA8") ||
            key == QLatin1String("EA9");
 }
 
-bool digitIn(QChar c, char from) { return c >= QLatin1Char(from) && c <= QLatin1Char('9'); }
+bool digitIn(QChar c, char from) {
+    return c >= QLatin1Char(from) && c <= QLatin1Char('9');
+}
 
 bool spanishDistrictCall(const QString& call) {
     static const QStringList prefixes = {"EA", "EB", "EC", "EH", "EG", "ED", "AO", "AM"};
@@ -69,14 +70,12 @@ bool spanishDistrictCall(const QString& call) {
 
 Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& params, const Scoreboard& current,
                         const EntityKeyFn& entityKeyOfCall) {
-    if (!params.contest)
-        return current;
+    if (!params.contest) return current;
 
     Board board;
     for (int c = 0; c < 7; ++c) {
         const QString band = current.cell(c + 1, 0);
-        if (!band.isEmpty())
-            board.columns[c] = {band, QStringLiteral("0"), QStringLiteral("0")};
+        if (!band.isEmpty()) board.columns[c] = {band, QStringLiteral("0"), QStringLiteral("0")};
     }
 
     const int lastQso = int(rows.size()) - 2;
@@ -84,8 +83,7 @@ Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& para
     // The row counts when no QSO row below it, down to the last QSO, matches.
     const auto lastOfItsKey = [&](int r, const std::function<bool(int)>& sameKey) {
         for (int j = lastQso; j > r; --j) {
-            if (sameKey(j))
-                return false;
+            if (sameKey(j)) return false;
         }
         return true;
     };
@@ -94,8 +92,7 @@ Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& para
         const QString call = cell(colDistintivo, r);
         const QString band = cell(colBanda, r);
         const QString date = cell(colFecha, r);
-        if (band.isEmpty())
-            continue;
+        if (band.isEmpty()) continue;
         const QString entity =
             unknownAsEmpty(entityKeyOfCall ? entityKeyOfCall(call).trimmed() : cell(colDXCC, r));
         const bool isSpanish = spanish(entity);
@@ -122,7 +119,8 @@ Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& para
 
         {
             const bool counts = lastOfItsKey(r, [&](int j) {
-                return cell(colDistintivo, j) == call && cell(colFecha, j) == date && cell(colBanda, j) == band;
+                return cell(colDistintivo, j) == call && cell(colFecha, j) == date &&
+                       cell(colBanda, j) == band;
             });
             board.add(band, true, counts ? weight(isSpanish ? params.puntosea : params.puntosdx) : 0);
         }
@@ -137,7 +135,8 @@ Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& para
                     sum += weight(params.multidx);
             }
             const QString first2 = call.left(2);
-            if (call.size() >= 3 && (first2 == "VK" || first2 == "VE" || first2 == "JA") && digitIn(call[2], '0')) {
+            if (call.size() >= 3 && (first2 == "VK" || first2 == "VE" || first2 == "JA") &&
+                digitIn(call[2], '0')) {
                 const QString area = call.left(3);
                 if (lastOfItsKey(r, [&](int j) {
                         return cell(colDistintivo, j).left(3) == area && cell(colBanda, j) == band;
@@ -162,13 +161,22 @@ Scoreboard scoreByRules(const QList<LogRow>& rows, const ContestParameters& para
 
     // After the last row: bands without points go, waiting bands move in.
     for (Column& c : board.columns) {
-        if (c.points == QLatin1String("0"))
-            c = Column();
+        if (c.points == QLatin1String("0")) c = Column();
     }
     board.overflow.removeIf([](const Column& c) { return c.points == QLatin1String("0"); });
     for (Column& c : board.columns) {
-        if (c.band.isEmpty() && !board.overflow.isEmpty())
-            c = board.overflow.takeFirst();
+        if (c.band.isEmpty() && !board.overflow.isEmpty()) c = board.overflow.takeFirst();
+    }
+
+    // Without any multiplier rule no multiplier cell is written, not even "0".
+    const bool multiplierRule = params.multidx != QLatin1String("0") ||
+                                params.multimatricula != QLatin1String("0") || params.distritos == 1 ||
+                                params.distritosea == 1;
+    if (!multiplierRule) {
+        for (Column& c : board.columns)
+            c.multipliers.clear();
+        for (Column& c : board.overflow)
+            c.multipliers.clear();
     }
 
     Scoreboard out = Scoreboard::initial();

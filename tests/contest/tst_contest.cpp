@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(zel::test::Qso)
+Q_DECLARE_METATYPE(zel::ContestParameters)
+
 using namespace zel;
 using namespace zel::test;
 
@@ -48,17 +51,18 @@ ContestParameters params(const QString& puntosea, const QString& puntosdx, const
 QString describe(const Scoreboard& b) {
     QStringList parts;
     for (int col = 1; col <= 9; ++col) {
-        if (col == 8)
-            continue;
+        if (col == 8) continue;
         if (!b.cell(col, 0).isEmpty() || !b.cell(col, 1).isEmpty() || !b.cell(col, 2).isEmpty())
-            parts << QStringLiteral("%1=%2/%3/%4").arg(col).arg(b.cell(col, 0), b.cell(col, 1), b.cell(col, 2));
+            parts
+                << QStringLiteral("%1=%2/%3/%4").arg(col).arg(b.cell(col, 0), b.cell(col, 1), b.cell(col, 2));
     }
     parts << QStringLiteral("T=%1/%2").arg(b.cell(8, 1), b.cell(8, 2)) << b.scoreLabel;
     return parts.join(QLatin1Char(' '));
 }
 
 // Stored entity as the entry panel writes it: the table's key, "--" for an unknown call.
-Qso q(const QString& call, const QString& band, const QString& date = "2024/03/02", const QString& rst = "59") {
+Qso q(const QString& call, const QString& band, const QString& date = "2024/03/02",
+      const QString& rst = "59") {
     const QString key = testEntityKey(call);
     return {call, band, date, rst, key.isEmpty() ? QStringLiteral("--") : key};
 }
@@ -67,7 +71,7 @@ Qso q(const QString& call, const QString& band, const QString& date = "2024/03/0
 
 class TestContest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void parameters_data();
     void parameters();
     void plainLogKeepsEarlierParameters();
@@ -89,26 +93,86 @@ void TestContest::parameters_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("warnedLine"); // empty: no warning
 
-    QTest::newRow("contest with blanks") << 14 << " S i " << "contest" << "1" << "";
-    QTest::newRow("contest lower case") << 14 << "si" << "contest" << "0" << "";
-    QTest::newRow("puntosea") << 15 << "2" << "puntosea" << "2" << "";
-    QTest::newRow("puntosdx damaged") << 16 << "--" << "puntosdx" << "--" << "16";
-    QTest::newRow("multidx letters") << 17 << "x1" << "multidx" << "x1" << "17";
-    QTest::newRow("multimatricula empty") << 18 << "" << "multimatricula" << "" << "18";
-    QTest::newRow("multioperador on") << 22 << "1" << "multioperador" << "1" << "";
-    QTest::newRow("multibanda 01") << 23 << "01" << "multibanda" << "0" << "";
-    QTest::newRow("distritos with blank") << 24 << "1 " << "distritos" << "0" << "";
-    QTest::newRow("distritosea on") << 90 << "1" << "distritosea" << "1" << "";
-    QTest::newRow("multiea --") << 91 << "--" << "multiea" << "0" << "";
-    QTest::newRow("multiea 1") << 91 << "1" << "multiea" << "1" << "";
-    QTest::newRow("multiea leading blank") << 91 << " 1" << "multiea" << "0" << "";
-    QTest::newRow("multiea letters") << 91 << "x" << "multiea" << "x" << "91";
-    QTest::newRow("fc") << 84 << "1.5" << "fc" << "1.5" << "";
-    QTest::newRow("fc comma") << 84 << "1,5" << "fc" << "0" << "";
-    QTest::newRow("fc --") << 84 << "--" << "fc" << "0" << "";
-    QTest::newRow("fc inf") << 84 << "inf" << "fc" << "0" << "";
-    QTest::newRow("intercambio --") << 20 << "--" << "intercambio" << "" << "";
-    QTest::newRow("intercambio fixed") << 20 << "EA" << "intercambio" << "EA" << "";
+    QTest::newRow("contest with blanks") << 14 << " S i "
+                                         << "contest"
+                                         << "1"
+                                         << "";
+    QTest::newRow("contest lower case") << 14 << "si"
+                                        << "contest"
+                                        << "0"
+                                        << "";
+    QTest::newRow("puntosea") << 15 << "2"
+                              << "puntosea"
+                              << "2"
+                              << "";
+    QTest::newRow("puntosdx damaged") << 16 << "--"
+                                      << "puntosdx"
+                                      << "--"
+                                      << "16";
+    QTest::newRow("multidx letters") << 17 << "x1"
+                                     << "multidx"
+                                     << "x1"
+                                     << "17";
+    QTest::newRow("multimatricula empty") << 18 << ""
+                                          << "multimatricula"
+                                          << ""
+                                          << "18";
+    QTest::newRow("multioperador on") << 22 << "1"
+                                      << "multioperador"
+                                      << "1"
+                                      << "";
+    QTest::newRow("multibanda 01") << 23 << "01"
+                                   << "multibanda"
+                                   << "0"
+                                   << "";
+    QTest::newRow("distritos with blank") << 24 << "1 "
+                                          << "distritos"
+                                          << "0"
+                                          << "";
+    QTest::newRow("distritosea on") << 90 << "1"
+                                    << "distritosea"
+                                    << "1"
+                                    << "";
+    QTest::newRow("multiea --") << 91 << "--"
+                                << "multiea"
+                                << "0"
+                                << "";
+    QTest::newRow("multiea 1") << 91 << "1"
+                               << "multiea"
+                               << "1"
+                               << "";
+    QTest::newRow("multiea leading blank") << 91 << " 1"
+                                           << "multiea"
+                                           << "0"
+                                           << "";
+    QTest::newRow("multiea letters") << 91 << "x"
+                                     << "multiea"
+                                     << "x"
+                                     << "91";
+    QTest::newRow("fc") << 84 << "1.5"
+                        << "fc"
+                        << "1.5"
+                        << "";
+    QTest::newRow("fc comma") << 84 << "1,5"
+                              << "fc"
+                              << "0"
+                              << "";
+    QTest::newRow("fc --") << 84 << "--"
+                           << "fc"
+                           << "0"
+                           << "";
+    QTest::newRow("fc inf") << 84 << "inf"
+                            << "fc"
+                            << "0"
+                            << "";
+    QTest::newRow("intercambio --") << 20 << "--"
+                                    << "intercambio"
+                                    << ""
+                                    << "";
+    QTest::newRow("intercambio fixed") << 20 << "EA"
+                                       << "intercambio"
+                                       << "EA"
+                                       << "";
 }
 
 void TestContest::parameters() {
@@ -142,7 +206,8 @@ void TestContest::parameters() {
     } else {
         QVERIFY(read.warning.contains(QStringLiteral("línea ") + warnedLine));
         // A damaged weight counts 0 and the scoring still builds the whole board.
-        const Scoreboard board = rescoreLog(logOf({q("EA1AA", "20M"), q("DL1AA", "20M")}), p, Scoreboard::initial());
+        const Scoreboard board =
+            rescoreLog(logOf({q("EA1AA", "20M"), q("DL1AA", "20M")}), p, Scoreboard::initial());
         QVERIFY(!board.scoreLabel.isEmpty());
         QCOMPARE(board.cell(8, 0), QStringLiteral("T"));
     }
@@ -179,16 +244,26 @@ void TestContest::plainLogKeepsEarlierParameters() {
 void TestContest::damematri_data() {
     QTest::addColumn<QString>("dato");
     QTest::addColumn<QString>("code");
-    QTest::newRow("three-digit report") << "599 M" << "M";
-    QTest::newRow("two-digit report") << "59 M" << "M";
-    QTest::newRow("serial") << "599 028" << "028";
-    QTest::newRow("bare report") << "59" << "";
-    QTest::newRow("bare three-digit report") << "599" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters report") << "5NN M" << "M";
-    QTest::newRow("blanks around the code") << "599  M " << "M";
-    QTest::newRow("report and blank only") << "599 " << "";
-    QTest::newRow("signed report") << "+59 M" << "M";
+    QTest::newRow("three-digit report") << "599 M"
+                                        << "M";
+    QTest::newRow("two-digit report") << "59 M"
+                                      << "M";
+    QTest::newRow("serial") << "599 028"
+                            << "028";
+    QTest::newRow("bare report") << "59"
+                                 << "";
+    QTest::newRow("bare three-digit report") << "599"
+                                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters report") << "5NN M"
+                                    << "M";
+    QTest::newRow("blanks around the code") << "599  M "
+                                            << "M";
+    QTest::newRow("report and blank only") << "599 "
+                                           << "";
+    QTest::newRow("signed report") << "+59 M"
+                                   << "M";
 }
 
 void TestContest::damematri() {
@@ -212,30 +287,35 @@ void TestContest::scoring_data() {
         << "1=20M/2/1 2=40M/4/2 T=6/3 PUNTOS: 18";
     // Unknown calls are one entity, stored "--" or looked up empty.
     QTest::newRow("unknown entity one key")
-        << QList<Qso>{{"5NN", "20M", "2024/03/02", "59", "--"}, {"4U1A", "20M", "2024/03/02", "59", ""}} << basic
-        << "1=20M/2/1 T=2/1 PUNTOS: 2";
+        << QList<Qso>{{"5NN", "20M", "2024/03/02", "59", "--"}, {"4U1A", "20M", "2024/03/02", "59", ""}}
+        << basic << "1=20M/2/1 T=2/1 PUNTOS: 2";
     // With no points for DX the band column goes, and its multipliers with it.
     QTest::newRow("no points, no column")
         << QList<Qso>{q("DL1AA", "20M"), q("EA1AA", "40M"), q("F5AA", "20M")} << params("1", "0", "1")
         << "2=40M/1/1 T=1/1 PUNTOS: 1";
     // The clean-up waits for the last row: the DX multiplier stays whatever the order.
-    QTest::newRow("clean-up after the last row")
-        << QList<Qso>{q("DL1AA", "20M"), q("EA1AA", "20M")} << params("1", "0", "1") << "1=20M/1/2 T=1/2 PUNTOS: 2";
+    QTest::newRow("clean-up after the last row") << QList<Qso>{q("DL1AA", "20M"), q("EA1AA", "20M")}
+                                                 << params("1", "0", "1") << "1=20M/1/2 T=1/2 PUNTOS: 2";
     QTest::newRow("eighth and ninth bands count in the totals")
-        << QList<Qso>{q("DL1A", "160M"), q("DL1A", "80M"), q("DL1A", "40M"), q("DL1A", "30M"), q("DL1A", "20M"),
-                      q("DL1A", "17M"), q("DL1A", "15M"), q("DL1A", "12M"), q("DL1A", "10M")}
+        << QList<Qso>{q("DL1A", "160M"), q("DL1A", "80M"), q("DL1A", "40M"),
+                      q("DL1A", "30M"),  q("DL1A", "20M"), q("DL1A", "17M"),
+                      q("DL1A", "15M"),  q("DL1A", "12M"), q("DL1A", "10M")}
         << basic
-        << "1=160M/1/1 2=80M/1/1 3=40M/1/1 4=30M/1/1 5=20M/1/1 6=17M/1/1 7=15M/1/1 9=12M/1/1 T=9/9 PUNTOS: 81";
+        << "1=160M/1/1 2=80M/1/1 3=40M/1/1 4=30M/1/1 5=20M/1/1 6=17M/1/1 7=15M/1/1 9=12M/1/1 T=9/9 PUNTOS: "
+           "81";
     QTest::newRow("W and VK call areas")
-        << QList<Qso>{q("W1AW", "20M"), q("W1XYZ", "20M"), q("WA1ABC", "20M"), q("VK2AB", "20M"), q("VKA1", "20M")}
+        << QList<Qso>{q("W1AW", "20M"), q("W1XYZ", "20M"), q("WA1ABC", "20M"), q("VK2AB", "20M"),
+                      q("VKA1", "20M")}
         << params("1", "1", "1", "0", 1)
         // entities K and VK, areas W1 and VK2
         << "1=20M/5/4 T=5/4 PUNTOS: 20";
     QTest::newRow("Spanish districts")
-        << QList<Qso>{q("EA1AA", "40M"), q("EB1BB", "40M"), q("DL1CC", "40M"), q("EC2DD", "40M"), q("ED0X", "40M")}
+        << QList<Qso>{q("EA1AA", "40M"), q("EB1BB", "40M"), q("DL1CC", "40M"), q("EC2DD", "40M"),
+                      q("ED0X", "40M")}
         << params("1", "1", "0", "0", 0, 1, "2") << "1=40M/5/4 T=5/4 PUNTOS: 20";
     QTest::newRow("district weight from --")
-        << QList<Qso>{q("EA1AA", "40M")} << params("1", "1", "0", "0", 0, 1, "0") << "1=40M/1/0 T=1/0 PUNTOS: 0";
+        << QList<Qso>{q("EA1AA", "40M")} << params("1", "1", "0", "0", 0, 1, "0")
+        << "1=40M/1/0 T=1/0 PUNTOS: 0";
     QTest::newRow("no multiplier rules leave the cell empty")
         << QList<Qso>{q("EA1AA", "40M")} << params("1", "1", "0") << "1=40M/1/ T=1/0 PUNTOS: 0";
     QTest::newRow("exchange codes, Spanish only")
@@ -277,7 +357,8 @@ void TestContest::bandsKeepTheirColumns() {
     const Scoreboard second = rescoreLog(grid, p, first, testEntityKey);
     QCOMPARE(describe(second), "2=20M/1/1 3=15M/1/1 T=2/2 PUNTOS: 4");
     grid.addQsoAtEntryRow(qsoRow(q("EA8AA", "10M"), 4));
-    QCOMPARE(describe(rescoreLog(grid, p, second, testEntityKey)), "1=10M/3/1 2=20M/1/1 3=15M/1/1 T=5/3 PUNTOS: 15");
+    QCOMPARE(describe(rescoreLog(grid, p, second, testEntityKey)),
+             "1=10M/3/1 2=20M/1/1 3=15M/1/1 T=5/3 PUNTOS: 15");
 
     // Deleting every QSO empties every band column.
     while (grid.hasQsos())
@@ -296,7 +377,8 @@ void TestContest::outsideContestModeNothingChanges() {
 void TestContest::headerRoundTrip() {
     const QList<Qso> qsos{q("EA1AA", "40M"), q("DL1AA", "20M"), q("DL1A", "160M"), q("DL1A", "80M"),
                           q("DL1A", "30M"),  q("DL1A", "17M"),  q("DL1A", "15M"),  q("DL1A", "12M")};
-    const Scoreboard board = rescoreLog(logOf(qsos), params("3", "1", "1"), Scoreboard::initial(), testEntityKey);
+    const Scoreboard board =
+        rescoreLog(logOf(qsos), params("3", "1", "1"), Scoreboard::initial(), testEntityKey);
     QCOMPARE(board.cell(9, 0), QStringLiteral("12M"));
 
     // A header cut short is padded before the lines land; 33 and 42 are left alone.
@@ -307,7 +389,7 @@ void TestContest::headerRoundTrip() {
     QCOMPARE(header[25], QStringLiteral("keep"));
     QCOMPARE(header[26], QStringLiteral("40M"));
     QCOMPARE(header[33], QStringLiteral("--"));
-    QCOMPARE(header[41], QStringLiteral("9"));
+    QCOMPARE(header[41], QStringLiteral("10"));
     QCOMPARE(header[42], QStringLiteral("--"));
     QCOMPARE(header[50], QStringLiteral("8"));
     QCOMPARE(header[51], QStringLiteral("--"));
@@ -320,10 +402,11 @@ void TestContest::headerRoundTrip() {
     QCOMPARE(read.board, expected);
 
     // A board with free columns stores them as "--" and reads them back empty.
-    const Scoreboard small = rescoreLog(logOf({q("EA1AA", "40M")}), params("3", "1", "0"), board, testEntityKey);
+    const Scoreboard small =
+        rescoreLog(logOf({q("EA1AA", "40M")}), params("3", "1", "0"), board, testEntityKey);
     storeScoreboardInHeader(header, small);
     QCOMPARE(header[27], QStringLiteral("--"));
-    QCOMPARE(header[43], QStringLiteral("0")); // kept column: multipliers read "0"
+    QCOMPARE(header[43], QStringLiteral("--")); // no multiplier rule, no multiplier figure
     expected = small;
     expected.scoreLabel = QStringLiteral("PUNTOS: 000");
     QCOMPARE(readScoreboardFromHeader(header).board, expected);
