@@ -4,6 +4,7 @@
 #include "platform/settings_store.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace zel {
 
@@ -90,7 +91,7 @@ CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const 
         return out;
     const VincentyResult r = vincentyInverse(p1->latitude, p1->longitude, p2->latitude, p2->longitude);
     out.distance = QString::number(roundHalfEven(r.distanceMetres / 1000.0)) + QStringLiteral(" Km");
-    out.azimuth = QString::number(r.initialBearingRadians * 180.0 / M_PI, 'f', 2) + QStringLiteral("\u00BA");
+    out.azimuth = QString::number(r.initialBearingRadians * 180.0 / std::numbers::pi, 'f', 2) + QStringLiteral("\u00BA");
     return out;
 }
 

@@ -110,14 +110,29 @@ bool isCbBand(const QString& band) { return band.trimmed().compare(QLatin1String
 void EntityTables::setEntityLines(const QStringList& lines) {
     auto data = std::make_shared<Entities>();
     data->rows.reserve(lines.size());
+    data->derived.reserve(lines.size());
     QStringList prefixes;
     prefixes.reserve(lines.size());
     for (const QString& line : lines) {
-        data->rows.append(parseEntityLine(line));
-        prefixes.append(data->rows.last()[entPrefijo]);
-        const QString key = nameKey(data->rows.last()[entNombre]);
+        const int row = int(data->rows.size());
+        const EntityRow e = parseEntityLine(line);
+        Derived x;
+        x.longitudeEast = turnSign(e[entLongitud].trimmed());
+        x.offsetEast = turnSign(e[entHuso]);
+        const auto lat = parseDecimal(e[entLatitud].trimmed());
+        const auto lon = parseDecimal(x.longitudeEast);
+        if (!lat)
+            x.positionError = QStringLiteral("Latitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(e[entLatitud].trimmed());
+        else if (!lon)
+            x.positionError = QStringLiteral("Longitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(x.longitudeEast);
+        else
+            x.locator = latlong_to_maidenhead(*lon, *lat);
+        prefixes.append(e[entPrefijo]);
+        const QString key = nameKey(e[entNombre]);
         if (!key.isEmpty() && !data->byName.contains(key))
-            data->byName.insert(key, int(data->rows.size()) - 1);
+            data->byName.insert(key, row);
+        data->rows.append(e);
+        data->derived.append(std::move(x));
     }
     data->prefixes.build(prefixes);
     entities_ = std::move(data);
@@ -211,23 +226,19 @@ datosindi EntityTables::storedRecord(int row) const {
 }
 
 datosindi EntityTables::damedatosdxcc(const QString& call, QString* error) const {
+    if (error)
+        error->clear();
     const int row = findDxccRow(call);
     if (row < 0)
         return {};
+    const Derived& x = entities_->derived.at(row);
     datosindi d = storedRecord(row);
     d.lati = d.lati.trimmed();
-    d.longi = turnSign(d.longi.trimmed());
-    d.huso = turnSign(d.huso);
-    const auto lat = parseDecimal(d.lati);
-    const auto lon = parseDecimal(d.longi);
-    if (!lat || !lon) {
-        if (error) {
-            *error = !lat ? QStringLiteral("Latitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(d.lati)
-                          : QStringLiteral("Longitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(d.longi);
-        }
-        return d;
-    }
-    d.locator = latlong_to_maidenhead(*lon, *lat);
+    d.longi = x.longitudeEast;
+    d.huso = x.offsetEast;
+    d.locator = x.locator;
+    if (error)
+        *error = x.positionError;
     return d;
 }
 
@@ -270,20 +281,17 @@ datosindi EntityTables::lookUpAsStored(const QString& call) const {
 }
 
 datosindi EntityTables::lookUpForCluster(const QString& call, QString* error) const {
+    if (error)
+        error->clear();
     const int row = findDxccRow(call);
     if (row < 0)
         return {};
+    // The locator of the stored latitude and the negated stored longitude: the one
+    // worked out at load.
     datosindi d = storedRecord(row);
-    const auto lat = parseDecimal(d.lati);
-    const auto lon = parseDecimal(d.longi);
-    if (!lat || !lon) {
-        if (error) {
-            *error = !lat ? QStringLiteral("Latitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(d.lati)
-                          : QStringLiteral("Longitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(d.longi);
-        }
-        return d;
-    }
-    d.locator = latlong_to_maidenhead(-*lon, *lat);
+    d.locator = entities_->derived.at(row).locator;
+    if (error)
+        *error = entities_->derived.at(row).positionError;
     return d;
 }
 

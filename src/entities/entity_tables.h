@@ -102,8 +102,16 @@ public:
     datosindi lookUpForCluster(const QString& call, QString* error = nullptr) const;
 
 private:
+    // What a look-up returns beyond the stored cells, worked out once at load.
+    struct Derived {
+        QString longitudeEast;
+        QString offsetEast;
+        QString locator;       // empty when the position is not a number
+        QString positionError; // the reason, when it is not
+    };
     struct Entities {
         QList<EntityRow> rows;
+        QList<Derived> derived;
         PrefixIndex prefixes;
         QHash<QString, int> byName;
     };

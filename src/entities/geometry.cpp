@@ -1,7 +1,6 @@
 #include "entities/geometry.h"
 
-#include <QLocale>
-
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +12,7 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // Position of a locator character in its alphabet, or -1 when it is out of range.
 int fieldIndex(QChar c) {
-    const char16_t u = QChar::toUpper(c.unicode());
+    const char16_t u = c.toUpper().unicode();
     return (u >= u'A' && u <= u'R') ? int(u - u'A') : -1;
 }
 int digitIndex(QChar c) {
@@ -21,7 +20,7 @@ int digitIndex(QChar c) {
     return (u >= u'0' && u <= u'9') ? int(u - u'0') : -1;
 }
 int subsquareIndex(QChar c) {
-    const char16_t l = QChar::toLower(c.unicode());
+    const char16_t l = c.toLower().unicode();
     return (l >= u'a' && l <= u'x') ? int(l - u'a') : -1;
 }
 
@@ -132,13 +131,32 @@ double distVincenty(double lat1, double lon1, double lat2, double lon2) {
 }
 
 std::optional<double> parseDecimal(const QString& text) {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    // Plain decimal text only ("." separator, optional sign and exponent); whatever the
+    // process locale says. Short enough to convert in a stack buffer.
+    const QString t = text.trimmed();
+    char buffer[64];
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer))
         return std::nullopt;
-    return v;
+    qsizetype n = 0;
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E';
+        if (!allowed)
+            return std::nullopt;
+        buffer[n++] = char(u);
+    }
+    const char* begin = buffer;
+    const char* end = buffer + n;
+    if (*begin == '+') {
+        ++begin;
+        if (begin != end && (*begin == '-' || *begin == '+'))
+            return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 QString formatCoordinate(double value) {

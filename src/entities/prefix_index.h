@@ -17,10 +17,13 @@ public:
     void build(const QStringList& prefixes);
     // Row of the longest matching prefix, the first in table order among equals; -1.
     int find(const QString& call) const;
-    int size() const { return int(rows_.size()); }
+    int size() const { return int(packed_.size() + other_.size()); }
 
 private:
-    QHash<QString, int> rows_;
+    // Prefixes of Latin-1 characters (all real ones) are packed into one integer, so a
+    // probe allocates nothing; anything else is kept by its text.
+    QHash<quint64, int> packed_;
+    QHash<QString, int> other_;
 };
 
 } // namespace zel
