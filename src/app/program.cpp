@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/about_dialog.h"
+#include "app/contest_wiring.h"
 #include "app/startup.h"
 #include "logbook/log_dialog.h"
 #include "logbook/main_window.h"
@@ -26,6 +27,7 @@ void registerWindows() {
 }
 
 void wireWindows(AppContext&, TForm1* main) {
+    installContestScoring(main);
     if (Form19)
         main->openLogWindowHook = [] {
             Form19->exec();

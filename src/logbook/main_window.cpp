@@ -1093,7 +1093,7 @@ void TForm1::SpeedButton1Click() {
     }
     if (afterAddHook)
         afterAddHook(out.row);
-    if (Panel11->isVisible()) {
+    if (isContestLog()) {
         Edit5->clear();
         resetFieldColour(Edit5);
     }
@@ -1107,8 +1107,8 @@ void TForm1::SpeedButton1Click() {
     Label39->setVisible(true);
     Timer2.start();
     setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
-    if (Panel11->isVisible() && contestRescoreHook)
-        contestRescoreHook();
+    if (isContestLog() && contestRescoreHook)
+        contestRescoreHook(true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1253,8 +1253,6 @@ bool TForm1::openLogFile(const QString& headerPath) {
     }
     Edit1->setFocus();
     emit logOpened();
-    if (s.isContest() && contestRescoreHook)
-        contestRescoreHook();
     return true;
 }
 
@@ -1326,7 +1324,7 @@ void TForm1::EliminarQSOClick() {
     dameconfirmados();
     emit qsoDeletedByUser(row);
     if (isContestLog() && contestRescoreHook)
-        contestRescoreHook();
+        contestRescoreHook(false);
 }
 
 void TForm1::ReEnumerarClick() {

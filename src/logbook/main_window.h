@@ -101,7 +101,8 @@ public:
 
     // Hooks later windows connect; each is empty until its window exists.
     std::function<void(int row)> afterAddHook;      // fan-out beyond the log itself
-    std::function<void()> contestRescoreHook;       // whole-log rescoring and header store
+    // Whole-log rescoring; with `storeInHeader` the scoreboard also goes into the header file.
+    std::function<void(bool storeInHeader)> contestRescoreHook;
     std::function<void()> openLogWindowHook;        // "&Abrir/Crear"
     std::function<void()> stationDialogHook;        // "&Estación"
     std::function<void()> closeNetworkHook;         // close step 7

@@ -1,0 +1,66 @@
+#include "app/contest_wiring.h"
+
+#include "contest/contest_parameters.h"
+#include "contest/scoreboard_header.h"
+#include "contest/scoreboard_view.h"
+#include "contest/scorer.h"
+#include "logbook/main_window.h"
+
+#include <memory>
+
+namespace zel {
+
+namespace {
+struct ContestState {
+    ContestParameters params;
+    Scoreboard board = Scoreboard::initial();
+    EntityKeyFn entityKey;
+};
+} // namespace
+
+void installContestScoring(TForm1* main) {
+    auto state = std::make_shared<ContestState>();
+    setUpScoreboardTable(main->StringGrid2);
+    showScoreboard(main->StringGrid2, main->Label67, state->board);
+
+    main->contestRescoreHook = [main, state](bool storeInHeader) {
+        Logbook& lb = main->logbook();
+        state->board = rescoreLog(lb.grid(), state->params, state->board, state->entityKey);
+        showScoreboard(main->StringGrid2, main->Label67, state->board);
+        if (!storeInHeader)
+            return;
+        storeScoreboardInHeader(lb.session().header, state->board);
+        QString error;
+        if (!lb.session().saveHeader(&error))
+            main->setPanelText(5, QStringLiteral("No se pudo guardar la cabecera del log"));
+    };
+
+    QObject::connect(main, &TForm1::logOpened, main, [main, state] {
+        Logbook& lb = main->logbook();
+        const ContestParametersRead read = readContestParameters(lb.session().header, state->params);
+        state->params = read.params;
+        lb.intercambio = read.params.intercambio;
+        main->fc = read.params.fc;
+        if (!read.warning.isEmpty())
+            main->context().prompter->message(read.warning, Prompter::Kind::Warning);
+        if (!lb.session().isContest()) {
+            state->board = Scoreboard::initial();
+            showScoreboard(main->StringGrid2, main->Label67, state->board);
+            return;
+        }
+        const ScoreboardRead stored = readScoreboardFromHeader(lb.session().header);
+        state->board = stored.board;
+        showScoreboard(main->StringGrid2, main->Label67, state->board);
+        main->contestRescoreHook(false);
+    });
+    QObject::connect(&main->logbook(), &Logbook::qsoReplaced, main, [main] {
+        if (main->isContestLog())
+            main->contestRescoreHook(false);
+    });
+    QObject::connect(main->RecalcularPuntos1, &QAction::triggered, main, [main] {
+        if (main->isContestLog())
+            main->contestRescoreHook(false);
+    });
+}
+
+} // namespace zel
