@@ -8,13 +8,14 @@
 
 namespace {
 
-QString tablePath() { return QStringLiteral(ZEL_SOURCE_DATA_DIR "/dxfile.dat"); }
+QString tablePath() {
+    return QStringLiteral(ZEL_SOURCE_DATA_DIR "/dxfile.dat");
+}
 
 const zel::EntityTables& installedTables() {
     static const zel::EntityTables tables = [] {
         zel::EntityTables t;
-        if (!t.loadEntities(tablePath()).ok)
-            qFatal("cannot load %s", qPrintable(tablePath()));
+        if (!t.loadEntities(tablePath()).ok) qFatal("cannot load %s", qPrintable(tablePath()));
         return t;
     }();
     return tables;

@@ -57,9 +57,10 @@ void TBearing::Calculate(const TLaLoDegPoint& p1, const TLaLoDegPoint& p2) {
             w.Cos2Sigmam = w.CosSigma - 2.0L * w.SinBeta1 * w.SinBeta2 / w.CosSqrAlpha;
         w.CosSqr2Sigmam = w.Cos2Sigmam * w.Cos2Sigmam;
         w.C1 = f / 16.0L * w.CosSqrAlpha * (4.0L + f * (4.0L - 3.0L * w.CosSqrAlpha));
-        w.Lambda = w.dLon + (1.0L - w.C1) * f * w.SinAlpha *
-                                (w.Sigma + w.C1 * w.SinSigma *
-                                               (w.Cos2Sigmam + w.C1 * w.CosSigma * (2.0L * w.CosSqr2Sigmam - 1.0L)));
+        w.Lambda =
+            w.dLon + (1.0L - w.C1) * f * w.SinAlpha *
+                         (w.Sigma + w.C1 * w.SinSigma *
+                                        (w.Cos2Sigmam + w.C1 * w.CosSigma * (2.0L * w.CosSqr2Sigmam - 1.0L)));
     } while (w.Iter < 100 && std::fabs(w.Lambda - w.Lambda0) > 1e-12L);
 
     w.uSqr = kSecondEccentricitySq * w.CosSqrAlpha;
@@ -73,10 +74,10 @@ void TBearing::Calculate(const TLaLoDegPoint& p1, const TLaLoDegPoint& p2) {
     w.FDistance = kSemiMinor * w.A1 * (w.Sigma - w.dSigma);
     w.SinLambda = std::sin(w.Lambda);
     w.CosLambda = std::cos(w.Lambda);
-    w.FInitialBearing = toBearingDegrees(
-        std::atan2(w.CosBeta2 * w.SinLambda, w.CosBeta1 * w.SinBeta2 - w.SinBeta1 * w.CosBeta2 * w.CosLambda));
-    w.FFinalBearing = toBearingDegrees(
-        std::atan2(w.CosBeta1 * w.SinLambda, w.CosBeta1 * w.SinBeta2 * w.CosLambda - w.SinBeta1 * w.CosBeta2));
+    w.FInitialBearing = toBearingDegrees(std::atan2(
+        w.CosBeta2 * w.SinLambda, w.CosBeta1 * w.SinBeta2 - w.SinBeta1 * w.CosBeta2 * w.CosLambda));
+    w.FFinalBearing = toBearingDegrees(std::atan2(
+        w.CosBeta1 * w.SinLambda, w.CosBeta1 * w.SinBeta2 * w.CosLambda - w.SinBeta1 * w.CosBeta2));
 
     if (std::isfinite(w.FDistance) && std::isfinite(w.FInitialBearing) && std::isfinite(w.FFinalBearing))
         *this = w;

@@ -9,7 +9,7 @@ struct TLaLoDegPoint {
 };
 
 class TBearing {
-public:
+  public:
     void Calculate(const TLaLoDegPoint& p1, const TLaLoDegPoint& p2);
 
     long double distance() const { return FDistance; }
@@ -18,7 +18,7 @@ public:
     long double finalBearing() const { return FFinalBearing; }
     int iterations() const { return Iter; }
 
-private:
+  private:
     long double FDistance = 0.0L;
     long double FInitialBearing = 0.0L;
     long double FFinalBearing = 0.0L;

@@ -5,8 +5,12 @@
 namespace zel {
 
 namespace {
-QString orDashes(const QString& text) { return text.isEmpty() ? QStringLiteral("--") : text; }
-bool hasLocatorLength(const QString& text) { return text.size() == 4 || text.size() == 6; }
+QString orDashes(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("--") : text;
+}
+bool hasLocatorLength(const QString& text) {
+    return text.size() == 4 || text.size() == 6;
+}
 } // namespace
 
 TDameDatosLocal::TDameDatosLocal(int ARow, const QString& ABand, const QString& ACall)

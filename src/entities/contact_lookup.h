@@ -15,7 +15,7 @@ namespace zel {
 // distance and bearings from the own station. The locator cell of the QSO's row, when it
 // holds 4 or 6 characters, wins over the entity's own locator.
 class TDameDatosLocal {
-public:
+  public:
     TDameDatosLocal(int ARow, const QString& ABand, const QString& ACall);
 
     void Execute();

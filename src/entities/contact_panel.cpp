@@ -10,7 +10,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-QLabel* addRow(QGridLayout* grid, int row, int column, const QString& caption, const QString& name, QWidget* parent) {
+QLabel* addRow(QGridLayout* grid, int row, int column, const QString& caption, const QString& name,
+               QWidget* parent) {
     grid->addWidget(new QLabel(caption, parent), row, column);
     auto* value = new QLabel(QStringLiteral("--"), parent);
     value->setObjectName(name);
@@ -40,15 +41,15 @@ ContactoActualPanel::ContactoActualPanel(zel::AppContext& ctx, QWidget* parent)
 
 ContactoActualPanel::~ContactoActualPanel() = default;
 
-void ContactoActualPanel::setEntityTables(const zel::EntityTables& tables) { tables_ = tables; }
+void ContactoActualPanel::setEntityTables(const zel::EntityTables& tables) {
+    tables_ = tables;
+}
 
 void ContactoActualPanel::setLogGrid(zel::LogGrid* grid) {
-    if (grid_)
-        disconnect(grid_, nullptr, this, nullptr);
+    if (grid_) disconnect(grid_, nullptr, this, nullptr);
     grid_ = grid;
     resetLastRowInfo();
-    if (!grid_)
-        return;
+    if (!grid_) return;
     // Row numbers shift or lose their meaning: the next selection must look up again.
     connect(grid_, &zel::LogGrid::modelReset, this, &ContactoActualPanel::resetLastRowInfo);
     connect(grid_, &zel::LogGrid::rowsRemoved, this, &ContactoActualPanel::resetLastRowInfo);
@@ -60,26 +61,29 @@ zel::TDameDatosLocal ContactoActualPanel::prepared(int row, const QString& band,
     zel::TDameDatosLocal lookup(row, band, call);
     lookup.FRowLocator = rowLocator;
     lookup.FTables = tables_;
-    if (ctx_.settings)
-        lookup.FOwnPosition = zel::ownPositionFrom(*ctx_.settings);
+    if (ctx_.settings) lookup.FOwnPosition = zel::ownPositionFrom(*ctx_.settings);
     return lookup;
 }
 
-void ContactoActualPanel::damedatos(const QString& indi, const QString& banda, const QString& currentRowLocator) {
+void ContactoActualPanel::damedatos(const QString& indi, const QString& banda,
+                                    const QString& currentRowLocator) {
     ++serial_; // whatever a background look-up brings now is older than this
     zel::TDameDatosLocal lookup = prepared(0, banda, indi, currentRowLocator);
     lookup.Execute();
-    if (!lookup.FError.isEmpty())
-        qWarning("%s", qUtf8Printable(lookup.FError));
+    if (!lookup.FError.isEmpty()) qWarning("%s", qUtf8Printable(lookup.FError));
     const QDateTime utc = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
     showTexts(zel::panelTextsFor(lookup, utc));
 }
 
 void ContactoActualPanel::selectLogRow(int row) {
-    if (!grid_ || row <= 0 || row >= grid_->rowCount() - 1 || row == FLastRowInfo)
-        return;
+    if (!grid_ || row <= 0 || row >= grid_->rowCount() - 1 || row == FLastRowInfo) return;
     FLastRowInfo = row;
     clearLabels();
+    lookUpRow(row);
+}
+
+void ContactoActualPanel::lookUpRow(int row) {
+    if (!grid_ || row <= 0 || row >= grid_->rowCount() - 1) return;
     RowLookup job{prepared(row, grid_->cell(colBanda, row), grid_->cell(colDistintivo, row),
                            grid_->cell(colLocator, row)),
                   ++serial_, grid_->rowId(row)};
@@ -97,20 +101,19 @@ void ContactoActualPanel::selectLogRow(int row) {
 }
 
 void ContactoActualPanel::applyRowLookup(const RowLookup& lookup) {
-    if (lookup.serial != serial_ || !grid_)
-        return;
+    if (lookup.serial != serial_ || !grid_) return;
     // The row may have gone while the look-up ran (deleted, another log opened).
     const int row = grid_->rowOfId(lookup.rowId);
-    if (row <= 0 || row >= grid_->rowCount() - 1)
-        return;
-    if (!lookup.result.FError.isEmpty())
-        qWarning("%s", qUtf8Printable(lookup.result.FError));
+    if (row <= 0 || row >= grid_->rowCount() - 1) return;
+    if (!lookup.result.FError.isEmpty()) qWarning("%s", qUtf8Printable(lookup.result.FError));
     const QDateTime utc = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
     showTexts(zel::panelTextsFor(lookup.result, utc));
     emit rowLookupShown(row);
 }
 
-void ContactoActualPanel::clearLabels() { showTexts(zel::ContactPanelTexts{}); }
+void ContactoActualPanel::clearLabels() {
+    showTexts(zel::ContactPanelTexts{});
+}
 
 void ContactoActualPanel::showTexts(const zel::ContactPanelTexts& t) {
     Label1->setText(t.prefix);

@@ -14,7 +14,7 @@ class LogGrid;
 // and bearings of the call being typed or of the selected log row.
 class ContactoActualPanel : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit ContactoActualPanel(zel::AppContext& ctx, QWidget* parent = nullptr);
     ~ContactoActualPanel() override;
 
@@ -32,6 +32,9 @@ public:
     // The log selection moved to `row`: a QSO row other than the last one shown gets its
     // look-up in the background; the panel shows "--" meanwhile.
     void selectLogRow(int row);
+    // Looks QSO row `row` up in the background and shows it when done, unless the row is
+    // gone or a newer look-up was asked for by then (the QSO editor's save uses it).
+    void lookUpRow(int row);
 
     void clearLabels();
     void resetLastRowInfo() { FLastRowInfo = -1; }
@@ -55,11 +58,11 @@ public:
     QLabel* Label24 = nullptr; // final bearing
     QLabel* Label26 = nullptr; // mean bearing
 
-signals:
+  signals:
     // A background look-up has been shown.
     void rowLookupShown(int row);
 
-private:
+  private:
     struct RowLookup {
         zel::TDameDatosLocal result;
         quint64 serial = 0;

@@ -21,7 +21,8 @@ GeoPoint ownPositionFrom(const QString& latitudeText, const QString& longitudeTe
 }
 
 GeoPoint ownPositionFrom(const SettingsStore& settings) {
-    return ownPositionFrom(settings.read(QStringLiteral("Latitud")), settings.read(QStringLiteral("Longitud")));
+    return ownPositionFrom(settings.read(QStringLiteral("Latitud")),
+                           settings.read(QStringLiteral("Longitud")));
 }
 
 double circularMeanBearing(double first, double second) {
@@ -32,18 +33,15 @@ double circularMeanBearing(double first, double second) {
         delta += 360.0;
     double mean = (std::fabs(delta) == 180.0) ? (first + second) / 2.0 : first + delta / 2.0;
     mean = std::fmod(mean, 360.0);
-    if (mean < 0.0)
-        mean += 360.0;
+    if (mean < 0.0) mean += 360.0;
     return mean;
 }
 
 DistanceTexts damedistancia(const QString& locator, const GeoPoint& own) {
     DistanceTexts out;
-    if (!isValidLocator(locator))
-        return out;
+    if (!isValidLocator(locator)) return out;
     const auto remote = maidenhead_to_latlong(locator.toUpper());
-    if (!remote)
-        return out;
+    if (!remote) return out;
     TBearing bearing;
     bearing.Calculate({own.latitude, own.longitude}, {remote->latitude, remote->longitude});
     const double km = distVincenty(own.latitude, own.longitude, remote->latitude, remote->longitude) / 1000.0;
@@ -60,15 +58,14 @@ DistanceTexts damedistancia(const QString& locator, const SettingsStore& setting
     return damedistancia(locator, ownPositionFrom(settings));
 }
 
-QString dameDistanciaLocator(const QString& locator, const QString& latitudeText, const QString& longitudeText) {
+QString dameDistanciaLocator(const QString& locator, const QString& latitudeText,
+                             const QString& longitudeText) {
     const QString none = QStringLiteral("--");
-    if (!isValidLocator(locator))
-        return none;
+    if (!isValidLocator(locator)) return none;
     const auto centre = maidenhead_to_latlong(locator);
     const auto ownLat = parseDecimal(latitudeText);
     const auto ownLon = parseDecimal(longitudeText);
-    if (!centre || !ownLat || !ownLon)
-        return none;
+    if (!centre || !ownLat || !ownLon) return none;
     const auto lat = parseDecimal(formatCoordinate(centre->latitude));
     const auto lon = parseDecimal(formatCoordinate(centre->longitude));
     const double km = distVincenty(*ownLat, *ownLon, lat.value_or(0.0), lon.value_or(0.0)) / 1000.0;
@@ -78,20 +75,20 @@ QString dameDistanciaLocator(const QString& locator, const QString& latitudeText
 std::optional<GeoPoint> positionFromTexts(const QString& latitudeText, const QString& longitudeText) {
     const auto lat = parseDecimal(latitudeText);
     const auto lon = parseDecimal(longitudeText);
-    if (!lat || !lon || std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0)
-        return std::nullopt;
+    if (!lat || !lon || std::fabs(*lat) > 90.0 || std::fabs(*lon) > 180.0) return std::nullopt;
     return GeoPoint{*lat, *lon};
 }
 
-CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const QString& lat2, const QString& lon2) {
+CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const QString& lat2,
+                                const QString& lon2) {
     CalculatorTexts out;
     const auto p1 = positionFromTexts(lat1, lon1);
     const auto p2 = positionFromTexts(lat2, lon2);
-    if (!p1 || !p2)
-        return out;
+    if (!p1 || !p2) return out;
     const VincentyResult r = vincentyInverse(p1->latitude, p1->longitude, p2->latitude, p2->longitude);
     out.distance = QString::number(roundHalfEven(r.distanceMetres / 1000.0)) + QStringLiteral(" Km");
-    out.azimuth = QString::number(r.initialBearingRadians * 180.0 / std::numbers::pi, 'f', 2) + QStringLiteral("\u00BA");
+    out.azimuth = QString::number(r.initialBearingRadians * 180.0 / std::numbers::pi, 'f', 2) +
+                  QStringLiteral("\u00BA");
     return out;
 }
 

@@ -39,7 +39,8 @@ double circularMeanBearing(double first, double second);
 // "1234 Km" from the position given as two texts (the station dialog's latitude and
 // longitude fields) to the centre of `locator`, whose coordinates are first rounded as
 // the dialog shows them. "--" when the locator or a coordinate is not usable.
-QString dameDistanciaLocator(const QString& locator, const QString& latitudeText, const QString& longitudeText);
+QString dameDistanciaLocator(const QString& locator, const QString& latitudeText,
+                             const QString& longitudeText);
 
 // The locator calculator's figures from point 1 to point 2: "1234 Km" and the initial
 // bearing at point 1 in degrees, -180 to 180, with two decimals ("-45.27º"). "0 Km" and
@@ -48,7 +49,8 @@ struct CalculatorTexts {
     QString distance = QStringLiteral("0 Km");
     QString azimuth = QStringLiteral("0\u00BA");
 };
-CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const QString& lat2, const QString& lon2);
+CalculatorTexts calculatorTexts(const QString& lat1, const QString& lon1, const QString& lat2,
+                                const QString& lon2);
 
 // A position typed as two texts: both numbers, latitude within +-90 and longitude within
 // +-180; nothing otherwise.

@@ -39,8 +39,7 @@ TForm2::TForm2(zel::AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ct
 }
 
 TForm2::~TForm2() {
-    if (Form2 == this)
-        Form2 = nullptr;
+    if (Form2 == this) Form2 = nullptr;
 }
 
 void TForm2::FormCreate() {
@@ -50,8 +49,9 @@ void TForm2::FormCreate() {
     };
     const auto entities = tables_.loadEntities(path(kEntityFile));
     if (!entities.ok)
-        failures_ << QStringLiteral("No se ha podido cargar la tabla de entidades \"%1\": %2. Los indicativos no "
-                                    "mostrarán entidad, zonas, hora local ni distancia.")
+        failures_ << QStringLiteral(
+                         "No se ha podido cargar la tabla de entidades \"%1\": %2. Los indicativos no "
+                         "mostrarán entidad, zonas, hora local ni distancia.")
                          .arg(kEntityFile, entities.error);
     const auto divisions = tables_.loadDivisions(path(kDivisionFile));
     if (!divisions.ok)

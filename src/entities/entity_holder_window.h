@@ -14,7 +14,7 @@ class TextTableModel;
 // division and cluster tables for the rest of the program.
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(zel::AppContext& ctx, QWidget* parent = nullptr);
     ~TForm2() override;
 
@@ -32,7 +32,7 @@ public:
     QTableView* StringGrid2 = nullptr; // cluster list: 3 columns, plus one empty row
     QTableView* StringGrid3 = nullptr; // 11-metre divisions: 4 columns
 
-private:
+  private:
     void showTables();
 
     zel::AppContext& ctx_;

@@ -9,9 +9,13 @@ namespace zel {
 
 namespace {
 
-QString withoutBlanks(QString text) { return text.remove(QLatin1Char(' ')); }
+QString withoutBlanks(QString text) {
+    return text.remove(QLatin1Char(' '));
+}
 
-QString nameKey(const QString& name) { return withoutBlanks(name).toUpper(); }
+QString nameKey(const QString& name) {
+    return withoutBlanks(name).toUpper();
+}
 
 // Splits `line` at the first N-1 separators searched from the start; the last field is
 // the rest of the line. A field whose separator is missing runs to the end of the line
@@ -43,12 +47,13 @@ text::ReadResult readTable(const QString& path) {
         return r;
     }
     r = text::readLines(path);
-    if (!r.ok)
-        r.error = readFailure(path, QStringLiteral("no se puede leer el archivo"));
+    if (!r.ok) r.error = readFailure(path, QStringLiteral("no se puede leer el archivo"));
     return r;
 }
 
-QString fullPrecision(double value) { return QString::number(value, 'g', 15); }
+QString fullPrecision(double value) {
+    return QString::number(value, 'g', 15);
+}
 
 } // namespace
 
@@ -61,8 +66,7 @@ EntityRow parseEntityLine(const QString& line) {
         row[i] = withoutBlanks(head[i]);
     QString prefix = head[entPrefijo];
     const qsizetype end = prefix.indexOf(QLatin1Char(';'));
-    if (end >= 0)
-        prefix.truncate(end);
+    if (end >= 0) prefix.truncate(end);
     row[entPrefijo] = withoutBlanks(prefix).remove(QLatin1Char('\t'));
     return row;
 }
@@ -79,16 +83,13 @@ ClusterRow parseClusterLine(const QString& line) {
     auto f = splitFields<3>(line, QLatin1Char(';'));
     // The third field ends at its own ';'; anything after it is not ours.
     const qsizetype end = f[2].indexOf(QLatin1Char(';'));
-    if (end >= 0)
-        f[2].truncate(end);
+    if (end >= 0) f[2].truncate(end);
     return f;
 }
 
 QString turnSign(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    if (text.contains(QLatin1Char('-')))
-        return QString(text).remove(QLatin1Char('-'));
+    if (text.isEmpty()) return text;
+    if (text.contains(QLatin1Char('-'))) return QString(text).remove(QLatin1Char('-'));
     return QLatin1Char('-') + text;
 }
 
@@ -96,14 +97,15 @@ int damedivision(const QString& call) {
     int value = 0;
     for (qsizetype i = 0; i < qMin<qsizetype>(3, call.size()); ++i) {
         const QChar c = call[i];
-        if (c < u'0' || c > u'9')
-            break;
+        if (c < u'0' || c > u'9') break;
         value = value * 10 + (c.unicode() - u'0');
     }
     return value;
 }
 
-bool isCbBand(const QString& band) { return band.trimmed().compare(QLatin1String("11M"), Qt::CaseInsensitive) == 0; }
+bool isCbBand(const QString& band) {
+    return band.trimmed().compare(QLatin1String("11M"), Qt::CaseInsensitive) == 0;
+}
 
 // --- loading -----------------------------------------------------------------------
 
@@ -122,15 +124,18 @@ void EntityTables::setEntityLines(const QStringList& lines) {
         const auto lat = parseDecimal(e[entLatitud].trimmed());
         const auto lon = parseDecimal(x.longitudeEast);
         if (!lat)
-            x.positionError = QStringLiteral("Latitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(e[entLatitud].trimmed());
+            x.positionError = QStringLiteral("Latitud inválida en Form2.StringGrid1 fila %1: '%2'")
+                                  .arg(row)
+                                  .arg(e[entLatitud].trimmed());
         else if (!lon)
-            x.positionError = QStringLiteral("Longitud inválida en Form2.StringGrid1 fila %1: '%2'").arg(row).arg(x.longitudeEast);
+            x.positionError = QStringLiteral("Longitud inválida en Form2.StringGrid1 fila %1: '%2'")
+                                  .arg(row)
+                                  .arg(x.longitudeEast);
         else
             x.locator = latlong_to_maidenhead(*lon, *lat);
         prefixes.append(e[entPrefijo]);
         const QString key = nameKey(e[entNombre]);
-        if (!key.isEmpty() && !data->byName.contains(key))
-            data->byName.insert(key, row);
+        if (!key.isEmpty() && !data->byName.contains(key)) data->byName.insert(key, row);
         data->rows.append(e);
         data->derived.append(std::move(x));
     }
@@ -158,29 +163,25 @@ void EntityTables::setClusterLines(const QStringList& lines) {
 
 EntityTables::LoadResult EntityTables::loadEntities(const QString& path) {
     const auto r = readTable(path);
-    if (!r.ok)
-        return {false, r.error};
+    if (!r.ok) return {false, r.error};
     bool anyPrefix = false;
     for (const QString& line : r.lines)
         anyPrefix = anyPrefix || !parseEntityLine(line)[entPrefijo].isEmpty();
-    if (!anyPrefix)
-        return {false, QStringLiteral("el archivo no contiene ningún prefijo")};
+    if (!anyPrefix) return {false, QStringLiteral("el archivo no contiene ningún prefijo")};
     setEntityLines(r.lines);
     return {true, {}};
 }
 
 EntityTables::LoadResult EntityTables::loadDivisions(const QString& path) {
     const auto r = readTable(path);
-    if (!r.ok)
-        return {false, r.error};
+    if (!r.ok) return {false, r.error};
     setDivisionLines(r.lines);
     return {true, {}};
 }
 
 EntityTables::LoadResult EntityTables::loadClusters(const QString& path) {
     const auto r = readTable(path);
-    if (!r.ok)
-        return {false, r.error};
+    if (!r.ok) return {false, r.error};
     setClusterLines(r.lines);
     return {true, {}};
 }
@@ -199,14 +200,12 @@ int EntityTables::findDxccRow(const QString& call) const {
 }
 
 int EntityTables::findEntityByName(const QString& name) const {
-    if (!entities_)
-        return -1;
+    if (!entities_) return -1;
     return entities_->byName.value(nameKey(name), -1);
 }
 
 int EntityTables::findDivisionRow(const QString& division) const {
-    if (!divisions_)
-        return -1;
+    if (!divisions_) return -1;
     return divisions_->byNumber.value(division, -1);
 }
 
@@ -226,19 +225,16 @@ datosindi EntityTables::storedRecord(int row) const {
 }
 
 datosindi EntityTables::damedatosdxcc(const QString& call, QString* error) const {
-    if (error)
-        error->clear();
+    if (error) error->clear();
     const int row = findDxccRow(call);
-    if (row < 0)
-        return {};
+    if (row < 0) return {};
     const Derived& x = entities_->derived.at(row);
     datosindi d = storedRecord(row);
     d.lati = d.lati.trimmed();
     d.longi = x.longitudeEast;
     d.huso = x.offsetEast;
     d.locator = x.locator;
-    if (error)
-        *error = x.positionError;
+    if (error) *error = x.positionError;
     return d;
 }
 
@@ -281,17 +277,14 @@ datosindi EntityTables::lookUpAsStored(const QString& call) const {
 }
 
 datosindi EntityTables::lookUpForCluster(const QString& call, QString* error) const {
-    if (error)
-        error->clear();
+    if (error) error->clear();
     const int row = findDxccRow(call);
-    if (row < 0)
-        return {};
+    if (row < 0) return {};
     // The locator of the stored latitude and the negated stored longitude: the one
     // worked out at load.
     datosindi d = storedRecord(row);
     d.locator = entities_->derived.at(row).locator;
-    if (error)
-        *error = entities_->derived.at(row).positionError;
+    if (error) *error = entities_->derived.at(row).positionError;
     return d;
 }
 

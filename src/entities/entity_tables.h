@@ -53,7 +53,7 @@ QString turnSign(const QString& text);
 int damedivision(const QString& call);
 
 class EntityTables {
-public:
+  public:
     struct LoadResult {
         bool ok = false;
         QString error; // Spanish, ready to show
@@ -101,7 +101,7 @@ public:
     // stored latitude and the negated stored longitude.
     datosindi lookUpForCluster(const QString& call, QString* error = nullptr) const;
 
-private:
+  private:
     // What a look-up returns beyond the stored cells, worked out once at load.
     struct Derived {
         QString longitudeEast;

@@ -28,8 +28,7 @@ int subsquareIndex(QChar c) {
 
 std::optional<GeoPoint> maidenhead_to_latlong(const QString& locator) {
     const qsizetype n = locator.size();
-    if (n != 4 && n != 6)
-        return GeoPoint{0.0, 0.0};
+    if (n != 4 && n != 6) return GeoPoint{0.0, 0.0};
     const int f1 = fieldIndex(locator[0]);
     const int f2 = fieldIndex(locator[1]);
     const int d3 = digitIndex(locator[2]);
@@ -40,8 +39,7 @@ std::optional<GeoPoint> maidenhead_to_latlong(const QString& locator) {
         s5 = subsquareIndex(locator[4]);
         s6 = subsquareIndex(locator[5]);
     }
-    if (f1 < 0 || f2 < 0 || d3 < 0 || d4 < 0 || s5 < 0 || s6 < 0)
-        return std::nullopt;
+    if (f1 < 0 || f2 < 0 || d3 < 0 || d4 < 0 || s5 < 0 || s6 < 0) return std::nullopt;
     GeoPoint p;
     p.latitude = f2 * 10.0 + d4 - 90.0 + s6 / 24.0 + 1.0 / 48.0;
     p.longitude = f1 * 20.0 + d3 * 2.0 - 180.0 + s5 / 12.0 + 1.0 / 24.0;
@@ -90,8 +88,7 @@ VincentyResult vincentyInverse(double lat1, double lon1, double lat2, double lon
         const double t1 = cosU2 * sinLambda;
         const double t2 = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
         sinSigma = std::sqrt(t1 * t1 + t2 * t2);
-        if (sinSigma == 0.0)
-            return r; // coincident points
+        if (sinSigma == 0.0) return r; // coincident points
         cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
         sigma = std::atan2(sinSigma, cosSigma);
         const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
@@ -103,7 +100,8 @@ VincentyResult vincentyInverse(double lat1, double lon1, double lat2, double lon
         const double C = f / 16.0 * cosSqAlpha * (4.0 + f * (4.0 - 3.0 * cosSqAlpha));
         lambdaPrev = lambda;
         lambda = L + (1.0 - C) * f * sinAlpha *
-                         (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (2.0 * cos2SigmaM * cos2SigmaM - 1.0)));
+                         (sigma +
+                          C * sinSigma * (cos2SigmaM + C * cosSigma * (2.0 * cos2SigmaM * cos2SigmaM - 1.0)));
         --limit;
     }
     r.converged = std::fabs(lambda - lambdaPrev) <= 1e-12;
@@ -111,12 +109,11 @@ VincentyResult vincentyInverse(double lat1, double lon1, double lat2, double lon
     const double uSq = cosSqAlpha * (a * a - b * b) / (b * b);
     const double A = 1.0 + uSq / 16384.0 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
     const double B = uSq / 1024.0 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
-    const double deltaSigma =
-        B * sinSigma *
-        (cos2SigmaM + B / 4.0 *
-                          (cosSigma * (2.0 * cos2SigmaM * cos2SigmaM - 1.0) -
-                           B / 6.0 * cos2SigmaM * (4.0 * sinSigma * sinSigma - 3.0) *
-                               (4.0 * cos2SigmaM * cos2SigmaM - 3.0)));
+    const double deltaSigma = B * sinSigma *
+                              (cos2SigmaM + B / 4.0 *
+                                                (cosSigma * (2.0 * cos2SigmaM * cos2SigmaM - 1.0) -
+                                                 B / 6.0 * cos2SigmaM * (4.0 * sinSigma * sinSigma - 3.0) *
+                                                     (4.0 * cos2SigmaM * cos2SigmaM - 3.0)));
     const double distance = b * A * (sigma - deltaSigma);
     const double bearing = std::atan2(cosU2 * sinLambda, cosU1 * sinU2 - sinU1 * cosU2 * cosLambda);
     if (std::isfinite(distance) && std::isfinite(bearing)) {
@@ -135,37 +132,35 @@ std::optional<double> parseDecimal(const QString& text) {
     // process locale says. Short enough to convert in a stack buffer.
     const QString t = text.trimmed();
     char buffer[64];
-    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer))
-        return std::nullopt;
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer)) return std::nullopt;
     qsizetype n = 0;
     for (QChar c : t) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E';
-        if (!allowed)
-            return std::nullopt;
+        const bool allowed =
+            (u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' || u == u'E';
+        if (!allowed) return std::nullopt;
         buffer[n++] = char(u);
     }
     const char* begin = buffer;
     const char* end = buffer + n;
     if (*begin == '+') {
         ++begin;
-        if (begin != end && (*begin == '-' || *begin == '+'))
-            return std::nullopt;
+        if (begin != end && (*begin == '-' || *begin == '+')) return std::nullopt;
     }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
-        return std::nullopt;
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
 QString formatCoordinate(double value) {
     const double fiveDigits = QString::number(value, 'g', 5).toDouble();
-    if (!std::isfinite(fiveDigits) || std::fabs(fiveDigits) < 0.0005)
-        return QStringLiteral("0.000");
+    if (!std::isfinite(fiveDigits) || std::fabs(fiveDigits) < 0.0005) return QStringLiteral("0.000");
     return QString::number(fiveDigits, 'f', 3);
 }
 
-long long roundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
+long long roundHalfEven(double value) {
+    return static_cast<long long>(std::nearbyint(value));
+}
 
 } // namespace zel

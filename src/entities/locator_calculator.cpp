@@ -87,8 +87,7 @@ TForm54::TForm54(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(
 }
 
 TForm54::~TForm54() {
-    if (Form54 == this)
-        Form54 = nullptr;
+    if (Form54 == this) Form54 = nullptr;
 }
 
 void TForm54::showEvent(QShowEvent* event) {
@@ -106,8 +105,7 @@ void TForm54::FormShow() {
 bool TForm54::toLocator(QLineEdit* lat, QLineEdit* lon, QLineEdit* locator) {
     const auto p = zel::positionFromTexts(lat->text(), lon->text());
     if (lat->text().isEmpty() || lon->text().isEmpty() || !p) {
-        if (ctx_.prompter)
-            ctx_.prompter->message(QStringLiteral("Las coordenadas no son correctas..."));
+        if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("Las coordenadas no son correctas..."));
         return false;
     }
     locator->setText(zel::latlong_to_maidenhead(p->longitude, p->latitude));
@@ -118,8 +116,7 @@ bool TForm54::toCoordinates(QLineEdit* locator, QLineEdit* lat, QLineEdit* lon) 
     // Only a whole, valid locator has a position; anything else would put the station
     // somewhere it is not.
     if (!zel::isValidLocator(locator->text())) {
-        if (ctx_.prompter)
-            ctx_.prompter->message(QStringLiteral("Introduce un Locator correcto..."));
+        if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("Introduce un Locator correcto..."));
         return false;
     }
     const auto centre = zel::maidenhead_to_latlong(locator->text());
@@ -137,23 +134,21 @@ void TForm54::computePair(QLineEdit* otherLat, QLineEdit* otherLon) {
 }
 
 void TForm54::Button1Click() {
-    if (toLocator(Edit1, Edit2, Edit3))
-        computePair(Edit4, Edit5);
+    if (toLocator(Edit1, Edit2, Edit3)) computePair(Edit4, Edit5);
 }
 
 void TForm54::Button2Click() {
-    if (toCoordinates(Edit3, Edit1, Edit2))
-        computePair(Edit4, Edit5);
+    if (toCoordinates(Edit3, Edit1, Edit2)) computePair(Edit4, Edit5);
 }
 
 void TForm54::Button4Click() {
-    if (toLocator(Edit4, Edit5, Edit6))
-        computePair(Edit1, Edit2);
+    if (toLocator(Edit4, Edit5, Edit6)) computePair(Edit1, Edit2);
 }
 
 void TForm54::Button5Click() {
-    if (toCoordinates(Edit6, Edit4, Edit5))
-        computePair(Edit1, Edit2);
+    if (toCoordinates(Edit6, Edit4, Edit5)) computePair(Edit1, Edit2);
 }
 
-void TForm54::Button3Click() { close(); }
+void TForm54::Button3Click() {
+    close();
+}

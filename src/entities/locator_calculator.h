@@ -13,7 +13,7 @@ struct AppContext;
 // and gives the distance and azimuth from side 1 to side 2.
 class TForm54 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm54(zel::AppContext& ctx, QWidget* parent = nullptr);
     ~TForm54() override;
 
@@ -38,10 +38,10 @@ public:
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     bool toLocator(QLineEdit* lat, QLineEdit* lon, QLineEdit* locator);
     bool toCoordinates(QLineEdit* locator, QLineEdit* lat, QLineEdit* lon);
     void computePair(QLineEdit* otherLat, QLineEdit* otherLon);

@@ -9,7 +9,7 @@
 namespace zel {
 
 class PrefixIndex {
-public:
+  public:
     static constexpr int kLongestForm = 5;
 
     // `prefixes[i]` is the prefix cell of table row i. Empty prefixes, and prefixes
@@ -19,7 +19,7 @@ public:
     int find(const QString& call) const;
     int size() const { return int(packed_.size() + other_.size()); }
 
-private:
+  private:
     // Prefixes of Latin-1 characters (all real ones) are packed into one integer, so a
     // probe allocates nothing; anything else is kept by its text.
     QHash<quint64, int> packed_;

@@ -7,11 +7,11 @@ namespace zel {
 
 const QStringList& stationKeys() {
     static const QStringList keys = {
-        QStringLiteral("Callsign"),  QStringLiteral("Name"),        QStringLiteral("Address"),
-        QStringLiteral("ZIP"),       QStringLiteral("State"),       QStringLiteral("Country"),
-        QStringLiteral("Locator"),   QStringLiteral("Email"),       QStringLiteral("Web"),
-        QStringLiteral("Transceptor"), QStringLiteral("Antena"),    QStringLiteral("Microfono"),
-        QStringLiteral("Latitud"),   QStringLiteral("Longitud"),    QStringLiteral("Comentario"),
+        QStringLiteral("Callsign"),    QStringLiteral("Name"),     QStringLiteral("Address"),
+        QStringLiteral("ZIP"),         QStringLiteral("State"),    QStringLiteral("Country"),
+        QStringLiteral("Locator"),     QStringLiteral("Email"),    QStringLiteral("Web"),
+        QStringLiteral("Transceptor"), QStringLiteral("Antena"),   QStringLiteral("Microfono"),
+        QStringLiteral("Latitud"),     QStringLiteral("Longitud"), QStringLiteral("Comentario"),
         QStringLiteral("Mantener")};
     return keys;
 }
@@ -38,10 +38,11 @@ StationData loadStationData(const SettingsStore& s) {
 }
 
 bool saveStationData(SettingsStore& s, const StationData& d) {
-    const QStringList values = {d.callsign, d.name,    d.address,     d.zip,     d.state,      d.country,
-                                d.locator,  d.email,   d.web,         d.transceiver, d.antenna, d.microphone,
-                                d.latitude, d.longitude, d.comment,   d.keepComment ? QStringLiteral("1")
-                                                                                      : QStringLiteral("0")};
+    const QStringList values = {
+        d.callsign, d.name,        d.address, d.zip,
+        d.state,    d.country,     d.locator, d.email,
+        d.web,      d.transceiver, d.antenna, d.microphone,
+        d.latitude, d.longitude,   d.comment, d.keepComment ? QStringLiteral("1") : QStringLiteral("0")};
     const QStringList& keys = stationKeys();
     bool ok = true;
     for (int i = 0; i < keys.size(); ++i)
@@ -50,15 +51,15 @@ bool saveStationData(SettingsStore& s, const StationData& d) {
 }
 
 std::optional<CoordinateTexts> coordinatesFromLocator(const QString& locator) {
-    if (!isValidLocator(locator))
-        return std::nullopt;
+    if (!isValidLocator(locator)) return std::nullopt;
     const auto centre = maidenhead_to_latlong(locator);
-    if (!centre)
-        return std::nullopt;
+    if (!centre) return std::nullopt;
     return CoordinateTexts{formatCoordinate(centre->latitude), formatCoordinate(centre->longitude)};
 }
 
-bool hasLocatorLength(const StationData& d) { return d.locator.size() == 4 || d.locator.size() == 6; }
+bool hasLocatorLength(const StationData& d) {
+    return d.locator.size() == 4 || d.locator.size() == 6;
+}
 
 bool isStationComplete(const StationData& d) {
     return !d.callsign.isEmpty() && !d.name.isEmpty() && !d.latitude.isEmpty() && !d.longitude.isEmpty();
@@ -66,12 +67,9 @@ bool isStationComplete(const StationData& d) {
 
 QList<StationField> stationFieldsToFix(const StationData& d) {
     QList<StationField> out;
-    if (d.callsign.isEmpty())
-        out << StationField::Callsign;
-    if (d.name.isEmpty())
-        out << StationField::Name;
-    if (!isValidLocator(d.locator))
-        out << StationField::Locator;
+    if (d.callsign.isEmpty()) out << StationField::Callsign;
+    if (d.name.isEmpty()) out << StationField::Name;
+    if (!isValidLocator(d.locator)) out << StationField::Locator;
     return out;
 }
 

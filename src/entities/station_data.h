@@ -11,21 +11,21 @@ namespace zel {
 class SettingsStore;
 
 struct StationData {
-    QString callsign;    // Callsign
-    QString name;        // Name
-    QString address;     // Address
-    QString zip;         // ZIP
-    QString state;       // State
-    QString country;     // Country
-    QString locator;     // Locator
-    QString email;       // Email
-    QString web;         // Web
-    QString transceiver; // Transceptor (free text)
-    QString antenna;     // Antena
-    QString microphone;  // Microfono
-    QString latitude;    // Latitud, decimal degrees as shown ("43.021")
-    QString longitude;   // Longitud, east positive ("-5.958")
-    QString comment;     // Comentario: the permanent QSO comment
+    QString callsign;         // Callsign
+    QString name;             // Name
+    QString address;          // Address
+    QString zip;              // ZIP
+    QString state;            // State
+    QString country;          // Country
+    QString locator;          // Locator
+    QString email;            // Email
+    QString web;              // Web
+    QString transceiver;      // Transceptor (free text)
+    QString antenna;          // Antena
+    QString microphone;       // Microfono
+    QString latitude;         // Latitud, decimal degrees as shown ("43.021")
+    QString longitude;        // Longitud, east positive ("-5.958")
+    QString comment;          // Comentario: the permanent QSO comment
     bool keepComment = false; // Mantener: "1" on, anything else off
 
     bool operator==(const StationData&) const = default;

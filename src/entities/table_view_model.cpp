@@ -2,7 +2,8 @@
 
 namespace zel {
 
-TextTableModel::TextTableModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+TextTableModel::TextTableModel(int columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columns) {}
 
 void TextTableModel::setSource(int rows, CellFunction cell) {
     beginResetModel();
@@ -11,19 +12,21 @@ void TextTableModel::setSource(int rows, CellFunction cell) {
     endResetModel();
 }
 
-int TextTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TextTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-int TextTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int TextTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
 
 QString TextTableModel::cell(int row, int column) const {
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_ || !cell_)
-        return {};
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_ || !cell_) return {};
     return cell_(row, column);
 }
 
 QVariant TextTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
     return cell(index.row(), index.column());
 }
 

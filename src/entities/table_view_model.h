@@ -9,7 +9,7 @@ namespace zel {
 
 class TextTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     using CellFunction = std::function<QString(int row, int column)>;
 
     TextTableModel(int columns, QObject* parent = nullptr);
@@ -22,7 +22,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QString cell(int row, int column) const;
 
-private:
+  private:
     int columns_;
     int rows_ = 0;
     CellFunction cell_;

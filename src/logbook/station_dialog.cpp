@@ -54,7 +54,8 @@ TForm3::TForm3(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     Edit13->setEnabled(false);
     Edit14->setEnabled(false);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Comentario QSOs (mantiene comentario en todos los contactos)"), this);
+    CheckBox1 =
+        new QCheckBox(QStringLiteral("Comentario QSOs (mantiene comentario en todos los contactos)"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     BitBtn1 = new QPushButton(QStringLiteral("&Guardar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -95,13 +96,11 @@ TForm3::TForm3(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
 }
 
 TForm3::~TForm3() {
-    if (Form3 == this)
-        Form3 = nullptr;
+    if (Form3 == this) Form3 = nullptr;
 }
 
 void TForm3::FormCreate() {
-    if (ctx_.settings)
-        setFieldData(zel::loadStationData(*ctx_.settings));
+    if (ctx_.settings) setFieldData(zel::loadStationData(*ctx_.settings));
 }
 
 zel::StationData TForm3::fieldData() const {
@@ -150,8 +149,7 @@ bool TForm3::requireStationData() {
 }
 
 void TForm3::openModal() {
-    if (modalRunner)
-        modalRunner(*this);
+    if (modalRunner) modalRunner(*this);
 }
 
 void TForm3::BitBtn2Click() {
@@ -162,14 +160,12 @@ void TForm3::BitBtn2Click() {
                 "Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."));
         openModal();
     }
-    if (!zel::isStationComplete(fieldData()))
-        openModal();
+    if (!zel::isStationComplete(fieldData())) openModal();
 }
 
 void TForm3::Edit7Exit() {
     const auto coordinates = zel::coordinatesFromLocator(Edit7->text());
-    if (!coordinates)
-        return;
+    if (!coordinates) return;
     Edit13->setText(coordinates->latitude);
     Edit14->setText(coordinates->longitude);
 }
@@ -192,14 +188,12 @@ void TForm3::BitBtn1Click() {
     if (wrong.contains(zel::StationField::Locator) && ctx_.prompter)
         ctx_.prompter->message(
             QStringLiteral("Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."));
-    if (!wrong.isEmpty())
-        return;
+    if (!wrong.isEmpty()) return;
 
     // The position written always belongs to the locator written.
     Edit7Exit();
     const zel::StationData data = fieldData();
-    if (ctx_.settings)
-        zel::saveStationData(*ctx_.settings, data);
+    if (ctx_.settings) zel::saveStationData(*ctx_.settings, data);
     emit permanentCommentChanged(data.keepComment, data.comment);
     emit stationSaved();
     closingBySave_ = true;

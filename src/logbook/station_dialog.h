@@ -17,7 +17,7 @@ struct AppContext;
 // kept in the settings; its fields are the program's live copy of the station.
 class TForm3 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm3(zel::AppContext& ctx, QWidget* parent = nullptr);
     ~TForm3() override;
 
@@ -59,18 +59,18 @@ public:
     QPushButton* BitBtn1 = nullptr; // "&Guardar"
     QPushButton* BitBtn2 = nullptr; // "&Cancelar", never shown
 
-signals:
+  signals:
     // A save set the permanent comment: the log window shows "Comentario Activado" in
     // its status panel 6 and ticks "Activar Comentario" when `active`.
     void permanentCommentChanged(bool active, const QString& comment);
     // The keys have been written.
     void stationSaved();
 
-protected:
+  protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     zel::AppContext& ctx_;
     bool closingBySave_ = false;
 };

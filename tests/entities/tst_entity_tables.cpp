@@ -42,8 +42,8 @@ EntityTables sampleTables() {
     EntityTables t;
     t.setEntityLines(sampleEntities());
     t.setDivisionLines({QStringLiteral("14,Wrong Name,EU,JN18eu"), QStringLiteral("14, France ,EU,JN18eu"),
-                        QStringLiteral("30,Spain,EU,IN80dk"), QStringLiteral("13,Fed.Rep.ofGermany,EU,JO62qm"),
-                        QStringLiteral("7,Nowhere,AF,")});
+                        QStringLiteral("30,Spain,EU,IN80dk"),
+                        QStringLiteral("13,Fed.Rep.ofGermany,EU,JO62qm"), QStringLiteral("7,Nowhere,AF,")});
     return t;
 }
 
@@ -56,7 +56,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 class TestEntityTables : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void entityLine_data();
     void entityLine();
     void divisionAndClusterLines();
@@ -88,8 +88,8 @@ void TestEntityTables::entityLine_data() {
     QTest::newRow("blanks removed but in the name")
         << "  Sov Mil Order of Malta :  15:  28:  EU:   41.90:   -12.43:    -1.0:  1A: 1 A\t;ignored:x;"
         << QStringList{"  Sov Mil Order of Malta ", "15", "28", "EU", "41.90", "-12.43", "-1.0", "1A", "1A"};
-    QTest::newRow("missing separators") << "Nowhere:1:2"
-                                        << QStringList{"Nowhere", "1", "2", "", "", "", "", "", ""};
+    QTest::newRow("missing separators")
+        << "Nowhere:1:2" << QStringList{"Nowhere", "1", "2", "", "", "", "", "", ""};
     QTest::newRow("no semicolon") << "A:1:2:EU:1:2:3:AB:AB1"
                                   << QStringList{"A", "1", "2", "EU", "1", "2", "3", "AB", "AB1"};
     QTest::newRow("empty") << "" << QStringList{"", "", "", "", "", "", "", "", ""};
@@ -114,11 +114,16 @@ void TestEntityTables::divisionAndClusterLines() {
 void TestEntityTables::turnsSigns_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("turned");
-    QTest::newRow("positive") << "3.43" << "-3.43";
-    QTest::newRow("negative") << "-1" << "1";
-    QTest::newRow("zero") << "0" << "-0";
-    QTest::newRow("half hour") << "5.5" << "-5.5";
-    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("positive") << "3.43"
+                              << "-3.43";
+    QTest::newRow("negative") << "-1"
+                              << "1";
+    QTest::newRow("zero") << "0"
+                          << "-0";
+    QTest::newRow("half hour") << "5.5"
+                               << "-5.5";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
 }
 
 void TestEntityTables::turnsSigns() {
@@ -260,7 +265,8 @@ void TestEntityTables::utcTexts() {
     QCOMPARE(damehorautc(t), QStringLiteral("05:06"));
     QCOMPARE(damefechautc(t), QStringLiteral("2026/03/04"));
     // A local time stamp is turned to UTC first.
-    QCOMPARE(damehorautc(QDateTime(QDate(2026, 3, 4), QTime(5, 6), QTimeZone(3600))), QStringLiteral("04:06"));
+    QCOMPARE(damehorautc(QDateTime(QDate(2026, 3, 4), QTime(5, 6), QTimeZone(3600))),
+             QStringLiteral("04:06"));
 }
 
 void TestEntityTables::entityColumns() {
@@ -325,8 +331,9 @@ void TestEntityTables::eachTableLoadsOnItsOwn() {
     QVERIFY(!r.error.isEmpty());
 
     // LF line ends, no final line end, a malformed line: all rows kept, in file order.
-    QVERIFY(writeFile(entities, "Spain:14:37:EU:40.32:3.43:-1.0:EA:EA;\nbroken line\nCanary Islands:33:36:AF:28.32:"
-                                "15.85:0.0:EA8:EA8;"));
+    QVERIFY(writeFile(entities,
+                      "Spain:14:37:EU:40.32:3.43:-1.0:EA:EA;\nbroken line\nCanary Islands:33:36:AF:28.32:"
+                      "15.85:0.0:EA8:EA8;"));
     QVERIFY(t.loadEntities(entities).ok);
     QCOMPARE(t.entityRowCount(), 3);
     QCOMPARE(t.findDxccRow(QStringLiteral("EA8ZZ")), 2);
@@ -345,8 +352,7 @@ void TestEntityTables::converterOnCountryFileExcerpt() {
     const QString out = dir.filePath(QStringLiteral("dxfile.dat"));
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {script, excerpt, out});
-    if (!p.waitForStarted(5000))
-        QSKIP("python3 is not available");
+    if (!p.waitForStarted(5000)) QSKIP("python3 is not available");
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
 
@@ -357,15 +363,17 @@ void TestEntityTables::converterOnCountryFileExcerpt() {
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     const QStringList lines = text::splitLines(text::decodeCp1252(bytes));
     QCOMPARE(lines.size(), 36);
-    QVERIFY(lines.filter(QStringLiteral("=")).isEmpty());    // no exact calls
+    QVERIFY(lines.filter(QStringLiteral("=")).isEmpty());      // no exact calls
     QVERIFY(lines.filter(QStringLiteral("Sicily")).isEmpty()); // WAE-only entity left out
     QVERIFY(lines.filter(QStringLiteral("T1XYZW")).isEmpty()); // never matched: too long
     QCOMPARE(lines.first(), QStringLiteral("Sov Mil Order of Malta:15:28:EU:41.90:-12.43:-1.0:1A:1A;"));
     // Known only by exact calls: kept under its main prefix.
     QVERIFY(lines.contains(QStringLiteral("Conway Reef:32:56:OC:-22.00:-175.00:-12.0:3D2/c:3D2/c;")));
     // Overrides folded into the prefix's own line, after the entity's plain prefixes.
-    const int plain = int(lines.indexOf(QStringLiteral("United States of America:05:08:NA:37.60:91.87:5.0:K:W;")));
-    const int folded = int(lines.indexOf(QStringLiteral("United States of America:4:7:NA:37.60:91.87:5.0:K:AA0;")));
+    const int plain =
+        int(lines.indexOf(QStringLiteral("United States of America:05:08:NA:37.60:91.87:5.0:K:W;")));
+    const int folded =
+        int(lines.indexOf(QStringLiteral("United States of America:4:7:NA:37.60:91.87:5.0:K:AA0;")));
     QVERIFY(plain >= 0 && folded > plain);
     QVERIFY(lines.contains(QStringLiteral("Test Island:3:4:AS:-11.5:151.25:-9.5:T1X:T1X;")));
     // A prefix given twice keeps its first entity.

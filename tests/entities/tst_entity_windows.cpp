@@ -68,13 +68,15 @@ void typeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-bool flashing(QWidget* w) { return w->property("zelFlashing").toBool(); }
+bool flashing(QWidget* w) {
+    return w->property("zelFlashing").toBool();
+}
 
 } // namespace
 
 class TestEntityWindows : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void holderLoadsEveryTable();
     void holderTellsMissingTablesOnce_data();
     void holderTellsMissingTablesOnce();
@@ -110,10 +112,12 @@ void TestEntityWindows::holderTellsMissingTablesOnce_data() {
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("named");
     QTest::addColumn<int>("divisionRows");
-    QTest::newRow("no entity table") << QStringList{"divisiones.csv", "dxclist.qdx"} << QStringList{"dxfile.dat"} << 2;
-    QTest::newRow("no division table") << QStringList{"dxfile.dat", "dxclist.qdx"} << QStringList{"divisiones.csv"}
-                                       << 0;
-    QTest::newRow("nothing") << QStringList{} << QStringList{"dxfile.dat", "divisiones.csv", "dxclist.qdx"} << 0;
+    QTest::newRow("no entity table") << QStringList{"divisiones.csv", "dxclist.qdx"}
+                                     << QStringList{"dxfile.dat"} << 2;
+    QTest::newRow("no division table")
+        << QStringList{"dxfile.dat", "dxclist.qdx"} << QStringList{"divisiones.csv"} << 0;
+    QTest::newRow("nothing") << QStringList{} << QStringList{"dxfile.dat", "divisiones.csv", "dxclist.qdx"}
+                             << 0;
 }
 
 void TestEntityWindows::holderTellsMissingTablesOnce() {
@@ -121,12 +125,9 @@ void TestEntityWindows::holderTellsMissingTablesOnce() {
     QFETCH(QStringList, named);
     QFETCH(int, divisionRows);
     Fixture fx;
-    if (present.contains("dxfile.dat"))
-        fx.write("dxfile.dat", kEntities);
-    if (present.contains("divisiones.csv"))
-        fx.write("divisiones.csv", kDivisions);
-    if (present.contains("dxclist.qdx"))
-        fx.write("dxclist.qdx", kClusters);
+    if (present.contains("dxfile.dat")) fx.write("dxfile.dat", kEntities);
+    if (present.contains("divisiones.csv")) fx.write("divisiones.csv", kDivisions);
+    if (present.contains("dxclist.qdx")) fx.write("dxclist.qdx", kClusters);
     TForm2 form(fx.ctx);
     QCOMPARE(fx.prompter.shown().size(), 1);
     for (const QString& file : named)
@@ -287,10 +288,22 @@ void TestEntityWindows::stationSaveRefusals_data() {
     QTest::addColumn<QString>("locator");
     QTest::addColumn<QString>("flashed");
     QTest::addColumn<bool>("message");
-    QTest::newRow("no call") << "" << "Pepe" << "IN73" << "Edit2" << false;
-    QTest::newRow("no name") << "EA4XX" << "" << "IN73" << "Edit1" << false;
-    QTest::newRow("five-character locator") << "EA4XX" << "Pepe" << "IN73D" << "Edit7" << true;
-    QTest::newRow("locator out of range") << "EA4XX" << "Pepe" << "ZZ73" << "Edit7" << true;
+    QTest::newRow("no call") << ""
+                             << "Pepe"
+                             << "IN73"
+                             << "Edit2" << false;
+    QTest::newRow("no name") << "EA4XX"
+                             << ""
+                             << "IN73"
+                             << "Edit1" << false;
+    QTest::newRow("five-character locator") << "EA4XX"
+                                            << "Pepe"
+                                            << "IN73D"
+                                            << "Edit7" << true;
+    QTest::newRow("locator out of range") << "EA4XX"
+                                          << "Pepe"
+                                          << "ZZ73"
+                                          << "Edit7" << true;
 }
 
 void TestEntityWindows::stationSaveRefusals() {
@@ -310,7 +323,8 @@ void TestEntityWindows::stationSaveRefusals() {
     QVERIFY(fx.settings.keys().isEmpty()); // nothing written
     auto* field = dialog.findChild<QLineEdit*>(flashed);
     QVERIFY(flashing(field));
-    QCOMPARE(fx.prompter.texts().contains("Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."),
+    QCOMPARE(fx.prompter.texts().contains(
+                 "Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."),
              message);
     QTRY_VERIFY_WITH_TIMEOUT(!flashing(field), 2000);
 }
@@ -319,9 +333,15 @@ void TestEntityWindows::stationLocatorGivesPosition_data() {
     QTest::addColumn<QString>("locator");
     QTest::addColumn<QString>("lat");
     QTest::addColumn<QString>("lon");
-    QTest::newRow("IN73") << "IN73" << "43.021" << "-5.958";
-    QTest::newRow("IN73dl") << "IN73DL" << "43.479" << "-5.708";
-    QTest::newRow("5 characters leave it") << "IN73D" << "1.000" << "2.000";
+    QTest::newRow("IN73") << "IN73"
+                          << "43.021"
+                          << "-5.958";
+    QTest::newRow("IN73dl") << "IN73DL"
+                            << "43.479"
+                            << "-5.708";
+    QTest::newRow("5 characters leave it") << "IN73D"
+                                           << "1.000"
+                                           << "2.000";
 }
 
 void TestEntityWindows::stationLocatorGivesPosition() {

@@ -60,10 +60,8 @@ for line in sys.stdin:
 
 double angleDifference(double a, double b) {
     double d = std::fmod(a - b, 360.0);
-    if (d > 180.0)
-        d -= 360.0;
-    if (d < -180.0)
-        d += 360.0;
+    if (d > 180.0) d -= 360.0;
+    if (d < -180.0) d += 360.0;
     return std::fabs(d);
 }
 
@@ -75,7 +73,7 @@ struct GeodesicCase {
 
 class TestGeometry : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void locatorToPosition_data();
     void locatorToPosition();
     void positionToLocator_data();
@@ -145,7 +143,8 @@ void TestGeometry::locatorsAgreeWithPyhamtools() {
     for (int i = 0; i < 300; ++i) {
         const GeoPoint p{rng.in(-89.9, 89.9), rng.in(-179.9, 179.9)};
         positions << p;
-        input += "P " + QByteArray::number(p.latitude, 'g', 17) + ' ' + QByteArray::number(p.longitude, 'g', 17) + '\n';
+        input += "P " + QByteArray::number(p.latitude, 'g', 17) + ' ' +
+                 QByteArray::number(p.longitude, 'g', 17) + '\n';
     }
     for (int i = 0; i < 300; ++i) {
         QString loc;
@@ -163,12 +162,13 @@ void TestGeometry::locatorsAgreeWithPyhamtools() {
     }
     QStringList out;
     QString why;
-    if (!runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kPyhamtoolsScript)},
-                 input, out, why))
+    if (!runTool(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kPyhamtoolsScript)}, input, out, why))
         QSKIP(qPrintable(why));
     QCOMPARE(out.size(), positions.size() + locators.size());
     for (int i = 0; i < positions.size(); ++i)
-        QCOMPARE(latlong_to_maidenhead(positions[i].longitude, positions[i].latitude).toUpper(), out[i].trimmed());
+        QCOMPARE(latlong_to_maidenhead(positions[i].longitude, positions[i].latitude).toUpper(),
+                 out[i].trimmed());
     for (int i = 0; i < locators.size(); ++i) {
         const QStringList ref = out[positions.size() + i].split(QLatin1Char(' '));
         const auto ours = maidenhead_to_latlong(locators[i]);
@@ -180,17 +180,16 @@ void TestGeometry::locatorsAgreeWithPyhamtools() {
 
 void TestGeometry::geodesicsAgreeWithGeodSolve() {
     const QString geodSolve = QStandardPaths::findExecutable(QStringLiteral("GeodSolve"));
-    if (geodSolve.isEmpty())
-        QSKIP("GeodSolve (geographiclib-tools) is not installed");
+    if (geodSolve.isEmpty()) QSKIP("GeodSolve (geographiclib-tools) is not installed");
     QList<GeodesicCase> cases = {
-        {43.021, -5.958, 40.4, -3.7},     // a few hundred km
+        {43.021, -5.958, 40.4, -3.7},      // a few hundred km
         {43.021, -5.958, 43.0211, -5.958}, // about 11 m
-        {0.0, 0.0, 0.0, 90.0},            // along the equator
-        {10.0, 20.0, -30.0, 20.0},        // along a meridian
-        {-33.9, 18.4, 35.7, 139.7},       // across the equator
-        {43.021, -5.958, -41.3, 174.8},   // Spain to New Zealand
-        {60.0, -170.0, 60.0, 170.0},      // across the date line
-        {43.021, -5.958, -42.5, 173.5},   // close to the antipode
+        {0.0, 0.0, 0.0, 90.0},             // along the equator
+        {10.0, 20.0, -30.0, 20.0},         // along a meridian
+        {-33.9, 18.4, 35.7, 139.7},        // across the equator
+        {43.021, -5.958, -41.3, 174.8},    // Spain to New Zealand
+        {60.0, -170.0, 60.0, 170.0},       // across the date line
+        {43.021, -5.958, -42.5, 173.5},    // close to the antipode
         // So close to the antipode that the iteration does not settle.
         {0.0, 0.0, 0.5, 179.5},
         {0.0, 0.0, 0.0, 179.9},
@@ -206,7 +205,8 @@ void TestGeometry::geodesicsAgreeWithGeodSolve() {
                  QByteArray::number(c.lat2, 'g', 17) + ' ' + QByteArray::number(c.lon2, 'g', 17) + '\n';
     QStringList out;
     QString why;
-    if (!runTool(geodSolve, {QStringLiteral("-i"), QStringLiteral("-p"), QStringLiteral("9")}, input, out, why))
+    if (!runTool(geodSolve, {QStringLiteral("-i"), QStringLiteral("-p"), QStringLiteral("9")}, input, out,
+                 why))
         QSKIP(qPrintable(why));
     QCOMPARE(out.size(), cases.size());
 
@@ -219,7 +219,8 @@ void TestGeometry::geodesicsAgreeWithGeodSolve() {
         const VincentyResult v = vincentyInverse(c.lat1, c.lon1, c.lat2, c.lon2);
         TBearing b;
         b.Calculate({c.lat1, c.lon1}, {c.lat2, c.lon2});
-        const QString where = QStringLiteral("case %1: %2 %3 -> %4 %5").arg(i).arg(c.lat1).arg(c.lon1).arg(c.lat2).arg(c.lon2);
+        const QString where =
+            QStringLiteral("case %1: %2 %3 -> %4 %5").arg(i).arg(c.lat1).arg(c.lon1).arg(c.lat2).arg(c.lon2);
         if (!v.converged) {
             // Nearly antipodal: the last step's distance, within half a percent, not 0 km.
             ++unsettled;
@@ -231,11 +232,11 @@ void TestGeometry::geodesicsAgreeWithGeodSolve() {
         QVERIFY2(std::fabs(v.distanceMetres - s12) < 1.0, qPrintable(where));
         QVERIFY2(std::fabs(double(b.distance()) - s12) < 1.0, qPrintable(where));
         // Bearings are ill-conditioned next to the antipode.
-        if (s12 > 19.9e6)
-            continue;
+        if (s12 > 19.9e6) continue;
         QVERIFY2(angleDifference(double(b.initialBearing()), azi1) < 1e-6, qPrintable(where));
         QVERIFY2(angleDifference(double(b.finalBearing()), azi2) < 1e-6, qPrintable(where));
-        QVERIFY2(angleDifference(v.initialBearingRadians * 180.0 / std::numbers::pi, azi1) < 1e-6, qPrintable(where));
+        QVERIFY2(angleDifference(v.initialBearingRadians * 180.0 / std::numbers::pi, azi1) < 1e-6,
+                 qPrintable(where));
         QVERIFY(b.initialBearing() >= 0 && b.initialBearing() < 360);
     }
     QVERIFY(compared > 350);
@@ -295,7 +296,8 @@ void TestGeometry::circularMean() {
 
 void TestGeometry::distanceTexts() {
     // Unusable locators leave every text "--".
-    for (const QString& bad : {QString(), QStringLiteral("IN73d"), QStringLiteral("IN7X"), QStringLiteral("IN73dlx")}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("IN73d"), QStringLiteral("IN7X"), QStringLiteral("IN73dlx")}) {
         const DistanceTexts t = damedistancia(bad, GeoPoint{43.021, -5.958});
         QCOMPARE(t.distance, QStringLiteral("--"));
         QCOMPARE(t.meanBearing, QStringLiteral("--"));
@@ -310,13 +312,13 @@ void TestGeometry::distanceTexts() {
 
     // Figures against GeodSolve: own 43.021 -5.958 to the centre of JN48aa (48.0208, 8.0417).
     const QString geodSolve = QStandardPaths::findExecutable(QStringLiteral("GeodSolve"));
-    if (geodSolve.isEmpty())
-        QSKIP("GeodSolve (geographiclib-tools) is not installed");
+    if (geodSolve.isEmpty()) QSKIP("GeodSolve (geographiclib-tools) is not installed");
     QStringList out;
     QString why;
     const QByteArray input = "43.021 -5.958 48.020833333333336 8.041666666666666\n"
                              "43.021 -5.958 48.021 8.042\n";
-    QVERIFY2(runTool(geodSolve, {QStringLiteral("-i"), QStringLiteral("-p"), QStringLiteral("6")}, input, out, why),
+    QVERIFY2(runTool(geodSolve, {QStringLiteral("-i"), QStringLiteral("-p"), QStringLiteral("6")}, input, out,
+                     why),
              qPrintable(why));
     const QStringList ref = out[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const long long azi1 = std::llround(std::fmod(ref[0].toDouble() + 360.0, 360.0));
@@ -332,7 +334,8 @@ void TestGeometry::distanceTexts() {
              QString::number(std::llround(rounded[2].toDouble() / 1000.0)) + QStringLiteral(" Km"));
     QCOMPARE(dameDistanciaLocator(QStringLiteral("JN4"), QStringLiteral("43.021"), QStringLiteral("-5.958")),
              QStringLiteral("--"));
-    QCOMPARE(dameDistanciaLocator(QStringLiteral("JN48"), QString(), QStringLiteral("-5.958")), QStringLiteral("--"));
+    QCOMPARE(dameDistanciaLocator(QStringLiteral("JN48"), QString(), QStringLiteral("-5.958")),
+             QStringLiteral("--"));
 }
 
 void TestGeometry::calculatorTexts() {
