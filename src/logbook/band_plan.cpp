@@ -34,8 +34,15 @@ QString bandFromFrequencyMHz(double mhz) {
 }
 
 std::optional<double> parseFrequencyMHz(const QString& text) {
+    // The C locale alone would read "7,042" as 7042 (a group separator); a comma is not
+    // a decimal point here, so such a text is not a number.
+    static const QLocale strict = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = strict.toDouble(text.trimmed(), &ok);
     if (!ok)
         return std::nullopt;
     return v;

@@ -26,12 +26,17 @@ bool isRepetitiveColumn(int col) {
     }
 }
 
-inline QString decodeCell(const char* p, qsizetype n) {
+// Control characters in a file (a tab typed in another program) never reach a cell.
+inline QString decodeCell(int col, const char* p, qsizetype n) {
+    bool ascii = true;
     for (qsizetype i = 0; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return text::decodeCp1252(QByteArray::fromRawData(p, n));
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b < 0x20 || b == 0x7F)
+            return LogGrid::cleanCell(col, text::decodeCp1252(QByteArray::fromRawData(p, n)));
+        if (b >= 0x80)
+            ascii = false;
     }
-    return QString::fromLatin1(p, n);
+    return ascii ? QString::fromLatin1(p, n) : text::decodeCp1252(QByteArray::fromRawData(p, n));
 }
 
 } // namespace
@@ -41,25 +46,31 @@ QByteArray encodeGridDump(const QList<LogRow>& rows, const QList<int>& widths) {
     const int rowCount = int(rows.size());
     QByteArray out;
     out.reserve(qsizetype(rowCount) * columns * 8 + 64);
-    auto line = [&out](const QString& s) {
+    // A line break inside a cell would shift every later line of the file, so a cell
+    // handed in with one (rows that did not come from a LogGrid) is cleaned here too.
+    auto line = [&out](int col, const QString& s) {
         bool ascii = true;
         for (QChar c : s) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u == 0x7F) {
+                out += text::encodeCp1252(LogGrid::cleanCell(col, s));
+                out += "\r\n";
+                return;
             }
+            if (u >= 0x80)
+                ascii = false;
         }
         out += ascii ? s.toLatin1() : text::encodeCp1252(s);
         out += "\r\n";
     };
-    line(QString::number(columns));
-    line(QString::number(rowCount));
-    line(QString::number(columns - 1));
+    line(-1, QString::number(columns));
+    line(-1, QString::number(rowCount));
+    line(-1, QString::number(columns - 1));
     for (int w : widths)
-        line(QString::number(w));
+        line(-1, QString::number(w));
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r < rowCount; ++r)
-            line(c < rows[r].size() ? rows[r][c] : QString());
+            line(c, c < rows[r].size() ? rows[r][c] : QString());
     }
     return out;
 }
@@ -142,10 +153,10 @@ GridLoadResult parseGridDump(const QByteArray& bytes) {
                 const QByteArray key = QByteArray::fromRawData(p, n);
                 auto it = pool.constFind(key);
                 if (it == pool.cend())
-                    it = pool.insert(QByteArray(p, n), decodeCell(p, n));
+                    it = pool.insert(QByteArray(p, n), decodeCell(int(c), p, n));
                 r.dump.cells[row][c] = *it;
             } else {
-                r.dump.cells[row][c] = decodeCell(p, n);
+                r.dump.cells[row][c] = decodeCell(int(c), p, n);
             }
         }
     }

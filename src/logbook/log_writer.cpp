@@ -26,7 +26,6 @@ void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, cons
             if (j.path == path) {
                 j.rows = rows;
                 j.widths = widths;
-                j.ticket = ticket;
                 wake_.notify_one();
                 return;
             }
@@ -44,10 +43,20 @@ void LogWriter::requestSave(const QString& path, const LogGrid& grid) {
     requestSave(path, grid.snapshot().rows, widths);
 }
 
+bool LogWriter::pendingUpTo(quint64 ticket) const {
+    if (inFlightTicket_ != 0 && inFlightTicket_ <= ticket)
+        return true;
+    for (const Job& j : queue_) {
+        if (j.firstTicket <= ticket)
+            return true;
+    }
+    return false;
+}
+
 void LogWriter::flush() {
     std::unique_lock lock(mutex_);
     const quint64 target = nextTicket_ - 1;
-    done_.wait(lock, [&] { return finishedTicket_ >= target && queue_.empty(); });
+    done_.wait(lock, [&] { return !pendingUpTo(target); });
 }
 
 bool LogWriter::saveNow(const QString& path, const LogGrid& grid, QString* error) {
@@ -55,10 +64,13 @@ bool LogWriter::saveNow(const QString& path, const LogGrid& grid, QString* error
         return false;
     requestSave(path, grid);
     flush();
+    // The outcome of the write that answered this request, not of whichever file the
+    // writer happened to write last.
     std::lock_guard lock(mutex_);
+    const Outcome outcome = lastOutcome_.value(path);
     if (error)
-        *error = lastError_;
-    return lastOk_;
+        *error = outcome.error;
+    return outcome.ok;
 }
 
 int LogWriter::writesDone() const {
@@ -76,6 +88,7 @@ void LogWriter::run() {
                 return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            inFlightTicket_ = job.firstTicket;
         }
         QString error;
         const bool ok = saveGridDump(job.path, job.rows, job.widths, &error);
@@ -83,9 +96,8 @@ void LogWriter::run() {
         {
             std::lock_guard lock(mutex_);
             ++writes_;
-            lastOk_ = ok;
-            lastError_ = error;
-            finishedTicket_ = std::max(finishedTicket_, job.ticket);
+            lastOutcome_.insert(job.path, {ok, error});
+            inFlightTicket_ = 0;
         }
         if (!ok)
             qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));

@@ -5,6 +5,7 @@
 // are replaced atomically, so a reader (or a crash) never sees half a log.
 #include "logbook/log_grid.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <condition_variable>
@@ -39,20 +40,27 @@ private:
         QString path;
         QList<LogRow> rows;
         QList<int> widths;
-        quint64 ticket = 0;
+        // The oldest request this job answers: a newer snapshot that replaced a waiting
+        // one answers the older request too.
+        quint64 firstTicket = 0;
+    };
+    struct Outcome {
+        bool ok = true;
+        QString error;
     };
     void run();
+    // True while a job answering a request up to `ticket` is waiting or being written.
+    bool pendingUpTo(quint64 ticket) const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Job> queue_;
     quint64 nextTicket_ = 1;
-    quint64 finishedTicket_ = 0;
+    quint64 inFlightTicket_ = 0; // firstTicket of the job being written; 0 for none
     bool stopping_ = false;
     int writes_ = 0;
-    bool lastOk_ = true;
-    QString lastError_;
+    QHash<QString, Outcome> lastOutcome_; // per file, for saveNow
     std::thread thread_;
 };
 

@@ -1,6 +1,6 @@
 #include "logbook/qso_add.h"
 
-#include <QLocale>
+#include "logbook/band_plan.h"
 
 #include <cmath>
 
@@ -114,9 +114,7 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
     if (!req.freqsocket.isEmpty()) {
         c[colFrecuencia] = req.freqsocket;
     } else {
-        bool ok = false;
-        QLocale::c().toDouble(req.frequency, &ok);
-        if (ok)
+        if (parseFrequencyMHz(req.frequency))
             c[colFrecuencia] = QString(req.frequency).remove(QLatin1Char(',')).left(8);
     }
     c[colComentarios] = req.permanente ? req.comentarioPermanente : req.comment;

@@ -1,0 +1,476 @@
+// The rules of the log book without a window: checking and building a new QSO, numbers,
+// the grid's indexes, statistics and the band table.
+#include "logbook/band_plan.h"
+#include "logbook/log_grid.h"
+#include "logbook/log_statistics.h"
+#include "logbook/logbook.h"
+#include "logbook/qso_add.h"
+
+#include <QTest>
+
+using namespace zel;
+using Refusal = QsoAddOutcome::Refusal;
+
+Q_DECLARE_METATYPE(zel::QsoRequest)
+Q_DECLARE_METATYPE(zel::QsoAddOutcome::Refusal)
+
+namespace {
+
+QsoRequest panel() {
+    QsoRequest r;
+    r.callsign = QStringLiteral("EA1ABC");
+    r.rstReceived = r.rstSent = QStringLiteral("59");
+    r.band = QStringLiteral("40M");
+    r.mode = QStringLiteral("SSB");
+    r.operatorName = QStringLiteral("EA4ZZ");
+    r.frequency = QStringLiteral("7.042");
+    r.dateText = QStringLiteral("2026/12/14");
+    r.timeText = QStringLiteral("10:15");
+    return r;
+}
+
+// A grid whose QSO rows carry these numbers and calls EA1AAA, EA1AAB...
+void fillNumbers(LogGrid& grid, const QStringList& numbers) {
+    QList<LogRow> rows{LogGrid::titleRow()};
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        LogRow r = LogGrid::emptyRow();
+        r[colNumeral] = numbers[i];
+        r[colDistintivo] = QStringLiteral("EA1AA") + QChar(u'A' + int(i % 26));
+        rows << r;
+    }
+    LogRow entry = LogGrid::emptyRow();
+    entry[colNumeral] = QStringLiteral(">>");
+    rows << entry;
+    grid.replaceAll(rows);
+}
+
+QStringList entityOf(const QString& call, const QString&) {
+    if (call.startsWith(QLatin1String("EA"))) return {"EA", "EU", "14", "37"};
+    return {};
+}
+
+LogRow statsRow(const QString& dxcc, const QString& cont, const QString& qslSent, const QString& qslRcvd) {
+    LogRow r = LogGrid::emptyRow();
+    r[colDXCC] = dxcc;
+    r[colContinente] = cont;
+    r[colCQ] = QStringLiteral("14");
+    r[colITU] = QStringLiteral("37");
+    r[colQSLEnviada] = qslSent;
+    r[colQSLRecibida] = qslRcvd;
+    r[colEQSLEnviada] = QStringLiteral("N");
+    r[colEQSLRecibida] = qslRcvd;
+    return r;
+}
+
+} // namespace
+
+class TestLogRules : public QObject {
+    Q_OBJECT
+  private slots:
+    void prepareQso_data();
+    void prepareQso();
+    void addAppendsAndKeepsEntryRow();
+    void serialAfterOpen_data();
+    void serialAfterOpen();
+    void renumberGivesRowNumbers();
+    void indexesFollowChanges();
+    void statistics();
+    void bandFromFrequency_data();
+    void bandFromFrequency();
+    void formatRigFreq_data();
+    void formatRigFreq();
+    void rstDefaults();
+};
+
+void TestLogRules::prepareQso_data() {
+    QTest::addColumn<QsoRequest>("request");
+    QTest::addColumn<QString>("intercambio");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QStringList>("cells"); // "column=text" of the new row
+    QTest::addColumn<QString>("exchangeField");
+
+    const QStringList none;
+    QTest::newRow("first QSO") << panel() << "" << none << Refusal::None
+                               << QStringList{"0=00001", "1=EA1ABC", "2=10:15",  "3=2026/12/14",  "4=40M",
+                                              "5=SSB",   "6=59",     "7=59",     "8=EA",          "9=EU",
+                                              "10=14",   "11=37",    "12=EA4ZZ", "13=1797243300", "14=N",
+                                              "15=N",    "16=",      "17=N",     "18=N",          "19=",
+                                              "24=",     "27=",      "29=7.042"}
+                               << "";
+    QsoRequest r = panel();
+    r.callsign = "F5XYZ";
+    QTest::newRow("entity unknown") << r << "" << none << Refusal::None
+                                    << QStringList{"8=--", "9=--", "10=--", "11=--"} << "";
+
+    r = panel();
+    r.exchange = "  ";
+    r.exchangeEnabled = true;
+    QTest::newRow("exchange missing") << r << "numeral" << none << Refusal::Exchange << none << "  ";
+    r = panel();
+    r.callsign = "   ";
+    QTest::newRow("no callsign") << r << "" << none << Refusal::Callsign << none << "";
+    r = panel();
+    r.rstReceived = "5";
+    QTest::newRow("RST received one character") << r << "" << none << Refusal::RstReceived << none << "";
+    r = panel();
+    r.rstSent = "";
+    QTest::newRow("RST sent empty") << r << "" << none << Refusal::RstSent << none << "";
+    r = panel();
+    r.mode = "ROS";
+    r.rstReceived = r.rstSent = "";
+    QTest::newRow("ROS without RST") << r << "" << none << Refusal::None << QStringList{"6=", "7=", "5=ROS"}
+                                     << "";
+    r = panel();
+    r.dateText = "2026/02/30";
+    QTest::newRow("impossible date") << r << "" << none << Refusal::DateTime << none << "";
+    r = panel();
+    r.timeText = "__:__";
+    QTest::newRow("time not typed") << r << "" << none << Refusal::DateTime << none << "";
+    r = panel();
+    r.timeText = "24:00";
+    QTest::newRow("hour 24") << r << "" << none << Refusal::DateTime << none << "";
+
+    r = panel();
+    r.callsign = " EA 1 ABC ";
+    QTest::newRow("blanks removed") << r << "" << none << Refusal::None << QStringList{"1=EA1ABC"} << "";
+
+    r = panel();
+    r.exchange = "7";
+    r.exchangeEnabled = true;
+    QTest::newRow("one digit exchange, first QSO of a numeral contest")
+        << r << "numeral" << none << Refusal::None << QStringList{"0=00001", "7=59 007", "6=59 001"} << "007";
+    QTest::newRow("numeral serial is the QSO's own number")
+        << r << "numeral" << QStringList{"00040", "00041"} << Refusal::None
+        << QStringList{"0=00042", "6=59 042", "7=59 007"} << "007";
+    r.exchange = "28";
+    QTest::newRow("fixed exchange sent")
+        << r << "MD" << none << Refusal::None << QStringList{"6=59 MD", "7=59 028"} << "028";
+    r.exchange = "1234";
+    QTest::newRow("long exchange kept")
+        << r << "MD" << none << Refusal::None << QStringList{"7=59 1234"} << "1234";
+    r.exchange = "M5";
+    QTest::newRow("text exchange kept")
+        << r << "MD" << none << Refusal::None << QStringList{"7=59 M5"} << "M5";
+
+    r = panel();
+    r.frequency = "7,042";
+    QTest::newRow("comma frequency") << r << "" << none << Refusal::None << QStringList{"29="} << "";
+    r.frequency = "14.0700001";
+    QTest::newRow("frequency cut to 8")
+        << r << "" << none << Refusal::None << QStringList{"29=14.07000"} << "";
+    r.frequency = "";
+    QTest::newRow("no frequency") << r << "" << none << Refusal::None << QStringList{"29="} << "";
+
+    QTest::newRow("after a sort") << panel() << "" << QStringList{"00005", "00001", "00002"} << Refusal::None
+                                  << QStringList{"0=00006"} << "";
+    QTest::newRow("damaged number passed over")
+        << panel() << "" << QStringList{"00003", "ABC"} << Refusal::None << QStringList{"0=00004"} << "";
+    QTest::newRow("beyond five digits")
+        << panel() << "" << QStringList{"123456"} << Refusal::None << QStringList{"0=123457"} << "";
+
+    r = panel();
+    r.horasocket = "23:59";
+    r.fechasocket = "2026/12/13";
+    r.bandasocket = "2M";
+    r.modosocket = "FM";
+    r.recibidasocket = "57";
+    r.enviadasocket = "55";
+    r.operadorsocket = "EA4YY";
+    r.gridsquare = "IN80";
+    r.freqsocket = "145.50000";
+    r.comment = "desde la red";
+    QTest::newRow("staged values win")
+        << r << "" << none << Refusal::None
+        << QStringList{"2=23:59",      "3=2026/12/13", "4=2M",    "5=FM",         "6=55",
+                       "7=57",         "12=EA4YY",     "24=IN80", "29=145.50000", "27=desde la red",
+                       "13=1797243300"}
+        << "";
+    r = panel();
+    r.recibidasocket = "57";
+    r.enviadasocket = "55";
+    r.exchange = "5";
+    r.exchangeEnabled = true;
+    QTest::newRow("staged RST with exchange")
+        << r << "numeral" << none << Refusal::None << QStringList{"7=57 005", "6=55 001"} << "005";
+    r = panel();
+    r.comment = "solo este";
+    r.permanente = true;
+    r.comentarioPermanente = "CQ WW";
+    QTest::newRow("permanent comment wins")
+        << r << "" << none << Refusal::None << QStringList{"27=CQ WW"} << "";
+    r.permanente = false;
+    QTest::newRow("comment when permanent is off")
+        << r << "" << none << Refusal::None << QStringList{"27=solo este"} << "";
+    r = panel();
+    r.esmgm = true;
+    r.digiName = "Ana";
+    r.digiTown = "Vigo";
+    r.digiCountry = "España";
+    r.digiLocator = "IN52";
+    QTest::newRow("digital modes capture")
+        << r << "" << none << Refusal::None << QStringList{"19=Ana", "21=Vigo", "23=España", "24=IN52", "20="}
+        << "";
+    r.gridsquare = "IN53";
+    QTest::newRow("staged locator before capture")
+        << r << "" << none << Refusal::None << QStringList{"24=IN53"} << "";
+}
+
+void TestLogRules::prepareQso() {
+    QFETCH(QsoRequest, request);
+    QFETCH(QString, intercambio);
+    QFETCH(QStringList, numbers);
+    QFETCH(Refusal, refusal);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, exchangeField);
+    LogGrid grid;
+    fillNumbers(grid, numbers);
+    const quint64 generation = grid.generation();
+    const QsoAddOutcome out = zel::prepareQso(request, grid, intercambio, entityOf);
+    QCOMPARE(out.refusal, refusal);
+    QCOMPARE(grid.generation(), generation); // checking writes nothing
+    QCOMPARE(out.exchange, exchangeField);
+    if (refusal != Refusal::None) return;
+    QCOMPARE(out.cells.size(), kLogColumnCount);
+    QCOMPARE(out.row, grid.entryRow());
+    for (const QString& spec : cells) {
+        const int eq = int(spec.indexOf('='));
+        const int col = spec.left(eq).toInt();
+        QCOMPARE(QString("%1=%2").arg(col).arg(out.cells[col]), spec);
+    }
+    QCOMPARE(out.progresivo, out.number + 1);
+    QCOMPARE(formatQsoNumber(out.number), out.cells[colNumeral]);
+    QCOMPARE(out.callsign, out.cells[colDistintivo]);
+}
+
+void TestLogRules::addAppendsAndKeepsEntryRow() {
+    Logbook book;
+    book.setEntityColumns(entityOf);
+    QsoRequest r = panel();
+    QVERIFY(book.addQso(r).ok());
+    r.callsign = "";
+    const quint64 generation = book.grid().generation();
+    QCOMPARE(book.addQso(r).refusal, Refusal::Callsign);
+    QCOMPARE(book.grid().generation(), generation);
+    r.callsign = "EA2X";
+    const QsoAddOutcome second = book.addQso(r);
+    QCOMPARE(second.row, 2);
+    QCOMPARE(book.grid().rowCount(), 4);
+    QCOMPARE(book.grid().cell(colNumeral, 3), QString(">>"));
+    QCOMPARE(book.grid().cell(colDistintivo, 3), QString());
+    QCOMPARE(book.grid().cell(colNumeral, 2), QString("00002"));
+    QCOMPARE(book.grid().cell(colDXCC, 2), QString("EA"));
+    QCOMPARE(book.progresivo, 3);
+    QCOMPARE(book.grid().rowsOfCall("EA2X"), QList<int>{2});
+}
+
+void TestLogRules::serialAfterOpen_data() {
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<qint64>("serial");
+    QTest::newRow("1,2,4") << QStringList{"00001", "00002", "00004"} << qint64(5);
+    QTest::newRow("1,2,3,4") << QStringList{"00001", "00002", "00003", "00004"} << qint64(5);
+    QTest::newRow("5,6") << QStringList{"00005", "00006"} << qint64(3);
+    QTest::newRow("3,4,5") << QStringList{"00003", "00004", "00005"} << qint64(6);
+    QTest::newRow("empty log") << QStringList{} << qint64(1);
+    QTest::newRow("damaged number") << QStringList{"00001", "X", "00004"} << qint64(5);
+}
+
+void TestLogRules::serialAfterOpen() {
+    QFETCH(QStringList, numbers);
+    QFETCH(qint64, serial);
+    LogGrid grid;
+    fillNumbers(grid, numbers);
+    QCOMPARE(Logbook::serialAfterOpen(grid), serial);
+}
+
+void TestLogRules::renumberGivesRowNumbers() {
+    Logbook book;
+    fillNumbers(book.grid(), {"00009", "X", "00002"});
+    book.renumber();
+    QCOMPARE(book.grid().cell(colNumeral, 1), QString("00001"));
+    QCOMPARE(book.grid().cell(colNumeral, 2), QString("00002"));
+    QCOMPARE(book.grid().cell(colNumeral, 3), QString("00003"));
+    QCOMPARE(book.grid().cell(colNumeral, 4), QString(">>"));
+    QCOMPARE(book.grid().highestNumber(), 3);
+    QCOMPARE(book.grid().rowOfNumber("00002"), 2);
+    QCOMPARE(book.grid().rowOfNumber("00009"), -1);
+}
+
+void TestLogRules::indexesFollowChanges() {
+    LogGrid grid;
+    fillNumbers(grid, {"00001", "00002", "00003", "00004"}); // EA1AAA .. EA1AAD
+    auto prefixed = [&grid](const QString& prefix) {
+        QStringList out;
+        grid.forEachCallWithPrefix(prefix, [&](const QString& call, const QList<int>& rows) {
+            for (int r : rows)
+                out << QStringLiteral("%1@%2").arg(call).arg(r);
+            return true;
+        });
+        return out;
+    };
+    QCOMPARE(prefixed("EA1AA").size(), 4);
+    QCOMPARE(prefixed("ea1"), QStringList{}); // the prefix search keeps case
+    const quint64 idOfThird = grid.rowId(3);
+    grid.setCell(colDistintivo, 1, "EA1AAC"); // now worked twice
+    QCOMPARE(grid.rowsOfCall("EA1AAC"), (QList<int>{1, 3}));
+    QCOMPARE(grid.rowsOfCall("EA1AAA"), QList<int>{});
+    QCOMPARE(prefixed("EA1AAC"), (QStringList{"EA1AAC@1", "EA1AAC@3"}));
+    grid.deleteRow(2);
+    QCOMPARE(grid.rowsOfCall("EA1AAC"), (QList<int>{1, 2}));
+    QCOMPARE(grid.rowOfId(idOfThird), 2);
+    grid.permuteQsoRows({3, 2, 1});
+    QCOMPARE(grid.rowOfId(idOfThird), 2);
+    QCOMPARE(grid.cell(colNumeral, 1), QString("00004"));
+    QCOMPARE(grid.rowOfNumber("00004"), 1);
+    const int added = grid.addQsoAtEntryRow(grid.row(1));
+    QCOMPARE(grid.rowsOfCall("EA1AAD"), (QList<int>{1, added}));
+    QCOMPARE(prefixed("EA1AAD"), (QStringList{"EA1AAD@1", QStringLiteral("EA1AAD@%1").arg(added)}));
+    // The entry row is not a QSO.
+    QCOMPARE(grid.rowsOfCall(QString()), QList<int>{});
+}
+
+void TestLogRules::statistics() {
+    LogGrid grid;
+    QCOMPARE(dameestadisticas(grid).qsos, 0);
+    QCOMPARE(dameestadisticas(grid).dxccs, 0);
+    QCOMPARE(countQsl(grid).confirmed(), 0);
+    grid.addQsoAtEntryRow(statsRow("EA", "EU", "Y", "Y"));
+    grid.addQsoAtEntryRow(statsRow("ea", "eu", "y", "y"));
+    grid.addQsoAtEntryRow(statsRow("F", "EU", "N", "Y"));
+    const LogStatistics s = dameestadisticas(grid);
+    QCOMPARE(s.qsos, 3);
+    QCOMPARE(s.dxccs, 2);
+    QCOMPARE(s.continents, 1);
+    QCOMPARE(s.cqZones, 1);
+    QCOMPARE(s.ituZones, 1);
+    const QslCounters q = countQsl(grid);
+    QCOMPARE(q.cardSent, 1);
+    QCOMPARE(q.cardConfirmed, 2);
+    QCOMPARE(q.digitalConfirmed, 2);
+    QCOMPARE(q.digitalSent, 0);
+    QCOMPARE(q.confirmed(), 4);
+    QCOMPARE(q.sent(), 1);
+    grid.clear();
+    QCOMPARE(dameestadisticas(grid).continents, 0);
+    QCOMPARE(countQsl(grid).cardConfirmed, 0);
+}
+
+void TestLogRules::bandFromFrequency_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("band");
+    QTest::newRow("26.965") << "26.965"
+                            << "11M";
+    QTest::newRow("27.405") << "27.405"
+                            << "11M";
+    QTest::newRow("27.4051") << "27.4051"
+                             << "";
+    QTest::newRow("10.15") << "10.15"
+                           << "30M";
+    QTest::newRow("2.0") << "2.0"
+                         << "160M";
+    QTest::newRow("1.8") << "1.8"
+                         << "160M";
+    QTest::newRow("2.01") << "2.01"
+                          << "";
+    QTest::newRow("7.3") << "7.3"
+                         << "40M";
+    QTest::newRow("21.45") << "21.45"
+                           << "15M";
+    QTest::newRow("145.500") << "145.500"
+                             << "2M";
+    QTest::newRow("221") << "221"
+                         << "1,25M";
+    QTest::newRow("3400") << "3400"
+                          << "9CM";
+    QTest::newRow("10368") << "10368"
+                           << "3CM";
+    QTest::newRow("0") << "0"
+                       << "";
+}
+
+void TestLogRules::bandFromFrequency() {
+    QFETCH(QString, text);
+    QFETCH(QString, band);
+    const auto mhz = parseFrequencyMHz(text);
+    QVERIFY(mhz.has_value());
+    QCOMPARE(bandFromFrequencyMHz(*mhz), band);
+}
+
+void TestLogRules::formatRigFreq_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("40M") << "40M"
+                         << "7074"
+                         << "7.074";
+    QTest::newRow("lower-case band") << "40m"
+                                     << "7074"
+                                     << "7.074";
+    QTest::newRow("160M leading zeros") << "160M"
+                                        << "001870"
+                                        << "1.870";
+    QTest::newRow("20M") << "20M"
+                         << "14070.5"
+                         << "14.0705";
+    QTest::newRow("11M") << "11M"
+                         << "27165"
+                         << "27.165";
+    QTest::newRow("2M") << "2M"
+                        << "145500"
+                        << "145.500";
+    QTest::newRow("1.25M") << "1.25M"
+                           << "223500"
+                           << "223.500";
+    QTest::newRow("23CM") << "23CM"
+                          << "1272000"
+                          << "1272.000";
+    QTest::newRow("3CM") << "3CM"
+                         << "10368000"
+                         << "10368.000";
+    QTest::newRow("no more digits than n") << "20M"
+                                           << "14"
+                                           << "14";
+    QTest::newRow("only zeros") << "40M"
+                                << "000"
+                                << "0";
+    QTest::newRow("no digits") << "40M"
+                               << "abc"
+                               << "0";
+    QTest::newRow("other band: point in front") << "1,25M"
+                                                << "223500"
+                                                << ".223500";
+}
+
+void TestLogRules::formatRigFreq() {
+    QFETCH(QString, band);
+    QFETCH(QString, frequency);
+    QFETCH(QString, text);
+    QCOMPARE(FormatRigFreq(band, frequency), text);
+}
+
+void TestLogRules::rstDefaults() {
+    // Mode box: CW, RTTY, PSK by position give 599, FT8/FT4 by text +00, the rest 59.
+    const QStringList modes = formModeList();
+    for (int i = 0; i < modes.size(); ++i) {
+        const RstPair p = rstForModeChange(i, modes[i]);
+        const QString want =
+            (i == 1 || i == 4 || i == 5) ? "599" : (modes[i].startsWith("FT") ? "+00" : "59");
+        QCOMPARE(p.received, want);
+        QCOMPARE(p.sent, want);
+    }
+    // Entering the callsign field.
+    const RstPair six{"599", "59"};
+    QCOMPARE(rstOnCallEntered(0, "SSB", six).received, QString("59"));
+    QCOMPARE(rstOnCallEntered(3, "FM", six).sent, QString("59"));
+    QCOMPARE(rstOnCallEntered(1, "CW", {"57", "59"}).received, QString("599"));
+    QCOMPARE(rstOnCallEntered(9, "FT8", {"57", "59"}).sent, QString("+00"));
+    const RstPair ros = rstOnCallEntered(6, "ROS", {"", "5"});
+    QCOMPARE(ros.received, QString());
+    QCOMPARE(ros.sent, QString("5"));
+    QCOMPARE(defaultFrequencyForBand("11M"), QString("27.165"));
+    QCOMPARE(defaultFrequencyForBand("6CM"), QString());
+    QVERIFY(!parseFrequencyMHz("7,042").has_value());
+}
+
+QTEST_GUILESS_MAIN(TestLogRules)
+#include "tst_log_rules.moc"

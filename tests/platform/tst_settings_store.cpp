@@ -1,0 +1,225 @@
+// config.ini: one section, keys without case, values verbatim, every write atomic and
+// private, safe from worker threads, failures reported once.
+#include "platform/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace zel;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Reports {
+    QStringList kinds, messages;
+    std::function<void(const QString&, const QString&)> handler() {
+        return [this](const QString& k, const QString& m) {
+            kinds << k;
+            messages << m;
+        };
+    }
+};
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+  private slots:
+    void keysMatchWithoutCase();
+    void valuesComeBackVerbatim_data();
+    void valuesComeBackVerbatim();
+    void fileLayoutAndMode();
+    void readsFileEditedOnWindows();
+    void concurrentWritesKeepEveryValue();
+    void failedWriteIsReportedOnceAndKeptInMemory();
+    void readFailureIsReportedOnce();
+};
+
+void TestSettingsStore::keysMatchWithoutCase() {
+    QTemporaryDir dir;
+    SettingsStore s;
+    QVERIFY(s.open(dir.filePath("config.ini")));
+    bool ok = false;
+    QCOMPARE(s.read("Callsign", &ok), QString());
+    QVERIFY(ok); // a key never written is empty, not an error
+    QVERIFY(s.write("LastBand", "3"));
+    QCOMPARE(s.read("lastband"), QString("3"));
+    QCOMPARE(s.read("LASTBAND"), QString("3"));
+    QVERIFY(s.write("LASTBAND", "5"));
+    QCOMPARE(s.read("LastBand"), QString("5"));
+    QCOMPARE(s.keys(), QStringList{"LastBand"});
+    // The file holds one entry for the key, under the spelling first written.
+    SettingsStore again;
+    QVERIFY(again.open(dir.filePath("config.ini")));
+    QCOMPARE(again.read("lAsTbAnD"), QString("5"));
+    QCOMPARE(again.keys(), QStringList{"LastBand"});
+}
+
+void TestSettingsStore::valuesComeBackVerbatim_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("outside the code page") << QStringLiteral("Ω 東京 😀 ЖЁ");
+    QTest::newRow("accents and euro") << QStringLiteral("José Peña €");
+    QTest::newRow("blanks around") << QStringLiteral("  dos blancos  ");
+    QTest::newRow("equals and semicolon") << QStringLiteral("a=b;c [x]");
+    QTest::newRow("windows path") << QStringLiteral("C:\\ZEL\\logo.png");
+    QTest::newRow("empty") << QString();
+}
+
+void TestSettingsStore::valuesComeBackVerbatim() {
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    {
+        SettingsStore s;
+        QVERIFY(s.open(dir.filePath("config.ini")));
+        QVERIFY(s.write("Comentario", value));
+        QCOMPARE(s.read("Comentario"), value);
+    }
+    SettingsStore s;
+    QVERIFY(s.open(dir.filePath("config.ini")));
+    QCOMPARE(s.read("comentario"), value);
+}
+
+void TestSettingsStore::fileLayoutAndMode() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    QVERIFY(s.write("VerQRZ", "FALSE"));
+    // Written at once, without any save call.
+    QCOMPARE(readAll(path), QByteArray("[section 1]\r\nVerQRZ=FALSE\r\n"));
+    QVERIFY(s.write("Name", "José"));
+    QCOMPARE(readAll(path), QByteArray("[section 1]\r\nVerQRZ=FALSE\r\nName=Jos\xc3\xa9\r\n"));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    // A line break would split the entry; it becomes a blank.
+    QVERIFY(s.write("Comentario", "uno\r\ndos"));
+    SettingsStore again;
+    QVERIFY(again.open(path));
+    QCOMPARE(again.read("Comentario"), QString("uno  dos"));
+    QCOMPARE(again.keys().size(), 3);
+}
+
+void TestSettingsStore::readsFileEditedOnWindows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    QVERIFY(writeBytes(path, "Suelta=1\r\n[otra]\r\nCallsign=NO\r\n[Section 1]\r\n; nota\r\n"
+                             "Callsign=EA1ABC\r\nName=Jos\xe9\r\n  Locator = IN72\r\n"
+                             "sin igual\r\n[otra]\r\nEmail=no@no\r\n"));
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    QCOMPARE(s.read("Callsign"), QString("EA1ABC"));
+    QCOMPARE(s.read("Name"), QString("José"));
+    QCOMPARE(s.read("locator"), QString(" IN72"));
+    QCOMPARE(s.read("Suelta"), QString());
+    QCOMPARE(s.read("Email"), QString());
+}
+
+void TestSettingsStore::concurrentWritesKeepEveryValue() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    Reports reports;
+    s.setFailureHandler(reports.handler());
+    constexpr int kThreads = 6, kWrites = 40;
+    std::atomic<int> failures{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([&s, &failures, t] {
+            for (int i = 0; i < kWrites; ++i) {
+                if (!s.write(QStringLiteral("Key%1_%2").arg(t).arg(i % 5),
+                             QStringLiteral("v%1-%2").arg(t).arg(i)))
+                    ++failures;
+                s.read(QStringLiteral("KEY%1_0").arg((t + 1) % kThreads));
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto& th : threads)
+        QVERIFY(th->wait(60000));
+    QCOMPARE(failures.load(), 0);
+    QVERIFY(reports.kinds.isEmpty());
+    SettingsStore again;
+    QVERIFY(again.open(path));
+    QCOMPARE(again.keys().size(), kThreads * 5);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(again.read(QStringLiteral("key%1_%2").arg(t).arg(k)),
+                     QStringLiteral("v%1-%2").arg(t).arg(kWrites - 5 + k));
+    }
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+}
+
+void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    QVERIFY(QDir().mkpath(home));
+    const QString path = home + "/config.ini";
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    Reports reports;
+    s.setFailureHandler(reports.handler());
+    QVERIFY(s.write("Height", "700"));
+    // The file can no longer be replaced: its folder is gone (this holds for root too,
+    // where a read-only mode would not stop the write).
+    QVERIFY(QDir(home).removeRecursively());
+    QVERIFY(!s.write("Width", "900"));
+    QVERIFY(!s.write("Left", "10"));
+    QCOMPARE(reports.kinds, QStringList{"write"});
+    QVERIFY(reports.messages.first().startsWith("No se ha podido guardar la configuración"));
+    // The running program keeps what the user chose.
+    QCOMPARE(s.read("Width"), QString("900"));
+    QCOMPARE(s.read("height"), QString("700"));
+    // Once the folder is back, the next write stores everything held in memory.
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(s.write("Top", "5"));
+    SettingsStore again;
+    QVERIFY(again.open(path));
+    QCOMPARE(again.read("Width"), QString("900"));
+    QCOMPARE(again.read("Left"), QString("10"));
+    QCOMPARE(reports.kinds, QStringList{"write"});
+}
+
+void TestSettingsStore::readFailureIsReportedOnce() {
+    QTemporaryDir dir;
+    Reports reports;
+    SettingsStore s;
+    s.setFailureHandler(reports.handler());
+    // A config.ini that cannot be read (a folder in its place).
+    QVERIFY(QDir(dir.path()).mkdir("config.ini"));
+    QVERIFY(!s.open(dir.filePath("config.ini")));
+    bool ok = true;
+    QCOMPARE(s.read("Callsign", &ok), QString());
+    QVERIFY(!ok);
+    s.read("Name");
+    QCOMPARE(reports.kinds, QStringList{"read"});
+    QCOMPARE(reports.messages.first(),
+             QString("No se ha podido acceder al registro. Cierre y vuelva a abrir el programa..."));
+    // After the confirmed close the store answers nothing and writes nothing.
+    SettingsStore closed;
+    QVERIFY(closed.open(dir.filePath("other.ini")));
+    closed.close();
+    QVERIFY(!closed.write("windows", "0"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("other.ini")));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"
