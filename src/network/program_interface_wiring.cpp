@@ -1,0 +1,226 @@
+#include "network/program_interface_wiring.h"
+
+#include "logbook/log_grid_model.h"
+#include "logbook/main_window.h"
+
+#include <QSignalBlocker>
+
+namespace zel {
+
+namespace {
+
+const QString kTrayTitle = QStringLiteral("RAZIdoruvo (conexiones)");
+const QString kApiKey = QStringLiteral("QSOExterno");
+const QString kActivationFailed = QStringLiteral("No se puede activar el sistema API para interactuar con "
+                                                 "otros programas (JTDX, WSJTD, etc...). Compruebe que "
+                                                 "el firewall no este bloqueando el ZELDestop.");
+
+const Clock& clockOf(TForm1* main) {
+    static const SystemClock systemClock;
+    if (main->context().clock) return *main->context().clock;
+    return systemClock;
+}
+
+} // namespace
+
+ProgramInterfaceWiring::ProgramInterfaceWiring(TForm1* main)
+    : QObject(main), main_(main), outbox_(main->logbook(), main->FProcesandoRemoto),
+      receiver_(main->logbook(), main->FProcesandoRemoto, clockOf(main), outbox_),
+      interface_(main->logbook(), receiver_, main->context().settings) {
+    setObjectName(QStringLiteral("ProgramInterfaceWiring"));
+    AppContext& ctx = main_->context();
+    if (ctx.paths) receiver_.setAwardsFile(ctx.paths->homeFile(QStringLiteral("diplomas.zel")));
+    receiver_.setAddFunction([this](const QsoRequest& r) { return addReceived(r); });
+    receiver_.setPanelValues([this] { return panelValues(); });
+    receiver_.setCallbookEnabled(
+        [this] { return main_->DatosHamQTH1->isChecked() || main_->DatosQRZ1->isChecked(); });
+
+    statistics_.setSingleShot(true);
+    statistics_.setInterval(200);
+    connect(&statistics_, &QTimer::timeout, this, [this] { main_->Button1Click(); });
+
+    const auto status = [this](const QString& text) { main_->setPanelText(5, text); };
+    connect(&receiver_, &SyncReceiver::statusText, this, status);
+    connect(&interface_, &ProgramInterface::statusText, this, status);
+    connect(&receiver_, &SyncReceiver::rowDeleted, this, &ProgramInterfaceWiring::afterRemoteDelete);
+    connect(&receiver_, &SyncReceiver::rowEdited, this, &ProgramInterfaceWiring::afterRemoteEdit);
+    connect(&receiver_, &SyncReceiver::locatorReceived, this, [this](const QString& locator) {
+        if (locatorHook) locatorHook(locator);
+    });
+    connect(&receiver_, &SyncReceiver::callbookLookupWanted, this, [this](int row, const QString& number) {
+        if (callbookLookupHook) callbookLookupHook(row, number);
+    });
+    connect(&receiver_, &SyncReceiver::awardsReplaced, this, &ProgramInterfaceWiring::awardsListReplaced);
+    connect(&receiver_, &SyncReceiver::disconnectRequested, this,
+            &ProgramInterfaceWiring::leaveSharingOnDisconnect);
+
+    // "Permitir acceso API" waits for a log; "Envía UDP (2334)" works at once.
+    connect(main_->PermitirAccesoAPI1, &QAction::triggered, this,
+            &ProgramInterfaceWiring::PermitirQSOExterno1Click);
+    main_->EnviaUDP1->setEnabled(true);
+    main_->EnviaUDP1->setChecked(false);
+    connect(main_->EnviaUDP1, &QAction::triggered, this, &ProgramInterfaceWiring::EnvaUDP23341Click);
+
+    // The operator's own delete goes to the sharing peers.
+    connect(main_, &TForm1::qsoDeletedByUser, this, [this](int row) { outbox_.sendDelete(row); });
+
+    std::function<void()> previous = main_->closeNetworkHook;
+    main_->closeNetworkHook = [this, previous] {
+        if (previous) previous();
+        shutdown();
+    };
+}
+
+ProgramInterfaceWiring::~ProgramInterfaceWiring() {
+    shutdown();
+}
+
+void ProgramInterfaceWiring::shutdown() {
+    interface_.stopListeners();
+    interface_.setDatagramSending(false);
+}
+
+bool ProgramInterfaceWiring::startOrSwitchOff() {
+    QString error;
+    if (interface_.startListeners(&error)) return true;
+    interface_.stopListeners();
+    main_->PermitirAccesoAPI1->setChecked(false);
+    main_->setPanelText(4, QStringLiteral("API Desactivado"));
+    main_->context().prompter->message(kActivationFailed, Prompter::Kind::Error);
+    return false;
+}
+
+void ProgramInterfaceWiring::PermitirQSOExterno1Click() {
+    if (main_->PermitirAccesoAPI1->isChecked()) {
+        // A failure leaves the key as it was: the switch did not come on.
+        if (!startOrSwitchOff()) return;
+        main_->setPanelText(4, QStringLiteral("API Escuchando"));
+        main_->MensajeTray(
+            kTrayTitle,
+            QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
+        main_->grabakey({}, kApiKey, QStringLiteral("TRUE"));
+    } else {
+        interface_.stopListeners();
+        main_->setPanelText(4, QStringLiteral("API Desactivado"));
+        main_->MensajeTray(kTrayTitle, QStringLiteral("API desactivado..."));
+        main_->grabakey({}, kApiKey, QStringLiteral("FALSE"));
+    }
+}
+
+void ProgramInterfaceWiring::EnvaUDP23341Click() {
+    const bool on = main_->EnviaUDP1->isChecked();
+    interface_.setDatagramSending(on);
+    main_->setPanelText(3, on ? QStringLiteral("Envío UDP Activo") : QString());
+}
+
+void ProgramInterfaceWiring::activateApiIfWanted() {
+    main_->PermitirAccesoAPI1->setEnabled(true);
+    if (main_->Sincronizar1) main_->Sincronizar1->setEnabled(true);
+    if (main_->leekey({}, kApiKey) != QLatin1String("TRUE")) return;
+    if (!startOrSwitchOff()) return;
+    main_->setPanelText(4, QStringLiteral("API Escuchando"));
+    main_->PermitirAccesoAPI1->setChecked(true);
+    main_->MensajeTray(
+        kTrayTitle, QStringLiteral("API activado, ahora puede recibir datos desde un software externo..."));
+}
+
+QsoRequest ProgramInterfaceWiring::panelValues() const {
+    if (main_->CheckBox1->isChecked()) main_->Timer1Timer();
+    return main_->requestFromPanel();
+}
+
+QsoAddOutcome ProgramInterfaceWiring::addReceived(const QsoRequest& request) {
+    Logbook& logbook = main_->logbook();
+    const QsoAddOutcome out = logbook.addQso(request);
+    if (!out.ok()) return out;
+    // What the window shows after any add, minus what belongs to the operator's typing.
+    main_->StringGrid1->selectRow(LogGridModel::viewRow(out.row));
+    statistics_.start();
+    if (logbook.grid().qsoCount() == 1) {
+        main_->StringGrid1->resizeColumnsToContents();
+        for (int c = 0; c < kLogColumnCount; ++c)
+            logbook.grid().setColWidth(c, main_->StringGrid1->columnWidth(c));
+        logbook.grid().setColWidth(colUnix, 0);
+    }
+    if (main_->afterAddHook) main_->afterAddHook(out.row);
+    main_->Label39->setVisible(true);
+    main_->Timer2.start();
+    main_->setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
+    rescoreWhenContest(true);
+    return out;
+}
+
+void ProgramInterfaceWiring::rescoreWhenContest(bool storeInHeader) {
+    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(storeInHeader);
+}
+
+void ProgramInterfaceWiring::afterRemoteDelete(int) {
+    const LogGrid& grid = main_->logbook().grid();
+    if (grid.rowCount() > 2) main_->StringGrid1->selectRow(LogGridModel::viewRow(grid.rowCount() - 2));
+    main_->Button1Click();
+    main_->dameconfirmados();
+    rescoreWhenContest(true);
+}
+
+void ProgramInterfaceWiring::afterRemoteEdit(int) {
+    rescoreWhenContest(false);
+    main_->Button1Click();
+    main_->dameconfirmados();
+}
+
+void ProgramInterfaceWiring::leaveSharingOnDisconnect(SyncOrigin origin) {
+    SyncLink* link = outbox_.link();
+    // Only the station's own master may end its sharing; a slave, or another program
+    // talking to a master, cannot switch the master off.
+    if (origin.kind == SyncOrigin::Kind::Slave || (link && link->isMaster())) {
+        qWarning("DESCONECTAR ignorado: no viene del MASTER");
+        return;
+    }
+    if (link) link->leaveAfterMasterDisconnect();
+    main_->Desactivado1->setChecked(true);
+    main_->Master1->setChecked(false);
+    main_->Esclavo1->setChecked(false);
+    main_->setPanelText(5, QStringLiteral("Desconectado del MASTER"));
+    if (main_->context().notifier)
+        main_->context().notifier->balloon(QStringLiteral("Aviso"),
+                                           QStringLiteral("Te has desconectado del MASTER..."));
+    main_->setPanelText(7, QString());
+    // Shown once the message is done, so no dialog runs inside the receiver.
+    QTimer::singleShot(0, this, [this] {
+        main_->context().prompter->message(
+            QStringLiteral("Te has desconectado del MASTER porque ha cambiado de log..."));
+    });
+}
+
+ProgramInterfaceWiring* installProgramInterface(TForm1* main) {
+    if (ProgramInterfaceWiring* existing = programInterfaceOf(main)) return existing;
+    return new ProgramInterfaceWiring(main);
+}
+
+ProgramInterfaceWiring* programInterfaceOf(TForm1* main) {
+    return main ? main->findChild<ProgramInterfaceWiring*>(QStringLiteral("ProgramInterfaceWiring"),
+                                                           Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+void sendSyncDelete(TForm1* main, int deletedRow) {
+    if (ProgramInterfaceWiring* w = programInterfaceOf(main)) w->outbox().sendDelete(deletedRow);
+}
+
+void sendSyncEdit(TForm1* main, int row) {
+    if (ProgramInterfaceWiring* w = programInterfaceOf(main)) w->outbox().sendEditOfRow(row);
+}
+
+void sendSyncEdit(TForm1* main, const SyncEditFields& fields) {
+    if (ProgramInterfaceWiring* w = programInterfaceOf(main)) w->outbox().sendEdit(fields);
+}
+
+void sendSyncAwards(TForm1* main, const QStringList& names) {
+    if (ProgramInterfaceWiring* w = programInterfaceOf(main)) w->outbox().sendAwards(names);
+}
+
+void sendSyncDisconnect(TForm1* main) {
+    if (ProgramInterfaceWiring* w = programInterfaceOf(main)) w->outbox().sendDisconnect();
+}
+
+} // namespace zel

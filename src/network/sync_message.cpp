@@ -1,0 +1,264 @@
+#include "network/sync_message.h"
+
+#include "network/field_token.h"
+#include "platform/text_codec.h"
+
+namespace zel {
+
+namespace {
+
+QString token(const QString& tag, const QString& value) {
+    return adif(tag, cp1252Safe(value));
+}
+
+QString wrap(const QString& commandToken, const QString& inner) {
+    return commandToken + adif(QStringLiteral("parameters"), inner + QStringLiteral("<EOR>"));
+}
+
+QString withoutChar(QString s, QChar c) {
+    return s.remove(c);
+}
+
+} // namespace
+
+QString syncCommandWord(SyncCommand command) {
+    switch (command) {
+    case SyncCommand::Log:
+        return QStringLiteral("Log");
+    case SyncCommand::Eliminar:
+        return QStringLiteral("ELIMINAR");
+    case SyncCommand::Editar:
+        return QStringLiteral("EDITAR");
+    case SyncCommand::Diploma:
+        return QStringLiteral("DIPLOMA");
+    case SyncCommand::Desconectar:
+        return QStringLiteral("DESCONECTAR");
+    }
+    return {};
+}
+
+QString commentAsTyped(const QString& stored) {
+    QString s = stored;
+    return s.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+}
+
+SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& request) {
+    const LogRow& c = outcome.cells;
+    SyncLogFields f;
+    f.band = c.value(colBanda);
+    f.call = c.value(colDistintivo);
+    f.freq = c.value(colFrecuencia);
+    f.mode = c.value(colModo);
+    f.qsoDate = withoutChar(c.value(colFecha), u'/');
+    f.timeOn = withoutChar(c.value(colUTC), u':');
+    // The RSTs before the exchange is appended: the receiving station appends its own.
+    f.rstSent = request.enviadasocket.isEmpty() ? request.rstSent : request.enviadasocket;
+    f.rstRcvd = request.recibidasocket.isEmpty() ? request.rstReceived : request.recibidasocket;
+    f.gridsquare = c.value(colLocator);
+    f.operatorName = c.value(colOperador);
+    f.matri = request.exchangeEnabled ? padExchange(outcome.exchange) : QString();
+    f.comment = commentAsTyped(c.value(colComentarios));
+    return f;
+}
+
+SyncEditFields editFieldsOfRow(const LogGrid& grid, int row) {
+    SyncEditFields f;
+    f.band = grid.cell(colBanda, row);
+    f.call = grid.cell(colDistintivo, row);
+    f.freq = grid.cell(colFrecuencia, row);
+    f.mode = grid.cell(colModo, row);
+    f.qsoDate = withoutChar(grid.cell(colFecha, row), u'/');
+    f.timeOn = withoutChar(grid.cell(colUTC, row), u':');
+    f.rstSent = grid.cell(colRSTEnviado, row);
+    f.rstRcvd = grid.cell(colRSTRecibido, row);
+    f.gridsquare = grid.cell(colLocator, row);
+    f.operatorName = grid.cell(colOperador, row);
+    f.email = grid.cell(colEmail, row);
+    f.comment = commentAsTyped(grid.cell(colComentarios, row));
+    f.undiplom = grid.cell(colDiplomas, row);
+    f.este = row;
+    return f;
+}
+
+QString syncLogText(const SyncLogFields& f) {
+    const QString inner =
+        token(QStringLiteral("BAND"), f.band) + token(QStringLiteral("CALL"), f.call) +
+        token(QStringLiteral("FREQ"), f.freq) + token(QStringLiteral("MODE"), f.mode) +
+        token(QStringLiteral("QSO_DATE"), f.qsoDate) + token(QStringLiteral("TIME_ON"), f.timeOn) +
+        token(QStringLiteral("RST_SENT"), f.rstSent) + token(QStringLiteral("RST_RCVD"), f.rstRcvd) +
+        token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
+        token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("MATRI"), f.matri) +
+        token(QStringLiteral("COMMENT"), f.comment);
+    return wrap(QStringLiteral("<COMMAND:3>Log "), inner);
+}
+
+QString syncDeleteText(int row) {
+    return wrap(QStringLiteral("<COMMAND:8>ELIMINAR "),
+                adif(QStringLiteral("elimina"), QString::number(row)));
+}
+
+QString syncEditText(const SyncEditFields& f) {
+    const QString inner =
+        token(QStringLiteral("BAND"), f.band) + token(QStringLiteral("CALL"), f.call) +
+        token(QStringLiteral("FREQ"), f.freq) + token(QStringLiteral("MODE"), f.mode) +
+        token(QStringLiteral("QSO_DATE"), f.qsoDate) + token(QStringLiteral("TIME_ON"), f.timeOn) +
+        token(QStringLiteral("RST_SENT"), f.rstSent) + token(QStringLiteral("RST_RCVD"), f.rstRcvd) +
+        token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
+        token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("EMAIL"), f.email) +
+        token(QStringLiteral("COMMENT"), f.comment) + token(QStringLiteral("UNDIPLOM"), f.undiplom) +
+        token(QStringLiteral("ESTE"), QString::number(f.este));
+    return wrap(QStringLiteral("<COMMAND:6>EDITAR "), inner);
+}
+
+QString syncAwardsText(const QStringList& names) {
+    return wrap(QStringLiteral("<COMMAND:7>DIPLOMA "), token(QStringLiteral("DIPLOMAS"), names.join(u'|')));
+}
+
+QString syncDisconnectText() {
+    return QStringLiteral("<COMMAND:11>DESCONECTAR<EOR>");
+}
+
+QByteArray syncWire(const QString& text) {
+    return text::encodeCp1252(text);
+}
+
+QString cp1252Safe(const QString& value) {
+    bool lossless = true;
+    const QByteArray bytes = text::encodeCp1252(value, &lossless);
+    return lossless ? value : text::decodeCp1252(bytes);
+}
+
+QByteArray syncLogMessage(const SyncLogFields& f) {
+    return syncWire(syncLogText(f));
+}
+QByteArray syncDeleteMessage(int row) {
+    return syncWire(syncDeleteText(row));
+}
+QByteArray syncEditMessage(const SyncEditFields& f) {
+    return syncWire(syncEditText(f));
+}
+QByteArray syncAwardsMessage(const QStringList& names) {
+    return syncWire(syncAwardsText(names));
+}
+QByteArray syncDisconnectMessage() {
+    return syncWire(syncDisconnectText());
+}
+
+QString refusedMessageText(const QString& reason) {
+    return QStringLiteral("Mensaje recibido no válido (") + reason + QLatin1Char(')');
+}
+
+QString slashedDate(const QString& d) {
+    return d.mid(0, 4) + QLatin1Char('/') + d.mid(4, 2) + QLatin1Char('/') + d.mid(6, 2);
+}
+
+QString colonTime(const QString& t) {
+    return t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2);
+}
+
+QString stagedFrequency(const QString& text) {
+    QString s = text;
+    return s.remove(u',').left(9);
+}
+
+namespace {
+
+bool commandOf(const QString& word, SyncCommand* out) {
+    static const QHash<QString, SyncCommand> words = {
+        {QStringLiteral("LOG"), SyncCommand::Log},
+        {QStringLiteral("ELIMINAR"), SyncCommand::Eliminar},
+        {QStringLiteral("EDITAR"), SyncCommand::Editar},
+        {QStringLiteral("DIPLOMA"), SyncCommand::Diploma},
+        {QStringLiteral("DESCONECTAR"), SyncCommand::Desconectar}};
+    const auto it = words.constFind(word);
+    if (it == words.constEnd()) return false;
+    *out = it.value();
+    return true;
+}
+
+// Field formats a command relies on; a message failing one is refused whole.
+QString formatProblem(const SyncMessage& m) {
+    // An empty date or time is one the sender did not have: the receiver fills it in.
+    const QString date = m.value(QStringLiteral("QSO_DATE")), time = m.value(QStringLiteral("TIME_ON"));
+    const auto dateOk = [&] { return date.isEmpty() || isDigits(date, {8}); };
+    const auto timeOk = [&] { return time.isEmpty() || isDigits(time, {4, 6}); };
+    switch (m.command) {
+    case SyncCommand::Log:
+    case SyncCommand::Editar:
+        if (!dateOk()) return QStringLiteral("fecha no válida");
+        if (!timeOk()) return QStringLiteral("hora no válida");
+        if (m.command == SyncCommand::Editar && m.has(QStringLiteral("ESTE")) &&
+            !isDigits(m.value(QStringLiteral("ESTE")), {1, 2, 3, 4, 5, 6, 7, 8, 9}))
+            return QStringLiteral("fila no válida");
+        break;
+    case SyncCommand::Eliminar:
+        if (m.has(QStringLiteral("ELIMINA")) &&
+            !isDigits(m.value(QStringLiteral("ELIMINA")), {1, 2, 3, 4, 5, 6, 7, 8, 9}))
+            return QStringLiteral("fila no válida");
+        break;
+    case SyncCommand::Diploma:
+    case SyncCommand::Desconectar:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+SyncParseResult parseSyncMessage(const QString& received) {
+    SyncParseResult r;
+    const QString text = upperAsciiLetters(received);
+    const TokenReadResult outer = readFieldTokens(text);
+    if (!outer.ok) {
+        r.error = outer.error;
+        return r;
+    }
+    if (outer.tokens.isEmpty() || outer.tokens[0].tag != QLatin1String("COMMAND") ||
+        !outer.tokens[0].hasLength) {
+        r.error = QStringLiteral("falta la orden");
+        return r;
+    }
+    if (!commandOf(outer.tokens[0].value, &r.message.command)) {
+        r.error = QStringLiteral("orden desconocida");
+        return r;
+    }
+    if (r.message.command == SyncCommand::Desconectar) {
+        if (outer.tokens.size() < 2 || outer.tokens[1].tag != QLatin1String("EOR")) {
+            r.error = QStringLiteral("falta <EOR>");
+            return r;
+        }
+        r.ok = true;
+        return r;
+    }
+    if (outer.tokens.size() < 2 || outer.tokens[1].tag != QLatin1String("PARAMETERS") ||
+        !outer.tokens[1].hasLength) {
+        r.error = QStringLiteral("faltan los parámetros");
+        return r;
+    }
+    const TokenReadResult inner = readFieldTokens(outer.tokens[1].value);
+    if (!inner.ok) {
+        r.error = inner.error;
+        return r;
+    }
+    bool ended = false;
+    for (const FieldToken& t : inner.tokens) {
+        if (t.tag == QLatin1String("EOR")) {
+            ended = true;
+            break;
+        }
+        if (t.hasLength && !r.message.fields.contains(t.tag)) r.message.fields.insert(t.tag, t.value);
+    }
+    if (!ended) {
+        r.error = QStringLiteral("falta <EOR>");
+        return r;
+    }
+    r.error = formatProblem(r.message);
+    r.ok = r.error.isEmpty();
+    return r;
+}
+
+SyncParseResult parseSyncMessage(const QByteArray& wire) {
+    return parseSyncMessage(text::decodeCp1252(wire));
+}
+
+} // namespace zel

@@ -1,0 +1,94 @@
+#pragma once
+// Sync messages: what stations sharing a log, and programs feeding the log over TCP, send
+// each other. A message is a command token and a "parameters" token wrapping the
+// command's fields and "<EOR>"; DESCONECTAR is a fixed text. On the wire it is
+// Windows-1252, so every length counts bytes as well as characters.
+#include "logbook/log_grid.h"
+#include "logbook/qso_add.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+enum class SyncCommand { Log, Eliminar, Editar, Diploma, Desconectar };
+
+// The command word as it travels ("LOG" is written "Log").
+QString syncCommandWord(SyncCommand command);
+
+// LOG: a QSO just added.
+struct SyncLogFields {
+    QString band, call, freq, mode;
+    QString qsoDate;          // yyyymmdd
+    QString timeOn;           // hhnn
+    QString rstSent, rstRcvd; // without the contest exchange
+    QString gridsquare, operatorName;
+    QString matri;   // received exchange
+    QString comment; // line breaks as line breaks
+};
+
+// EDITAR: a QSO rewritten by the editor.
+struct SyncEditFields {
+    QString band, call, freq, mode;
+    QString qsoDate, timeOn;
+    QString rstSent, rstRcvd; // as stored, exchange included
+    QString gridsquare, operatorName, email;
+    QString comment;  // line breaks as line breaks
+    QString undiplom; // award references, each followed by "+"
+    int este = 0;     // the row
+};
+
+// The values the add wrote to the row (not what the entry panel shows).
+SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& request);
+// What the editor's save sends for a row as it is stored now.
+SyncEditFields editFieldsOfRow(const LogGrid& grid, int row);
+// A stored comment with its backslash-"n" pairs back as CR LF.
+QString commentAsTyped(const QString& stored);
+
+// Message texts and their wire bytes.
+QString syncLogText(const SyncLogFields& f);
+QString syncDeleteText(int row);
+QString syncEditText(const SyncEditFields& f);
+QString syncAwardsText(const QStringList& names);
+QString syncDisconnectText();
+QByteArray syncWire(const QString& text);
+// The text as it reads back from Windows-1252: a character the code page lacks becomes
+// one '?', so a declared length always matches the bytes sent.
+QString cp1252Safe(const QString& text);
+
+QByteArray syncLogMessage(const SyncLogFields& f);
+QByteArray syncDeleteMessage(int row);
+QByteArray syncEditMessage(const SyncEditFields& f);
+QByteArray syncAwardsMessage(const QStringList& names);
+QByteArray syncDisconnectMessage();
+
+// A received message, checked whole. Tags are upper case; every value is upper-cased
+// (a-z only), as stations have always exchanged them.
+struct SyncMessage {
+    SyncCommand command = SyncCommand::Log;
+    QHash<QString, QString> fields; // first occurrence of each tag
+    bool has(const QString& tag) const { return fields.contains(tag); }
+    QString value(const QString& tag) const { return fields.value(tag); }
+};
+
+struct SyncParseResult {
+    bool ok = false;
+    SyncMessage message;
+    QString error; // Spanish reason
+};
+
+SyncParseResult parseSyncMessage(const QString& text);
+SyncParseResult parseSyncMessage(const QByteArray& wire);
+
+// "<COMMAND:...>" status text for a message that was refused.
+QString refusedMessageText(const QString& reason);
+
+// "yyyymmdd" -> "yyyy/mm/dd"; "hhnn" or "hhnnss" -> "hh:nn".
+QString slashedDate(const QString& yyyymmdd);
+QString colonTime(const QString& hhnn);
+// Frequency as both receivers stage it: every "," removed, at most 9 characters.
+QString stagedFrequency(const QString& text);
+
+} // namespace zel

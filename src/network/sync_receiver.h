@@ -1,0 +1,95 @@
+#pragma once
+// The one receiver of sync messages and API datagrams (`ProcesarQSODesdeCadenaTCP_External`,
+// `ProcesarQSODesdeCadenaUDP`). Each is parsed and checked whole before anything is
+// applied, and applied through the log book's own operations, one at a time in arrival
+// order: a message that arrives while another is being applied waits its turn.
+#include "network/sync_link.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace zel {
+
+class Clock;
+class Logbook;
+class SyncOutbox;
+
+class SyncReceiver : public QObject {
+    Q_OBJECT
+  public:
+    using AddFunction = std::function<QsoAddOutcome(const QsoRequest&)>;
+    using RequestFunction = std::function<QsoRequest()>;
+
+    // `processingRemote` is `TForm1.FProcesandoRemoto`: set while a message from another
+    // station is applied, so nothing it triggers is sent back out.
+    SyncReceiver(Logbook& logbook, bool& processingRemote, const Clock& clock, SyncOutbox& outbox,
+                 QObject* parent = nullptr);
+
+    // The awards list file ("diplomas.zel" in the program folder).
+    void setAwardsFile(const QString& path) { awardsFile_ = path; }
+    // The add of the window (the log book's add and what the window shows after it);
+    // the log book's own add when not set.
+    void setAddFunction(AddFunction add) { add_ = std::move(add); }
+    // The entry panel's values, for what an API datagram does not carry.
+    void setPanelValues(RequestFunction panel) { panel_ = std::move(panel); }
+    // Whether a callbook look-up follows an edit ("Datos de &HamQTH" or "&QRZ" ticked).
+    void setCallbookEnabled(std::function<bool()> on) { callbookOn_ = std::move(on); }
+
+    // One sync message as framed from the stream.
+    void submitMessage(const QByteArray& wire, SyncOrigin origin);
+    // One API datagram.
+    void submitApiDatagram(const QByteArray& datagram);
+
+    // `SocketOrigen`: where the message being applied came from; empty between messages.
+    std::optional<SyncOrigin> currentOrigin() const { return current_; }
+
+  signals:
+    // Status panel 5.
+    void statusText(const QString& text);
+    // After a message was taken (log sharing relays it from here); not for one refused.
+    void messageApplied(zel::SyncCommand command, const QByteArray& wire, zel::SyncOrigin origin);
+    void rowDeleted(int row);
+    void rowEdited(int row);
+    void locatorReceived(const QString& locator);
+    void callbookLookupWanted(int row, const QString& number);
+    void awardsReplaced(const QStringList& names);
+    void disconnectRequested(zel::SyncOrigin origin);
+
+  private:
+    struct Job {
+        bool datagram = false;
+        QByteArray bytes;
+        SyncOrigin origin;
+    };
+    void enqueue(Job job);
+    void apply(const Job& job);
+    void applyMessage(const QByteArray& wire, SyncOrigin origin);
+    void applyDatagram(const QByteArray& datagram);
+    // Each returns false when it refused the message (its status text is shown).
+    bool applyLog(const SyncMessage& m);
+    bool applyDelete(const SyncMessage& m, SyncOrigin origin);
+    bool applyEdit(const SyncMessage& m, SyncOrigin origin);
+    bool applyAwards(const SyncMessage& m, SyncOrigin origin);
+    bool addReceived(const QsoRequest& request);
+
+    Logbook& logbook_;
+    bool& processingRemote_;
+    const Clock& clock_;
+    SyncOutbox& outbox_;
+    QString awardsFile_;
+    AddFunction add_;
+    RequestFunction panel_;
+    std::function<bool()> callbookOn_;
+    std::deque<Job> queue_;
+    bool draining_ = false;
+    std::optional<SyncOrigin> current_;
+};
+
+// Why the add refused a received QSO, for the status text.
+QString addRefusalText(QsoAddOutcome::Refusal refusal);
+
+} // namespace zel

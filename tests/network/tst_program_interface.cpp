@@ -1,0 +1,254 @@
+// The program interface against real sockets on loopback: TCP messages split and merged,
+// API datagrams as the FT8 programs send them, the QSO datagram, and listeners that
+// cannot bind.
+#include "network_test_support.h"
+
+#include "network/field_token.h"
+#include "network/program_interface.h"
+#include "network/sync_outbox.h"
+#include "network/sync_receiver.h"
+#include "platform/clock.h"
+#include "platform/settings_store.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+QByteArray logMessage(const QString& call) {
+    const QString inner = adif("BAND", "20M") + adif("CALL", call) + adif("FREQ", "14.074") +
+                          adif("MODE", "FT8") + adif("QSO_DATE", "20261214") + adif("TIME_ON", "1015") +
+                          adif("RST_SENT", "-10") + adif("RST_RCVD", "-12") + adif("OPERATOR", "EA4XYZ") +
+                          adif("COMMENT", "");
+    return syncWire("<COMMAND:3>Log " + adif("parameters", inner + "<EOR>"));
+}
+
+const QByteArray kFt8 =
+    "<call:6>EA1ABC <gridsquare:4>IN73 <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+    "<qso_date:8>20261214 <time_on:6>101500 <qso_date_off:8>20261214 <time_off:6>101600 "
+    "<band:3>20m <freq:9>14.074000 <station_callsign:6>EA4XYZ <my_gridsquare:6>IN80DK <eor>";
+
+constexpr int kWaitMs = 3000;
+
+} // namespace
+
+class TestProgramInterface : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void tcpMessagesSplitAndMerged();
+    void tcpBadMessageChangesNothingAndTheConnectionGoesOn();
+    void tcpConnectionWithoutMessagesIsDropped();
+    void udpDatagramOfFt8Programs();
+    void qsoDatagramGoesToTheConfiguredPort();
+    void listenerThatCannotBindLeavesNothingOn_data();
+    void listenerThatCannotBindLeavesNothingOn();
+    void stoppingClosesConnections();
+
+  private:
+    void connectClient(QTcpSocket& client);
+
+    QTemporaryDir* dir_ = nullptr;
+    SettingsStore* settings_ = nullptr;
+    Logbook* logbook_ = nullptr;
+    bool processingRemote_ = false;
+    FakeClock clock_;
+    SyncOutbox* outbox_ = nullptr;
+    SyncReceiver* receiver_ = nullptr;
+    ProgramInterface* api_ = nullptr;
+    QStringList status_;
+};
+
+void TestProgramInterface::init() {
+    dir_ = new QTemporaryDir;
+    settings_ = new SettingsStore;
+    QVERIFY(settings_->open(dir_->filePath("config.ini")));
+    settings_->write(ProgramInterfaceSettings::kTcpPortKey, "0");
+    settings_->write(ProgramInterfaceSettings::kUdpPortKey, "0");
+    settings_->write(ProgramInterfaceSettings::kBindAddressKey, "127.0.0.1");
+    logbook_ = new Logbook;
+    openTemporaryLog(*logbook_, *dir_);
+    outbox_ = new SyncOutbox(*logbook_, processingRemote_);
+    receiver_ = new SyncReceiver(*logbook_, processingRemote_, clock_, *outbox_);
+    api_ = new ProgramInterface(*logbook_, *receiver_, settings_);
+    status_.clear();
+    connect(receiver_, &SyncReceiver::statusText, this, [this](const QString& t) { status_ << t; });
+    connect(api_, &ProgramInterface::statusText, this, [this](const QString& t) { status_ << t; });
+}
+
+void TestProgramInterface::cleanup() {
+    delete api_;
+    delete receiver_;
+    delete outbox_;
+    logbook_->writer().flush();
+    delete logbook_;
+    delete settings_;
+    delete dir_;
+}
+
+void TestProgramInterface::connectClient(QTcpSocket& client) {
+    const int before = api_->connectionCount();
+    client.connectToHost(QHostAddress::LocalHost, api_->tcpPort());
+    QVERIFY(client.waitForConnected(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), before + 1, kWaitMs);
+}
+
+void TestProgramInterface::tcpMessagesSplitAndMerged() {
+    QString error;
+    QVERIFY2(api_->startListeners(&error), qPrintable(error));
+    QVERIFY(api_->listening());
+    QTcpSocket client;
+    connectClient(client);
+    if (QTest::currentTestFailed()) return;
+
+    // One message in two reads: applied once, when it is whole.
+    const QByteArray first = logMessage("EA1AAA");
+    const qsizetype cut = first.indexOf("<RST_SENT") + 4;
+    client.write(first.left(cut));
+    QVERIFY(client.waitForBytesWritten(kWaitMs));
+    QTest::qWait(100);
+    QCOMPARE(logbook_->grid().qsoCount(), 0);
+    client.write(first.mid(cut));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+
+    // Two messages in one read: both applied, in order.
+    client.write(logMessage("EA2BBB") + logMessage("EA3CCC"));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 3, kWaitMs);
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 2), QStringLiteral("EA2BBB"));
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 3), QStringLiteral("EA3CCC"));
+    QVERIFY(status_.isEmpty());
+    // Nothing is ever written back to the client.
+    QCOMPARE(client.bytesAvailable(), 0);
+}
+
+void TestProgramInterface::tcpBadMessageChangesNothingAndTheConnectionGoesOn() {
+    QVERIFY(api_->startListeners());
+    QTcpSocket client;
+    connectClient(client);
+    if (QTest::currentTestFailed()) return;
+    client.write("<COMMAND:3>Log <parameters:21><CALL:-6>EA1ABC <EOR> ");
+    QTRY_COMPARE_WITH_TIMEOUT(status_.size(), 1, kWaitMs);
+    QVERIFY(status_[0].startsWith("Mensaje recibido no válido ("));
+    QCOMPARE(logbook_->grid().qsoCount(), 0);
+    client.write(logMessage("EA1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestProgramInterface::tcpConnectionWithoutMessagesIsDropped() {
+    QVERIFY(api_->startListeners());
+    QTcpSocket client;
+    connectClient(client);
+    if (QTest::currentTestFailed()) return;
+    client.write("<COMMAND:3>Log ");
+    client.write(QByteArray(1100 * 1024, ' '));
+    // The server runs in this thread: wait with the event loop turning.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, kWaitMs);
+    QCOMPARE(logbook_->grid().qsoCount(), 0);
+    QVERIFY(status_.contains(QStringLiteral("Conexión API cerrada (datos sin mensaje)")));
+    // Others may still connect.
+    QTcpSocket again;
+    connectClient(again);
+}
+
+void TestProgramInterface::udpDatagramOfFt8Programs() {
+    QVERIFY(api_->startListeners());
+    QUdpSocket sender;
+    QCOMPARE(sender.writeDatagram(kFt8, QHostAddress::LocalHost, api_->udpPort()), kFt8.size());
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+    const LogRow& row = logbook_->grid().row(1);
+    QCOMPARE(row[colDistintivo], QStringLiteral("EA1ABC"));
+    QCOMPARE(row[colModo], QStringLiteral("FT8"));
+    QCOMPARE(row[colBanda], QStringLiteral("20M"));
+    QCOMPARE(row[colFrecuencia], QStringLiteral("14.074000"));
+    QCOMPARE(row[colFecha], QStringLiteral("2026/12/14"));
+    QCOMPARE(row[colUTC], QStringLiteral("10:15"));
+    QCOMPARE(row[colLocator], QStringLiteral("IN73"));
+    QCOMPARE(row[colRSTEnviado], QStringLiteral("-10"));
+    QCOMPARE(row[colRSTRecibido], QStringLiteral("-12"));
+
+    // A datagram without a CALL field adds nothing and says so.
+    sender.writeDatagram("<band:3>20m <comment:8>CALL ME! <eor>", QHostAddress::LocalHost, api_->udpPort());
+    QTRY_COMPARE_WITH_TIMEOUT(status_.size(), 1, kWaitMs);
+    QCOMPARE(status_[0], QStringLiteral("Datos API no válidos (falta CALL)"));
+    QCOMPARE(logbook_->grid().qsoCount(), 1);
+}
+
+void TestProgramInterface::qsoDatagramGoesToTheConfiguredPort() {
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    settings_->write(ProgramInterfaceSettings::kDatagramHostKey, "127.0.0.1");
+    settings_->write(ProgramInterfaceSettings::kDatagramPortKey, QString::number(listener.localPort()));
+
+    QVERIFY(logbook_->addQso(typedQso("EA1OFF")).ok()); // sending off: nothing goes out
+    api_->setDatagramSending(true);
+    QsoRequest r = typedQso("EA1ABC", "12:34");
+    r.comment = "hola";
+    QVERIFY(logbook_->addQso(r).ok());
+    QVERIFY(listener.waitForReadyRead(kWaitMs));
+    const QNetworkDatagram d = listener.receiveDatagram();
+    QCOMPARE(d.data(),
+             QByteArray("<BAND:3>40M <CALL:6>EA1ABC <FREQ:5>7.100 <MODE:3>SSB <QSO_DATE:8>20261214 "
+                        "<TIME_ON:6>123400 <RST_SENT:2>59 <RST_RCVD:2>59 <STATION_CALLSIGN:6>EA4XYZ "
+                        "<COMMENT:4>hola <EOR>"));
+    QVERIFY(!listener.hasPendingDatagrams());
+
+    api_->setDatagramSending(false);
+    QVERIFY(logbook_->addQso(typedQso("EA2OFF")).ok());
+    QVERIFY(!listener.waitForReadyRead(200));
+}
+
+void TestProgramInterface::listenerThatCannotBindLeavesNothingOn_data() {
+    QTest::addColumn<QString>("which");
+    QTest::newRow("TCP port taken") << "tcp";
+    QTest::newRow("UDP port taken") << "udp";
+    QTest::newRow("address not valid") << "address";
+}
+
+void TestProgramInterface::listenerThatCannotBindLeavesNothingOn() {
+    QFETCH(QString, which);
+    QTcpServer tcpTaken;
+    QUdpSocket udpTaken;
+    if (which == "tcp") {
+        QVERIFY(tcpTaken.listen(QHostAddress::LocalHost, 0));
+        settings_->write(ProgramInterfaceSettings::kTcpPortKey, QString::number(tcpTaken.serverPort()));
+    } else if (which == "udp") {
+        QVERIFY(udpTaken.bind(QHostAddress::LocalHost, 0));
+        settings_->write(ProgramInterfaceSettings::kUdpPortKey, QString::number(udpTaken.localPort()));
+    } else {
+        settings_->write(ProgramInterfaceSettings::kBindAddressKey, "999.1.1.1");
+    }
+    QString error;
+    QVERIFY(!api_->startListeners(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!api_->listening());
+    QCOMPARE(api_->tcpPort(), quint16(0));
+    QCOMPARE(api_->udpPort(), quint16(0));
+}
+
+void TestProgramInterface::stoppingClosesConnections() {
+    QVERIFY(api_->startListeners());
+    const quint16 port = api_->tcpPort();
+    QTcpSocket client;
+    connectClient(client);
+    if (QTest::currentTestFailed()) return;
+    api_->stopListeners();
+    QVERIFY(!api_->listening());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!late.waitForConnected(kWaitMs) || late.state() != QAbstractSocket::ConnectedState);
+}
+
+QTEST_GUILESS_MAIN(TestProgramInterface)
+#include "tst_program_interface.moc"

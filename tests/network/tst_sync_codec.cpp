@@ -1,0 +1,282 @@
+// Field tokens, the sync messages byte for byte, and framing them out of a TCP stream.
+#include "network/field_token.h"
+#include "network/sync_message.h"
+#include "network/sync_stream_decoder.h"
+
+#include <QTest>
+
+using namespace zel;
+
+class TestSyncCodec : public QObject {
+    Q_OBJECT
+  private slots:
+    void tokenIsTagLengthValueAndBlank();
+    void goldenMessages_data();
+    void goldenMessages();
+    void lengthCountsWireBytes();
+    void valuesAreReadByTheirLength();
+    void hostileTokens_data();
+    void hostileTokens();
+    void typeIndicatorIsAccepted();
+    void receivedMessages_data();
+    void receivedMessages();
+    void streamSplitAndMerged();
+    void streamResynchronisesAfterGarbage();
+    void streamDropsAConnectionThatNeverEndsAMessage();
+};
+
+void TestSyncCodec::tokenIsTagLengthValueAndBlank() {
+    QCOMPARE(adif("CALL", "EA1ABC"), QStringLiteral("<CALL:6>EA1ABC "));
+    QCOMPARE(adif("COMMENT", ""), QStringLiteral("<COMMENT:0> "));
+    QCOMPARE(adif("COMMENT", QString::fromUtf8("España")), QString::fromUtf8("<COMMENT:6>España "));
+}
+
+void TestSyncCodec::goldenMessages_data() {
+    QTest::addColumn<QByteArray>("built");
+    QTest::addColumn<QByteArray>("golden");
+
+    SyncLogFields log;
+    log.band = "20M";
+    log.call = "EA1ABC";
+    log.freq = "14.074";
+    log.mode = "FT8";
+    log.qsoDate = "20261214";
+    log.timeOn = "1015";
+    log.rstSent = "-10";
+    log.rstRcvd = "-12";
+    log.gridsquare = "IN73";
+    log.operatorName = "ea4xyz";
+    QTest::newRow("LOG") << syncLogMessage(log)
+                         << QByteArray(
+                                "<COMMAND:3>Log <parameters:188><BAND:3>20M <CALL:6>EA1ABC <FREQ:6>14.074 "
+                                "<MODE:3>FT8 <QSO_DATE:8>20261214 <TIME_ON:4>1015 <RST_SENT:3>-10 "
+                                "<RST_RCVD:3>-12 <GRIDSQUARE:4>IN73 <OPERATOR:6>ea4xyz <MATRI:0> <COMMENT:0> "
+                                "<EOR> ");
+    QTest::newRow("ELIMINAR") << syncDeleteMessage(12)
+                              << QByteArray("<COMMAND:8>ELIMINAR <parameters:19><elimina:2>12 <EOR> ");
+    SyncEditFields edit;
+    edit.band = "40M";
+    edit.call = "EA1ABC";
+    edit.freq = "7.074";
+    edit.mode = "SSB";
+    edit.qsoDate = "20261214";
+    edit.timeOn = "1015";
+    edit.rstSent = "59 001";
+    edit.rstRcvd = "59";
+    edit.gridsquare = "IN73";
+    edit.operatorName = "EA4XYZ";
+    edit.comment = "una\r\ndos";
+    edit.undiplom = "DME 28079 @ DME+";
+    edit.este = 3;
+    QTest::newRow("EDITAR")
+        << syncEditMessage(edit)
+        << QByteArray("<COMMAND:6>EDITAR <parameters:237><BAND:3>40M <CALL:6>EA1ABC <FREQ:5>7.074 "
+                      "<MODE:3>SSB <QSO_DATE:8>20261214 <TIME_ON:4>1015 <RST_SENT:6>59 001 "
+                      "<RST_RCVD:2>59 <GRIDSQUARE:4>IN73 <OPERATOR:6>EA4XYZ <EMAIL:0> "
+                      "<COMMENT:8>una\r\ndos <UNDIPLOM:16>DME 28079 @ DME+ <ESTE:1>3 <EOR> ");
+    QTest::newRow("DIPLOMA") << syncAwardsMessage({"DME", "IOTA", QString::fromUtf8("Año")})
+                             << QByteArray(
+                                    "<COMMAND:7>DIPLOMA <parameters:31><DIPLOMAS:12>DME|IOTA|A\xF1o <EOR> ");
+    QTest::newRow("DESCONECTAR") << syncDisconnectMessage() << QByteArray("<COMMAND:11>DESCONECTAR<EOR>");
+}
+
+void TestSyncCodec::goldenMessages() {
+    QFETCH(QByteArray, built);
+    QFETCH(QByteArray, golden);
+    QCOMPARE(built, golden);
+}
+
+void TestSyncCodec::lengthCountsWireBytes() {
+    // A character the code page lacks travels as one '?', and the length says so.
+    SyncLogFields f;
+    f.call = "EA1ABC";
+    f.qsoDate = "20261214";
+    f.timeOn = "1015";
+    f.comment = QString::fromUtf8("ok \xF0\x9F\x93\xBB ł");
+    const QByteArray wire = syncLogMessage(f);
+    QVERIFY(wire.contains("<COMMENT:6>ok ? ? "));
+    const SyncParseResult back = parseSyncMessage(wire);
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(back.message.value("COMMENT"), QStringLiteral("OK ? ?"));
+}
+
+void TestSyncCodec::valuesAreReadByTheirLength() {
+    SyncEditFields f;
+    f.call = "EA1ABC";
+    f.qsoDate = "20261214";
+    f.timeOn = "1015";
+    f.comment = "mira <este:1>5 y <EOR> <CALL:3>XXX fin";
+    f.gridsquare = "a<b>c:d";
+    f.este = 7;
+    const SyncParseResult r = parseSyncMessage(syncEditMessage(f));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.message.command, SyncCommand::Editar);
+    QCOMPARE(r.message.value("ESTE"), QStringLiteral("7"));
+    QCOMPARE(r.message.value("CALL"), QStringLiteral("EA1ABC"));
+    QCOMPARE(r.message.value("COMMENT"), QStringLiteral("MIRA <ESTE:1>5 Y <EOR> <CALL:3>XXX FIN"));
+    QCOMPARE(r.message.value("GRIDSQUARE"), QStringLiteral("A<B>C:D"));
+}
+
+void TestSyncCodec::hostileTokens_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative") << "<CALL:-1>EA1ABC <EOR>";
+    QTest::newRow("huge") << "<CALL:99999999999>EA1ABC <EOR>";
+    QTest::newRow("over the limit") << "<CALL:2000000>EA1ABC <EOR>";
+    QTest::newRow("past the end") << "<CALL:50>EA1ABC <EOR>";
+    QTest::newRow("not a number") << "<CALL:x6>EA1ABC <EOR>";
+    QTest::newRow("blank in length") << "<CALL: 6>EA1ABC <EOR>";
+    QTest::newRow("plus sign") << "<CALL:+6>EA1ABC <EOR>";
+    QTest::newRow("unclosed") << "<CALL:6 EA1ABC <EOR>";
+    QTest::newRow("no length") << "<CALL>EA1ABC <EOR>";
+    QTest::newRow("empty tag") << "<:6>EA1ABC <EOR>";
+}
+
+void TestSyncCodec::hostileTokens() {
+    QFETCH(QString, text);
+    const TokenReadResult r = readFieldTokens(text);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+}
+
+void TestSyncCodec::typeIndicatorIsAccepted() {
+    const TokenReadResult r = readFieldTokens(u"<CALL:6:S>EA1ABC<FREQ:9:N>14.074000 <EOR>");
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.tokens.size(), 3);
+    QCOMPARE(r.tokens[0].type, QStringLiteral("S"));
+    QCOMPARE(r.tokens[0].value, QStringLiteral("EA1ABC"));
+    QCOMPARE(r.tokens[1].value, QStringLiteral("14.074000"));
+    QVERIFY(!r.tokens[2].hasLength);
+}
+
+void TestSyncCodec::receivedMessages_data() {
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<int>("command");   // -1: refused
+    QTest::addColumn<QString>("field"); // or the reason of the refusal
+    QTest::addColumn<QString>("value");
+
+    const auto cmd = [](SyncCommand c) { return int(c); };
+    QTest::newRow("LOG in any case") << QByteArray("<command:3>log <PARAMETERS:20><call:6>ea1abc <eor> ")
+                                     << cmd(SyncCommand::Log) << "CALL"
+                                     << "EA1ABC";
+    QTest::newRow("elimina found") << QByteArray("<COMMAND:8>ELIMINAR <parameters:18><elimina:1>4 <EOR> ")
+                                   << cmd(SyncCommand::Eliminar) << "ELIMINA"
+                                   << "4";
+    QTest::newRow("n with tilde keeps its case")
+        << QByteArray("<COMMAND:3>Log <parameters:23><COMMENT:6>a\xF1o \xD1u <EOR> ") << cmd(SyncCommand::Log)
+        << "COMMENT" << QString::fromUtf8("AñO ÑU");
+    QTest::newRow("first occurrence wins")
+        << QByteArray("<COMMAND:3>Log <parameters:29><CALL:3>AAA <CALL:3>BBB <EOR> ") << cmd(SyncCommand::Log)
+        << "CALL"
+        << "AAA";
+    QTest::newRow("DESCONECTAR") << syncDisconnectMessage() << cmd(SyncCommand::Desconectar) << ""
+                                 << "";
+    QTest::newRow("no EOR") << QByteArray("<COMMAND:3>Log <parameters:15><CALL:6>EA1ABC ") << -1
+                            << "falta <EOR>"
+                            << "";
+    QTest::newRow("no command") << QByteArray("<parameters:20><CALL:6>EA1ABC <EOR> ") << -1
+                                << "falta la orden"
+                                << "";
+    QTest::newRow("unknown command") << QByteArray("<COMMAND:5>BORRA <parameters:5><EOR> ") << -1
+                                     << "orden desconocida"
+                                     << "";
+    QTest::newRow("row not a number")
+        << QByteArray("<COMMAND:8>ELIMINAR <parameters:19><elimina:2>-4 <EOR> ") << -1 << "fila no válida"
+        << "";
+    QTest::newRow("date of 7 digits")
+        << QByteArray("<COMMAND:3>Log <parameters:36><CALL:2>EA <QSO_DATE:7>2026121 <EOR> ") << -1
+        << "fecha no válida"
+        << "";
+    QTest::newRow("time of 5 digits")
+        << QByteArray("<COMMAND:3>Log <parameters:33><CALL:2>EA <TIME_ON:5>10150 <EOR> ") << -1
+        << "hora no válida"
+        << "";
+    QTest::newRow("parameters past the end")
+        << QByteArray("<COMMAND:3>Log <parameters:90><CALL:6>EA1ABC <EOR> ") << -1 << "valor incompleto"
+        << "";
+}
+
+void TestSyncCodec::receivedMessages() {
+    QFETCH(QByteArray, wire);
+    QFETCH(int, command);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    const SyncParseResult r = parseSyncMessage(wire);
+    if (command < 0) {
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith(field), qPrintable(r.error));
+        return;
+    }
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(int(r.message.command), command);
+    if (!field.isEmpty()) QCOMPARE(r.message.value(field), value);
+}
+
+void TestSyncCodec::streamSplitAndMerged() {
+    const QByteArray a = syncDeleteMessage(3);
+    const QByteArray b = syncAwardsMessage({"DME", "IOTA"});
+    const QByteArray c = syncDisconnectMessage();
+    const QByteArray stream = a + b + "\r\n" + c;
+
+    // Every split point, including inside the headers and inside the lengths.
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        SyncStreamDecoder d;
+        QList<QByteArray> out;
+        for (const QByteArray& part : {stream.left(cut), stream.mid(cut)}) {
+            d.append(part);
+            QByteArray m;
+            QString error;
+            SyncStreamDecoder::Next n;
+            while ((n = d.next(&m, &error)) == SyncStreamDecoder::Next::Message)
+                out << m;
+            QCOMPARE(n, SyncStreamDecoder::Next::NeedMore);
+        }
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out[0], a.trimmed());
+        QCOMPARE(out[1], b.trimmed());
+        QCOMPARE(out[2], c);
+    }
+}
+
+void TestSyncCodec::streamResynchronisesAfterGarbage() {
+    SyncStreamDecoder d;
+    d.append("hola <COMMAND:3>Log <parameters:999999999>xx" + syncDeleteMessage(5));
+    QByteArray m;
+    QString error;
+    QList<SyncStreamDecoder::Next> seen;
+    SyncStreamDecoder::Next n;
+    while ((n = d.next(&m, &error)) != SyncStreamDecoder::Next::NeedMore) {
+        seen << n;
+        if (n == SyncStreamDecoder::Next::Message) break;
+    }
+    QVERIFY(seen.count(SyncStreamDecoder::Next::Malformed) >= 1);
+    QCOMPARE(seen.last(), SyncStreamDecoder::Next::Message);
+    QCOMPARE(m, syncDeleteMessage(5).trimmed());
+}
+
+void TestSyncCodec::streamDropsAConnectionThatNeverEndsAMessage() {
+    const QByteArray chunk(64 * 1024, 'A');
+    const auto feed = [&chunk](SyncStreamDecoder& d, const QByteArray& start) {
+        d.append(start);
+        QByteArray m;
+        QString error;
+        for (int chunks = 0; chunks < 40; ++chunks) {
+            d.append(chunk);
+            SyncStreamDecoder::Next n;
+            while ((n = d.next(&m, &error)) == SyncStreamDecoder::Next::Malformed) {
+            }
+            if (n != SyncStreamDecoder::Next::NeedMore) return n;
+        }
+        return SyncStreamDecoder::Next::NeedMore;
+    };
+    // A large message within the limit arrives whole, however long it takes.
+    SyncStreamDecoder large;
+    QCOMPARE(feed(large, "<COMMAND:7>DIPLOMA <parameters:1048576>"), SyncStreamDecoder::Next::Message);
+    // A megabyte of anything that never becomes a message ends the connection.
+    SyncStreamDecoder garbage;
+    QCOMPARE(feed(garbage, "hola "), SyncStreamDecoder::Next::Overflow);
+    SyncStreamDecoder blanks;
+    QCOMPARE(feed(blanks, "<COMMAND:3>Log <CALL:"), SyncStreamDecoder::Next::Overflow);
+}
+
+QTEST_GUILESS_MAIN(TestSyncCodec)
+#include "tst_sync_codec.moc"
