@@ -18,8 +18,9 @@ struct ContestState {
 };
 } // namespace
 
-void installContestScoring(TForm1* main) {
+void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
     auto state = std::make_shared<ContestState>();
+    state->entityKey = std::move(entityKey);
     setUpScoreboardTable(main->StringGrid2);
     showScoreboard(main->StringGrid2, main->Label67, state->board);
 

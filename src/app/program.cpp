@@ -2,6 +2,10 @@
 
 #include "app/about_dialog.h"
 #include "app/contest_wiring.h"
+#include "app/entity_wiring.h"
+#include "entities/entity_holder_window.h"
+#include "entities/locator_calculator.h"
+#include "logbook/station_dialog.h"
 #include "app/startup.h"
 #include "logbook/log_dialog.h"
 #include "logbook/main_window.h"
@@ -15,6 +19,15 @@
 namespace zel {
 
 void registerWindows() {
+    StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
+        return new TForm2(ctx);
+    });
+    StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm3(ctx, main);
+    });
+    StartupBlock::registerForm(QStringLiteral("TForm54"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm54(ctx, main);
+    });
     StartupBlock::registerForm(QStringLiteral("TForm4"), [](AppContext& ctx, TForm1* main) -> QWidget* {
         return new TForm4(ctx, main);
     });
@@ -26,8 +39,14 @@ void registerWindows() {
     });
 }
 
-void wireWindows(AppContext&, TForm1* main) {
-    installContestScoring(main);
+void wireWindows(AppContext& ctx, TForm1* main) {
+    installEntities(ctx, main);
+    installContestScoring(main, [](const QString& call) {
+        if (!Form2)
+            return QString();
+        const int r = Form2->tables().findDxccRow(call);
+        return r < 0 ? QString() : Form2->tables().entityRow(r)[entDxcc];
+    });
     if (Form19)
         main->openLogWindowHook = [] {
             Form19->exec();
@@ -62,6 +81,9 @@ int runProgram(int argc, char** argv) {
     prompter.setParentWidget(main);
     wireWindows(ctx, main);
     main->show();
+    // The station's own data is needed by distances and exports: ask for it before work.
+    if (Form3)
+        Form3->requireStationData();
     const int rc = app.exec();
     delete main;
     return rc;
