@@ -17,14 +17,16 @@ std::string benchText(std::size_t characters) {
         "into a dipole at 12 meters. wx is sunny, 18 degrees. how copy? ea4zzz de dl1abc kn\r"
         "DL1ABC DE EA4ZZZ R R TNX FER RPT HANS. UR 599 IN MADRID, NAME JOSE, QTH IN81. 73 ES GL! SK\r";
     std::string text;
-    while (text.size() < characters) text += kParagraph;
+    while (text.size() < characters)
+        text += kParagraph;
     text.resize(characters);
     return text;
 }
 
 std::size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
@@ -77,7 +79,9 @@ LoopbackResult runLoopback(const LoopbackSetup& setup, const std::string& text) 
     receiver.OnRxChar = [&](int, const std::string& s, int) { result.received += s; };
     long long position = 0;
     if (setup.trace) {
-        receiver.OnRxCarrier = [&](int, int hz) { std::printf("%7.2f s carrier %d\n", position / 8000.0, hz); };
+        receiver.OnRxCarrier = [&](int, int hz) {
+            std::printf("%7.2f s carrier %d\n", position / 8000.0, hz);
+        };
         receiver.OnDrawFFT = [&, open = false]() mutable {
             if (receiver.squelchOpen() != open) {
                 open = receiver.squelchOpen();
@@ -92,7 +96,7 @@ LoopbackResult runLoopback(const LoopbackSetup& setup, const std::string& text) 
         position += static_cast<long long>(n);
     }
     result.audioSeconds = static_cast<double>(heard.size()) / 8000.0;
-    result.characterErrorRate =
-        static_cast<double>(editDistance(text, result.received)) / static_cast<double>(std::max<std::size_t>(1, text.size()));
+    result.characterErrorRate = static_cast<double>(editDistance(text, result.received)) /
+                                static_cast<double>(std::max<std::size_t>(1, text.size()));
     return result;
 }

@@ -29,12 +29,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double dbpskBitErrorRate(double ebN0Db) { return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0)); }
+double dbpskBitErrorRate(double ebN0Db) {
+    return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0));
+}
 
 // Bits per character of the bench text, "00" gaps included.
 double bitsPerCharacter(const std::string& text) {
     double bits = 0;
-    for (unsigned char c : text) bits += static_cast<double>(varicode::encode(c).size()) + 2;
+    for (unsigned char c : text)
+        bits += static_cast<double>(varicode::encode(c).size()) + 2;
     return bits / static_cast<double>(text.size());
 }
 
@@ -123,9 +126,10 @@ void squelchOnNoise() {
                 if (++frames > 16) highest = std::max(highest, receiver.squelchMetric());
             };
             for (std::size_t i = 0; i < noise.size(); i += 512)
-                receiver.pushRx(std::span<const float>(noise.data() + i, std::min<std::size_t>(512, noise.size() - i)));
-            std::printf("  %-13s carrier %4d Hz: %zu characters (highest squelch reading after 1 s: %d)\n", c.name, carrier,
-                        printed, highest);
+                receiver.pushRx(
+                    std::span<const float>(noise.data() + i, std::min<std::size_t>(512, noise.size() - i)));
+            std::printf("  %-13s carrier %4d Hz: %zu characters (highest squelch reading after 1 s: %d)\n",
+                        c.name, carrier, printed, highest);
         }
     }
 }
@@ -151,13 +155,15 @@ void afcPullIn() {
                 }
             }
             const std::vector<float> signal(air.begin() + 4000, air.end());
-            const std::vector<float> heard = passThroughChannel(air, {snr, 100.0, seed, 8000.0}, meanPower(signal));
+            const std::vector<float> heard =
+                passThroughChannel(air, {snr, 100.0, seed, 8000.0}, meanPower(signal));
             TMMVARI receiver;
             receiver.bActive = true;
             receiver.wRxCarrier = 1000;
             double lockedAt = -1;
             for (std::size_t i = 0; i < heard.size(); i += 256) {
-                receiver.pushRx(std::span<const float>(heard.data() + i, std::min<std::size_t>(256, heard.size() - i)));
+                receiver.pushRx(
+                    std::span<const float>(heard.data() + i, std::min<std::size_t>(256, heard.size() - i)));
                 const bool onIt = std::abs(receiver.carrierHz() - 1040.0) <= 2.0;
                 const double t = static_cast<double>(i + 256 - 4000) / 8000.0;
                 if (onIt && lockedAt < 0) lockedAt = t;
@@ -165,7 +171,8 @@ void afcPullIn() {
             }
             times.push_back(lockedAt < 0 ? 99.0 : lockedAt);
         }
-        std::printf("  SNR %5.1f dB: locked within +-2 Hz after %.2f s (median of 3; 99 = never)\n", snr, median(times));
+        std::printf("  SNR %5.1f dB: locked within +-2 Hz after %.2f s (median of 3; 99 = never)\n", snr,
+                    median(times));
     }
 }
 
@@ -189,8 +196,7 @@ std::vector<float> speedTestAudio(double seconds) {
     return air;
 }
 
-template <class F>
-double realTimeFactor(double audioSeconds, F&& run) {
+template <class F> double realTimeFactor(double audioSeconds, F&& run) {
     std::vector<double> factors;
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -220,7 +226,8 @@ void speed() {
             void frequencyError(double, double) override {}
         } sink;
         for (std::size_t i = 0; i < baseband.size(); i += 512)
-            decoder.process(std::span<const Complex>(baseband.data() + i, std::min<std::size_t>(512, baseband.size() - i)),
+            decoder.process(std::span<const Complex>(baseband.data() + i,
+                                                     std::min<std::size_t>(512, baseband.size() - i)),
                             RxContext{true, 1000}, sink);
     });
     std::printf("  BPSK31 decoder (mixing excluded):                 %8.0fx\n", decoderOnly);
@@ -229,7 +236,8 @@ void speed() {
         modem.bActive = true;
         modem.wRxCarrier = 1000;
         for (std::size_t i = 0; i < audio.size(); i += 512)
-            modem.pushRx(std::span<const float>(audio.data() + i, std::min<std::size_t>(512, audio.size() - i)));
+            modem.pushRx(
+                std::span<const float>(audio.data() + i, std::min<std::size_t>(512, audio.size() - i)));
     });
     std::printf("  one BPSK31 modem (mixing, squelch, AFC, spectrum): %8.0fx\n", oneChannel);
     const double threeChannels = realTimeFactor(seconds, [&] {
@@ -242,7 +250,8 @@ void speed() {
             carrier += 700;
         }
         for (std::size_t i = 0; i < audio.size(); i += 512)
-            main.pushRx(std::span<const float>(audio.data() + i, std::min<std::size_t>(512, audio.size() - i)));
+            main.pushRx(
+                std::span<const float>(audio.data() + i, std::min<std::size_t>(512, audio.size() - i)));
     });
     std::printf("  three BPSK31 modems on one spectrum:               %8.0fx\n", threeChannels);
     std::vector<float> card;
@@ -251,9 +260,11 @@ void speed() {
     const double threeAt48k = realTimeFactor(seconds, [&] {
         auto frontEnd = std::make_shared<ModemFrontEnd>(48000);
         TMMVARI main(frontEnd), scan2(frontEnd), scan3(frontEnd);
-        for (TMMVARI* m : {&main, &scan2, &scan3}) m->bActive = true;
+        for (TMMVARI* m : {&main, &scan2, &scan3})
+            m->bActive = true;
         for (std::size_t i = 0; i < card.size(); i += 3072)
-            main.pushRx(std::span<const float>(card.data() + i, std::min<std::size_t>(3072, card.size() - i)));
+            main.pushRx(
+                std::span<const float>(card.data() + i, std::min<std::size_t>(3072, card.size() - i)));
     });
     std::printf("  the same from a 48 kHz card (resampling included): %8.0fx\n", threeAt48k);
 }

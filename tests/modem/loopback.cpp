@@ -44,9 +44,11 @@ Heard listen(TMMVARI& receiver, const std::vector<float>& audio) {
     return heard;
 }
 
-std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed, double silenceSeconds) {
+std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed,
+                                double silenceSeconds) {
     const auto silence = static_cast<std::size_t>(silenceSeconds * 8000);
-    const std::vector<float> signal(audio.begin() + static_cast<long>(silence), audio.end() - static_cast<long>(silence));
+    const std::vector<float> signal(audio.begin() + static_cast<long>(silence),
+                                    audio.end() - static_cast<long>(silence));
     ChannelConditions conditions;
     conditions.snrDb = snrDb;
     conditions.clockPpm = 100;
@@ -56,11 +58,13 @@ std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, u
 
 std::size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), previous[j] + 1, current[j - 1] + 1});
+            current[j] = std::min(
+                {previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), previous[j] + 1, current[j - 1] + 1});
         std::swap(previous, current);
     }
     return previous[b.size()];

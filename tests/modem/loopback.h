@@ -30,7 +30,8 @@ Heard listen(zel::modem::TMMVARI& receiver, const std::vector<float>& audio);
 
 // The seeded radio path of the figures: sender clock 100 ppm fast, noise at snrDb in 2500 Hz
 // measured against the power of the transmission itself.
-std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed, double silenceSeconds = 0.5);
+std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed,
+                                double silenceSeconds = 0.5);
 
 std::size_t editDistance(const std::string& a, const std::string& b);
 

@@ -4,6 +4,7 @@
 
 #include "radio/modem/channel_simulator.h"
 #include "radio/modem/memory_audio.h"
+#include "radio/modem/portaudio_device.h"
 #include "radio/modem/spsc_ring.h"
 
 #include <QTemporaryDir>
@@ -18,13 +19,14 @@ using namespace modemtest;
 class ModemAudioTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void wavFileCarriesATransmission();
     void badWavFilesAreRefused_data();
     void badWavFilesAreRefused();
     void cardAt48kHzBothWays();
     void notchRemovesACarrier();
     void ringKeepsOrderAndBounds();
+    void missingSoundCardIsReported();
 };
 
 // A transmission saved to WAV, read back and played through the memory device into a
@@ -41,7 +43,8 @@ void ModemAudioTest::wavFileCarriesATransmission() {
     QVERIFY2(back.has_value(), error.c_str());
     QCOMPARE(back->sampleRate, 8000);
     QCOMPARE(back->samples.size(), wav.samples.size());
-    for (std::size_t i = 0; i < wav.samples.size(); i += 997) QVERIFY(std::fabs(back->samples[i] - wav.samples[i]) < 1e-4);
+    for (std::size_t i = 0; i < wav.samples.size(); i += 997)
+        QVERIFY(std::fabs(back->samples[i] - wav.samples[i]) < 1e-4);
 
     MemoryAudioDevice device(back->sampleRate);
     device.setRecording(back->samples, 441);
@@ -52,7 +55,8 @@ void ModemAudioTest::wavFileCarriesATransmission() {
     receiver.wRxCarrier = 1200;
     std::string heard;
     receiver.OnRxChar = [&](int, const std::string& s, int) { heard += s; };
-    while (!device.recordingDone()) QCOMPARE(exchangeAudio(device, *receiver.frontEnd(), 256), 0);
+    while (!device.recordingDone())
+        QCOMPARE(exchangeAudio(device, *receiver.frontEnd(), 256), 0);
     QCOMPARE(QString::fromStdString(heard), QString::fromStdString(text));
     // Receiving only: what went to the card was silence.
     QVERIFY(!device.played().empty());
@@ -63,7 +67,9 @@ void ModemAudioTest::badWavFilesAreRefused_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
     QTest::newRow("not riff") << QByteArray("hello world, not a wave file") << "no es un archivo WAV";
-    QByteArray noData("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00", 36);
+    QByteArray noData("RIFF\x24\x00\x00\x00WAVEfmt "
+                      "\x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00",
+                      36);
     QTest::newRow("no data chunk") << noData << "no tiene datos de sonido";
     QByteArray adpcm = noData;
     adpcm[20] = 2; // ADPCM
@@ -109,7 +115,8 @@ void ModemAudioTest::cardAt48kHzBothWays() {
 
 void ModemAudioTest::notchRemovesACarrier() {
     std::vector<float> tone(8000 * 3);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 8000.0));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 8000.0));
     addNoise(tone, 0.01, 2);
     TMMVARI modem;
     modem.bActive = true;
@@ -132,7 +139,8 @@ void ModemAudioTest::notchRemovesACarrier() {
 void ModemAudioTest::ringKeepsOrderAndBounds() {
     SpscRing ring(100);
     std::vector<float> in(300);
-    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float>(i);
     const std::size_t taken = ring.write(in);
     QVERIFY(taken >= 100 && taken < 300);
     std::vector<float> out(50);
@@ -144,6 +152,18 @@ void ModemAudioTest::ringKeepsOrderAndBounds() {
     QCOMPARE(n, taken);
     QCOMPARE(rest[0], 50.0f);
     QCOMPARE(rest[n - 1], static_cast<float>(taken + 49));
+}
+
+// No real card is touched: a card number that cannot exist must fail with a message.
+void ModemAudioTest::missingSoundCardIsReported() {
+    PortAudioDevice device;
+    std::string error;
+    QVERIFY(!device.open(100000, 100000, 8000, error));
+    QVERIFY(!device.isOpen());
+    QVERIFY2(!error.empty() && error.rfind("No ", 0) == 0, error.c_str());
+    std::vector<float> buffer(64);
+    QCOMPARE(device.read(buffer), std::size_t(0));
+    QCOMPARE(device.takeError(), 0);
 }
 
 QTEST_GUILESS_MAIN(ModemAudioTest)

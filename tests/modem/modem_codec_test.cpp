@@ -16,7 +16,7 @@ using namespace zel::modem;
 class ModemCodecTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void varicodeCoversEveryByte();
     void varicodeSpotValues_data();
     void varicodeSpotValues();
@@ -34,12 +34,14 @@ void ModemCodecTest::varicodeCoversEveryByte() {
         QVERIFY(!code.empty());
         QVERIFY(code.front() == '1' && code.back() == '1');
         QVERIFY(code.find("00") == std::string_view::npos);
-        for (char c : code) QCOMPARE(decoder.push(c == '1'), -1);
+        for (char c : code)
+            QCOMPARE(decoder.push(c == '1'), -1);
         decoder.push(false);
         decoded.push_back(decoder.push(false));
         decoder.push(false); // extra idle zeros are harmless
     }
-    for (int b = 0; b < 256; ++b) QCOMPARE(decoded[static_cast<std::size_t>(b)], b);
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(decoded[static_cast<std::size_t>(b)], b);
 }
 
 void ModemCodecTest::varicodeSpotValues_data() {
@@ -65,7 +67,8 @@ void ModemCodecTest::varicodeSpotValues() {
 void ModemCodecTest::viterbiCorrectsErrors() {
     std::mt19937 random(3);
     std::vector<int> bits(2000);
-    for (int& b : bits) b = static_cast<int>(random() & 1u);
+    for (int& b : bits)
+        b = static_cast<int>(random() & 1u);
     ConvolutionalEncoder encoder;
     ViterbiDecoder decoder(32);
     std::vector<int> out;
@@ -78,7 +81,9 @@ void ModemCodecTest::viterbiCorrectsErrors() {
             ++flipped;
         }
         std::array<float, 4> metric{};
-        for (int c = 0; c < 4; ++c) metric[static_cast<std::size_t>(c)] = c == code ? 1.0f : (std::popcount(unsigned(c ^ code)) == 1 ? 0.0f : -1.0f);
+        for (int c = 0; c < 4; ++c)
+            metric[static_cast<std::size_t>(c)] =
+                c == code ? 1.0f : (std::popcount(unsigned(c ^ code)) == 1 ? 0.0f : -1.0f);
         const int bit = decoder.step(metric);
         if (bit >= 0) out.push_back(bit);
     }
@@ -120,7 +125,8 @@ void ModemCodecTest::bitErrorRateNearDbpskTheory() {
         const std::size_t n = encoder.generate(baseband, feed);
         for (std::size_t i = 0; i < n; ++i) {
             const auto p = up.next();
-            audio.push_back(static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
+            audio.push_back(
+                static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
         }
         if (n < baseband.size()) break;
     }
@@ -147,7 +153,8 @@ void ModemCodecTest::bitErrorRateNearDbpskTheory() {
     std::size_t bestShift = 0, bestAgree = 0;
     for (std::size_t shift = 0; shift < 600 && shift + 600 < received.size(); ++shift) {
         std::size_t agree = 0;
-        for (std::size_t i = 0; i < 500; ++i) agree += received[shift + i] == sent[i];
+        for (std::size_t i = 0; i < 500; ++i)
+            agree += received[shift + i] == sent[i];
         if (agree > bestAgree) {
             bestAgree = agree;
             bestShift = shift;

@@ -16,7 +16,7 @@ const std::string kShortText = "cq cq de ea4zzz ea4zzz pse k\rTNX 599 73!";
 class ModemEngineTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
@@ -58,7 +58,8 @@ void ModemEngineTest::textArrivesWhole() {
 
 void ModemEngineTest::errorRateBoundedAtLowSnr() {
     std::string text;
-    while (text.size() < 300) text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    while (text.size() < 300)
+        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
     text.resize(300);
     const auto audio = throughRadio(transmit({kModeBpsk, 31.25, 1007, 8000}, text), -10.0, 11);
     TMMVARI receiver;
@@ -82,7 +83,8 @@ void ModemEngineTest::squelchKeepsNoiseOut() {
         QCOMPARE(QString::fromStdString(listen(receiver, noise).text), QString());
         QVERIFY(!receiver.squelchOpen());
     }
-    const auto weak = throughRadio(transmit({kModeBpsk, 31.25, 1000, 8000}, kShortText + kShortText), -13.0, 3);
+    const auto weak =
+        throughRadio(transmit({kModeBpsk, 31.25, 1000, 8000}, kShortText + kShortText), -13.0, 3);
     TMMVARI receiver;
     receiver.bActive = true;
     receiver.wRxCarrier = 1000;
@@ -147,10 +149,12 @@ void ModemEngineTest::transmitSequenceAndEvents() {
     modem.bTX = true;
     QVERIFY(modem.bTX);
     std::vector<float> block(400);
-    for (int i = 0; i < 40; ++i) modem.pullTx(block);
+    for (int i = 0; i < 40; ++i)
+        modem.pullTx(block);
     modem.bReqRX = true;
     QVERIFY(modem.bReqRX);
-    for (int i = 0; i < 400 && modem.bTX; ++i) modem.pullTx(block);
+    for (int i = 0; i < 400 && modem.bTX; ++i)
+        modem.pullTx(block);
     QVERIFY(!modem.bTX);
     QCOMPARE(QString::fromStdString(echoed), QStringLiteral("hi"));
     const std::vector<std::string> expected = {"state 1", "ptt on", "state 2", "ptt off", "state 0"};
@@ -158,6 +162,23 @@ void ModemEngineTest::transmitSequenceAndEvents() {
     // Setting bReqRX while receiving leaves nothing pending for the next transmission.
     modem.bReqRX = true;
     QVERIFY(!modem.bReqRX);
+
+    // With a tail, the transmitter stays keyed while the queued audio plays out.
+    modem.setPttTailSamples(8000);
+    events.clear();
+    modem.bTX = true;
+    modem.bReqRX = true;
+    std::size_t pulledAfterEnd = 0;
+    bool ended = false;
+    std::vector<float> small(100);
+    while (modem.bTX) {
+        modem.pullTx(small);
+        // The encoder is done once a whole block comes out silent.
+        if (meanPower(small) == 0.0) ended = true;
+        if (ended) pulledAfterEnd += small.size();
+    }
+    QVERIFY2(pulledAfterEnd >= 7800 && pulledAfterEnd <= 8300, qPrintable(QString::number(pulledAfterEnd)));
+    QCOMPARE(events.back(), std::string("state 0"));
 }
 
 void ModemEngineTest::abortBeforeAudioNeverKeys() {
@@ -207,11 +228,13 @@ void ModemEngineTest::sharedFrontEndFeedsEveryChannel() {
     auto a = transmit({kModeBpsk, 31.25, 700, 8000}, "first station here");
     const auto b = transmit({kModeBpsk, 31.25, 1900, 8000}, "second one");
     a.resize(std::max(a.size(), b.size()), 0.0f);
-    for (std::size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+    for (std::size_t i = 0; i < b.size(); ++i)
+        a[i] += b[i];
     addNoise(a, 0.01, 1);
     auto frontEnd = std::make_shared<ModemFrontEnd>(8000);
     TMMVARI main(frontEnd), scanner(frontEnd), idle(frontEnd);
-    for (TMMVARI* m : {&main, &scanner}) m->bActive = true;
+    for (TMMVARI* m : {&main, &scanner})
+        m->bActive = true;
     main.wRxCarrier = 700;
     scanner.wRxCarrier = 1900;
     std::string mainText, scannerText, idleText;

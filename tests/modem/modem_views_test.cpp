@@ -15,7 +15,7 @@ using namespace zel::modem;
 class ModemViewsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void toneLandsInItsColumn_data();
     void toneLandsInItsColumn();
     void mouseTellsFrequencyAndNotch();
@@ -65,7 +65,8 @@ void ModemViewsTest::toneLandsInItsColumn() {
         }
     }
     const int expected = static_cast<int>(toneHz * image.width() / widthFreq);
-    QVERIFY2(std::abs(brightest - expected) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(brightest).arg(expected)));
+    QVERIFY2(std::abs(brightest - expected) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(brightest).arg(expected)));
     // Far from the tone the row is dark.
     const QRgb far = image.pixel((expected + image.width() / 2) % image.width(), 0);
     QVERIFY(qRed(far) + qGreen(far) + qBlue(far) < bestValue / 3);

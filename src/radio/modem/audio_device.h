@@ -11,7 +11,7 @@
 namespace zel::modem {
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     virtual int sampleRate() const = 0;
     // Recorded samples, up to out.size(); returns how many.

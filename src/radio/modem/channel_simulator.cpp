@@ -9,7 +9,8 @@ namespace zel::modem {
 double meanPower(const std::vector<float>& samples) {
     if (samples.empty()) return 0;
     double sum = 0;
-    for (float s : samples) sum += static_cast<double>(s) * s;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
     return sum / static_cast<double>(samples.size());
 }
 
@@ -36,7 +37,8 @@ std::vector<float> applyClockError(const std::vector<float>& signal, double ppm)
                 t[static_cast<std::size_t>(p * kTaps + k)] = static_cast<float>(sinc * w);
                 sum += sinc * w;
             }
-            for (int k = 0; k < kTaps; ++k) t[static_cast<std::size_t>(p * kTaps + k)] /= static_cast<float>(sum);
+            for (int k = 0; k < kTaps; ++k)
+                t[static_cast<std::size_t>(p * kTaps + k)] /= static_cast<float>(sum);
         }
         return t;
     }();
@@ -51,7 +53,8 @@ std::vector<float> applyClockError(const std::vector<float>& signal, double ppm)
         float sum = 0;
         for (int k = 0; k < kTaps; ++k) {
             const long long i = base + k - (kTaps / 2 - 1);
-            if (i >= 0 && i < static_cast<long long>(signal.size())) sum += taps[k] * signal[static_cast<std::size_t>(i)];
+            if (i >= 0 && i < static_cast<long long>(signal.size()))
+                sum += taps[k] * signal[static_cast<std::size_t>(i)];
         }
         out[n] = sum;
     }
@@ -61,7 +64,8 @@ std::vector<float> applyClockError(const std::vector<float>& signal, double ppm)
 void addNoise(std::vector<float>& samples, double sigma, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::normal_distribution<double> gauss(0.0, 1.0);
-    for (float& s : samples) s += static_cast<float>(sigma * gauss(generator));
+    for (float& s : samples)
+        s += static_cast<float>(sigma * gauss(generator));
 }
 
 std::vector<float> passThroughChannel(const std::vector<float>& signal, const ChannelConditions& conditions,

@@ -9,8 +9,8 @@
 namespace zel::modem {
 
 struct ChannelConditions {
-    double snrDb = 0;      // signal power over the noise in 2500 Hz
-    double clockPpm = 0;   // sender's clock error
+    double snrDb = 0;    // signal power over the noise in 2500 Hz
+    double clockPpm = 0; // sender's clock error
     std::uint32_t seed = 1;
     double sampleRate = 8000.0;
 };

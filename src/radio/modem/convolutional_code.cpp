@@ -26,7 +26,8 @@ ViterbiDecoder::ViterbiDecoder(int depth) : depth_(depth), history_(static_cast<
 
 void ViterbiDecoder::reset() {
     metric_.fill(0.0f);
-    for (auto& h : history_) h.fill(0);
+    for (auto& h : history_)
+        h.fill(0);
     head_ = 0;
     steps_ = 0;
 }
@@ -39,10 +40,12 @@ int ViterbiDecoder::step(const std::array<float, 4>& codeMetric) {
     auto& survivors = history_[static_cast<std::size_t>(head_)];
     for (unsigned s = 0; s < kStates; ++s) {
         const unsigned input = s & 1u;
-        const unsigned p0 = s >> 1;         // oldest bit of the previous state was 0
-        const unsigned p1 = (s >> 1) | 8u;  // ... or 1
-        const float m0 = metric_[p0] + codeMetric[static_cast<std::size_t>(convolutionalOutput((p0 << 1) | input))];
-        const float m1 = metric_[p1] + codeMetric[static_cast<std::size_t>(convolutionalOutput((p1 << 1) | input))];
+        const unsigned p0 = s >> 1;        // oldest bit of the previous state was 0
+        const unsigned p1 = (s >> 1) | 8u; // ... or 1
+        const float m0 =
+            metric_[p0] + codeMetric[static_cast<std::size_t>(convolutionalOutput((p0 << 1) | input))];
+        const float m1 =
+            metric_[p1] + codeMetric[static_cast<std::size_t>(convolutionalOutput((p1 << 1) | input))];
         if (m0 >= m1) {
             next[s] = m0;
             survivors[s] = static_cast<std::uint8_t>(p0);
@@ -53,14 +56,16 @@ int ViterbiDecoder::step(const std::array<float, 4>& codeMetric) {
     }
     // Keep the metrics small: only their differences matter.
     const float best = *std::max_element(next.begin(), next.end());
-    for (unsigned s = 0; s < kStates; ++s) metric_[s] = next[s] - best;
+    for (unsigned s = 0; s < kStates; ++s)
+        metric_[s] = next[s] - best;
 
     const int size = static_cast<int>(history_.size());
     const int current = head_;
     head_ = (head_ + 1) % size;
     if (++steps_ <= depth_) return -1;
 
-    unsigned state = static_cast<unsigned>(std::max_element(metric_.begin(), metric_.end()) - metric_.begin());
+    unsigned state =
+        static_cast<unsigned>(std::max_element(metric_.begin(), metric_.end()) - metric_.begin());
     int index = current;
     for (int i = 0; i < depth_; ++i) {
         state = history_[static_cast<std::size_t>(index)][state];

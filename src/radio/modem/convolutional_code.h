@@ -10,11 +10,11 @@
 namespace zel::modem {
 
 class ConvolutionalEncoder {
-public:
+  public:
     int encode(bool bit);
     void reset() { state_ = 0; }
 
-private:
+  private:
     unsigned state_ = 0;
 };
 
@@ -22,14 +22,14 @@ private:
 // codes (larger is likelier) and, once the survivors reach back far enough, gives the input
 // bit decided `depth` steps ago.
 class ViterbiDecoder {
-public:
+  public:
     explicit ViterbiDecoder(int depth = 40);
     // Returns 0 or 1 once the decoder has filled its traceback, else -1.
     int step(const std::array<float, 4>& codeMetric);
     void reset();
     int delay() const { return depth_; }
 
-private:
+  private:
     static constexpr int kStates = 16;
     int depth_;
     std::array<float, kStates> metric_{};

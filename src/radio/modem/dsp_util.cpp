@@ -29,7 +29,8 @@ std::vector<float> designLowPass(int taps, double cutoff, double kaiserBeta) {
         h[static_cast<std::size_t>(i)] = static_cast<float>(sinc * window);
         sum += sinc * window;
     }
-    for (float& v : h) v = static_cast<float>(v / sum);
+    for (float& v : h)
+        v = static_cast<float>(v / sum);
     return h;
 }
 

@@ -14,7 +14,7 @@ inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Oscillator kept as a rotating phasor; renormalised now and then so rounding never lets
 // its amplitude creep. Changing the frequency keeps the phase continuous.
 class Oscillator {
-public:
+  public:
     void setFrequency(double hz, double sampleRate) {
         frequencyHz_ = hz;
         const double w = kTwoPi * hz / sampleRate;
@@ -32,7 +32,7 @@ public:
     }
     void resetPhase() { phasor_ = {1.0, 0.0}; }
 
-private:
+  private:
     double frequencyHz_ = 0;
     std::complex<double> phasor_{1.0, 0.0};
     std::complex<double> step_{1.0, 0.0};
@@ -45,7 +45,7 @@ std::vector<float> designLowPass(int taps, double cutoff, double kaiserBeta);
 
 // Complex FIR low-pass that keeps one output in `decimation`.
 class DecimatingFir {
-public:
+  public:
     DecimatingFir() = default;
     DecimatingFir(std::vector<float> taps, int decimation);
     // Returns true and sets `out` when an output sample is due.
@@ -53,7 +53,7 @@ public:
     void reset();
     int decimation() const { return decimation_; }
 
-private:
+  private:
     std::vector<float> taps_;
     std::vector<Complex> history_; // doubled so a window is always contiguous
     int position_ = 0;
@@ -61,6 +61,8 @@ private:
     int phase_ = 0;
 };
 
-inline float powerOf(Complex c) { return c.real() * c.real() + c.imag() * c.imag(); }
+inline float powerOf(Complex c) {
+    return c.real() * c.real() + c.imag() * c.imag();
+}
 
 } // namespace zel::modem

@@ -20,7 +20,8 @@ std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 void put32(std::vector<unsigned char>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 void put16(std::vector<unsigned char>& out, std::uint16_t v) {
     out.push_back(static_cast<unsigned char>(v));
@@ -36,7 +37,8 @@ std::optional<WavAudio> readWavFile(const std::string& path, std::string& error)
         return std::nullopt;
     }
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0 || std::memcmp(data.data() + 8, "WAVE", 4) != 0) {
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0 ||
+        std::memcmp(data.data() + 8, "WAVE", 4) != 0) {
         error = "El archivo " + path + " no es un archivo WAV";
         return std::nullopt;
     }
@@ -61,7 +63,8 @@ std::optional<WavAudio> readWavFile(const std::string& path, std::string& error)
             haveFormat = true;
         } else if (std::memcmp(data.data() + pos, "data", 4) == 0) {
             if (!haveFormat || channels <= 0 || audio.sampleRate <= 0 ||
-                !((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) || (format == 3 && bits == 32))) {
+                !((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                  (format == 3 && bits == 32))) {
                 error = "Formato de sonido no admitido en " + path;
                 return std::nullopt;
             }
@@ -72,7 +75,8 @@ std::optional<WavAudio> readWavFile(const std::string& path, std::string& error)
             for (std::size_t f = 0; f < frames; ++f) {
                 double sum = 0;
                 for (int c = 0; c < channels; ++c) {
-                    const unsigned char* p = data.data() + body + f * frame + static_cast<std::size_t>(c) * bytesPerSample;
+                    const unsigned char* p =
+                        data.data() + body + f * frame + static_cast<std::size_t>(c) * bytesPerSample;
                     double v = 0;
                     if (format == 3) {
                         float x;
@@ -83,7 +87,10 @@ std::optional<WavAudio> readWavFile(const std::string& path, std::string& error)
                     } else if (bits == 16) {
                         v = static_cast<std::int16_t>(le16(p)) / 32768.0;
                     } else if (bits == 24) {
-                        const std::int32_t x = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) | (static_cast<std::uint32_t>(p[2]) << 24)) >> 8;
+                        const std::int32_t x =
+                            static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) |
+                                                      (static_cast<std::uint32_t>(p[2]) << 24)) >>
+                            8;
                         v = x / 8388608.0;
                     } else {
                         v = static_cast<std::int32_t>(le32(p)) / 2147483648.0;

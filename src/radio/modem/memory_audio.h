@@ -22,7 +22,7 @@ std::optional<WavAudio> readWavFile(const std::string& path, std::string& error)
 bool writeWavFile(const std::string& path, const WavAudio& audio, std::string& error);
 
 class MemoryAudioDevice final : public AudioDevice {
-public:
+  public:
     explicit MemoryAudioDevice(int sampleRate = 8000) : sampleRate_(sampleRate) {}
     // Recorded audio, handed out `blockSize` samples per read, as a card would.
     void setRecording(std::vector<float> samples, std::size_t blockSize = 512);
@@ -35,7 +35,7 @@ public:
     std::size_t write(std::span<const float> in) override;
     std::size_t queuedForPlaying() const override { return 0; }
 
-private:
+  private:
     int sampleRate_;
     std::vector<float> recording_;
     std::size_t readPosition_ = 0;

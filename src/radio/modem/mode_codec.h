@@ -61,7 +61,7 @@ struct RxContext {
 
 // Receives what a decoder finds.
 class DecoderSink {
-public:
+  public:
     virtual ~DecoderSink() = default;
     // One received byte of text (the channel turns bytes into characters of its charset).
     virtual void decodedByte(std::uint8_t byte) = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 class ModeDecoder {
-public:
+  public:
     virtual ~ModeDecoder() = default;
     virtual void reset() = 0;
     // Complex baseband at ModeSettings::sampleRate, mixed down by the channel's carrier.
@@ -85,7 +85,7 @@ public:
 
 // What an encoder asks of its channel while transmitting.
 class TxFeed {
-public:
+  public:
     virtual ~TxFeed() = default;
     // The next byte to send, or nothing when the queue is empty (the encoder then idles).
     virtual std::optional<std::uint8_t> nextByte() = 0;
@@ -96,7 +96,7 @@ public:
 };
 
 class ModeEncoder {
-public:
+  public:
     virtual ~ModeEncoder() = default;
     // Fills `out` with complex baseband (unit peak amplitude) and returns how many samples it
     // wrote; fewer than out.size() means the transmission (postamble included) is over.

@@ -30,7 +30,9 @@ std::unique_ptr<ModeEncoder> makeModeEncoder(const ModeSettings& settings) {
     return nullptr;
 }
 
-bool modeImplemented(int mode) { return mode == kModeBpsk || mode == kModeQpskUpper || mode == kModeQpskLower; }
+bool modeImplemented(int mode) {
+    return mode == kModeBpsk || mode == kModeQpskUpper || mode == kModeQpskLower;
+}
 
 double defaultSpeedFor(int mode) {
     switch (mode) {

@@ -45,9 +45,11 @@ void ModemFrontEnd::processModemRate(std::span<float> samples) {
         received_ += static_cast<long long>(chunk);
         // A client may detach itself from inside a callback: walk a copy.
         const std::vector<FrontEndClient*> clients = clients_;
-        for (FrontEndClient* c : clients) c->onReceivedAudio(part);
+        for (FrontEndClient* c : clients)
+            c->onReceivedAudio(part);
         if (frameDone)
-            for (FrontEndClient* c : clients) c->onSpectrumFrame();
+            for (FrontEndClient* c : clients)
+                c->onSpectrumFrame();
         done += chunk;
     }
 }
@@ -56,7 +58,8 @@ void ModemFrontEnd::pullTx(std::span<float> out) {
     while (txReady_.size() < out.size()) {
         txModem_.assign(kTxChunk, 0.0f);
         const std::vector<FrontEndClient*> clients = clients_;
-        for (FrontEndClient* c : clients) c->addTransmitAudio(txModem_);
+        for (FrontEndClient* c : clients)
+            c->addTransmitAudio(txModem_);
         txCard_.clear();
         txResampler_.process(txModem_, txCard_);
         txReady_.insert(txReady_.end(), txCard_.begin(), txCard_.end());
@@ -69,7 +72,8 @@ void ModemFrontEnd::pullTx(std::span<float> out) {
 
 std::vector<float> ModemFrontEnd::recentWave() const {
     std::vector<float> out(kWaveLength);
-    for (std::size_t i = 0; i < kWaveLength; ++i) out[i] = wave_[(wavePos_ + i) % kWaveLength];
+    for (std::size_t i = 0; i < kWaveLength; ++i)
+        out[i] = wave_[(wavePos_ + i) % kWaveLength];
     return out;
 }
 

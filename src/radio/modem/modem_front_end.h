@@ -16,7 +16,7 @@
 namespace zel::modem {
 
 class FrontEndClient {
-public:
+  public:
     virtual ~FrontEndClient() = default;
     virtual void onReceivedAudio(std::span<const float> audio) = 0; // at kModemSampleRate
     virtual void onSpectrumFrame() = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class ModemFrontEnd {
-public:
+  public:
     explicit ModemFrontEnd(int cardSampleRate = static_cast<int>(kModemSampleRate));
     ModemFrontEnd(const ModemFrontEnd&) = delete;
     ModemFrontEnd& operator=(const ModemFrontEnd&) = delete;
@@ -48,7 +48,7 @@ public:
     std::vector<float> recentWave() const;
     long long receivedSamples() const { return received_; }
 
-private:
+  private:
     void processModemRate(std::span<float> samples);
 
     int cardRate_;

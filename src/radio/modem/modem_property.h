@@ -4,9 +4,8 @@
 
 namespace zel::modem {
 
-template <class Owner, class T, T (Owner::*Get)() const, void (Owner::*Set)(T)>
-class Property {
-public:
+template <class Owner, class T, T (Owner::*Get)() const, void (Owner::*Set)(T)> class Property {
+  public:
     explicit Property(Owner* owner) : owner_(owner) {}
     Property(const Property&) = delete;
     Property& operator=(const Property& other) { return *this = static_cast<T>(other); }
@@ -17,20 +16,19 @@ public:
     operator T() const { return (owner_->*Get)(); }
     T operator()() const { return (owner_->*Get)(); }
 
-private:
+  private:
     Owner* owner_;
 };
 
-template <class Owner, class T, T (Owner::*Get)() const>
-class ReadOnlyProperty {
-public:
+template <class Owner, class T, T (Owner::*Get)() const> class ReadOnlyProperty {
+  public:
     explicit ReadOnlyProperty(Owner* owner) : owner_(owner) {}
     ReadOnlyProperty(const ReadOnlyProperty&) = delete;
     ReadOnlyProperty& operator=(const ReadOnlyProperty&) = delete;
     operator T() const { return (owner_->*Get)(); }
     T operator()() const { return (owner_->*Get)(); }
 
-private:
+  private:
     Owner* owner_;
 };
 

@@ -7,7 +7,7 @@
 namespace zel::modem {
 
 class NotchBank {
-public:
+  public:
     explicit NotchBank(double sampleRate) : sampleRate_(sampleRate) {}
     // Returns the index of the new notch.
     int add(double frequencyHz);
@@ -16,7 +16,7 @@ public:
     const std::vector<double>& frequencies() const { return frequencies_; }
     void process(float* samples, std::size_t count);
 
-private:
+  private:
     struct Section {
         float b0, b1, b2, a1, a2;
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;

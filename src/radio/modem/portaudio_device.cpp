@@ -7,7 +7,9 @@
 
 namespace zel::modem {
 
-PortAudioDevice::PortAudioDevice() { initialised_ = Pa_Initialize() == paNoError; }
+PortAudioDevice::PortAudioDevice() {
+    initialised_ = Pa_Initialize() == paNoError;
+}
 
 PortAudioDevice::~PortAudioDevice() {
     close();
@@ -56,8 +58,9 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
     input_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
     output_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
     PaStream* stream = nullptr;
-    const PaError result = Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified,
-                                         paClipOff, reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
+    const PaError result =
+        Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                      reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
     if (result != paNoError) {
         error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
         return false;
@@ -78,8 +81,8 @@ void PortAudioDevice::close() {
     stream_ = nullptr;
 }
 
-int PortAudioDevice::callback(const void* input, void* output, unsigned long frames, const void*, unsigned long,
-                              void* self) {
+int PortAudioDevice::callback(const void* input, void* output, unsigned long frames, const void*,
+                              unsigned long, void* self) {
     auto* device = static_cast<PortAudioDevice*>(self);
     if (input) {
         const std::span<const float> in(static_cast<const float*>(input), frames);

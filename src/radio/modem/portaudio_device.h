@@ -22,7 +22,7 @@ struct SoundCardInfo {
 };
 
 class PortAudioDevice final : public AudioDevice {
-public:
+  public:
     PortAudioDevice();
     ~PortAudioDevice() override;
     PortAudioDevice(const PortAudioDevice&) = delete;
@@ -41,7 +41,7 @@ public:
     std::size_t queuedForPlaying() const override { return output_ ? output_->available() : 0; }
     int takeError() override;
 
-private:
+  private:
     static int callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
                         unsigned long statusFlags, void* self);
 

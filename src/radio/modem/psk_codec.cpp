@@ -24,19 +24,23 @@ std::array<float, 7> zeroForcingTaps() {
     constexpr double side = 1.0 / 6.0;
     // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - 3).
     std::array<double, n> c{}, d{}, g{};
-    for (int m = 0; m < n; ++m) d[static_cast<std::size_t>(m)] = m == 3 ? 1.0 : 0.0;
+    for (int m = 0; m < n; ++m)
+        d[static_cast<std::size_t>(m)] = m == 3 ? 1.0 : 0.0;
     c[0] = side / 1.0;
     d[0] = d[0] / 1.0;
     for (int m = 1; m < n; ++m) {
         const double denom = 1.0 - side * c[static_cast<std::size_t>(m - 1)];
         c[static_cast<std::size_t>(m)] = side / denom;
-        d[static_cast<std::size_t>(m)] = (d[static_cast<std::size_t>(m)] - side * d[static_cast<std::size_t>(m - 1)]) / denom;
+        d[static_cast<std::size_t>(m)] =
+            (d[static_cast<std::size_t>(m)] - side * d[static_cast<std::size_t>(m - 1)]) / denom;
     }
     g[n - 1] = d[n - 1];
     for (int m = n - 2; m >= 0; --m)
-        g[static_cast<std::size_t>(m)] = d[static_cast<std::size_t>(m)] - c[static_cast<std::size_t>(m)] * g[static_cast<std::size_t>(m + 1)];
+        g[static_cast<std::size_t>(m)] = d[static_cast<std::size_t>(m)] -
+                                         c[static_cast<std::size_t>(m)] * g[static_cast<std::size_t>(m + 1)];
     std::array<float, 7> taps{};
-    for (int m = 0; m < n; ++m) taps[static_cast<std::size_t>(m)] = static_cast<float>(g[static_cast<std::size_t>(m)]);
+    for (int m = 0; m < n; ++m)
+        taps[static_cast<std::size_t>(m)] = static_cast<float>(g[static_cast<std::size_t>(m)]);
     return taps;
 }
 
@@ -50,7 +54,9 @@ Complex qpskTurn(int code, bool lower) {
 
 } // namespace
 
-int pskPreambleSymbols(double baud) { return std::max(16, static_cast<int>(std::lround(baud * 32.0 / 31.25))); }
+int pskPreambleSymbols(double baud) {
+    return std::max(16, static_cast<int>(std::lround(baud * 32.0 / 31.25)));
+}
 
 // ---------------------------------------------------------------------------------------
 // Receiver
@@ -61,7 +67,8 @@ PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant
     decimatedRate_ = sampleRate / decimation;
     samplesPerSymbol_ = decimatedRate_ / variant.baud;
     const int lowpassTaps = decimation > 1 ? 6 * decimation + 1 : 1;
-    lowpass_ = DecimatingFir(decimation > 1 ? designLowPass(lowpassTaps, 0.5 / decimation, 5.0) : std::vector<float>{1.0f},
+    lowpass_ = DecimatingFir(decimation > 1 ? designLowPass(lowpassTaps, 0.5 / decimation, 5.0)
+                                            : std::vector<float>{1.0f},
                              decimation);
     const int matchedLength = std::max(2, static_cast<int>(std::lround(2.0 * samplesPerSymbol_)));
     matchedTaps_.resize(static_cast<std::size_t>(matchedLength));
@@ -71,7 +78,8 @@ PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant
         matchedTaps_[static_cast<std::size_t>(i)] = static_cast<float>(s * s);
         sum += s * s;
     }
-    for (float& t : matchedTaps_) t = static_cast<float>(t / sum);
+    for (float& t : matchedTaps_)
+        t = static_cast<float>(t / sum);
     equalizerTaps_ = zeroForcingTaps();
     reset();
 }
@@ -169,7 +177,8 @@ void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink&
     equalizerInput_.back() = symbol;
     if (++symbolsSeen_ < static_cast<int>(equalizerInput_.size())) return;
     Complex equalized{};
-    for (std::size_t i = 0; i < equalizerInput_.size(); ++i) equalized += equalizerTaps_[i] * equalizerInput_[i];
+    for (std::size_t i = 0; i < equalizerInput_.size(); ++i)
+        equalized += equalizerTaps_[i] * equalizerInput_[i];
     const Complex differential = equalized * std::conj(previousEqualized_);
     previousEqualized_ = equalized;
     onDifferential(differential, context, sink);
@@ -218,7 +227,8 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
     }
     const Complex u = variant_.lowerSideband ? -std::conj(d) : -d;
     const float scale = 1.0f / (averagePower_ + 1e-20f);
-    const std::array<float, 4> metric = {u.real() * scale, -u.imag() * scale, -u.real() * scale, u.imag() * scale};
+    const std::array<float, 4> metric = {u.real() * scale, -u.imag() * scale, -u.real() * scale,
+                                         u.imag() * scale};
     const int bit = viterbi_.step(metric);
     if (bit >= 0) onBit(bit != 0, context, sink);
 }
@@ -232,13 +242,15 @@ void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {
         return;
     }
     const int byte = bits_.push(bit);
-    if (byte >= 0 && context.squelchOpen && settled_ && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
+    if (byte >= 0 && context.squelchOpen && settled_ && !holding_)
+        sink.decodedByte(static_cast<std::uint8_t>(byte));
 }
 
 // ---------------------------------------------------------------------------------------
 // Transmitter
 
-PskEncoder::PskEncoder(PskVariant variant, double sampleRate) : variant_(variant), step_(variant.baud / sampleRate) {}
+PskEncoder::PskEncoder(PskVariant variant, double sampleRate)
+    : variant_(variant), step_(variant.baud / sampleRate) {}
 
 Complex PskEncoder::applyBit(bool bit) {
     if (!variant_.quadrature) return bit ? previous_ : -previous_;
@@ -263,7 +275,8 @@ Complex PskEncoder::nextSymbol(TxFeed& feed) {
             if (pending_.empty()) {
                 if (const auto byte = feed.nextByte()) {
                     const std::string_view code = varicode::encode(*byte);
-                    for (char c : code) pending_.push_back({c == '1', -1});
+                    for (char c : code)
+                        pending_.push_back({c == '1', -1});
                     pending_.push_back({false, -1});
                     pending_.push_back({false, *byte});
                 } else if (feed.endRequested()) {

@@ -24,7 +24,7 @@ struct PskVariant {
 int pskPreambleSymbols(double baud);
 
 class PskDecoder final : public ModeDecoder {
-public:
+  public:
     PskDecoder(PskVariant variant, double sampleRate);
     void reset() override;
     void process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) override;
@@ -35,7 +35,7 @@ public:
     // Every decided data bit, squelch or not: for bit error measurements.
     std::function<void(bool)> bitTap;
 
-private:
+  private:
     void onFilteredSample(Complex sample, const RxContext& context, DecoderSink& sink);
     Complex matchedAt(double position) const;
     void onSymbol(Complex symbol, const RxContext& context, DecoderSink& sink);
@@ -74,14 +74,14 @@ private:
 };
 
 class PskEncoder final : public ModeEncoder {
-public:
+  public:
     PskEncoder(PskVariant variant, double sampleRate);
     std::size_t generate(std::span<Complex> out, TxFeed& feed) override;
 
     // Every data bit as it is modulated (preamble and postamble excluded).
     std::function<void(bool)> bitTap;
 
-private:
+  private:
     enum class Stage { Preamble, Data, Flush, Postamble, RampDown, Done };
     Complex nextSymbol(TxFeed& feed);
     Complex applyBit(bool bit);

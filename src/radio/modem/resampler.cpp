@@ -52,7 +52,8 @@ void RationalResampler::process(std::span<const float> input, std::vector<float>
             const float* taps = phases_.data() + static_cast<std::size_t>(phase) * tapsPerPhase_;
             const float* window = history_.data() + position_;
             float sum = 0;
-            for (int k = 0; k < tapsPerPhase_; ++k) sum += taps[k] * window[k];
+            for (int k = 0; k < tapsPerPhase_; ++k)
+                sum += taps[k] * window[k];
             output.push_back(sum);
             nextOutputAt_ += down_;
         }

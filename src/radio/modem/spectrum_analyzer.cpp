@@ -31,7 +31,8 @@ SpectrumAnalyzer::SpectrumAnalyzer(double sampleRate)
     for (int i = 0; i < kSize; ++i) {
         // Blackman-Harris: low side lobes for the waterfall.
         const double x = kTwoPi * i / kSize;
-        const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        const double w =
+            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
         window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
         sumSquares += w * w;
     }
@@ -71,7 +72,8 @@ std::size_t SpectrumAnalyzer::feed(std::span<const float> samples, bool& frameDo
 
 void SpectrumAnalyzer::computeFrame() {
     for (int i = 0; i < kSize; ++i)
-        fftIn_[i] = input_[static_cast<std::size_t>((writePos_ + i) & (kSize - 1))] * window_[static_cast<std::size_t>(i)];
+        fftIn_[i] = input_[static_cast<std::size_t>((writePos_ + i) & (kSize - 1))] *
+                    window_[static_cast<std::size_t>(i)];
     fftwf_execute(static_cast<fftwf_plan>(plan_));
     const auto* out = static_cast<const fftwf_complex*>(fftOut_);
     // Until enough frames are in, the averages are plain means, so early values are not
@@ -103,17 +105,19 @@ void SpectrumAnalyzer::updateNoiseFloor() {
         const int begin = b * kFloorBlock;
         const int end = std::min(kBins, begin + kFloorBlock);
         scratch.assign(slow_.begin() + begin, slow_.begin() + end);
-        const auto nth = scratch.begin() + static_cast<long>(kFloorPercentile * static_cast<double>(scratch.size()));
+        const auto nth =
+            scratch.begin() + static_cast<long>(kFloorPercentile * static_cast<double>(scratch.size()));
         std::nth_element(scratch.begin(), nth, scratch.end());
-        level[static_cast<std::size_t>(b)] = std::max(1e-15, static_cast<double>(*nth) / (kFloorBias * early));
+        level[static_cast<std::size_t>(b)] =
+            std::max(1e-15, static_cast<double>(*nth) / (kFloorBias * early));
     }
     for (int k = 0; k < kBins; ++k) {
         const double position = (k + 0.5) / kFloorBlock - 0.5;
         const int left = std::clamp(static_cast<int>(std::floor(position)), 0, blocks - 1);
         const int right = std::min(left + 1, blocks - 1);
         const double t = std::clamp(position - left, 0.0, 1.0);
-        noiseFloor_[static_cast<std::size_t>(k)] =
-            static_cast<float>(level[static_cast<std::size_t>(left)] * (1 - t) + level[static_cast<std::size_t>(right)] * t);
+        noiseFloor_[static_cast<std::size_t>(k)] = static_cast<float>(
+            level[static_cast<std::size_t>(left)] * (1 - t) + level[static_cast<std::size_t>(right)] * t);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace zel::modem {
 
 class SpectrumAnalyzer {
-public:
+  public:
     static constexpr int kSize = 2048; // 3.9 Hz bins at 8000 Hz
     static constexpr int kHop = 512;   // 15.6 frames a second
     static constexpr int kBins = kSize / 2 + 1;
@@ -29,8 +29,8 @@ public:
 
     double binHz() const { return sampleRate_ / kSize; }
     double sampleRate() const { return sampleRate_; }
-    const std::vector<float>& latestDb() const { return latestDb_; }    // display row, dB
-    const std::vector<float>& averaged() const { return averaged_; }    // ~0.25 s average, linear
+    const std::vector<float>& latestDb() const { return latestDb_; }     // display row, dB
+    const std::vector<float>& averaged() const { return averaged_; }     // ~0.25 s average, linear
     const std::vector<float>& noiseFloor() const { return noiseFloor_; } // per bin, linear
     long long frames() const { return frames_; }
     // The noise floor has seen enough frames to be trusted.
@@ -41,7 +41,7 @@ public:
     // Noise density (per Hz) around a frequency.
     double noiseDensity(double hz) const;
 
-private:
+  private:
     void computeFrame();
     void updateNoiseFloor();
     int binOf(double hz) const;

@@ -10,10 +10,11 @@
 namespace zel::modem {
 
 class SpscRing {
-public:
+  public:
     explicit SpscRing(std::size_t minimumCapacity) {
         std::size_t capacity = 1;
-        while (capacity < minimumCapacity + 1) capacity <<= 1;
+        while (capacity < minimumCapacity + 1)
+            capacity <<= 1;
         buffer_.assign(capacity, 0.0f);
         mask_ = capacity - 1;
     }
@@ -24,7 +25,8 @@ public:
         const std::size_t tail = tail_.load(std::memory_order_acquire);
         const std::size_t room = mask_ - ((head - tail) & mask_);
         const std::size_t n = std::min(room, in.size());
-        for (std::size_t i = 0; i < n; ++i) buffer_[(head + i) & mask_] = in[i];
+        for (std::size_t i = 0; i < n; ++i)
+            buffer_[(head + i) & mask_] = in[i];
         head_.store((head + n) & mask_, std::memory_order_release);
         return n;
     }
@@ -34,7 +36,8 @@ public:
         const std::size_t head = head_.load(std::memory_order_acquire);
         const std::size_t available = (head - tail) & mask_;
         const std::size_t n = std::min(available, out.size());
-        for (std::size_t i = 0; i < n; ++i) out[i] = buffer_[(tail + i) & mask_];
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = buffer_[(tail + i) & mask_];
         tail_.store((tail + n) & mask_, std::memory_order_release);
         return n;
     }
@@ -43,7 +46,7 @@ public:
     }
     std::size_t room() const { return mask_ - available(); }
 
-private:
+  private:
     std::vector<float> buffer_;
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> head_{0};

@@ -10,25 +10,42 @@ namespace {
 
 const char* iconvName(int charset) {
     switch (charset) {
-    case 128: return "CP932";  // Shift-JIS
-    case 129: return "CP949";  // Hangeul
-    case 134: return "GBK";    // GB2312
-    case 136: return "BIG5";   // Chinese Big5
-    case 161: return "CP1253"; // Greek
-    case 162: return "CP1254"; // Turkish
-    case 177: return "CP1255"; // Hebrew
-    case 178: return "CP1256"; // Arabic
-    case 186: return "CP1257"; // Baltic
-    case 204: return "CP1251"; // Cyrillic
-    case 222: return "CP874";  // Thai
-    case 238: return "CP1250"; // Central Europe
-    default: return "CP1252";
+    case 128:
+        return "CP932"; // Shift-JIS
+    case 129:
+        return "CP949"; // Hangeul
+    case 134:
+        return "GBK"; // GB2312
+    case 136:
+        return "BIG5"; // Chinese Big5
+    case 161:
+        return "CP1253"; // Greek
+    case 162:
+        return "CP1254"; // Turkish
+    case 177:
+        return "CP1255"; // Hebrew
+    case 178:
+        return "CP1256"; // Arabic
+    case 186:
+        return "CP1257"; // Baltic
+    case 204:
+        return "CP1251"; // Cyrillic
+    case 222:
+        return "CP874"; // Thai
+    case 238:
+        return "CP1250"; // Central Europe
+    default:
+        return "CP1252";
     }
 }
 
-bool doubleByte(int charset) { return charset == 128 || charset == 129 || charset == 134 || charset == 136; }
+bool doubleByte(int charset) {
+    return charset == 128 || charset == 129 || charset == 134 || charset == 136;
+}
 
-iconv_t asIconv(void* p) { return static_cast<iconv_t>(p); }
+iconv_t asIconv(void* p) {
+    return static_cast<iconv_t>(p);
+}
 
 } // namespace
 
@@ -61,7 +78,8 @@ std::string TextCharset::decode(const std::uint8_t* bytes, std::size_t count) co
     if (count == 1 && bytes[0] < 0x80) return std::string(1, static_cast<char>(bytes[0]));
     char in[4];
     count = std::min<std::size_t>(count, sizeof in);
-    for (std::size_t i = 0; i < count; ++i) in[i] = static_cast<char>(bytes[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        in[i] = static_cast<char>(bytes[i]);
     char out[16];
     char* inPtr = in;
     char* outPtr = out;
@@ -92,7 +110,11 @@ std::vector<std::uint8_t> TextCharset::encode(std::string_view utf8) const {
     while (i < utf8.size()) {
         // One UTF-8 sequence at a time, so an unknown character costs only itself.
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        std::size_t length = lead < 0x80         ? 1
+                             : (lead >> 5) == 6  ? 2
+                             : (lead >> 4) == 14 ? 3
+                             : (lead >> 3) == 30 ? 4
+                                                 : 1;
         length = std::min(length, utf8.size() - i);
         if (lead < 0x80) {
             bytes.push_back(lead);
@@ -100,7 +122,8 @@ std::vector<std::uint8_t> TextCharset::encode(std::string_view utf8) const {
             continue;
         }
         char in[4];
-        for (std::size_t k = 0; k < length; ++k) in[k] = utf8[i + k];
+        for (std::size_t k = 0; k < length; ++k)
+            in[k] = utf8[i + k];
         char out[8];
         char* inPtr = in;
         char* outPtr = out;
@@ -110,7 +133,8 @@ std::vector<std::uint8_t> TextCharset::encode(std::string_view utf8) const {
             outPtr == out) {
             bytes.push_back('?');
         } else {
-            for (char* p = out; p < outPtr; ++p) bytes.push_back(static_cast<std::uint8_t>(*p));
+            for (char* p = out; p < outPtr; ++p)
+                bytes.push_back(static_cast<std::uint8_t>(*p));
         }
         i += length;
     }

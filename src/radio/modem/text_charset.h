@@ -19,7 +19,7 @@ struct ReceivedChar {
 };
 
 class TextCharset {
-public:
+  public:
     explicit TextCharset(int charset = kCharsetAnsi);
     ~TextCharset();
     TextCharset(const TextCharset&) = delete;
@@ -34,7 +34,7 @@ public:
     std::optional<ReceivedChar> push(std::uint8_t byte);
     void reset() { lead_ = -1; }
 
-private:
+  private:
     bool isLeadByte(std::uint8_t byte) const;
     std::string decode(const std::uint8_t* bytes, std::size_t count) const;
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kLowestCarrierHz = 50.0;
 constexpr double kHighestCarrierHz = 3950.0;
-constexpr double kFineAfcGain = 0.02;   // of each per-symbol error estimate
-constexpr double kPullInAfcGain = 0.1;  // for the first measurements after the squelch opens
+constexpr double kFineAfcGain = 0.02;  // of each per-symbol error estimate
+constexpr double kPullInAfcGain = 0.1; // for the first measurements after the squelch opens
 constexpr int kPullInMeasurements = 48;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
 constexpr double kSquelchHysteresis = 100;
@@ -28,7 +28,9 @@ std::map<std::uint32_t, TMMVARI*>& registry() {
 }
 std::uint32_t nextHandle = 0x4D560001; // any non-zero value will do
 
-double clampCarrier(double hz) { return std::clamp(hz, kLowestCarrierHz, kHighestCarrierHz); }
+double clampCarrier(double hz) {
+    return std::clamp(hz, kLowestCarrierHz, kHighestCarrierHz);
+}
 
 } // namespace
 
@@ -98,7 +100,9 @@ void TMMVARI::reportCarrierIfMoved() {
     if (OnRxCarrier) OnRxCarrier(0, now);
 }
 
-void TMMVARI::setSquelchLevel(int level) { squelchLevel_ = std::clamp(level, 0, 2000); }
+void TMMVARI::setSquelchLevel(int level) {
+    squelchLevel_ = std::clamp(level, 0, 2000);
+}
 
 void TMMVARI::setMode(int mode) {
     if (mode == mode_) return;
@@ -129,10 +133,18 @@ void TMMVARI::rebuildDecoder() {
     charset_->reset();
 }
 
-void TMMVARI::setAfcWidth(int hz) { afcWidth_ = std::clamp(hz, 0, 1000); }
-void TMMVARI::setAfcLevel(int level) { afcLevel_ = std::clamp(level, 0, 100); }
-void TMMVARI::setModGain(int gain) { modGain_ = std::clamp(gain, 0, 32767); }
-void TMMVARI::setCollectType(int type) { collectType_ = std::clamp(type, 0, 2); }
+void TMMVARI::setAfcWidth(int hz) {
+    afcWidth_ = std::clamp(hz, 0, 1000);
+}
+void TMMVARI::setAfcLevel(int level) {
+    afcLevel_ = std::clamp(level, 0, 100);
+}
+void TMMVARI::setModGain(int gain) {
+    modGain_ = std::clamp(gain, 0, 32767);
+}
+void TMMVARI::setCollectType(int type) {
+    collectType_ = std::clamp(type, 0, 2);
+}
 
 void TMMVARI::setCharset(int charset) {
     if (charset == charset_->charset()) return;
@@ -170,7 +182,9 @@ void TMMVARI::AddNotchFreq(int hz) {
     if (hz > 0 && hz < kModemSampleRate / 2) frontEnd_->addNotch(hz);
 }
 
-void TMMVARI::DeleteNotch(int index) { frontEnd_->deleteNotch(index); }
+void TMMVARI::DeleteNotch(int index) {
+    frontEnd_->deleteNotch(index);
+}
 
 // ---------------------------------------------------------------------------------------
 // Transmit
@@ -228,6 +242,8 @@ void TMMVARI::finishTransmit() {
     encoder_.reset();
     txQueue_.clear();
     abortPending_ = false;
+    draining_ = false;
+    drainLeft_ = 0;
     const bool wasKeyed = pttKeyed_;
     pttKeyed_ = false;
     txState_ = kTxReceive;
@@ -244,6 +260,12 @@ void TMMVARI::addTransmitAudio(std::span<float> mix) {
         pttKeyed_ = true;
         if (OnPTT) OnPTT(1);
         if (!isTransmitting()) return; // the handler gave up
+    }
+    if (draining_) {
+        const std::size_t take = std::min(mix.size(), drainLeft_);
+        drainLeft_ -= take;
+        if (drainLeft_ == 0 || abortPending_) finishTransmit();
+        return;
     }
     txBaseband_.resize(mix.size());
     std::size_t made = mix.size();
@@ -263,7 +285,17 @@ void TMMVARI::addTransmitAudio(std::span<float> mix) {
         const Complex& b = txBaseband_[i];
         mix[i] += gain * static_cast<float>(b.real() * p.real() - b.imag() * p.imag());
     }
-    if (abortPending_ || made < mix.size()) finishTransmit();
+    if (abortPending_) {
+        finishTransmit();
+    } else if (made < mix.size()) {
+        const std::size_t rest = mix.size() - made;
+        if (pttTailSamples_ > rest) {
+            draining_ = true;
+            drainLeft_ = pttTailSamples_ - rest;
+        } else {
+            finishTransmit();
+        }
+    }
 }
 
 std::optional<std::uint8_t> TMMVARI::nextByte() {
@@ -320,7 +352,8 @@ void TMMVARI::frequencyError(double errorHz, double weight) {
 double TMMVARI::windowPower(double centreHz, const SignalShape& shape) const {
     const auto& spectrum = frontEnd_->spectrum();
     const double margin = kWindowMarginBins * spectrum.binHz();
-    return spectrum.signalPower(centreHz - shape.occupiedBelowHz - margin, centreHz + shape.occupiedAboveHz + margin);
+    return spectrum.signalPower(centreHz - shape.occupiedBelowHz - margin,
+                                centreHz + shape.occupiedAboveHz + margin);
 }
 
 int TMMVARI::signalQuality() const {
@@ -411,7 +444,8 @@ void TMMVARI::coarseAfc() {
     }
     double weighted = 0, total = 0;
     for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
-        const double e = std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
+        const double e =
+            std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
         weighted += e * k * bin;
         total += e;
     }
@@ -421,7 +455,8 @@ void TMMVARI::coarseAfc() {
     const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
-    const bool sameSignal = std::fabs(target - carrier_) < std::min(shape.occupiedBelowHz, shape.occupiedAboveHz);
+    const bool sameSignal =
+        std::fabs(target - carrier_) < std::min(shape.occupiedBelowHz, shape.occupiedAboveHz);
     const bool nothingBetterHere = !squelchOpen_ || energyAt(centre) < 0.7 * bestEnergy;
     const bool acquiring = !squelchOpen_ || afcMeasurements_ < kPullInMeasurements;
     if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {

@@ -16,10 +16,10 @@
 //  - wAFCLevel: the AFC only re-centres onto a signal at least this many dB above the noise
 //    (same measure as the squelch); wAFCWidth: how far (Hz) each side of the carrier it looks.
 
+#include "dsp_util.h"
 #include "mode_codec.h"
 #include "modem_front_end.h"
 #include "modem_property.h"
-#include "dsp_util.h"
 #include "text_charset.h"
 
 #include <cstdint>
@@ -43,7 +43,7 @@ enum ModemErrorCode : int {
 enum TxStateCode : int { kTxReceive = 0, kTxSending = 1, kTxReceiveRequested = 2, kTxWait = 3, kTxTone = 4 };
 
 class TMMVARI final : private FrontEndClient, private DecoderSink, private TxFeed {
-public:
+  public:
     // A modem alone on its sound card.
     explicit TMMVARI(int cardSampleRate = static_cast<int>(kModemSampleRate));
     // A modem sharing a sound card's front end with others.
@@ -131,6 +131,9 @@ public:
 
     // Transmitted characters come back through OnRxChar as they go on air (on by default).
     void setEchoTransmitted(bool on) { echoTransmitted_ = on; }
+    // Samples of silence pulled after the last transmitted sample before the transmitter is
+    // unkeyed: set it to the audio queued ahead of the card, so the tail is not cut.
+    void setPttTailSamples(std::size_t samples) { pttTailSamples_ = samples; }
 
     // --- what the views draw ---
     const std::vector<float>& spectrumDb() const { return frontEnd_->spectrum().latestDb(); }
@@ -143,7 +146,7 @@ public:
 
     static TMMVARI* fromHandle(std::uint32_t handle);
 
-private:
+  private:
     // FrontEndClient
     void onReceivedAudio(std::span<const float> audio) override;
     void onSpectrumFrame() override;
@@ -204,6 +207,9 @@ private:
     bool pttKeyed_ = false;
     bool generating_ = false;
     bool abortPending_ = false;
+    std::size_t pttTailSamples_ = 0;
+    bool draining_ = false;
+    std::size_t drainLeft_ = 0;
     long long toneSamples_ = 0;
 };
 

@@ -36,15 +36,19 @@ struct Tables {
     std::unordered_map<std::uint32_t, int> byKey; // key: length << 16 | bits
 
     Tables() {
-        for (int i = 0; i < 128; ++i) codes[static_cast<std::size_t>(i)] = kAscii[static_cast<std::size_t>(i)];
+        for (int i = 0; i < 128; ++i)
+            codes[static_cast<std::size_t>(i)] = kAscii[static_cast<std::size_t>(i)];
         std::unordered_map<std::string, bool> used;
-        for (int i = 0; i < 128; ++i) used[codes[static_cast<std::size_t>(i)]] = true;
+        for (int i = 0; i < 128; ++i)
+            used[codes[static_cast<std::size_t>(i)]] = true;
         int next = 128;
         for (int length = 1; length <= 16 && next < 256; ++length) {
             for (std::uint32_t v = 0; v < (1u << length) && next < 256; ++v) {
                 std::string word;
-                for (int b = length - 1; b >= 0; --b) word += ((v >> b) & 1u) ? '1' : '0';
-                if (word.front() != '1' || word.back() != '1' || word.find("00") != std::string::npos) continue;
+                for (int b = length - 1; b >= 0; --b)
+                    word += ((v >> b) & 1u) ? '1' : '0';
+                if (word.front() != '1' || word.back() != '1' || word.find("00") != std::string::npos)
+                    continue;
                 if (used.count(word)) continue;
                 used[word] = true;
                 codes[static_cast<std::size_t>(next++)] = word;
@@ -53,7 +57,8 @@ struct Tables {
         for (int i = 0; i < 256; ++i) {
             const std::string& w = codes[static_cast<std::size_t>(i)];
             std::uint32_t bits = 0;
-            for (char c : w) bits = (bits << 1) | (c == '1' ? 1u : 0u);
+            for (char c : w)
+                bits = (bits << 1) | (c == '1' ? 1u : 0u);
             byKey[(static_cast<std::uint32_t>(w.size()) << 16) | bits] = i;
         }
     }
@@ -66,7 +71,9 @@ const Tables& tables() {
 
 } // namespace
 
-std::string_view encode(std::uint8_t byte) { return tables().codes[byte]; }
+std::string_view encode(std::uint8_t byte) {
+    return tables().codes[byte];
+}
 
 int decode(std::uint32_t bits, int length) {
     if (length <= 0 || length > 16) return -1;

@@ -17,12 +17,16 @@ int decode(std::uint32_t bits, int length);
 
 // Assembles bytes from received bits.
 class BitDecoder {
-public:
+  public:
     // Returns the byte completed by this bit, or -1.
     int push(bool bit);
-    void reset() { bits_ = 0; length_ = 0; lastWasZero_ = false; }
+    void reset() {
+        bits_ = 0;
+        length_ = 0;
+        lastWasZero_ = false;
+    }
 
-private:
+  private:
     std::uint32_t bits_ = 0;
     int length_ = 0;
     bool lastWasZero_ = false;

@@ -13,7 +13,9 @@ namespace {
 constexpr int kFullScale = 2000;
 }
 
-TXMMVLvl::TXMMVLvl(QWidget* parent) : QWidget(parent) { setMinimumSize(8, 8); }
+TXMMVLvl::TXMMVLvl(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(8, 8);
+}
 
 void TXMMVLvl::Draw(std::uint32_t handle, int) {
     handle_ = handle;

@@ -10,7 +10,7 @@
 class TXMMVLvl : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TXMMVLvl(QWidget* parent = nullptr);
 
     void Draw(std::uint32_t handle, int unused = 0);
@@ -19,14 +19,14 @@ public:
     // The squelch value (0..2000) at a point of the meter.
     int squelchAt(QPoint point) const;
 
-signals:
+  signals:
     void OnLMouseUp();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool vertical() const { return height() > width(); }
 
     std::uint32_t handle_ = 0;

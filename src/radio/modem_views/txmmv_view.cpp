@@ -61,7 +61,8 @@ void TXMMVView::Draw(std::uint32_t handle) {
     carrierHz_ = modem->carrierHz();
     notches_ = modem->notchFrequencies();
     // The floor follows the median of the shown span, smoothed, so the colours hold still.
-    const auto shownBins = static_cast<std::size_t>(std::min<double>(spectrumDb_.size(), widthFreq_ / binHz_));
+    const auto shownBins =
+        static_cast<std::size_t>(std::min<double>(spectrumDb_.size(), widthFreq_ / binHz_));
     if (shownBins > 4) {
         std::vector<float> shown(spectrumDb_.begin(), spectrumDb_.begin() + static_cast<long>(shownBins));
         std::nth_element(shown.begin(), shown.begin() + static_cast<long>(shown.size() / 2), shown.end());
@@ -78,16 +79,20 @@ void TXMMVView::addWaterfallRow() {
     const int h = waterfall_.height();
     // Scroll down one row; the new row goes on top.
     if (h > 1)
-        std::memmove(waterfall_.scanLine(1), waterfall_.scanLine(0), static_cast<std::size_t>(waterfall_.bytesPerLine()) * (h - 1));
+        std::memmove(waterfall_.scanLine(1), waterfall_.scanLine(0),
+                     static_cast<std::size_t>(waterfall_.bytesPerLine()) * (h - 1));
     auto* row = reinterpret_cast<QRgb*>(waterfall_.scanLine(0));
     for (int x = 0; x < w; ++x) {
         // Strongest bin within the column, so a narrow line never falls between pixels.
         const double lowHz = static_cast<double>(x) * widthFreq_ / w;
         const double highHz = static_cast<double>(x + 1) * widthFreq_ / w;
-        const int first = std::clamp(static_cast<int>(std::floor(lowHz / binHz_ + 0.5)), 0, static_cast<int>(spectrumDb_.size()) - 1);
-        const int last = std::clamp(static_cast<int>(std::ceil(highHz / binHz_ - 0.5)), first, static_cast<int>(spectrumDb_.size()) - 1);
+        const int first = std::clamp(static_cast<int>(std::floor(lowHz / binHz_ + 0.5)), 0,
+                                     static_cast<int>(spectrumDb_.size()) - 1);
+        const int last = std::clamp(static_cast<int>(std::ceil(highHz / binHz_ - 0.5)), first,
+                                    static_cast<int>(spectrumDb_.size()) - 1);
         float db = spectrumDb_[static_cast<std::size_t>(first)];
-        for (int k = first + 1; k <= last; ++k) db = std::max(db, spectrumDb_[static_cast<std::size_t>(k)]);
+        for (int k = first + 1; k <= last; ++k)
+            db = std::max(db, spectrumDb_[static_cast<std::size_t>(k)]);
         row[x] = zel::modemviews::waterfallColour((db - (floorDb_ - 5.0)) / kRangeDb);
     }
 }
@@ -112,7 +117,8 @@ void TXMMVView::paintEvent(QPaintEvent*) {
     if (type_ == 0 && !spectrumDb_.empty() && binHz_ > 0) {
         QPainterPath path;
         for (int x = 0; x < w; ++x) {
-            const auto k = static_cast<std::size_t>(std::clamp(frequencyAt(x) / binHz_, 0.0, spectrumDb_.size() - 1.0));
+            const auto k =
+                static_cast<std::size_t>(std::clamp(frequencyAt(x) / binHz_, 0.0, spectrumDb_.size() - 1.0));
             const double level = std::clamp((spectrumDb_[k] - (floorDb_ - 5.0)) / kRangeDb, 0.0, 1.0);
             const double y = h - 1 - level * (h - 2);
             if (x == 0)
@@ -131,10 +137,12 @@ void TXMMVView::paintEvent(QPaintEvent*) {
                 p.drawEllipse(QPointF(w / 2.0 + wave_[i] * r, h / 2.0 - wave_[i + 1] * r), 1.5, 1.5);
         } else {
             float peak = 1e-6f;
-            for (float s : wave_) peak = std::max(peak, std::fabs(s));
+            for (float s : wave_)
+                peak = std::max(peak, std::fabs(s));
             QPainterPath path;
             for (std::size_t i = 0; i < wave_.size(); ++i) {
-                const double x = static_cast<double>(i) * (w - 1) / std::max<std::size_t>(1, wave_.size() - 1);
+                const double x =
+                    static_cast<double>(i) * (w - 1) / std::max<std::size_t>(1, wave_.size() - 1);
                 const double y = h / 2.0 - wave_[i] / peak * (h / 2.0 - 2);
                 if (i == 0)
                     path.moveTo(x, y);
@@ -186,4 +194,6 @@ void TXMMVView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit OnLMouseUp(frequencyAt(x));
 }
 
-void TXMMVView::mouseMoveEvent(QMouseEvent* event) { updateMouseNotch(static_cast<int>(event->position().x())); }
+void TXMMVView::mouseMoveEvent(QMouseEvent* event) {
+    updateMouseNotch(static_cast<int>(event->position().x()));
+}

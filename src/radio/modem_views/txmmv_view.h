@@ -14,7 +14,7 @@
 class TXMMVView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TXMMVView(QWidget* parent = nullptr);
 
     int type() const { return type_; }
@@ -41,19 +41,19 @@ public:
     int columnOf(double hz) const;
     const QImage& waterfallImage() const { return waterfall_; }
 
-signals:
+  signals:
     void OnLMouseDown(int frequency);
     void OnLMouseUp(int frequency);
     void OnRMouseDown(int frequency);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void addWaterfallRow();
     void updateMouseNotch(int x);
 
