@@ -36,6 +36,20 @@ class ProgramInterfaceWiring : public QObject {
     // Log sharing hands its link in here.
     void setSyncLink(SyncLink* link) { outbox_.setLink(link); }
 
+    // The receiver's entries under the window's names. Text from another program is
+    // applied like the operator's own action; text from the master or from a slave
+    // under the echo stop. Each is queued behind a message still being applied.
+    void ProcesarQSODesdeCadenaTCP_External(const QByteArray& datos) {
+        receiver_.submitMessage(datos, SyncOrigin::programInterface());
+    }
+    void ProcesarQSORecibidoDesdeMaster(const QByteArray& datos) {
+        receiver_.submitMessage(datos, SyncOrigin::master());
+    }
+    void ProcesarQSORecibidoDesdeEsclavoEnMaster(const QByteArray& datos, SyncPeerId socketOrigen) {
+        receiver_.submitMessage(datos, SyncOrigin::slave(socketOrigen));
+    }
+    void ProcesarQSODesdeCadenaUDP(const QByteArray& datos) { receiver_.submitApiDatagram(datos); }
+
     // Filled by windows that come later; empty until then.
     std::function<void(int row, const QString& number)> callbookLookupHook; // after a received edit
     std::function<void(const QString& locator)> locatorHook;                // distance to a received locator
