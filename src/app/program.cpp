@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/contest_wiring.h"
 #include "app/entity_wiring.h"
+#include "network/program_interface_wiring.h"
 #include "entities/entity_holder_window.h"
 #include "entities/locator_calculator.h"
 #include "logbook/station_dialog.h"
@@ -41,6 +42,8 @@ void registerWindows() {
 
 void wireWindows(AppContext& ctx, TForm1* main) {
     installEntities(ctx, main);
+    if (ProgramInterfaceWiring* api = installProgramInterface(main))
+        QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
     installContestScoring(main, [](const QString& call) {
         if (!Form2)
             return QString();
