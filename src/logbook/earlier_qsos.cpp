@@ -1,0 +1,66 @@
+#include "logbook/earlier_qsos.h"
+
+#include "logbook/log_grid_model.h"
+#include "logbook/main_window.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TForm17* Form17 = nullptr;
+
+TForm17::TForm17(zel::AppContext& ctx, TForm1* main, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), ctx_(ctx), main_(main) {
+    Form17 = this;
+    setObjectName(QStringLiteral("Form17"));
+    resize(420, 220);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new QTableWidget(1, 6, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->horizontalHeader()->setVisible(false);
+    StringGrid1->verticalHeader()->setVisible(false);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setColumnWidth(5, 1);
+    layout->addWidget(StringGrid1);
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { StringGrid1DblClick(row); });
+    if (main_) connect(main_, &TForm1::earlierQsosRequested, this, &TForm17::showEarlierQsos);
+}
+
+TForm17::~TForm17() {
+    if (Form17 == this) Form17 = nullptr;
+}
+
+void TForm17::showEarlierQsos(const QString& call) {
+    setWindowTitle(QStringLiteral("QSO`s con: ") + call);
+    StringGrid1->clearContents();
+    StringGrid1->setRowCount(1);
+    rowIds_.clear();
+    if (main_) {
+        const zel::LogGrid& grid = main_->logbook().grid();
+        for (int r : grid.rowsOfCall(call)) {
+            const int last = StringGrid1->rowCount() - 1;
+            const QString cells[6] = {grid.cell(colDistintivo, r), grid.cell(colFecha, r),
+                                      grid.cell(colUTC, r),        grid.cell(colBanda, r),
+                                      grid.cell(colModo, r),       QString::number(r)};
+            for (int c = 0; c < 6; ++c)
+                StringGrid1->setItem(last, c, new QTableWidgetItem(cells[c]));
+            rowIds_.append(grid.rowId(r));
+            StringGrid1->setRowCount(last + 2);
+        }
+    }
+    show();
+    raise();
+}
+
+void TForm17::StringGrid1DblClick(int row) {
+    const QTableWidgetItem* numberCell = StringGrid1->item(row, 5);
+    if (!main_ || !numberCell || numberCell->text().isEmpty() || row >= rowIds_.size()) return;
+    const zel::LogGrid& grid = main_->logbook().grid();
+    const int logRow = grid.rowOfId(rowIds_[row]);
+    if (logRow < 1 || logRow > grid.rowCount() - 2) return;
+    main_->StringGrid1->selectRow(zel::LogGridModel::viewRow(logRow));
+}
