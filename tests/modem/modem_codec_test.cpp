@@ -4,6 +4,7 @@
 #include "radio/modem/convolutional_code.h"
 #include "radio/modem/psk_codec.h"
 #include "radio/modem/text_charset.h"
+#include "radio/modem/tmmvari.h"
 #include "radio/modem/varicode.h"
 
 #include <QtTest>
@@ -24,6 +25,8 @@ class ModemCodecTest : public QObject {
     void bitErrorRateNearDbpskTheory_data();
     void bitErrorRateNearDbpskTheory();
     void doubleByteCharsetsPairBytes();
+    void commonPsk31WaveformDecodes_data();
+    void commonPsk31WaveformDecodes();
 };
 
 void ModemCodecTest::varicodeCoversEveryByte() {
@@ -199,6 +202,74 @@ void ModemCodecTest::doubleByteCharsetsPairBytes() {
     for (std::uint8_t b : spanish)
         if (auto c = western.push(b)) decoded += c->text;
     QCOMPARE(QString::fromStdString(decoded), QString::fromUtf8("año € ?"));
+}
+
+void ModemCodecTest::commonPsk31WaveformDecodes_data() {
+    QTest::addColumn<bool>("quadrature");
+    QTest::addColumn<int>("listenMode");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("BPSK31") << false << int(kModeBpsk) << true;
+    QTest::newRow("QPSK31 heard as U") << true << int(kModeQpskUpper) << true;
+    QTest::newRow("QPSK31 heard as L") << true << int(kModeQpskLower) << false;
+}
+
+// A PSK31 transmission built here straight from the published description, independent of
+// our encoder: each symbol selects a phase change (0: 180, 1: 270, 2: 0, 3: 90 degrees),
+// BPSK sends 2 for a 1 bit and 0 for a 0 bit, QPSK sends (4 - code) & 3 for the code of each
+// bit; I and Q move from the old point to the new one along 0.5 + 0.5 cos(pi t / T) and go
+// out as I cos(wt) + Q sin(wt). Our receiver must read it in the matching mode.
+void ModemCodecTest::commonPsk31WaveformDecodes() {
+    QFETCH(bool, quadrature);
+    QFETCH(int, listenMode);
+    QFETCH(bool, readable);
+    const std::string text = "cq de ea4zzz k";
+    std::vector<int> symbols(32, 0); // preamble: reversals
+    ConvolutionalEncoder encoder;
+    auto sendBit = [&](bool bit) {
+        symbols.push_back(quadrature ? (4 - encoder.encode(bit)) & 3 : (bit ? 2 : 0));
+    };
+    for (unsigned char c : text) {
+        for (char b : varicode::encode(c))
+            sendBit(b == '1');
+        sendBit(false);
+        sendBit(false);
+    }
+    if (quadrature)
+        for (int i = 0; i < 32; ++i)
+            sendBit(false);
+    for (int i = 0; i < 32; ++i)
+        symbols.push_back(2); // postamble: steady carrier
+    const std::complex<double> turns[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    std::vector<float> audio(4000, 0.0f);
+    std::complex<double> previous{1, 0};
+    double phase = 0;
+    for (int sym : symbols) {
+        const std::complex<double> next = previous * turns[sym];
+        for (int i = 0; i < 256; ++i) {
+            const double a = 0.5 * std::cos(i * M_PI / 256) + 0.5;
+            const std::complex<double> iq = a * previous + (1 - a) * next;
+            audio.push_back(
+                static_cast<float>(0.5 * (iq.real() * std::cos(phase) + iq.imag() * std::sin(phase))));
+            phase += 2 * M_PI * 1000.0 / 8000.0;
+        }
+        previous = next;
+    }
+    audio.insert(audio.end(), 4000, 0.0f);
+    addNoise(audio, 0.002, 8);
+
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = listenMode;
+    receiver.wRxCarrier = 1000;
+    std::string heard;
+    receiver.OnRxChar = [&](int, const std::string& s, int) { heard += s; };
+    for (std::size_t i = 0; i < audio.size(); i += 500)
+        receiver.pushRx(
+            std::span<const float>(audio.data() + i, std::min<std::size_t>(500, audio.size() - i)));
+    if (readable)
+        QCOMPARE(QString::fromStdString(heard), QString::fromStdString(text));
+    else
+        QVERIFY(heard != text);
 }
 
 QTEST_GUILESS_MAIN(ModemCodecTest)

@@ -8,8 +8,8 @@ namespace zel::modem {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int kPostambleSymbols = 32; // unmodulated carrier that tells receivers the end
-constexpr int kSteadySymbolsForEnd = 24;
+// No code word holds more than a dozen ones in a row; sixteen steady symbols are a postamble.
+constexpr int kSteadySymbolsForEnd = 16;
 constexpr int kReversalsForStart = 10;
 // After the squelch opens, output waits for a preamble-like run of reversals or, when the
 // signal was already under way, for this many symbols of tracking.
@@ -44,12 +44,12 @@ std::array<float, 7> zeroForcingTaps() {
     return taps;
 }
 
-// Phase turn of one QPSK symbol for output code c: pi - c*pi/2 on the upper sideband,
-// pi + c*pi/2 on the lower.
+// Phase turn of one QPSK symbol for output code c, as heard in the audio: pi + c*pi/2 on the
+// upper sideband (what other PSK31 programs send on USB), pi - c*pi/2 on the lower.
 Complex qpskTurn(int code, bool lower) {
-    static const Complex upper[4] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
-    static const Complex lowerTurns[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    return lower ? lowerTurns[code & 3] : upper[code & 3];
+    static const Complex upperTurns[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    static const Complex lowerTurns[4] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+    return lower ? lowerTurns[code & 3] : upperTurns[code & 3];
 }
 
 } // namespace
@@ -57,6 +57,14 @@ Complex qpskTurn(int code, bool lower) {
 int pskPreambleSymbols(double baud) {
     return std::max(16, static_cast<int>(std::lround(baud * 32.0 / 31.25)));
 }
+
+namespace {
+// Unmodulated carrier at the end, as long as the preamble and never under 32 symbols:
+// receivers take it as the end of the transmission.
+int postambleSymbols(double baud) {
+    return std::max(32, pskPreambleSymbols(baud));
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Receiver
@@ -225,7 +233,8 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
         onBit(d.real() > 0, context, sink);
         return;
     }
-    const Complex u = variant_.lowerSideband ? -std::conj(d) : -d;
+    // Undo the turn so that code c sits at exp(-j c pi/2).
+    const Complex u = variant_.lowerSideband ? -d : -std::conj(d);
     const float scale = 1.0f / (averagePower_ + 1e-20f);
     const std::array<float, 4> metric = {u.real() * scale, -u.imag() * scale, -u.real() * scale,
                                          u.imag() * scale};
@@ -281,7 +290,8 @@ Complex PskEncoder::nextSymbol(TxFeed& feed) {
                     pending_.push_back({false, *byte});
                 } else if (feed.endRequested()) {
                     stage_ = variant_.quadrature ? Stage::Flush : Stage::Postamble;
-                    stageCount_ = variant_.quadrature ? pskPreambleSymbols(variant_.baud) : kPostambleSymbols;
+                    stageCount_ = variant_.quadrature ? pskPreambleSymbols(variant_.baud)
+                                                      : postambleSymbols(variant_.baud);
                     continue;
                 } else {
                     pending_.push_back({false, -1}); // idle: phase reversals
@@ -296,7 +306,7 @@ Complex PskEncoder::nextSymbol(TxFeed& feed) {
         case Stage::Flush:
             if (stageCount_-- > 0) return applyBit(false);
             stage_ = Stage::Postamble;
-            stageCount_ = kPostambleSymbols;
+            stageCount_ = postambleSymbols(variant_.baud);
             continue;
         case Stage::Postamble:
             if (stageCount_-- > 0) return previous_;
