@@ -951,7 +951,8 @@ void TForm1::compruebapartereves(const QString& indi) {
 }
 
 void TForm1::compruebabuscar(const QString& indi) {
-    QString call = indi;
+    // Calls are logged in capitals; the search finds them however they are typed.
+    QString call = indi.toUpper();
     call.remove(QLatin1Char(' '));
     if (call.size() < 2) {
         ListBox1Items->setStringList({});
@@ -1070,17 +1071,19 @@ void TForm1::SpeedButton1Click() {
     const zel::QsoAddOutcome out = logbook_.addQso(req);
     using R = zel::QsoAddOutcome::Refusal;
     switch (out.refusal) {
-    case R::Exchange: paintRefused(Edit5); return;
-    case R::Callsign: paintRefused(Edit1); return;
-    case R::RstReceived: paintRefused(Edit2); return;
-    case R::RstSent: paintRefused(Edit3); return;
+    case R::Exchange: paintRefused(Edit5); break;
+    case R::Callsign: paintRefused(Edit1); break;
+    case R::RstReceived: paintRefused(Edit2); break;
+    case R::RstSent: paintRefused(Edit3); break;
     case R::DateTime:
-    case R::Number: return;
+    case R::Number: break;
     case R::None: break;
     }
-    // Staged values are used once.
+    // Staged values belong to the request that carried them, taken or refused.
     horasocket.clear(), fechasocket.clear(), bandasocket.clear(), modosocket.clear(), recibidasocket.clear(),
         enviadasocket.clear(), operadorsocket.clear(), gridsquare.clear(), freqsocket.clear(), comment.clear();
+    if (!out.ok())
+        return;
     if (Edit5->isEnabled())
         Edit5->setText(out.exchange);
     StringGrid1->selectRow(zel::LogGridModel::viewRow(out.row));
