@@ -751,19 +751,17 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::Salir1Click() { close(); }
 
-void TForm1::EstiloNormal1Click() {
-    ActualizarMarcasEstilo();
-    if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
-        return;
-    grabakey({}, QStringLiteral("estilo"), QStringLiteral("0"));
-    close();
-}
+void TForm1::EstiloNormal1Click() { switchStyle(QStringLiteral("0")); }
 
-void TForm1::EstiloOscuro1Click() {
+void TForm1::EstiloOscuro1Click() { switchStyle(QStringLiteral("1")); }
+
+// The style is read at start-up only, so choosing one closes the program (the close may
+// still be refused).
+void TForm1::switchStyle(const QString& estilo) {
     ActualizarMarcasEstilo();
     if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
         return;
-    grabakey({}, QStringLiteral("estilo"), QStringLiteral("1"));
+    grabakey({}, QStringLiteral("estilo"), estilo);
     close();
 }
 
@@ -1147,6 +1145,22 @@ void TForm1::setContestMode(bool on) {
     }
 }
 
+void TForm1::fillEntryLists() {
+    const zel::LogSession& s = logbook_.session();
+    const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
+    const QStringList bands = s.bandList();
+    ComboBox1->clear();
+    ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
+    const int i40 = ComboBox1->findText(QStringLiteral("40M"));
+    ComboBox1->setCurrentIndex(bands.isEmpty() && i40 >= 0 ? i40 : 0);
+    ComboBox2->clear();
+    ComboBox2->addItems(zel::logModeList());
+    ComboBox2->setCurrentIndex(0);
+    ComboBox3->clear();
+    ComboBox3->addItems(s.operators());
+    ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+}
+
 bool TForm1::AbreLog(const QString& log) {
     if (log.isEmpty())
         return false;
@@ -1175,19 +1189,7 @@ bool TForm1::openLogFile(const QString& headerPath) {
     Edit5->setEnabled(!logbook_.intercambio.isEmpty());
     setContestMode(s.isContest());
 
-    const QStringList bands = s.bandList();
-    {
-        const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
-        ComboBox1->clear();
-        ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
-        ComboBox1->setCurrentIndex(bands.isEmpty() ? ComboBox1->findText(QStringLiteral("40M")) : 0);
-        ComboBox2->clear();
-        ComboBox2->addItems(zel::logModeList());
-        ComboBox2->setCurrentIndex(0);
-        ComboBox3->clear();
-        ComboBox3->addItems(s.operators());
-        ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
-    }
+    fillEntryLists();
     setEntryPanelEnabled(true);
     Label40->setText(s.stationCall());
     Label49->setText(s.name());
@@ -1268,20 +1270,7 @@ void TForm1::adoptNewLog(const QStringList& header, const QString& headerPath) {
     logbook_.intercambio = s.exchange();
     setContestMode(s.isContest());
     clearScoreboard();
-    {
-        const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
-        const QStringList bands = s.bandList();
-        ComboBox1->clear();
-        ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
-        const int i40 = ComboBox1->findText(QStringLiteral("40M"));
-        ComboBox1->setCurrentIndex(i40 >= 0 ? i40 : 0);
-        ComboBox2->clear();
-        ComboBox2->addItems(zel::logModeList());
-        ComboBox2->setCurrentIndex(0);
-        ComboBox3->clear();
-        ComboBox3->addItems(s.operators());
-        ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
-    }
+    fillEntryLists();
     Edit5->setEnabled(s.isContest() && !logbook_.intercambio.isEmpty());
     setEntryPanelEnabled(true);
     Label40->setText(s.stationCall());

@@ -223,6 +223,9 @@ private:
     void resetFieldColour(QWidget* field);
     void showAddButtonNormal();
     void updateGuideLines();
+    void switchStyle(const QString& estilo);
+    // Band, mode and operator boxes from the open log's header.
+    void fillEntryLists();
     void readPositionKey();
 
     zel::AppContext& ctx_;
