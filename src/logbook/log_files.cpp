@@ -137,9 +137,11 @@ GridLoadResult parseGridDump(const QByteArray& bytes) {
         }
         r.dump.widths.append(int(w));
     }
-    r.dump.cells.resize(rows);
-    for (auto& row : r.dump.cells)
-        row.resize(columns);
+    // Rows are allocated at their exact size: growing an empty list rounds its block up
+    // to a power of two, which on a large log costs more than the cells themselves.
+    r.dump.cells.reserve(rows);
+    for (qint64 row = 0; row < rows; ++row)
+        r.dump.cells.append(LogRow(qsizetype(columns)));
     QHash<QByteArray, QString> pool;
     qsizetype idx = 3 + widthLines;
     for (qint64 c = 0; c < columns; ++c) {

@@ -350,7 +350,7 @@ void TestMainWindow::dupeAndPartialList() {
     TForm1& m = *w.main;
     QVERIFY(openLogByHand(m, app.paths.logsDir(), "DIARIO"));
     QVERIFY(w.show());
-    for (const QString& call : {"EA1ABC", "EA3AAA", "EA1ABC", "EA1XYZ", "F5XYZ"})
+    for (const QString call : {"EA1ABC", "EA3AAA", "EA1ABC", "EA1XYZ", "F5XYZ"})
         addByKeys(m, call);
     QCOMPARE(m.logbook().grid().qsoCount(), 5);
     const QString normal = QStringLiteral("&Añadir QSO");
@@ -429,7 +429,7 @@ void TestMainWindow::everyQsoIsOnDiskAfterClose() {
         QVERIFY(openLogByHand(m, app.paths.logsDir(), "DIARIO"));
         dataPath = m.logbook().session().rutaLog;
         QVERIFY(w.show());
-        for (const QString& call : {"EA1ABC", "EA2ABC", "EA3ABC"})
+        for (const QString call : {"EA1ABC", "EA2ABC", "EA3ABC"})
             addByKeys(m, call);
         // Each add saved in the background.
         m.logbook().writer().flush();

@@ -1,0 +1,31 @@
+#pragma once
+// Everything a window needs, with scripted prompts, a fake clock and a temporary home.
+#include "platform/app_context.h"
+
+#include <QTemporaryDir>
+
+namespace zel::test {
+
+struct TestApp {
+    QTemporaryDir dir;
+    AppPaths paths{dir.path() + QStringLiteral("/home")};
+    SettingsStore settings;
+    ScriptedPrompter prompter;
+    FakeClock clock;
+    RecordingNotifier notifier;
+    RecordingUrlOpener opener;
+    AppContext ctx{&paths, &settings, &prompter, &clock, &notifier, &opener};
+
+    TestApp() {
+        paths.ensureHome();
+        settings.open(paths.settingsFile());
+    }
+    // What is on disk now, read by a store of its own.
+    QString keyOnDisk(const QString& key) const {
+        SettingsStore fresh;
+        fresh.open(paths.settingsFile());
+        return fresh.read(key);
+    }
+};
+
+} // namespace zel::test
