@@ -8,7 +8,9 @@
 #include "entities/locator_calculator.h"
 #include "logbook/station_dialog.h"
 #include "app/startup.h"
+#include "logbook/grid_views_wiring.h"
 #include "logbook/log_dialog.h"
+#include "logbook/qso_editor.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
 #include "platform/app_context.h"
@@ -20,6 +22,7 @@
 namespace zel {
 
 void registerWindows() {
+    registerGridViewWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -42,8 +45,16 @@ void registerWindows() {
 
 void wireWindows(AppContext& ctx, TForm1* main) {
     installEntities(ctx, main);
-    if (ProgramInterfaceWiring* api = installProgramInterface(main))
+    installGridViews(main);
+    if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
+        if (Form5) {
+            QObject::connect(Form5, &TForm5::editSaved, main,
+                             [main](int row, const QsoEditorFields&) { sendSyncEdit(main, row); });
+            QObject::connect(Form5, &TForm5::awardsListChanged, main,
+                             [main](const QStringList& names) { sendSyncAwards(main, names); });
+        }
+    }
     installContestScoring(main, [](const QString& call) {
         if (!Form2)
             return QString();
