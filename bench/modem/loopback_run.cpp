@@ -4,6 +4,7 @@
 #include "radio/modem/tmmvari.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -96,7 +97,19 @@ LoopbackResult runLoopback(const LoopbackSetup& setup, const std::string& text) 
         position += static_cast<long long>(n);
     }
     result.audioSeconds = static_cast<double>(heard.size()) / 8000.0;
-    result.characterErrorRate = static_cast<double>(editDistance(text, result.received)) /
-                                static_cast<double>(std::max<std::size_t>(1, text.size()));
+    std::string sent = text;
+    if (setup.mode == kModeRttyLower || setup.mode == kModeRttyUpper) {
+        // Baudot has capitals only and sends every line break as CR LF.
+        auto teleprinter = [](std::string t) {
+            std::string out;
+            for (char c : t)
+                if (c != '\n') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return out;
+        };
+        sent = teleprinter(sent);
+        result.received = teleprinter(result.received);
+    }
+    result.characterErrorRate = static_cast<double>(editDistance(sent, result.received)) /
+                                static_cast<double>(std::max<std::size_t>(1, sent.size()));
     return result;
 }

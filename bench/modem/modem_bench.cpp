@@ -1,5 +1,6 @@
-// Modem figures: character error rate through noise against DBPSK theory, squelch on pure
-// noise, AFC pull-in and decoding speed. It prints numbers and passes or fails nothing.
+// Modem figures: character error rate through noise against theory (DBPSK, non-coherent FSK),
+// squelch on pure noise, AFC pull-in and decoding speed. It prints numbers and passes or fails
+// nothing.
 //
 //   modem_bench            everything
 //   modem_bench curves     only the CER curves
@@ -8,6 +9,7 @@
 
 #include "radio/modem/channel_simulator.h"
 #include "radio/modem/psk_codec.h"
+#include "radio/modem/rtty_codec.h"
 #include "radio/modem/tmmvari.h"
 #include "radio/modem/varicode.h"
 
@@ -41,11 +43,18 @@ double bitsPerCharacter(const std::string& text) {
     return bits / static_cast<double>(text.size());
 }
 
+double noncoherentFskBitErrorRate(double ebN0Db) {
+    return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0) / 2.0);
+}
+
 void printCurve(const char* name, int mode, double baud, std::size_t characters) {
     const std::string text = benchText(characters);
-    const double bits = bitsPerCharacter(text);
+    const bool rtty = mode == kModeRttyLower || mode == kModeRttyUpper;
+    // A Baudot character risks its start bit, five data bits and the stop bit (shifts ignored).
+    const double bits = rtty ? 7.0 : bitsPerCharacter(text);
     std::printf("\n%s, %zu characters per point, +7 Hz, 100 ppm, seed 1\n", name, characters);
-    std::printf("  SNR(2500)  Eb/N0   DBPSK BER    DBPSK CER    measured CER\n");
+    std::printf("  SNR(2500)  Eb/N0   %s BER   %s CER   measured CER\n", rtty ? "NC-FSK" : " DBPSK",
+                rtty ? "NC-FSK" : " DBPSK");
     for (int snr = -16; snr <= 0; ++snr) {
         LoopbackSetup s;
         s.mode = mode;
@@ -54,7 +63,7 @@ void printCurve(const char* name, int mode, double baud, std::size_t characters)
         const LoopbackResult r = runLoopback(s, text);
         // QPSK31 carries one data bit per symbol like BPSK31, so Eb/N0 is the same.
         const double ebN0 = snr + 10.0 * std::log10(2500.0 / baud);
-        const double ber = dbpskBitErrorRate(ebN0);
+        const double ber = rtty ? noncoherentFskBitErrorRate(ebN0) : dbpskBitErrorRate(ebN0);
         const double cer = 1.0 - std::pow(1.0 - ber, bits);
         std::printf("  %6d dB  %5.1f  %11.2e  %11.2e  %11.2e%s\n", snr, ebN0, ber, cer, r.characterErrorRate,
                     r.characterErrorRate == 0 ? " (none wrong)" : "");
@@ -88,7 +97,9 @@ void keyFigures() {
                         {"BPSK31", kModeBpsk, 31.25, -13, "still decoding (< 50%)", 0.5},
                         {"BPSK63", kModeBpsk, 62.5, -7, "< 1%", 0.01},
                         {"QPSK31 (U)", kModeQpskUpper, 31.25, -9, "< 1%", 0.01},
-                        {"QPSK31 (L)", kModeQpskLower, 31.25, -9, "< 1%", 0.01}};
+                        {"QPSK31 (L)", kModeQpskLower, 31.25, -9, "< 1%", 0.01},
+                        {"RTTY 45.45", kModeRttyUpper, 45.45, -3, "< 1%", 0.01},
+                        {"RTTY 45.45", kModeRttyUpper, 45.45, -6, "still decoding (< 50%)", 0.5}};
     for (const Row& r : rows) {
         const double cer = medianCer(r.mode, r.baud, r.snr, 2000);
         std::printf("  %-11s at %5.1f dB: CER %6.3f%%   wanted %s: %s\n", r.name, r.snr, 100 * cer, r.target,
@@ -105,11 +116,12 @@ void squelchOnNoise() {
         int mode;
         double baud;
     };
-    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625}, {"BPSK 20", kModeBpsk, 20},
-                          {"BPSK 31.25", kModeBpsk, 31.25},   {"BPSK 62.5", kModeBpsk, 62.5},
-                          {"BPSK 93.75", kModeBpsk, 93.75},   {"BPSK 125", kModeBpsk, 125},
-                          {"BPSK 250", kModeBpsk, 250},       {"QPSK/U 31.25", kModeQpskUpper, 31.25},
-                          {"QPSK/L 125", kModeQpskLower, 125}};
+    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625},  {"BPSK 20", kModeBpsk, 20},
+                          {"BPSK 31.25", kModeBpsk, 31.25},    {"BPSK 62.5", kModeBpsk, 62.5},
+                          {"BPSK 93.75", kModeBpsk, 93.75},    {"BPSK 125", kModeBpsk, 125},
+                          {"BPSK 250", kModeBpsk, 250},        {"QPSK/U 31.25", kModeQpskUpper, 31.25},
+                          {"QPSK/L 125", kModeQpskLower, 125}, {"RTTY/U 45.45", kModeRttyUpper, 45.45},
+                          {"RTTY/L 110", kModeRttyLower, 110}};
     for (const Case& c : cases) {
         for (int carrier : {600, 1500, 2400}) {
             TMMVARI receiver;
@@ -267,6 +279,20 @@ void speed() {
                 std::span<const float>(card.data() + i, std::min<std::size_t>(3072, card.size() - i)));
     });
     std::printf("  the same from a 48 kHz card (resampling included): %8.0fx\n", threeAt48k);
+    for (double baud : {45.45, 75.0, 110.0}) {
+        const double rtty = realTimeFactor(seconds, [&] {
+            RttyDecoder decoder({baud, false, 170.0}, 8000);
+            struct Sink : DecoderSink {
+                void decodedByte(std::uint8_t) override {}
+                void frequencyError(double, double) override {}
+            } sink;
+            for (std::size_t i = 0; i < baseband.size(); i += 512)
+                decoder.process(std::span<const Complex>(baseband.data() + i,
+                                                         std::min<std::size_t>(512, baseband.size() - i)),
+                                RxContext{true, 1000}, sink);
+        });
+        std::printf("  RTTY %6.2f baud decoder (mixing excluded):        %8.0fx\n", baud, rtty);
+    }
 }
 
 } // namespace
@@ -280,6 +306,7 @@ int main(int argc, char** argv) {
         const std::size_t n = argc > 5 ? static_cast<std::size_t>(std::atoi(argv[5])) : 200;
         if (argc > 6) s.offsetHz = std::atof(argv[6]);
         if (argc > 7) s.clockPpm = std::atof(argv[7]);
+        if (argc > 8) s.afc = std::atoi(argv[8]) != 0;
         s.trace = std::getenv("MODEM_TRACE") != nullptr;
         const std::string text = benchText(n);
         const LoopbackResult r = runLoopback(s, text);
@@ -294,6 +321,7 @@ int main(int argc, char** argv) {
     printCurve("BPSK31", kModeBpsk, 31.25, 1500);
     printCurve("BPSK63", kModeBpsk, 62.5, 2000);
     printCurve("QPSK31 (U)", kModeQpskUpper, 31.25, 1500);
+    printCurve("RTTY 45.45 (U)", kModeRttyUpper, 45.45, 1000);
     if (curvesOnly) return 0;
     keyFigures();
     squelchOnNoise();

@@ -52,6 +52,11 @@ struct SignalShape {
     // Largest carrier error the decoder's own fine tracking can pull in; beyond it the channel
     // re-centres the carrier from the spectrum.
     double fineCaptureHz = 7.8;
+    // Tones of the mode relative to the carrier (RTTY's mark and space, MFSK's tone set), each
+    // about toneWidthHz wide. When given, the channel finds a signal by matching these tones
+    // in the spectrum, not by its centre of power (a keyed tone pair is rarely balanced).
+    std::vector<double> toneOffsetsHz;
+    double toneWidthHz = 0;
 };
 
 struct RxContext {

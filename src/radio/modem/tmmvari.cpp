@@ -442,16 +442,47 @@ void TMMVARI::coarseAfc() {
         afcAgreeingFrames_ = 0;
         return;
     }
-    double weighted = 0, total = 0;
-    for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
-        const double e =
-            std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
-        weighted += e * k * bin;
-        total += e;
+    double target = 0;
+    if (!shape.toneOffsetsHz.empty()) {
+        // Slide the mode's tone pattern over the band and keep the best match.
+        const int halfTone = std::max(1, static_cast<int>(std::lround(shape.toneWidthHz / 2.0 / bin)));
+        auto match = [&](int c) {
+            double e = 0;
+            for (double offset : shape.toneOffsetsHz) {
+                const int t = c + static_cast<int>(std::lround(offset / bin));
+                const int lo = std::clamp(t - halfTone, first, last);
+                const int hi = std::clamp(t + halfTone, first, last);
+                e +=
+                    sum[static_cast<std::size_t>(hi - first + 1)] - sum[static_cast<std::size_t>(lo - first)];
+            }
+            return e;
+        };
+        int bestMatch = centre;
+        double bestScore = -1;
+        for (int c = std::max(first, centre - reach); c <= std::min(last, centre + reach); ++c) {
+            const double e = match(c);
+            if (e > bestScore) {
+                bestScore = e;
+                bestMatch = c;
+            }
+        }
+        // Between bins: the top of a parabola through the best match and its neighbours.
+        const double left = match(bestMatch - 1), right = match(bestMatch + 1);
+        const double curve = left - 2 * bestScore + right;
+        const double shift = curve < 0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
+        target = (bestMatch + shift) * bin;
+    } else {
+        double weighted = 0, total = 0;
+        for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
+            const double e =
+                std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
+            weighted += e * k * bin;
+            total += e;
+        }
+        if (total <= 0) return;
+        // The carrier sits where the occupied band says, not necessarily at the centre of power.
+        target = weighted / total - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
     }
-    if (total <= 0) return;
-    // The carrier sits where the occupied band says, not necessarily at the centre of power.
-    const double target = weighted / total - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
     const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.

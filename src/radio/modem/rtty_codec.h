@@ -1,0 +1,104 @@
+#pragma once
+// RTTY: ITA2 Baudot (US teleprinter figures), 1 start bit, 5 data bits, 1.5 stop bits,
+// 170 Hz shift centred on the carrier. Upper sideband form: mark on the upper tone; lower:
+// mark on the lower tone. The receiver unshifts to letters on a space, as senders expect.
+
+#include "dsp_util.h"
+#include "mode_codec.h"
+
+#include <array>
+#include <deque>
+
+namespace zel::modem {
+
+struct RttyVariant {
+    double baud = 45.45;
+    bool lowerSideband = false; // mark on the lower tone
+    double shiftHz = 170.0;
+};
+
+namespace baudot {
+inline constexpr int kLetters = 0x1F;
+inline constexpr int kFigures = 0x1B;
+// The character of a 5-bit code in the letters or figures case, or 0 for none.
+char toAscii(int code, bool figures);
+// The code of a character and whether it needs figures (-1 when Baudot lacks it; letters and
+// figures both for space, CR and LF).
+struct Code {
+    int code = -1;
+    bool figures = false;
+    bool eitherCase = false;
+};
+Code fromAscii(char c);
+} // namespace baudot
+
+class RttyDecoder final : public ModeDecoder {
+  public:
+    RttyDecoder(RttyVariant variant, double sampleRate);
+    void reset() override;
+    void process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) override;
+    SignalShape shape() const override;
+
+  private:
+    void onSample(Complex sample, const RxContext& context, DecoderSink& sink);
+    void onCharacter(int code, const RxContext& context, DecoderSink& sink);
+
+    RttyVariant variant_;
+    double sampleRate_;
+    DecimatingFir lowpass_;
+    double rate_ = 0; // after decimation
+    double samplesPerBit_ = 0;
+    Oscillator markShift_, spaceShift_;
+    // Bit-long moving sums of each tone mixed to zero (matched filters).
+    std::vector<Complex> markHistory_, spaceHistory_;
+    Complex markSum_{}, spaceSum_{};
+    int historyPos_ = 0;
+    Complex previousMark_{}, previousSpace_{};
+    // Automatic threshold correction: each tone's level when on and when off.
+    float markOn_ = 1e-9f, markOff_ = 0, spaceOn_ = 1e-9f, spaceOff_ = 0;
+    enum class Stage { Idle, Edge, Start, Data, Stop };
+    static constexpr int kEdgeFit = 4; // samples each side of a crossing used to place it
+    std::array<float, 16> recent_{};   // last decisions, for placing edges
+    int recentPos_ = 0;
+    int edgeWait_ = 0;
+    Stage stage_ = Stage::Idle;
+    double bitClock_ = 0;
+    int bitIndex_ = 0;
+    int code_ = 0;
+    float previousDecision_ = 1;
+    bool figures_ = false;
+    bool frameHeardOpen_ = false; // the squelch was open when this character's start bit came
+};
+
+class RttyEncoder final : public ModeEncoder {
+  public:
+    RttyEncoder(RttyVariant variant, double sampleRate);
+    std::size_t generate(std::span<Complex> out, TxFeed& feed) override;
+
+  private:
+    void queueCode(int code, int byteDone = -1);
+    void queueCharacter(std::uint8_t byte);
+    void queueIdle(double bits);
+    bool refill(TxFeed& feed);
+
+    RttyVariant variant_;
+    double sampleRate_;
+    struct Element {
+        bool mark;
+        double bits;  // length in bit times
+        int byteDone; // byte completed at the end of this element, or -1
+    };
+    std::deque<Element> pending_;
+    double elementLeft_ = 0; // samples
+    bool mark_ = true;
+    int byteDone_ = -1;
+    double phase_ = 0;
+    bool figures_ = false;
+    bool lastWasCarriageReturn_ = false;
+    bool started_ = false;
+    bool ending_ = false;
+    double rampIn_ = 0;
+    double rampOut_ = -1;
+};
+
+} // namespace zel::modem

@@ -1,0 +1,95 @@
+// RTTY between two modems: Baudot with its shifts, both sidebands, every speed, and noise.
+#include "loopback.h"
+
+#include "radio/modem/rtty_codec.h"
+
+#include <QtTest>
+
+using namespace zel::modem;
+using namespace modemtest;
+
+namespace {
+// What a teleprinter prints for `text`: capitals, a line break as CR LF.
+std::string teleprinter(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\r\n";
+        else
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+} // namespace
+
+class ModemRttyTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void baudotRoundTrip();
+    void textArrivesWhole_data();
+    void textArrivesWhole();
+    void errorRateBoundedAtLowSnr();
+};
+
+void ModemRttyTest::baudotRoundTrip() {
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-?:().,'/ \r\n")) {
+        const baudot::Code code = baudot::fromAscii(c);
+        QVERIFY2(code.code >= 0, &c);
+        QCOMPARE(baudot::toAscii(code.code, code.figures), c);
+    }
+    QCOMPARE(baudot::fromAscii('e').code, baudot::fromAscii('E').code);
+    QCOMPARE(baudot::fromAscii('*').code, -1);
+    QVERIFY(baudot::fromAscii(' ').eitherCase);
+}
+
+void ModemRttyTest::textArrivesWhole_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("baud");
+    QTest::newRow("RTTY/U 45.45") << int(kModeRttyUpper) << 45.45;
+    QTest::newRow("RTTY/L 45.45") << int(kModeRttyLower) << 45.45;
+    QTest::newRow("RTTY/U 75") << int(kModeRttyUpper) << 75.0;
+    QTest::newRow("RTTY/L 110") << int(kModeRttyLower) << 110.0;
+}
+
+// Figures after a space must be shifted again: the receiver unshifts on every space.
+void ModemRttyTest::textArrivesWhole() {
+    QFETCH(int, mode);
+    QFETCH(double, baud);
+    const std::string text = "cq test ea4zzz 599 5nn 14 73/qrp? ok.\rde dl1abc";
+    const auto audio = throughRadio(transmit({mode, baud, 1507, 8000}, text, 1.0), 10.0, 5, 1.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = mode;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = 1500;
+    QCOMPARE(QString::fromStdString(listen(receiver, audio).text), QString::fromStdString(teleprinter(text)));
+    // The other sideband hears nothing sensible.
+    TMMVARI wrongSide;
+    wrongSide.bActive = true;
+    wrongSide.wMode = mode == kModeRttyUpper ? kModeRttyLower : kModeRttyUpper;
+    wrongSide.dblSpeed = baud;
+    wrongSide.wRxCarrier = 1500;
+    QVERIFY(listen(wrongSide, audio).text != teleprinter(text));
+}
+
+void ModemRttyTest::errorRateBoundedAtLowSnr() {
+    std::string text;
+    while (text.size() < 250)
+        text += "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ";
+    text.resize(250);
+    const auto audio = throughRadio(transmit({kModeRttyUpper, 45.45, 1007, 8000}, text), -3.0, 13);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeRttyUpper;
+    receiver.dblSpeed = 45.45;
+    receiver.wRxCarrier = 1000;
+    const Heard heard = listen(receiver, audio);
+    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    QVERIFY2(
+        cer < 0.03,
+        qPrintable(QStringLiteral("CER %1 at -3 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+QTEST_GUILESS_MAIN(ModemRttyTest)
+#include "modem_rtty_test.moc"
