@@ -72,30 +72,56 @@ int CharAdvanceCache::estimate(const QString& text) {
 }
 
 QStringList widestTextCandidates(const LogGrid& grid, int column, CharAdvanceCache& widths, int limit) {
-    QStringList out;
-    if (column < 0 || column >= kLogColumnCount || limit <= 0) return out;
-    const int rows = grid.rowCount();
-    std::vector<std::pair<int, int>> estimated; // (width, row)
-    estimated.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        estimated.emplace_back(widths.estimate(grid.row(r).at(column)), r);
-    // Repeated texts crowd the top, so keep a few times the limit before removing them.
-    const size_t keep = std::min(estimated.size(), size_t(limit) * 8);
-    auto wider = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+    return widestTextCandidates(grid, QList<int>{column}, widths, limit).value(0);
+}
+
+QList<QStringList> widestTextCandidates(const LogGrid& grid, const QList<int>& columns,
+                                        CharAdvanceCache& widths, int limit) {
+    using Entry = std::pair<int, int>; // (estimated width, row)
+    // Wider first; between equals the earlier row.
+    auto wider = [](const Entry& a, const Entry& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     };
-    if (keep < estimated.size()) {
-        std::nth_element(estimated.begin(), estimated.begin() + keep, estimated.end(), wider);
-        estimated.resize(keep);
+    // Repeated texts crowd the top, so a few times the limit are kept before removing them.
+    const size_t keep = size_t(std::max(limit, 0)) * 8;
+    std::vector<std::vector<Entry>> top(columns.size());
+    for (auto& t : top)
+        t.reserve(keep);
+    const int rows = grid.rowCount();
+    // Row by row: each row's cells are read while they are at hand. Each column keeps a
+    // heap whose front is the narrowest of its current top entries.
+    for (int r = 0; r < rows && keep > 0; ++r) {
+        const LogRow& row = grid.row(r);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const int column = columns[i];
+            if (column < 0 || column >= row.size()) continue;
+            const Entry e{widths.estimate(row.at(column)), r};
+            std::vector<Entry>& t = top[i];
+            if (t.size() < keep) {
+                t.push_back(e);
+                std::push_heap(t.begin(), t.end(), wider);
+            } else if (e.first > t.front().first) {
+                std::pop_heap(t.begin(), t.end(), wider);
+                t.back() = e;
+                std::push_heap(t.begin(), t.end(), wider);
+            }
+        }
     }
-    std::sort(estimated.begin(), estimated.end(), wider);
-    QSet<QString> seen;
-    for (const auto& [w, r] : estimated) {
-        const QString& text = grid.row(r).at(column);
-        if (seen.contains(text)) continue;
-        seen.insert(text);
-        out.append(text);
-        if (out.size() >= limit) break;
+    QList<QStringList> out;
+    out.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        std::vector<Entry>& t = top[i];
+        std::sort(t.begin(), t.end(), wider);
+        QStringList texts;
+        QSet<QString> seen;
+        for (const auto& [w, r] : t) {
+            const QString& text = grid.row(r).at(columns[i]);
+            if (seen.contains(text)) continue;
+            seen.insert(text);
+            texts.append(text);
+            if (texts.size() >= limit) break;
+        }
+        out.append(texts);
     }
     return out;
 }

@@ -56,6 +56,9 @@ class CharAdvanceCache {
 // The distinct texts of `column` (title and entry row included) whose estimated width
 // comes close to the widest, widest first; at most `limit` of them.
 QStringList widestTextCandidates(const LogGrid& grid, int column, CharAdvanceCache& widths, int limit = 12);
+// The same for several columns in one pass over the rows, one list per column given.
+QList<QStringList> widestTextCandidates(const LogGrid& grid, const QList<int>& columns,
+                                        CharAdvanceCache& widths, int limit = 12);
 
 // ---- Fonts ------------------------------------------------------------------------
 

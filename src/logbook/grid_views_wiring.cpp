@@ -160,24 +160,32 @@ void LogGridViews::setVisibleColumns(const QList<bool>& visible) {
     visible_.resize(zel::kLogColumnCount);
 }
 
-int LogGridViews::measureColumn(int column) {
-    QTableView* view = main_->StringGrid1;
-    const QFont font = view->font();
-    const QFontMetrics fm(font);
+zel::CharAdvanceCache& LogGridViews::charAdvances() {
+    const QFont font = main_->StringGrid1->font();
     // Character widths are learnt once per font; only the few texts that come close to
     // the widest are measured whole, so a long log sizes its columns quickly.
     if (!advances_ || advancesFont_ != font.key()) {
+        const QFontMetrics fm(font);
         advances_ =
             std::make_unique<zel::CharAdvanceCache>([fm](QChar c) { return fm.horizontalAdvance(c); });
         advancesFont_ = font.key();
     }
-    const zel::LogGrid& grid = main_->logbook().grid();
+    return *advances_;
+}
+
+int LogGridViews::widthOf(int column, const QStringList& candidates) const {
+    QTableView* view = main_->StringGrid1;
+    const QFontMetrics fm(view->font());
     int widest = 0;
-    for (const QString& text : zel::widestTextCandidates(grid, column, *advances_))
+    for (const QString& text : candidates)
         widest = std::max(widest, fm.horizontalAdvance(text));
     const QFontMetrics header(view->horizontalHeader()->font());
-    widest = std::max(widest, header.horizontalAdvance(grid.cell(column, 0)));
+    widest = std::max(widest, header.horizontalAdvance(main_->logbook().grid().cell(column, 0)));
     return zel::autoSizeWidth(widest);
+}
+
+int LogGridViews::measureColumn(int column) {
+    return widthOf(column, zel::widestTextCandidates(main_->logbook().grid(), column, charAdvances()));
 }
 
 void LogGridViews::AutoSizeCol(int column) {
@@ -187,10 +195,15 @@ void LogGridViews::AutoSizeCol(int column) {
 
 void LogGridViews::colocacolumnas() {
     // The grid always has its 30 columns: a file with fewer is widened when it is read.
-    QList<int> autoWidths;
-    autoWidths.reserve(zel::kLogColumnCount);
+    // A hidden column ends at -1 whatever its text, so only the visible ones are measured.
+    QList<int> shown;
     for (int c = 0; c < zel::kLogColumnCount; ++c)
-        autoWidths.append(measureColumn(c));
+        if (visible_.value(c)) shown.append(c);
+    const QList<QStringList> candidates =
+        zel::widestTextCandidates(main_->logbook().grid(), shown, charAdvances());
+    QList<int> autoWidths(zel::kLogColumnCount, zel::autoSizeWidth(0));
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        autoWidths[shown[i]] = widthOf(shown[i], candidates[i]);
     const QList<int> widths = zel::layoutWidths(autoWidths, visible_);
     zel::LogGrid& grid = main_->logbook().grid();
     for (int c = 0; c < zel::kLogColumnCount; ++c)
@@ -223,11 +236,15 @@ void LogGridViews::Sortgrid(int column, bool ascending) {
     // Rows are addressed by index between stations that share the log.
     if (sharingActive()) return;
     zel::LogGrid& grid = main_->logbook().grid();
+    if (grid.qsoCount() < 2) return;
     QTableView* view = main_->StringGrid1;
-    const quint64 selected = grid.rowId(zel::LogGridModel::gridRow(view->currentIndex().row()));
-    zel::sortLog(grid, column, !ascending);
-    const int row = grid.rowOfId(selected);
-    if (row >= 1) view->selectRow(zel::LogGridModel::viewRow(row));
+    const int selected = currentGridRow();
+    const QList<int> order = zel::sortOrder(grid, column, !ascending);
+    grid.permuteQsoRows(order);
+    // The selected QSO stays selected where it has gone (found in the order itself, so
+    // the grid's indexes need not be rebuilt for it).
+    const int moved = isQsoRow(selected) ? int(order.indexOf(selected)) + 1 : selected;
+    if (moved >= 1) view->selectRow(zel::LogGridModel::viewRow(moved));
 }
 
 void LogGridViews::ComboBox4Change() {

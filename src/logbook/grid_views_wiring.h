@@ -94,6 +94,8 @@ class LogGridViews : public QObject {
     void buildPopupMenu();
     void applyMenuEnabling();
     void markQsl(int column);
+    zel::CharAdvanceCache& charAdvances();
+    int widthOf(int column, const QStringList& candidates) const;
     int currentGridRow() const;
     bool isQsoRow(int row) const;
 

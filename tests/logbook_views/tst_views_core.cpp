@@ -62,6 +62,7 @@ class TestViewsCore : public QObject {
     void sortLogKeepsTitlesEntryRowAndIds_data();
     void sortLogKeepsTitlesEntryRowAndIds();
     void sortRowsLeavesOutsideRows();
+    void byteOrderAgreesWithCollation();
 
     // ---- columns, fonts, marks, menu
     void columnVisibility();
@@ -256,6 +257,35 @@ void TestViewsCore::sortRowsLeavesOutsideRows() {
     QCOMPARE(rows[4], (QStringList{"last", ""}));
 }
 
+void TestViewsCore::byteOrderAgreesWithCollation() {
+    // Keys of plain letters, digits, blanks, "-", "." and "/" are ordered as bytes; one key
+    // with another character sends the whole list through the collation. Both must agree.
+    QRandomGenerator rng(7);
+    const QString alphabet = QStringLiteral("aAbBeEzZ0159 -./");
+    QStringList keys;
+    for (int i = 0; i < 400; ++i) {
+        QString k;
+        const int len = rng.bounded(0, 7);
+        for (int j = 0; j < len; ++j)
+            k += alphabet[rng.bounded(int(alphabet.size()))];
+        keys << k;
+    }
+    for (bool descending : {false, true}) {
+        const QList<int> plain = stableTextOrder(keys, descending);
+        QList<int> collated = stableTextOrder(QStringList(keys) << QStringLiteral("Ñ"), descending);
+        collated.removeOne(int(keys.size()));
+        QCOMPARE(collated, plain);
+    }
+    // The date column has the same order both ways too.
+    LogGrid g;
+    g.addQsoAtEntryRow(qso("00001", "A", "2026/01/05", "14:05"));
+    g.addQsoAtEntryRow(qso("00002", "B", "2025/12/31", "23:59"));
+    g.addQsoAtEntryRow(qso("00003", "C", "2026/01/05", "09:30"));
+    QCOMPARE(sortOrder(g, colFecha, false), (QList<int>{2, 3, 1}));
+    g.setCell(colUTC, 2, "23:59 ñ"); // not a plain key any more
+    QCOMPARE(sortOrder(g, colFecha, false), (QList<int>{2, 3, 1}));
+}
+
 // ---------------------------------------------------------------------------------------
 
 void TestViewsCore::columnVisibility() {
@@ -315,6 +345,10 @@ void TestViewsCore::layoutAndCandidates() {
     QCOMPARE(asked, askedOnce); // each character is measured once
     // The entry row counts too.
     QCOMPARE(widestTextCandidates(g, colNumeral, widths2, 1), QStringList{"Numeral"});
+    // One pass over several columns gives each column's own list.
+    const QList<QStringList> both =
+        widestTextCandidates(g, QList<int>{colDistintivo, colNumeral}, widths2, 2);
+    QCOMPARE(both, (QList<QStringList>{top, widestTextCandidates(g, colNumeral, widths2, 2)}));
 }
 
 void TestViewsCore::markPaperQslOnlyOnQsoRows() {
