@@ -143,28 +143,36 @@ int main(int argc, char** argv) {
             return true;
         });
         note(QStringLiteral("rows whose call starts with \"%1\": %2").arg(prefix).arg(matches));
-        QList<double> second, third;
-        for (int run = 0; run < 6; ++run) {
-            main.Edit1->setText(QStringLiteral("E"));
-            settle();
-            qint64 t0 = monotonicNs();
-            main.Edit1->setText(prefix);
-            QCoreApplication::processEvents();
-            const double ms2 = msSince(t0);
-            if (main.ListBox1Items->rowCount() != matches) {
-                std::fprintf(stderr, "partial list has %d entries\n", main.ListBox1Items->rowCount());
-                return 1;
+        // Types "E", then times the second and third characters.
+        auto typeCall = [&](QList<double>& second, QList<double>& third) {
+            for (int run = 0; run < 6; ++run) {
+                main.Edit1->setText(QStringLiteral("E"));
+                settle();
+                qint64 t0 = monotonicNs();
+                main.Edit1->setText(prefix);
+                QCoreApplication::processEvents();
+                const double ms2 = msSince(t0);
+                if (main.ListBox1Items->rowCount() != matches) return false;
+                t0 = monotonicNs();
+                main.Edit1->setText(prefix + QStringLiteral("4"));
+                QCoreApplication::processEvents();
+                const double ms3 = msSince(t0);
+                if (run == 0) continue;
+                second << ms2;
+                third << ms3;
             }
-            t0 = monotonicNs();
-            main.Edit1->setText(prefix + QStringLiteral("4"));
-            QCoreApplication::processEvents();
-            const double ms3 = msSince(t0);
-            if (run == 0) continue;
-            second << ms2;
-            third << ms3;
-        }
+            return true;
+        };
+        QList<double> second, third, secondNoDupe, thirdNoDupe;
+        if (!typeCall(second, third)) return 1;
         report("keystroke, 2-char prefix (tens of thousands of rows)", second, 5, "ms");
         report("keystroke, 3-char prefix", third, 5, "ms");
+        // A mode no QSO has: no duplicate, so every matching row is looked at.
+        main.ComboBox2->setCurrentIndex(main.ComboBox2->findText(QStringLiteral("SSTV")));
+        if (!typeCall(secondNoDupe, thirdNoDupe)) return 1;
+        report("keystroke, 2-char prefix, no duplicate", secondNoDupe, 5, "ms");
+        report("keystroke, 3-char prefix, no duplicate", thirdNoDupe, 5, "ms");
+        main.ComboBox2->setCurrentIndex(0);
         // Where the time of the two-character keystroke goes.
         QList<double> search, check;
         for (int run = 0; run < 6; ++run) {

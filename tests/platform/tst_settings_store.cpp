@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -48,6 +50,7 @@ class TestSettingsStore : public QObject {
     void fileLayoutAndMode();
     void readsFileEditedOnWindows();
     void concurrentWritesKeepEveryValue();
+    void failedWriteIsReportedOnceAndKeptInMemory_data();
     void failedWriteIsReportedOnceAndKeptInMemory();
     void readFailureIsReportedOnce();
 };
@@ -168,7 +171,16 @@ void TestSettingsStore::concurrentWritesKeepEveryValue() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
 }
 
+void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory_data() {
+    QTest::addColumn<bool>("readOnlyFile");
+    // The folder going away stops root as well; a read-only file only stops other users.
+    QTest::newRow("folder gone") << false;
+    QTest::newRow("read-only file") << true;
+}
+
 void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
+    QFETCH(bool, readOnlyFile);
+    if (readOnlyFile && ::geteuid() == 0) QSKIP("root writes read-only files");
     QTemporaryDir dir;
     const QString home = dir.filePath("home");
     QVERIFY(QDir().mkpath(home));
@@ -178,9 +190,12 @@ void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
     Reports reports;
     s.setFailureHandler(reports.handler());
     QVERIFY(s.write("Height", "700"));
-    // The file can no longer be replaced: its folder is gone (this holds for root too,
-    // where a read-only mode would not stop the write).
-    QVERIFY(QDir(home).removeRecursively());
+    if (readOnlyFile) {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        QVERIFY(QDir(home).removeRecursively());
+    }
     QVERIFY(!s.write("Width", "900"));
     QVERIFY(!s.write("Left", "10"));
     QCOMPARE(reports.kinds, QStringList{"write"});
@@ -188,8 +203,13 @@ void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
     // The running program keeps what the user chose.
     QCOMPARE(s.read("Width"), QString("900"));
     QCOMPARE(s.read("height"), QString("700"));
-    // Once the folder is back, the next write stores everything held in memory.
-    QVERIFY(QDir().mkpath(home));
+    // Once the file can be written again, the next write stores everything held in memory.
+    if (readOnlyFile) {
+        QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        QVERIFY(QDir().mkpath(home));
+    }
     QVERIFY(s.write("Top", "5"));
     SettingsStore again;
     QVERIFY(again.open(path));
