@@ -349,6 +349,10 @@ void TForm5::FormShow() {
 }
 
 void TForm5::FormHide() {
+    // Only a saved edit can change the score: closing without saving leaves it as it was,
+    // and the main window may already be going away then.
+    if (!savedSinceShow_) return;
+    savedSinceShow_ = false;
     // An edit rescores without storing; the header copy catches up at the next add.
     if (main_ && main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(false);
 }
@@ -448,6 +452,7 @@ void TForm5::SpeedButton2Click() {
     const zel::EditorSaveResult built = zel::buildEditedRow(f, book.grid().row(row), entity);
     if (!built.ok()) return;
     book.replaceQso(row, built.cells);
+    savedSinceShow_ = true;
     filaEditada = row;
     editedRowId_ = book.grid().rowId(row);
 

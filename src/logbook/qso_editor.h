@@ -99,6 +99,7 @@ class TForm5 : public QDialog {
     QString editedNumber_;
     QString editedCall_;
     QString editedLogPath_;
+    bool savedSinceShow_ = false;
 };
 
 extern TForm5* Form5;

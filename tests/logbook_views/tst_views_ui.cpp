@@ -118,6 +118,7 @@ class TestViewsUi : public QObject {
     void editorKeepsCommentLinesAndReferences();
     void editorAwards();
     void editorOnSlave();
+    void mainWindowGoesWithEditorOpen();
     void columnsDialog();
     void storedNumberColumnHidden();
     void shortDataFileIsWidened();
@@ -183,8 +184,10 @@ void TestViewsUi::editorOpensAndSaves() {
     // "&Cancelar" writes nothing.
     QVERIFY(st.editor->openRow(1));
     st.editor->Edit1->setText("ZZ9ZZZ");
+    const int rescoredBefore = st.rescorings;
     st.editor->SpeedButton1->click();
     QVERIFY(!st.editor->isVisible());
+    QCOMPARE(st.rescorings, rescoredBefore); // nothing changed, nothing to rescore
     QCOMPARE(st.grid().cell(colDistintivo, 1), QStringLiteral("EA1AAA"));
 }
 
@@ -403,6 +406,15 @@ void TestViewsUi::editorOnSlave() {
     QVERIFY(st.editor->openRow(1));
     QVERIFY(st.editor->CheckBox1->isEnabled());
     st.editor->SpeedButton1->click();
+}
+
+void TestViewsUi::mainWindowGoesWithEditorOpen() {
+    auto st = std::make_unique<Station>();
+    st->start(threeQsos());
+    st->main->logbook().session().header[14] = "Si";
+    QVERIFY(st->editor->openRow(1));
+    st->columns->open();
+    st.reset(); // the windows go with the main window, nothing asks the log on the way
 }
 
 void TestViewsUi::columnsDialog() {
