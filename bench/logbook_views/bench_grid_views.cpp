@@ -91,6 +91,20 @@ int main(int argc, char** argv) {
         const double ms = medianMs([&] { grid.replaceAll(log); }, [&] { views->Sortgrid(c, true); });
         worstOther = std::max(worstOther, ms);
     }
+    // One key outside the plain characters sends a whole column through the collation:
+    // the worst case, 100,000 distinct keys collated.
+    QList<zel::LogRow> accented = log;
+    accented[1][colNumeral] += QStringLiteral("ñ");
+    accented[1][colUTC] += QStringLiteral("ñ");
+    accented[1][colDistintivo] += QStringLiteral("Ñ");
+    double worstCollated = 0;
+    for (int column : {int(colNumeral), int(colFecha), int(colDistintivo)}) {
+        const double ms =
+            medianMs([&] { grid.replaceAll(accented); }, [&] { views->Sortgrid(column, false); });
+        worstCollated = std::max(worstCollated, ms);
+    }
+    std::printf("sort through the collation (number, date, call), slowest: %.1f ms (limit 500)\n",
+                worstCollated);
     std::printf("sort, slowest order-box item: %.1f ms (limit 500)\n", worst);
     std::printf("sort, slowest of all 30 columns: %.1f ms (limit 500)\n", worstOther);
 
