@@ -187,7 +187,9 @@ bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error
 
 bool LoadStringGrid(LogGrid& grid, const QString& fileName, QString* error) {
     GridLoadResult r = loadGridDump(fileName);
-    if (!r.ok || r.dump.columns != kLogColumnCount) {
+    // A last-column index other than C-1 would shift every cell by the difference; the
+    // program always writes C-1, so any other value means a damaged file.
+    if (!r.ok || r.dump.columns != kLogColumnCount || r.dump.widths.size() != kLogColumnCount) {
         if (error)
             *error = kLoadError;
         return false;

@@ -171,6 +171,8 @@ void TestLogFiles::malformedFilesChangeNothing_data() {
     QTest::newRow("row count not a number") << with(1, "dos");
     QTest::newRow("last index not a number") << with(2, "");
     QTest::newRow("width not a number") << with(5, "ancho");
+    QTest::newRow("last index 28 would shift the cells") << with(2, "28");
+    QTest::newRow("last index 30") << with(2, "30");
     QTest::newRow("more rows than lines") << with(1, "3");
     QTest::newRow("huge row count") << with(1, "2000000000");
     QTest::newRow("negative rows") << with(1, "-2");
