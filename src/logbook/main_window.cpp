@@ -97,6 +97,8 @@ TForm1::TForm1(zel::AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx
 }
 
 TForm1::~TForm1() {
+    // The views outlive the log they show while the window's children are torn down.
+    StringGrid1->setModel(nullptr);
     logbook_.writer().flush();
     if (Form1 == this)
         Form1 = nullptr;
