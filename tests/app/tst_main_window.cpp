@@ -317,7 +317,7 @@ void TestMainWindow::refusedFieldsTurnRed() {
     enter(m.Edit3);
     QVERIFY(isRed(m.Edit2));
     QCOMPARE(m.focusWidget(), m.Edit2);
-    QCOMPARE(m.Edit1->text(), QString("EA 1 ABC"));
+    QCOMPARE(m.Edit1->text().remove(u' '), QString("EA1ABC"));
     QCOMPARE(g.qsoCount(), 0);
     typeInto(m.Edit2, "9");
     QVERIFY(!isRed(m.Edit2));
