@@ -33,6 +33,11 @@ TForm36::TForm36(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
         move(s->geometry().center() - rect().center());
 }
 
+TForm36::~TForm36() {
+    if (Form36 == this)
+        Form36 = nullptr;
+}
+
 void TForm36::FormShow() {
     Label2->setText(QStringLiteral("Ver") + zel::appVersionText() + QStringLiteral(" (Beta) - Murna"));
 }

@@ -8,6 +8,7 @@ class TForm36 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm36(QWidget* parent = nullptr);
+    ~TForm36() override;
     void FormShow();
     // Positions above the bar's maximum stay at the maximum.
     void setBar(int position);

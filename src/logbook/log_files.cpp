@@ -176,6 +176,10 @@ GridLoadResult loadGridDump(const QString& path) {
     return parseGridDump(f.readAll());
 }
 
+bool isLogGridDump(const GridDump& dump) {
+    return dump.columns == kLogColumnCount && dump.widths.size() == kLogColumnCount;
+}
+
 bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error) {
     if (fileName.isEmpty())
         return false;
@@ -189,7 +193,7 @@ bool LoadStringGrid(LogGrid& grid, const QString& fileName, QString* error) {
     GridLoadResult r = loadGridDump(fileName);
     // A last-column index other than C-1 would shift every cell by the difference; the
     // program always writes C-1, so any other value means a damaged file.
-    if (!r.ok || r.dump.columns != kLogColumnCount || r.dump.widths.size() != kLogColumnCount) {
+    if (!r.ok || !isLogGridDump(r.dump)) {
         if (error)
             *error = kLoadError;
         return false;

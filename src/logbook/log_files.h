@@ -34,6 +34,9 @@ bool saveGridDump(const QString& path, const QList<LogRow>& rows, const QList<in
 GridLoadResult parseGridDump(const QByteArray& bytes);
 GridLoadResult loadGridDump(const QString& path);
 
+// A dump with the log grid's 30 columns and one width line for each.
+bool isLogGridDump(const GridDump& dump);
+
 // `TForm1.SaveStringGrid` / `TForm1.LoadStringGrid` on the log grid.
 bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error = nullptr);
 // Replaces the grid only when the whole file is sound; otherwise the grid is untouched.

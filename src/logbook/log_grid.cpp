@@ -49,7 +49,9 @@ void LogGrid::setCell(int col, int row, const QString& text) {
     rows_[row][col] = clean;
     touch();
     if (indexValid_ && isQsoRowOf(row, rowCount())) {
-        if (col == colNumeral) {
+        if (col == colBanda || col == colModo) {
+            rowBandMode_[row] = bandModeId(rows_[row]);
+        } else if (col == colNumeral) {
             invalidateIndex();
         } else if (col == colDistintivo) {
             auto it = calls_.find(old);
@@ -231,14 +233,42 @@ void LogGrid::indexRowAdded(int r) {
         highest_ = n;
     auto& list = calls_[row[colDistintivo]];
     list.append(r);
+    rowBandMode_.resize(rows_.size());
+    rowBandMode_[r] = bandModeId(row);
     byId_.insert(ids_[r], r);
     if (r + 1 < ids_.size())
         byId_.insert(ids_[r + 1], r + 1);
 }
 
+quint32 LogGrid::bandModeId(const LogRow& row) const {
+    const QString key = row[colBanda] + QChar(0x1f) + row[colModo];
+    auto it = bandModeIds_.constFind(key);
+    if (it != bandModeIds_.cend())
+        return *it;
+    const quint32 id = quint32(bandModeIds_.size()) + 1;
+    bandModeIds_.insert(key, id);
+    return id;
+}
+
+bool LogGrid::hasCallWithPrefixOn(const QString& prefix, const QString& band, const QString& mode) const {
+    ensureIndex();
+    auto id = bandModeIds_.constFind(band + QChar(0x1f) + mode);
+    if (id == bandModeIds_.cend())
+        return false;
+    const quint32 want = *id;
+    for (auto it = calls_.lower_bound(prefix); it != calls_.end() && it->first.startsWith(prefix); ++it) {
+        for (int r : it->second) {
+            if (rowBandMode_[r] == want)
+                return true;
+        }
+    }
+    return false;
+}
+
 void LogGrid::ensureIndex() const {
     if (indexValid_)
         return;
+    rowBandMode_.fill(0, rows_.size());
     byNumber_.clear();
     calls_.clear();
     byId_.clear();
@@ -258,6 +288,7 @@ void LogGrid::ensureIndex() const {
         if (ok && n > highest_)
             highest_ = n;
         calls_[row[colDistintivo]].append(r);
+        rowBandMode_[r] = bandModeId(row);
     }
     indexValid_ = true;
 }

@@ -76,6 +76,9 @@ public:
                 return;
         }
     }
+    // True when a QSO whose call starts with `prefix` was logged on `band` and `mode`
+    // (the duplicate mark of the entry panel). Reads a small per-row table, not the rows.
+    bool hasCallWithPrefixOn(const QString& prefix, const QString& band, const QString& mode) const;
     // Highest numeric QSO number in the log (0 when none).
     qint64 highestNumber() const;
 
@@ -115,6 +118,10 @@ private:
     mutable std::map<QString, QList<int>> calls_;
     mutable QHash<quint64, int> byId_;
     mutable qint64 highest_ = 0;
+    // Band and mode of each row as a small id, so the duplicate check stays in cache.
+    quint32 bandModeId(const LogRow& row) const;
+    mutable QHash<QString, quint32> bandModeIds_;
+    mutable QList<quint32> rowBandMode_;
 };
 
 } // namespace zel

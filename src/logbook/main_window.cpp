@@ -931,18 +931,13 @@ void TForm1::compruebapartereves(const QString& indi) {
     const QString mode = ComboBox2->currentText();
     const zel::LogGrid& g = logbook_.grid();
     QStringList partial;
-    bool dupe = false;
-    // Rows are visited per call in sorted order; the list keeps one entry per QSO.
+    // One entry per QSO, grouped by call.
     g.forEachCallWithPrefix(call, [&](const QString& c, const QList<int>& rows) {
-        for (int r : rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
             partial.append(c);
-            if (!dupe) {
-                const zel::LogRow& row = g.row(r);
-                dupe = row[colBanda] == band && row[colModo] == mode;
-            }
-        }
         return true;
     });
+    const bool dupe = g.hasCallWithPrefixOn(call, band, mode);
     ListBox1Items->setStringList(partial);
     if (dupe) {
         SpeedButton1->setText(QStringLiteral("DUPE!"));
@@ -1079,6 +1074,12 @@ void TForm1::SpeedButton1Click() {
     case R::Number: break;
     case R::None: break;
     }
+    // The checks write back what they tidied (blanks out of the call, the padded
+    // exchange), even when a later check refused.
+    if (!out.callsign.isEmpty() && Edit1->text() != out.callsign)
+        Edit1->setText(out.callsign);
+    if (Edit5->isEnabled() && !out.exchange.isEmpty() && Edit5->text() != out.exchange)
+        Edit5->setText(out.exchange);
     // Staged values belong to the request that carried them, taken or refused.
     horasocket.clear(), fechasocket.clear(), bandasocket.clear(), modosocket.clear(), recibidasocket.clear(),
         enviadasocket.clear(), operadorsocket.clear(), gridsquare.clear(), freqsocket.clear(), comment.clear();

@@ -327,6 +327,22 @@ void TestLogRules::indexesFollowChanges() {
     QCOMPARE(prefixed("EA1AAD"), (QStringList{"EA1AAD@1", QStringLiteral("EA1AAD@%1").arg(added)}));
     // The entry row is not a QSO.
     QCOMPARE(grid.rowsOfCall(QString()), QList<int>{});
+
+    // The duplicate mark follows band and mode as they change, through every kind of edit.
+    grid.setCell(colBanda, 1, "20M");
+    grid.setCell(colModo, 1, "CW");
+    QVERIFY(grid.hasCallWithPrefixOn("EA1", "20M", "CW"));
+    QVERIFY(!grid.hasCallWithPrefixOn("EA2", "20M", "CW"));
+    QVERIFY(!grid.hasCallWithPrefixOn("EA1", "20M", "SSB"));
+    grid.setCell(colModo, 1, "SSB");
+    QVERIFY(!grid.hasCallWithPrefixOn("EA1", "20M", "CW"));
+    QVERIFY(grid.hasCallWithPrefixOn("EA1AAD", "20M", "SSB"));
+    grid.deleteRow(1);
+    QVERIFY(!grid.hasCallWithPrefixOn("EA1", "20M", "SSB"));
+    LogRow r = grid.row(1);
+    r[colBanda] = "6M";
+    grid.addQsoAtEntryRow(r);
+    QVERIFY(grid.hasCallWithPrefixOn(r[colDistintivo].left(3), "6M", r[colModo]));
 }
 
 void TestLogRules::statistics() {
