@@ -460,6 +460,10 @@ void TForm1::buildCentral() {
     ListBox1Items = new QStringListModel(this);
     ListBox1->setModel(ListBox1Items);
     ListBox1->setUniformItemSizes(true);
+    // A short prefix can match tens of thousands of QSOs: lay the list out in steps so
+    // typing never waits for it.
+    ListBox1->setLayoutMode(QListView::Batched);
+    ListBox1->setBatchSize(256);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox1->setMaximumWidth(130);
     bl->addWidget(ListBox1);
