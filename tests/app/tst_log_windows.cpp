@@ -1,0 +1,181 @@
+// Creating, opening and deleting log books through their windows.
+#include "logbook/log_dialog.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "logbook/open_log_dialog.h"
+#include "test_app.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zel;
+
+namespace {
+
+struct Windows {
+    explicit Windows(test::TestApp& app)
+        : main(std::make_unique<TForm1>(app.ctx)), create(new TForm4(app.ctx, main.get())),
+          open(new TForm19(app.ctx, main.get())) {}
+    std::unique_ptr<TForm1> main;
+    TForm4* create;
+    TForm19* open;
+};
+
+// Fills the creation dialog as the user would after "C&rear nuevo log".
+void fillNew(TForm4& d, const QString& name, const QString& dme, const QString& call) {
+    d.prepareNew();
+    d.FormShow();
+    d.Edit1->setText(name);
+    d.Edit2->setText(dme);
+    d.Edit3->setText(call);
+}
+
+QStringList headerOf(const test::TestApp& app, const QString& name) {
+    return readHeader(app.paths.logsDir() + "/" + name + ".zlb").lines;
+}
+
+void selectLog(TForm19& w, const QString& file) {
+    w.FormShow();
+    const auto items = w.ListBox1->findItems(file, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    w.ListBox1->setCurrentItem(items.first());
+}
+
+} // namespace
+
+class TestLogWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void creationChecks();
+    void contestThenOrdinary();
+    void openAndDelete();
+    void damagedLogKeepsTheOpenOne();
+};
+
+void TestLogWindows::creationChecks() {
+    test::TestApp app;
+    Windows w(app);
+    fillNew(*w.create, "AB", "28079", "EA4ZZ");
+    QVERIFY(!w.create->SpeedButton1Click());
+    QCOMPARE(app.prompter.lastText(), QString("Tienes que darle un nombre al Log o al concurso..."));
+    QVERIFY(!QFile::exists(app.paths.logsDir() + "/AB.zlb"));
+
+    // A name that is a path is refused before anything is written.
+    fillNew(*w.create, "../FUERA", "28079", "EA4ZZ");
+    QVERIFY(!w.create->SpeedButton1Click());
+    QVERIFY(!QFile::exists(app.paths.home() + "/FUERA.zlb"));
+
+    // Three characters are enough; the questions for the empty municipality and the
+    // missing operators are answered Yes.
+    fillNew(*w.create, "ABC", "", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    const QStringList h = headerOf(app, "ABC");
+    QCOMPARE(h.size(), 101);
+    QCOMPARE(h[0], QString("ABC"));
+    QCOMPARE(h[1], QString());
+    QCOMPARE(h[14], QString("No"));
+    QCOMPARE(h[52], QString("160M"));
+    QCOMPARE(w.main->logbook().session().rutaLog, app.paths.logsDir() + "/ABC.zlg");
+    QCOMPARE(loadGridDump(app.paths.logsDir() + "/ABC.zlg").dump.rows, 2);
+    QVERIFY(w.main->Panel3->isEnabled());
+    QVERIFY(w.main->windowTitle().endsWith("[ABC]"));
+
+    // The same name again asks first; No leaves the log alone.
+    fillNew(*w.create, "ABC", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::No);
+    QVERIFY(!w.create->SpeedButton1Click());
+}
+
+void TestLogWindows::contestThenOrdinary() {
+    test::TestApp app;
+    Windows w(app);
+    fillNew(*w.create, "CONCURSO", "28079", "EA4ZZ");
+    w.create->ComboBox1->setCurrentIndex(1); // "Si"
+    w.create->CheckBox5->setChecked(true);   // "Numeral": no exchange text needed
+    app.prompter.answerNext(Prompter::Answer::Yes); // no operators
+    QVERIFY(w.create->SpeedButton1Click());
+    QStringList h = headerOf(app, "CONCURSO");
+    QCOMPARE(h[14], QString("Si"));
+    QCOMPARE(h[20], QString("numeral"));
+    QVERIFY(w.main->Edit5->isEnabled());
+    QVERIFY(w.main->RecalcularPuntos1->isEnabled());
+
+    // Every box, "Numeral" included, is reset when the dialog shows again.
+    fillNew(*w.create, "DIARIO", "28079", "EA4ZZ");
+    QVERIFY(!w.create->CheckBox5->isChecked());
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    h = headerOf(app, "DIARIO");
+    QCOMPARE(h[20], QString());
+    QVERIFY(!w.main->Edit5->isEnabled());
+    QVERIFY(!w.main->RecalcularPuntos1->isEnabled());
+}
+
+void TestLogWindows::openAndDelete() {
+    test::TestApp app;
+    Windows w(app);
+    // A log written by hand: numbers 1, 2, 4, so the next serial is 5.
+    const QString logs = app.paths.logsDir();
+    QStringList header = padHeader({"VIEJO", "28079", "EA4ZZ", "1", "EA4ZZ"});
+    header[14] = "No";
+    QVERIFY(writeHeader(logs + "/VIEJO.zlb", header));
+    LogGrid grid;
+    for (const char* n : {"00001", "00002", "00004"}) {
+        LogRow r = LogGrid::emptyRow();
+        r[colNumeral] = n;
+        r[colDistintivo] = "EA1ABC";
+        r[colBanda] = "20M";
+        r[colModo] = "CW";
+        grid.addQsoAtEntryRow(r);
+    }
+    QVERIFY(SaveStringGrid(grid, logs + "/VIEJO.zlg"));
+    fillNew(*w.create, "NUEVO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+
+    selectLog(*w.open, "VIEJO.zlb");
+    QVERIFY(w.open->AbrirLog->isEnabled());
+    QVERIFY(w.open->AbrirLogClick());
+    QCOMPARE(w.main->logbook().grid().qsoCount(), 3);
+    QCOMPARE(w.main->logbook().progresivo, 5);
+    QCOMPARE(w.main->ComboBox2->currentText(), QString("CW"));
+    QCOMPARE(w.main->ComboBox1->currentText(), QString("20M"));
+
+    // The open log cannot be deleted; another one goes with both of its files.
+    selectLog(*w.open, "VIEJO.zlb");
+    w.open->EliminarClick();
+    QCOMPARE(app.prompter.lastText(), QString("No puedes eliminar el log porque lo estas utilizando..."));
+    QVERIFY(QFile::exists(logs + "/VIEJO.zlg"));
+    selectLog(*w.open, "NUEVO.zlb");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    w.open->EliminarClick();
+    QVERIFY(!QFile::exists(logs + "/NUEVO.zlb"));
+    QVERIFY(!QFile::exists(logs + "/NUEVO.zlg"));
+    QCOMPARE(w.open->ListBox1->count(), 1);
+}
+
+void TestLogWindows::damagedLogKeepsTheOpenOne() {
+    test::TestApp app;
+    Windows w(app);
+    fillNew(*w.create, "BUENO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    const QString logs = app.paths.logsDir();
+    QStringList header = padHeader({"ROTO"});
+    QVERIFY(writeHeader(logs + "/ROTO.zlb", header));
+    QFile bad(logs + "/ROTO.zlg");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("30\r\n5\r\n29\r\n"); // counts promise far more lines than follow
+    bad.close();
+    QVERIFY(!w.main->AbreLog("ROTO"));
+    QCOMPARE(app.prompter.lastText(), QString("Este log contiene errores..."));
+    QCOMPARE(w.main->logbook().session().name(), QString("BUENO"));
+    QCOMPARE(w.main->logbook().session().rutaLog, logs + "/BUENO.zlg");
+}
+
+QTEST_MAIN(TestLogWindows)
+#include "tst_log_windows.moc"
