@@ -48,6 +48,10 @@ void LogGrid::setCell(int col, int row, const QString& text) {
     const QString old = rows_[row].at(col);
     rows_[row][col] = clean;
     touch();
+    if (tallyValid_ && isQsoRowOf(row, rowCount())) {
+        tallyCell(col, old, -1);
+        tallyCell(col, clean, +1);
+    }
     if (indexValid_ && isQsoRowOf(row, rowCount())) {
         if (col == colBanda || col == colModo) {
             rowBandMode_[row] = bandModeId(rows_[row]);
@@ -75,6 +79,10 @@ void LogGrid::setRow(int r, const LogRow& cells) {
     LogRow clean = emptyRow();
     for (int c = 0; c < kLogColumnCount && c < cells.size(); ++c)
         clean[c] = cleanCell(c, cells[c]);
+    if (tallyValid_ && isQsoRowOf(r, rowCount())) {
+        tallyRow(rows_[r], -1);
+        tallyRow(clean, +1);
+    }
     rows_[r] = clean;
     touch();
     invalidateIndex();
@@ -87,6 +95,7 @@ void LogGrid::clear() {
     ids_ = {nextId_++, nextId_++};
     touch();
     invalidateIndex();
+    tallyValid_ = false;
     emit modelReset();
 }
 
@@ -96,6 +105,8 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
     for (int c = 0; c < kLogColumnCount && c < cells.size(); ++c)
         clean[c] = cleanCell(c, cells[c]);
     rows_[r] = clean;
+    if (tallyValid_)
+        tallyRow(clean, +1);
     LogRow entry = emptyRow();
     entry[colNumeral] = QStringLiteral(">>");
     rows_.append(entry);
@@ -115,6 +126,7 @@ void LogGrid::appendRow() {
     ids_.append(nextId_++);
     touch();
     invalidateIndex();
+    tallyValid_ = false;
     emit rowsInserted(rowCount() - 1, rowCount() - 1);
 }
 
@@ -130,12 +142,15 @@ void LogGrid::setRowCount(int count) {
         }
         touch();
         invalidateIndex();
+        tallyValid_ = false;
         emit rowsInserted(old, count - 1);
     } else {
+        emit rowsAboutToBeRemoved(count, old - 1);
         rows_.resize(count);
         ids_.resize(count);
         touch();
         invalidateIndex();
+        tallyValid_ = false;
         emit rowsRemoved(count, old - 1);
     }
 }
@@ -143,6 +158,12 @@ void LogGrid::setRowCount(int count) {
 void LogGrid::deleteRow(int r) {
     if (r < 1 || r >= rowCount() || rowCount() <= 2)
         return;
+    emit rowsAboutToBeRemoved(r, r);
+    // Removing the entry row turns the last QSO into the entry row: count again then.
+    if (tallyValid_ && isQsoRowOf(r, rowCount()))
+        tallyRow(rows_[r], -1);
+    else
+        tallyValid_ = false;
     rows_.removeAt(r);
     ids_.removeAt(r);
     touch();
@@ -166,6 +187,7 @@ void LogGrid::replaceAll(QList<LogRow> rows) {
         ids_.append(nextId_++);
     touch();
     invalidateIndex();
+    tallyValid_ = false;
     emit modelReset();
 }
 
@@ -238,6 +260,49 @@ void LogGrid::indexRowAdded(int r) {
     byId_.insert(ids_[r], r);
     if (r + 1 < ids_.size())
         byId_.insert(ids_[r + 1], r + 1);
+}
+
+namespace {
+int qslSlot(int col) {
+    switch (col) {
+    case colQSLEnviada: return 0;
+    case colQSLRecibida: return 1;
+    case colEQSLEnviada: return 2;
+    case colEQSLRecibida: return 3;
+    default: return -1;
+    }
+}
+} // namespace
+
+void LogGrid::tallyCell(int col, const QString& text, int sign) const {
+    if (col >= colDXCC && col <= colITU) {
+        auto& h = tally_.distinct[col - colDXCC];
+        const QString key = text.toLower();
+        int& n = h[key];
+        n += sign;
+        if (n <= 0)
+            h.remove(key);
+    } else if (const int slot = qslSlot(col); slot >= 0 && text == QLatin1String("Y")) {
+        tally_.yes[slot] += sign;
+    }
+}
+
+void LogGrid::tallyRow(const LogRow& row, int sign) const {
+    for (int c = colDXCC; c <= colITU; ++c)
+        tallyCell(c, row[c], sign);
+    for (int c : {int(colQSLEnviada), int(colQSLRecibida), int(colEQSLEnviada), int(colEQSLRecibida)})
+        tallyCell(c, row[c], sign);
+}
+
+const LogGrid::Tally& LogGrid::tally() const {
+    if (!tallyValid_) {
+        tally_ = Tally();
+        const int last = rowCount() - 2;
+        for (int r = 1; r <= last; ++r)
+            tallyRow(rows_[r], +1);
+        tallyValid_ = true;
+    }
+    return tally_;
 }
 
 quint32 LogGrid::bandModeId(const LogRow& row) const {

@@ -79,6 +79,14 @@ public:
     // True when a QSO whose call starts with `prefix` was logged on `band` and `mode`
     // (the duplicate mark of the entry panel). Reads a small per-row table, not the rows.
     bool hasCallWithPrefixOn(const QString& prefix, const QString& band, const QString& mode) const;
+    // Summaries kept up to date as rows change, so the statistics panel never walks the
+    // log: distinct values (ignoring case) of columns 8-11, and the "Y" marks of the
+    // QSL columns 14, 15, 17 and 18.
+    struct Tally {
+        QHash<QString, int> distinct[4];
+        int yes[4] = {0, 0, 0, 0};
+    };
+    const Tally& tally() const;
     // Highest numeric QSO number in the log (0 when none).
     qint64 highestNumber() const;
 
@@ -96,6 +104,7 @@ public:
 signals:
     void cellChanged(int col, int row);
     void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
     void modelReset();
     void widthsChanged();
@@ -118,6 +127,10 @@ private:
     mutable std::map<QString, QList<int>> calls_;
     mutable QHash<quint64, int> byId_;
     mutable qint64 highest_ = 0;
+    void tallyRow(const LogRow& row, int sign) const;
+    void tallyCell(int col, const QString& text, int sign) const;
+    mutable bool tallyValid_ = false;
+    mutable Tally tally_;
     // Band and mode of each row as a small id, so the duplicate check stays in cache.
     quint32 bandModeId(const LogRow& row) const;
     mutable QHash<QString, quint32> bandModeIds_;

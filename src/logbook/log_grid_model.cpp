@@ -21,10 +21,9 @@ LogGridModel::LogGridModel(LogGrid* grid, QObject* parent) : QAbstractTableModel
         beginInsertRows({}, viewRow(first), viewRow(last));
         endInsertRows();
     });
-    connect(grid_, &LogGrid::rowsRemoved, this, [this](int, int) {
-        beginResetModel();
-        endResetModel();
-    });
+    connect(grid_, &LogGrid::rowsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, viewRow(first), viewRow(last)); });
+    connect(grid_, &LogGrid::rowsRemoved, this, [this](int, int) { endRemoveRows(); });
 }
 
 int LogGridModel::rowCount(const QModelIndex& parent) const {

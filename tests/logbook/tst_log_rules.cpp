@@ -6,6 +6,7 @@
 #include "logbook/logbook.h"
 #include "logbook/qso_add.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace zel;
@@ -75,6 +76,7 @@ class TestLogRules : public QObject {
     void renumberGivesRowNumbers();
     void indexesFollowChanges();
     void statistics();
+    void statisticsFollowEveryChange();
     void bandFromFrequency_data();
     void bandFromFrequency();
     void formatRigFreq_data();
@@ -343,6 +345,43 @@ void TestLogRules::indexesFollowChanges() {
     r[colBanda] = "6M";
     grid.addQsoAtEntryRow(r);
     QVERIFY(grid.hasCallWithPrefixOn(r[colDistintivo].left(3), "6M", r[colModo]));
+}
+
+// The summaries the grid keeps as rows change must equal a count from scratch after any
+// sequence of changes, the awkward ones (deleting the entry row) included.
+void TestLogRules::statisticsFollowEveryChange() {
+    const QStringList values = {"EA", "ea", "F", "", "Y", "y", "N", "K"};
+    QRandomGenerator rng(20261214);
+    LogGrid grid;
+    auto pick = [&] { return values[int(rng.bounded(values.size()))]; };
+    auto randomRow = [&] {
+        LogRow r = LogGrid::emptyRow();
+        r[colDistintivo] = "EA1ABC";
+        for (int c : {int(colDXCC), int(colContinente), int(colCQ), int(colITU), int(colQSLEnviada),
+                      int(colQSLRecibida), int(colEQSLEnviada), int(colEQSLRecibida)})
+            r[c] = pick();
+        return r;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const int rows = grid.rowCount();
+        switch (rng.bounded(6)) {
+        case 0: case 1: grid.addQsoAtEntryRow(randomRow()); break;
+        case 2: grid.setCell(colDXCC + int(rng.bounded(4)), int(rng.bounded(rows)), pick()); break;
+        case 3: grid.setCell(colQSLEnviada + int(rng.bounded(5)), int(rng.bounded(rows)), pick()); break;
+        case 4: grid.setRow(int(rng.bounded(rows)), randomRow()); break;
+        case 5: grid.deleteRow(1 + int(rng.bounded(rows - 1))); break;
+        }
+        if (step % 50 == 0) {
+            LogGrid fresh;
+            fresh.replaceAll(grid.snapshot().rows);
+            const LogStatistics a = dameestadisticas(grid), b = dameestadisticas(fresh);
+            QCOMPARE(QList<int>({a.dxccs, a.continents, a.cqZones, a.ituZones, a.qsos}),
+                     QList<int>({b.dxccs, b.continents, b.cqZones, b.ituZones, b.qsos}));
+            const QslCounters x = countQsl(grid), y = countQsl(fresh);
+            QCOMPARE(QList<int>({x.cardSent, x.cardConfirmed, x.digitalSent, x.digitalConfirmed}),
+                     QList<int>({y.cardSent, y.cardConfirmed, y.digitalSent, y.digitalConfirmed}));
+        }
+    }
 }
 
 void TestLogRules::statistics() {
