@@ -8,6 +8,7 @@
 #include "loopback_run.h"
 
 #include "radio/modem/channel_simulator.h"
+#include "radio/modem/mfsk_codec.h"
 #include "radio/modem/psk_codec.h"
 #include "radio/modem/rtty_codec.h"
 #include "radio/modem/tmmvari.h"
@@ -70,6 +71,28 @@ void printCurve(const char* name, int mode, double baud, std::size_t characters)
     }
 }
 
+// MFSK: no closed form for the coded mode; the uncoded 16-tone symbol error rate of
+// non-coherent detection (union bound, capped at 1) shows what the code and interleaver buy.
+void printMfskCurve(const char* name, int mode, double baud, std::size_t characters) {
+    const std::string text = benchText(characters);
+    const MfskVariant v = mfskVariantForSpeed(baud, mode == kModeMfskLower);
+    std::printf("\n%s, %zu characters per point, +2 Hz, 100 ppm, seed 1\n", name, characters);
+    std::printf("  SNR(2500)  Es/N0   uncoded SER   measured CER\n");
+    for (int snr = -16; snr <= -4; ++snr) {
+        LoopbackSetup s;
+        s.mode = mode;
+        s.baud = baud;
+        s.snrDb = snr;
+        s.offsetHz = 2.0;
+        const LoopbackResult r = runLoopback(s, text);
+        const double esN0Db = snr + 10.0 * std::log10(2500.0 / v.symbolRate);
+        const double ser =
+            std::min(1.0, (v.tones - 1) * 0.5 * std::exp(-std::pow(10.0, esN0Db / 10.0) / 2.0));
+        std::printf("  %6d dB  %5.1f  %11.2e  %11.2e%s\n", snr, esN0Db, ser, r.characterErrorRate,
+                    r.characterErrorRate == 0 ? " (none wrong)" : "");
+    }
+}
+
 double medianCer(int mode, double baud, double snr, std::size_t characters) {
     std::vector<double> runs;
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -99,7 +122,9 @@ void keyFigures() {
                         {"QPSK31 (U)", kModeQpskUpper, 31.25, -9, "< 1%", 0.01},
                         {"QPSK31 (L)", kModeQpskLower, 31.25, -9, "< 1%", 0.01},
                         {"RTTY 45.45", kModeRttyUpper, 45.45, -3, "< 1%", 0.01},
-                        {"RTTY 45.45", kModeRttyUpper, 45.45, -6, "still decoding (< 50%)", 0.5}};
+                        {"RTTY 45.45", kModeRttyUpper, 45.45, -6, "still decoding (< 50%)", 0.5},
+                        {"MFSK16 (U)", kModeMfskUpper, 15.625, -10, "< 1%", 0.01},
+                        {"MFSK16 (L)", kModeMfskLower, 15.625, -10, "< 1%", 0.01}};
     for (const Row& r : rows) {
         const double cer = medianCer(r.mode, r.baud, r.snr, 2000);
         std::printf("  %-11s at %5.1f dB: CER %6.3f%%   wanted %s: %s\n", r.name, r.snr, 100 * cer, r.target,
@@ -116,12 +141,20 @@ void squelchOnNoise() {
         int mode;
         double baud;
     };
-    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625},  {"BPSK 20", kModeBpsk, 20},
-                          {"BPSK 31.25", kModeBpsk, 31.25},    {"BPSK 62.5", kModeBpsk, 62.5},
-                          {"BPSK 93.75", kModeBpsk, 93.75},    {"BPSK 125", kModeBpsk, 125},
-                          {"BPSK 250", kModeBpsk, 250},        {"QPSK/U 31.25", kModeQpskUpper, 31.25},
-                          {"QPSK/L 125", kModeQpskLower, 125}, {"RTTY/U 45.45", kModeRttyUpper, 45.45},
-                          {"RTTY/L 110", kModeRttyLower, 110}};
+    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625},
+                          {"BPSK 20", kModeBpsk, 20},
+                          {"BPSK 31.25", kModeBpsk, 31.25},
+                          {"BPSK 62.5", kModeBpsk, 62.5},
+                          {"BPSK 93.75", kModeBpsk, 93.75},
+                          {"BPSK 125", kModeBpsk, 125},
+                          {"BPSK 250", kModeBpsk, 250},
+                          {"QPSK/U 31.25", kModeQpskUpper, 31.25},
+                          {"QPSK/L 125", kModeQpskLower, 125},
+                          {"RTTY/U 45.45", kModeRttyUpper, 45.45},
+                          {"RTTY/L 110", kModeRttyLower, 110},
+                          {"MFSK/U 15.625", kModeMfskUpper, 15.625},
+                          {"MFSK/L 3.9063", kModeMfskLower, 3.9063},
+                          {"MFSK/U 62.5", kModeMfskUpper, 62.5}};
     for (const Case& c : cases) {
         for (int carrier : {600, 1500, 2400}) {
             TMMVARI receiver;
@@ -293,6 +326,20 @@ void speed() {
         });
         std::printf("  RTTY %6.2f baud decoder (mixing excluded):        %8.0fx\n", baud, rtty);
     }
+    for (double baud : {3.9063, 7.8125, 10.767, 15.625, 21.533, 31.25, 32.0, 62.5}) {
+        const double mfsk = realTimeFactor(seconds, [&] {
+            MfskDecoder decoder(mfskVariantForSpeed(baud, false), 8000);
+            struct Sink : DecoderSink {
+                void decodedByte(std::uint8_t) override {}
+                void frequencyError(double, double) override {}
+            } sink;
+            for (std::size_t i = 0; i < baseband.size(); i += 512)
+                decoder.process(std::span<const Complex>(baseband.data() + i,
+                                                         std::min<std::size_t>(512, baseband.size() - i)),
+                                RxContext{true, 1000}, sink);
+        });
+        std::printf("  MFSK %6.4g baud decoder (mixing excluded):        %8.0fx\n", baud, mfsk);
+    }
 }
 
 } // namespace
@@ -322,6 +369,7 @@ int main(int argc, char** argv) {
     printCurve("BPSK63", kModeBpsk, 62.5, 2000);
     printCurve("QPSK31 (U)", kModeQpskUpper, 31.25, 1500);
     printCurve("RTTY 45.45 (U)", kModeRttyUpper, 45.45, 1000);
+    printMfskCurve("MFSK16 (U)", kModeMfskUpper, 15.625, 500);
     if (curvesOnly) return 0;
     keyFigures();
     squelchOnNoise();

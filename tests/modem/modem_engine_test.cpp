@@ -255,9 +255,10 @@ void ModemEngineTest::unknownModeReportsError() {
     std::vector<int> errors;
     modem.OnError = [&](int e) { errors.push_back(e); };
     modem.bActive = true;
-    modem.wMode = kModeGmsk;
+    constexpr int kNoSuchMode = 42;
+    modem.wMode = kNoSuchMode;
     QCOMPARE(errors, (std::vector<int>{kErrorModeNotAvailable}));
-    QCOMPARE(int(modem.wMode), int(kModeGmsk));
+    QCOMPARE(int(modem.wMode), kNoSuchMode);
     modem.bTX = true;
     QVERIFY(!modem.bTX);
     // Feeding audio to a modem without a decoder is harmless.

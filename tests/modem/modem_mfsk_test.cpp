@@ -1,0 +1,109 @@
+// MFSK between two modems: every speed of the list, both sidebands, the varicode, and noise.
+#include "loopback.h"
+
+#include "radio/modem/mfsk_codec.h"
+#include "radio/modem/mfsk_varicode.h"
+
+#include <QtTest>
+
+using namespace zel::modem;
+using namespace modemtest;
+
+class ModemMfskTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void varicodeRoundTrip();
+    void speedsMapToTheCommonModes();
+    void textArrivesWhole_data();
+    void textArrivesWhole();
+    void errorRateBoundedAtLowSnr();
+};
+
+// Every byte's word, sent back to back, comes out again: a wrong entry in the table breaks
+// the cut between words or the lookup.
+void ModemMfskTest::varicodeRoundTrip() {
+    QCOMPARE(std::string(mfskvaricode::encode(' ')), std::string("100"));
+    QCOMPARE(std::string(mfskvaricode::encode('e')), std::string("1000"));
+    QCOMPARE(std::string(mfskvaricode::encode('\r')), std::string("10101100"));
+    mfskvaricode::Decoder decoder;
+    std::vector<int> heard;
+    auto feed = [&](std::string_view word) {
+        for (char c : word)
+            if (const int b = decoder.push(c == '1'); b >= 0) heard.push_back(b);
+    };
+    feed(std::string(30, '0')); // as after a preamble
+    for (int b = 0; b < 256; ++b)
+        feed(mfskvaricode::encode(static_cast<std::uint8_t>(b)));
+    feed("1");
+    QCOMPARE(static_cast<int>(heard.size()), 256);
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(heard[static_cast<std::size_t>(b)], b);
+}
+
+void ModemMfskTest::speedsMapToTheCommonModes() {
+    struct Expected {
+        double speed;
+        int tones;
+        double rate;
+    };
+    for (const Expected& e :
+         {Expected{3.9063, 32, 3.90625}, Expected{7.8125, 32, 7.8125}, Expected{10.767, 16, 11025.0 / 1024},
+          Expected{15.625, 16, 15.625}, Expected{21.533, 16, 11025.0 / 512}, Expected{31.25, 8, 31.25},
+          Expected{32, 16, 31.25}, Expected{62.5, 16, 62.5}}) {
+        const MfskVariant v = mfskVariantForSpeed(e.speed, false);
+        QCOMPARE(v.tones, e.tones);
+        QCOMPARE(v.symbolRate, e.rate);
+        QCOMPARE(1 << v.bitsPerSymbol, e.tones);
+    }
+}
+
+void ModemMfskTest::textArrivesWhole_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("baud");
+    for (double baud : {3.9063, 7.8125, 10.767, 15.625, 21.533, 31.25, 32.0, 62.5})
+        QTest::addRow("MFSK/U %g", baud) << int(kModeMfskUpper) << baud;
+    QTest::newRow("MFSK/L 15.625") << int(kModeMfskLower) << 15.625;
+    QTest::newRow("MFSK/L 31.25") << int(kModeMfskLower) << 31.25;
+}
+
+void ModemMfskTest::textArrivesWhole() {
+    QFETCH(int, mode);
+    QFETCH(double, baud);
+    const std::string text = baud < 5 ? "cq de ea4zzz k" : "cq de ea4zzz 599 tu 73 <Ñ> {ok}";
+    const auto audio = throughRadio(transmit({mode, baud, 1501, 8000}, text, 1.0), 10.0, 3, 1.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = mode;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = 1500;
+    QCOMPARE(QString::fromStdString(listen(receiver, audio).text), QString::fromStdString(text));
+    // Reversed tone order reads as nonsense.
+    TMMVARI wrongSide;
+    wrongSide.bActive = true;
+    wrongSide.wMode = mode == kModeMfskUpper ? kModeMfskLower : kModeMfskUpper;
+    wrongSide.dblSpeed = baud;
+    wrongSide.wRxCarrier = 1500;
+    QVERIFY(listen(wrongSide, audio).text.find("ea4zzz") == std::string::npos);
+}
+
+void ModemMfskTest::errorRateBoundedAtLowSnr() {
+    std::string text;
+    while (text.size() < 250)
+        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    text.resize(250);
+    const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, 1004, 8000}, text), -10.0, 17);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeMfskUpper;
+    receiver.dblSpeed = 15.625;
+    receiver.wRxCarrier = 1000;
+    const Heard heard = listen(receiver, audio);
+    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    QVERIFY2(
+        cer < 0.03,
+        qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+QTEST_GUILESS_MAIN(ModemMfskTest)
+#include "modem_mfsk_test.moc"
