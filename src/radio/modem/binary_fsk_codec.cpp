@@ -43,7 +43,7 @@ void BinaryFskDecoder::reset() {
     symbolsSeen_ = 0;
     previousTone_ = false;
     varicode_.reset();
-    onesRun_ = zerosRun_ = 0;
+    onesRun_ = zerosRun_ = openBits_ = 0;
     holding_ = false;
 }
 
@@ -111,8 +111,12 @@ void BinaryFskDecoder::decideSymbol(const RxContext& context, DecoderSink& sink)
     // Steady tone ends a transmission; idle (zeros) or a new opening starts the next one.
     if (onesRun_ >= kEndOnes) holding_ = true;
     if (zerosRun_ >= 8 || !context.squelchOpen) holding_ = false;
+    openBits_ = context.squelchOpen ? openBits_ + 1 : 0;
     const int byte = varicode_.push(bit);
-    if (byte > 0 && context.squelchOpen && !holding_) sink.decodedByte(static_cast<std::uint8_t>(byte));
+    // Only words heard whole with the squelch open: not the tail of the noise before a signal.
+    if (byte > 0 && !holding_ &&
+        openBits_ > static_cast<int>(varicode::encode(static_cast<std::uint8_t>(byte)).size()) + 2)
+        sink.decodedByte(static_cast<std::uint8_t>(byte));
 }
 
 // ---------------------------------------------------------------------------------------

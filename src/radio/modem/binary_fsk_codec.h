@@ -53,6 +53,7 @@ class BinaryFskDecoder final : public ModeDecoder {
     bool previousTone_ = false;
     varicode::BitDecoder varicode_;
     int onesRun_ = 0, zerosRun_ = 0;
+    int openBits_ = 0; // bits decided since the squelch opened
     bool holding_ = false;
 };
 

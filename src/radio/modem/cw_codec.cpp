@@ -75,6 +75,7 @@ void CwDecoder::reset() {
     keyDown_ = false;
     edgeAt_ = 0;
     pattern_.clear();
+    marks_.clear();
     spaceSent_ = true;
     spacePending_ = false;
 }
@@ -92,6 +93,35 @@ void CwDecoder::process(std::span<const Complex> baseband, const RxContext& cont
     Complex filtered;
     for (const Complex& s : baseband)
         if (lowpass_.push(s, filtered)) onSample(filtered, context, sink);
+}
+
+void CwDecoder::learnMark(double length) {
+    marks_.push_back(length);
+    if (marks_.size() > 24) marks_.pop_front();
+    std::vector<double> sorted(marks_.begin(), marks_.end());
+    std::sort(sorted.begin(), sorted.end());
+    // Dots and dashes form two groups three times apart: split where neighbours differ most.
+    std::size_t split = 0;
+    double widest = 1.0;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] / sorted[i - 1] > widest) {
+            widest = sorted[i] / sorted[i - 1];
+            split = i;
+        }
+    double dot = 0;
+    if (widest >= 1.8) {
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            dot += i < split ? sorted[i] : sorted[i] / 3.0;
+        dot /= static_cast<double>(sorted.size());
+    } else {
+        // One group: dots when shorter than two dots of the present estimate, else dashes.
+        double mean = 0;
+        for (double m : sorted)
+            mean += m;
+        mean /= static_cast<double>(sorted.size());
+        dot = mean < 2.0 * dotSamples_ ? mean : mean / 3.0;
+    }
+    dotSamples_ += (dot - dotSamples_) * 0.3;
 }
 
 void CwDecoder::endCharacter(const RxContext& context, DecoderSink& sink) {
@@ -129,18 +159,16 @@ void CwDecoder::onSample(Complex sample, const RxContext& context, DecoderSink& 
     markLevel_ = std::max(markLevel_, envelope); // a new, stronger signal is taken at once
     markLevel_ -= markLevel_ * follow * 0.01f;   // and an old one forgotten slowly
     const float range = markLevel_ - spaceLevel_;
-    const bool signalPresent = markLevel_ > 2.0f * spaceLevel_ && range > 0;
+    const bool signalPresent = markLevel_ > 3.0f * spaceLevel_ && range > 0;
     const bool down = signalPresent && (keyDown_ ? envelope > spaceLevel_ + 0.4f * range
                                                  : envelope > spaceLevel_ + 0.6f * range);
     const double length = static_cast<double>(samples_ - edgeAt_);
     if (down != keyDown_) {
         if (keyDown_) {
             // A mark ended: a dot or a dash; the dot estimate follows the sender.
-            if (length > 0.3 * dotSamples_) {
-                const bool dash = length > 2.0 * dotSamples_;
-                pattern_ += dash ? '-' : '.';
-                const double dot = dash ? length / 3.0 : length;
-                dotSamples_ += (std::clamp(dot, dotSamples_ * 0.5, dotSamples_ * 2.0) - dotSamples_) * 0.2;
+            if (length > 0.4 * dotSamples_) { // shorter is a noise spike
+                learnMark(length);
+                pattern_ += length > 2.0 * dotSamples_ ? '-' : '.';
                 if (pattern_.size() > 8) pattern_.clear();
             }
         }

@@ -33,6 +33,7 @@ class CwDecoder final : public ModeDecoder {
   private:
     void onSample(Complex sample, const RxContext& context, DecoderSink& sink);
     void endCharacter(const RxContext& context, DecoderSink& sink);
+    void learnMark(double length);
 
     double baud_;
     double sampleRate_;
@@ -46,7 +47,8 @@ class CwDecoder final : public ModeDecoder {
     float markLevel_ = 0, spaceLevel_ = 0;
     bool keyDown_ = false;
     long long edgeAt_ = 0;
-    double dotSamples_ = 0; // current estimate of a dot, in samples at rate_
+    double dotSamples_ = 0;    // current estimate of a dot, in samples at rate_
+    std::deque<double> marks_; // lengths of the latest marks
     std::string pattern_;
     bool spaceSent_ = true;     // the gap after the last character was taken as a word gap
     bool spacePending_ = false; // ... and its space waits for the next character
