@@ -1,0 +1,100 @@
+#include "services/cluster/cluster_spot.h"
+
+#include "entities/entity_tables.h"
+#include "logbook/band_plan.h"
+#include "logbook/log_grid.h"
+#include "platform/text_codec.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace zel {
+
+QString decodeClusterLine(const QByteArray& bytes) {
+    QString text = text::decodeUtf8OrCp1252(bytes);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text;
+}
+
+bool isSpotLine(const QString& line) {
+    return line.left(5).compare(QLatin1String("DX DE"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<ClusterSpot> parseSpotLine(const QString& line) {
+    if (!isSpotLine(line)) return std::nullopt;
+    const qsizetype colon = line.indexOf(QLatin1Char(':'), 5);
+    if (colon < 0) return std::nullopt;
+    ClusterSpot spot;
+    spot.spotter = line.mid(5, colon - 5).remove(QLatin1Char(' ')).trimmed();
+    if (spot.spotter.isEmpty()) return std::nullopt;
+
+    // FREQ CALL [COMMENT] [HHMMZ [LOCATOR]]
+    static const QRegularExpression body(
+        QStringLiteral("^\\s*(\\d+(?:\\.\\d*)?)\\s+(\\S+)(.*?)(?:\\s(\\d{4})Z(?:\\s+\\S*)?)?\\s*$"));
+    const auto m = body.match(line.mid(colon + 1));
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    spot.frequency = m.captured(1);
+    spot.frequencyKHz = QLocale::c().toDouble(spot.frequency, &ok);
+    if (!ok || spot.frequencyKHz <= 0) return std::nullopt;
+    spot.callsign = m.captured(2);
+    spot.comment = m.captured(3).trimmed().left(30);
+    spot.time = m.captured(4);
+    return spot;
+}
+
+bool passesBandFilter(const QString& bandChoice, double khz) {
+    struct Range {
+        const char* band;
+        double low, high;
+    };
+    static constexpr Range kRanges[] = {
+        {"160M", 1810, 2700},   {"80M", 3500, 3800},      {"60M", 5351, 5367},   {"40M", 7000, 7200},
+        {"30M", 10000, 10150},  {"20M", 14000, 14350},    {"17M", 18068, 18168}, {"15M", 21000, 21450},
+        {"12M", 24890, 24990},  {"10M", 28000, 29700},    {"6M", 50000, 52000},  {"4M", 70150, 70200},
+        {"2M", 144000, 146000}, {"70CM", 430000, 440000},
+    };
+    for (const Range& r : kRanges) {
+        if (bandChoice == QLatin1String(r.band)) return khz >= r.low && khz <= r.high;
+    }
+    return true; // "TODAS"
+}
+
+QString bandOfSpot(double khz) {
+    return bandFromFrequencyMHz(khz / 1000.0);
+}
+
+SpotStanding standingOfSpot(const EntityTables& tables, const LogGrid& grid, const QString& call,
+                            double khz) {
+    SpotStanding s;
+    if (call.isEmpty() || !tables.hasEntities()) return s;
+    s.dxcc = tables.lookUpForCluster(call.toUpper()).dxcc;
+    if (s.dxcc.isEmpty()) return s;
+    const QString band = bandOfSpot(khz);
+    const int entry = grid.entryRow();
+    for (int r = 1; r < entry; ++r) {
+        if (grid.cell(colDXCC, r).compare(s.dxcc, Qt::CaseInsensitive) != 0) continue;
+        s.workedEntity = true;
+        if (!band.isEmpty() && grid.cell(colBanda, r).compare(band, Qt::CaseInsensitive) == 0) {
+            s.workedOnBand = true;
+            break;
+        }
+    }
+    return s;
+}
+
+QString entryFrequencyText(double khz) {
+    QString text = QString::number(khz / 1000.0, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 4)
+        text.chop(1);
+    return text;
+}
+
+QString newSpotBalloonText(const ClusterSpot& spot, const SpotStanding& standing) {
+    const auto yesNo = [](bool b) { return b ? QStringLiteral("SI") : QStringLiteral("NO"); };
+    return spot.callsign + QStringLiteral(" >> ") + spot.frequency + QLatin1Char('\n') +
+           QStringLiteral("DXCC Trabajado: ") + yesNo(standing.workedEntity) + QLatin1Char('\n') +
+           QStringLiteral("DXCC en Banda : ") + yesNo(standing.workedOnBand);
+}
+
+} // namespace zel

@@ -1,0 +1,31 @@
+#include "services/cluster/cluster_wiring.h"
+
+#include "app/startup.h"
+#include "logbook/main_window.h"
+#include "services/cluster/cluster_window.h"
+
+namespace zel {
+
+void registerClusterWindows() {
+    StartupBlock::registerForm(QStringLiteral("TForm33"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm33(ctx, main, main);
+    });
+}
+
+void installCluster(AppContext&, TForm1* main) {
+    const auto open = [] {
+        if (!Form33) return;
+        Form33->show();
+        Form33->raise();
+        Form33->activateWindow();
+    };
+    main->bindEntry(QStringLiteral("DX Spider CLúster"), open);
+    main->bindEntry(QStringLiteral("DX Spider Clúster"), open);
+    // Other parts of the network close on the same step; keep theirs.
+    main->closeNetworkHook = [previous = main->closeNetworkHook] {
+        if (previous) previous();
+        if (Form33) Form33->shutDownForExit();
+    };
+}
+
+} // namespace zel
