@@ -7,7 +7,9 @@
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM]   one loopback, printing what arrived
 #include "loopback_run.h"
 
+#include "radio/modem/binary_fsk_codec.h"
 #include "radio/modem/channel_simulator.h"
+#include "radio/modem/cw_codec.h"
 #include "radio/modem/mfsk_codec.h"
 #include "radio/modem/psk_codec.h"
 #include "radio/modem/rtty_codec.h"
@@ -154,7 +156,11 @@ void squelchOnNoise() {
                           {"RTTY/L 110", kModeRttyLower, 110},
                           {"MFSK/U 15.625", kModeMfskUpper, 15.625},
                           {"MFSK/L 3.9063", kModeMfskLower, 3.9063},
-                          {"MFSK/U 62.5", kModeMfskUpper, 62.5}};
+                          {"MFSK/U 62.5", kModeMfskUpper, 62.5},
+                          {"CW 31.25", kModeCw, 31.25},
+                          {"GMSK 31.25", kModeGmsk, 31.25},
+                          {"FSK 125", kModeFsk, 125},
+                          {"FSK-W 250", kModeFskWide, 250}};
     for (const Case& c : cases) {
         for (int carrier : {600, 1500, 2400}) {
             TMMVARI receiver;
@@ -340,6 +346,25 @@ void speed() {
         });
         std::printf("  MFSK %6.4g baud decoder (mixing excluded):        %8.0fx\n", baud, mfsk);
     }
+    auto timeDecoder = [&](const char* name, auto makeDecoder) {
+        const double factor = realTimeFactor(seconds, [&] {
+            auto decoder = makeDecoder();
+            struct Sink : DecoderSink {
+                void decodedByte(std::uint8_t) override {}
+                void frequencyError(double, double) override {}
+            } sink;
+            for (std::size_t i = 0; i < baseband.size(); i += 512)
+                decoder.process(std::span<const Complex>(baseband.data() + i,
+                                                         std::min<std::size_t>(512, baseband.size() - i)),
+                                RxContext{true, 1000}, sink);
+        });
+        std::printf("  %-17s decoder (mixing excluded):       %8.0fx\n", name, factor);
+    };
+    timeDecoder("CW 20 WPM", [] { return CwDecoder(31.25, 8000); });
+    timeDecoder("CW 60 WPM", [] { return CwDecoder(250, 8000); });
+    timeDecoder("GMSK 31.25", [] { return BinaryFskDecoder({31.25, 0.5, true}, 8000); });
+    timeDecoder("FSK 250", [] { return BinaryFskDecoder({250, 1.0, false}, 8000); });
+    timeDecoder("FSK-W 250", [] { return BinaryFskDecoder({250, 2.0, false}, 8000); });
 }
 
 } // namespace
