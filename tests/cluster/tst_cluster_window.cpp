@@ -166,6 +166,16 @@ class TestClusterWindow : public QObject {
         QVERIFY(f.window->Timer1.isActive());
         f.window->Timer1Timer();
         QVERIFY(!f.window->trayIconShown());
+
+        // Leaving by choice is not told as a lost link.
+        const qsizetype balloons = f.app.notifier.balloons.size();
+        f.window->SpeedButton1Click();
+        QTRY_COMPARE_WITH_TIMEOUT(cluster.connections, 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->barState(), TForm33::BarState::Normal, 3000);
+        f.window->SpeedButton1Click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->SpeedButton1->text(), QStringLiteral("&Conectar"), 3000);
+        QVERIFY(!f.window->Label6->isVisibleTo(f.window.get()));
+        QCOMPARE(f.app.notifier.balloons.size(), balloons + 1); // the connect balloon only
     }
 
     void refusedServer() {
