@@ -1,0 +1,121 @@
+#include "interchange/cabrillo_export.h"
+
+#include "interchange/export_range.h"
+#include "logbook/log_grid.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace zel {
+
+namespace {
+
+QString pad(const QString& text, int width) {
+    return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
+}
+
+std::optional<qint64> wholeNumber(const QString& text, QString* error) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok) {
+        if (error) *error = QStringLiteral("'%1' no es un número entero válido.").arg(text);
+        return std::nullopt;
+    }
+    return v;
+}
+
+} // namespace
+
+std::optional<qint64> claimedScore(const QString& points, const QString& multipliers, double factor,
+                                   QString* error) {
+    const auto p = wholeNumber(points, error);
+    if (!p) return std::nullopt;
+    const auto m = wholeNumber(multipliers, error);
+    if (!m) return std::nullopt;
+    if (factor == 0) return *p * *m;
+    return std::llround(factor * double(*p) * double(*m));
+}
+
+QString cabrilloFrequencyField(const QString& band) {
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("160M"), QStringLiteral(" 1800")}, {QStringLiteral("80M"), QStringLiteral(" 3500")},
+        {QStringLiteral("60M"), QStringLiteral(" 5355")},  {QStringLiteral("40M"), QStringLiteral(" 7000")},
+        {QStringLiteral("11M"), QStringLiteral("27000")},  {QStringLiteral("30M"), QStringLiteral("10000")},
+        {QStringLiteral("20M"), QStringLiteral("14000")},  {QStringLiteral("17M"), QStringLiteral("18900")},
+        {QStringLiteral("15M"), QStringLiteral("21000")},  {QStringLiteral("12M"), QStringLiteral("24900")},
+        {QStringLiteral("10M"), QStringLiteral("28000")},  {QStringLiteral("6M"), QStringLiteral("   50")},
+        {QStringLiteral("4M"), QStringLiteral("   70")},   {QStringLiteral("2M"), QStringLiteral("  144")},
+        {QStringLiteral("70CM"), QStringLiteral("  432")},
+    };
+    const auto it = table.constFind(band);
+    return it != table.constEnd() ? *it : pad(band, 5);
+}
+
+QString cabrilloModeField(int modeIndex) {
+    switch (modeIndex) {
+    case 1:
+        return QStringLiteral("CW");
+    case 2:
+        return QStringLiteral("RY");
+    case 3:
+        return QStringLiteral("PS");
+    case 4:
+        return QStringLiteral("FM");
+    case 5:
+        return QStringLiteral("AM");
+    default:
+        return QStringLiteral("PH");
+    }
+}
+
+QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& modeField, const QString& logCall) {
+    const LogRow& r = grid.row(row);
+    QString date = r[colFecha];
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    QString time = r[colUTC];
+    time.remove(QLatin1Char(':'));
+    return QStringLiteral("QSO: ") + cabrilloFrequencyField(r[colBanda]) + QLatin1Char(' ') + modeField +
+           QLatin1Char(' ') + date + QLatin1Char(' ') + time + QLatin1Char(' ') + pad(logCall, 13) +
+           QLatin1Char(' ') + pad(r[colRSTEnviado], 11) + pad(r[colDistintivo], 14) +
+           pad(r[colRSTRecibido], 9);
+}
+
+CabrilloExportResult cabrilloExport(const LogGrid& grid, const ExportRows& rows,
+                                    const CabrilloExportOptions& opt) {
+    CabrilloExportResult out;
+    QStringList& l = out.lines;
+    l << QStringLiteral("START-OF-LOG: 3.0") << QStringLiteral("CALLSIGN: ") + opt.logCall;
+    if (opt.contest) {
+        l << QStringLiteral("ARRL-SECTION: DX") << QStringLiteral("CLUB: ") + opt.club
+          << QStringLiteral("CONTEST: ") + opt.contestName
+          << QStringLiteral("CATEGORY-BAND: ") + (opt.multiBand ? QStringLiteral("ALL") : opt.entryBand)
+          << QStringLiteral("CATEGORY-OPERATOR: ") +
+                 (opt.multiOperator ? QStringLiteral("MULTI-OP") : QStringLiteral("SINGLE-OP"));
+        const QString unused = QStringLiteral("No utilizar");
+        if (opt.transmitter != unused) l << QStringLiteral("CATEGORY-TRANSMITTER: ") + opt.transmitter;
+        if (opt.station != unused) l << QStringLiteral("CATEGORY-STATION: ") + opt.station;
+        l << QStringLiteral("CATEGORY-POWER: ") + opt.power
+          << QStringLiteral("CATEGORY-MODE: ") +
+                 (opt.modeIndex == 1 ? QStringLiteral("CW") : QStringLiteral("SSB"));
+        const auto score = claimedScore(opt.scorePoints, opt.scoreMultipliers, opt.scoreFactor, &out.error);
+        if (!score) return out;
+        l << QStringLiteral("CLAIMED-SCORE: ") + QString::number(*score);
+    }
+    QString ops = QStringLiteral("OPERATORS: ");
+    for (auto it = opt.operators.crbegin(); it != opt.operators.crend(); ++it)
+        ops += *it + QLatin1Char(' ');
+    l << ops << QStringLiteral("NAME: ") + opt.name << QStringLiteral("ADDRESS: ") + opt.address
+      << QStringLiteral("ADDRESS-STATE: ") + opt.state
+      << QStringLiteral("ADDRESS-POSTALCODE: ") + opt.postalCode
+      << QStringLiteral("ADDRESS-COUNTRY: ") + opt.country
+      << QStringLiteral("SOAPBOX: ") + opt.soapbox.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'))
+      << QStringLiteral("CREATED-BY: RAZIdoruvo") + opt.versionText;
+    const QString mode = cabrilloModeField(opt.modeIndex);
+    for (int r = rows.first; r <= rows.last; ++r)
+        l << cabrilloQsoLine(grid, r, mode, opt.logCall);
+    l << QStringLiteral("END-OF-LOG:");
+    return out;
+}
+
+} // namespace zel

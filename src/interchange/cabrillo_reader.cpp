@@ -1,0 +1,87 @@
+#include "interchange/cabrillo_reader.h"
+
+#include "platform/text_codec.h"
+
+#include <QHash>
+
+namespace zel {
+
+namespace {
+
+QString withoutBlanks(QString s) {
+    s.remove(QLatin1Char(' '));
+    return s;
+}
+
+// Positions counted from 1, as the file layout names them.
+QString cut(const QString& line, int from, int to) {
+    return line.mid(from - 1, to - from + 1);
+}
+
+bool readable(const PreviewRow& row) {
+    const QString& d = row[pvFecha];
+    const QString& t = row[pvUtc];
+    auto digits = [](QStringView s) {
+        for (QChar c : s) {
+            if (c < u'0' || c > u'9') return false;
+        }
+        return !s.isEmpty();
+    };
+    return d.size() == 10 && d[4] == u'/' && d[7] == u'/' && digits(QStringView(d).mid(0, 4)) &&
+           digits(QStringView(d).mid(5, 2)) && digits(QStringView(d).mid(8, 2)) && t.size() == 5 &&
+           digits(QStringView(t).mid(0, 2)) && digits(QStringView(t).mid(3, 2));
+}
+
+} // namespace
+
+QString cabrilloBandFromFrequency(const QString& frequency) {
+    static const QHash<QString, QString> bands = {
+        {QStringLiteral("1800"), QStringLiteral("160M")}, {QStringLiteral("3500"), QStringLiteral("80M")},
+        {QStringLiteral("5000"), QStringLiteral("60M")},  {QStringLiteral("7000"), QStringLiteral("40M")},
+        {QStringLiteral("14000"), QStringLiteral("20M")}, {QStringLiteral("21000"), QStringLiteral("15M")},
+        {QStringLiteral("28000"), QStringLiteral("10M")}, {QStringLiteral("50"), QStringLiteral("6M")},
+        {QStringLiteral("144"), QStringLiteral("2M")},    {QStringLiteral("432"), QStringLiteral("70CM")},
+    };
+    return bands.value(frequency, frequency);
+}
+
+QString cabrilloModeName(const QString& mode) {
+    if (mode == QLatin1String("PH")) return QStringLiteral("SSB");
+    if (mode == QLatin1String("RY")) return QStringLiteral("RTTY");
+    if (mode == QLatin1String("PS")) return QStringLiteral("PSK");
+    return mode;
+}
+
+PreviewRow parseCabrilloQsoLine(const QString& line) {
+    PreviewRow row(pvOperador + 1);
+    row[pvImportar] = QStringLiteral("SI");
+    row[pvBanda] = cabrilloBandFromFrequency(withoutBlanks(cut(line, 6, 10)));
+    row[pvModo] = cabrilloModeName(withoutBlanks(cut(line, 12, 13)));
+    row[pvFecha] = cut(line, 15, 24).replace(QLatin1Char('-'), QLatin1Char('/'));
+    const QString time = cut(line, 26, 29);
+    row[pvUtc] = time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2);
+    row[pvOperador] = withoutBlanks(cut(line, 31, 43));
+    row[pvRstEnviado] = cut(line, 45, 55);
+    row[pvIndicativo] = withoutBlanks(cut(line, 56, 67));
+    row[pvRstRecibido] = cut(line, 70, 80);
+    return row;
+}
+
+CabrilloReadResult parseCabrillo(const QString& text) {
+    CabrilloReadResult out;
+    const QStringList lines = text::splitLines(text.toUpper());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QLatin1String("QSO:"))) continue;
+        ++out.found;
+        PreviewRow row = parseCabrilloQsoLine(lines[i]);
+        if (readable(row))
+            out.rows.append(std::move(row));
+        else
+            out.rejections << QStringLiteral("La línea ") + QString::number(i + 1) +
+                                  QStringLiteral(
+                                      " no tiene una fecha y hora legibles, este contacto no se procesa.");
+    }
+    return out;
+}
+
+} // namespace zel

@@ -1,0 +1,76 @@
+#pragma once
+// The rows an importer offers before anything enters the log, and the step that turns
+// the marked ones into log rows. Nothing reaches the log until every marked row has been
+// read: an import goes in whole or not at all.
+#include "logbook/log_grid.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace zel {
+
+enum class ImportKind { Adif, Cabrillo };
+
+// Preview columns; column 0 holds "SI" or "NO".
+enum PreviewColumn {
+    pvImportar = 0,
+    pvIndicativo,
+    pvFecha,
+    pvUtc,
+    pvBanda,
+    pvModo,
+    pvRstEnviado,
+    pvRstRecibido,
+    pvOperador,
+    pvQslEnviada,
+    pvQslRecibida,
+    pvQslModo,
+    pvEqslRecibida,
+    pvEqslEnviada,
+    pvNombre,
+    pvDireccion,
+    pvPais,
+    pvLocator,
+    pvEmail,
+    pvQslInfo,
+    pvComentarios,
+    pvFrecuencia,
+};
+using PreviewRow = QStringList;
+
+// Titles of the preview: 22 for ADIF, the first 9 for Cabrillo.
+QStringList previewTitles(ImportKind kind);
+// The log column each preview column fills (-1 for column 0).
+int logColumnOfPreview(int previewColumn);
+
+// DXCC prefix, continent, CQ and ITU of a call; empty cells when no prefix matches.
+using ImportEntityFn = std::function<QStringList(const QString& call)>;
+
+struct ImportOptions {
+    bool skipDuplicates = true;
+    QDateTime nowUtc;   // a year past 2199 becomes this one's
+    QDateTime nowLocal; // an impossible date is stamped with this, read as UTC
+    ImportEntityFn entity;
+};
+
+struct ImportPlan {
+    QList<LogRow> rows; // ready for the log, numbered, in preview order
+    int marked = 0;
+    int duplicates = 0;
+    QString error; // Spanish; set when a marked row cannot be read (then `rows` is empty)
+};
+
+// Unix time of a date "yyyy/mm/dd" and time "hh:mm"; nullopt when a part is not a number.
+std::optional<qint64> importUnixTime(const QString& date, const QString& time, const QDateTime& nowUtc,
+                                     const QDateTime& nowLocal);
+
+// Reads every marked row against the log as it stands; writes nothing.
+ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, const ImportOptions& options);
+// Appends the planned rows to the log grid; returns the row of the last one (-1 when none).
+int appendImportedRows(LogGrid& grid, const ImportPlan& plan);
+
+} // namespace zel

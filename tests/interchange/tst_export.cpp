@@ -1,0 +1,219 @@
+// The three export texts of a small log, checked line by line and byte by byte.
+#include "interchange/adif_export.h"
+#include "interchange/cabrillo_export.h"
+#include "interchange/csv_export.h"
+#include "interchange/export_range.h"
+#include "platform/text_codec.h"
+#include "sample_log.h"
+
+#include <QTest>
+
+using namespace zel;
+
+class TestExport : public QObject {
+    Q_OBJECT
+  private slots:
+    void rowRange_data();
+    void rowRange();
+    void adifGolden();
+    void adifEmptyLogAndRouteCodes();
+    void cabrilloGolden();
+    void cabrilloContestHeader();
+    void claimedScore_data();
+    void claimedScore();
+    void csvGolden();
+};
+
+void TestExport::rowRange_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Log of 5 QSOs.
+    QTest::newRow("blanks removed") << " 2 - 4 "
+                                    << "2-4" << 2 << 4;
+    QTest::newRow("zero counts as one") << "0-3"
+                                        << "0-3" << 1 << 3;
+    QTest::newRow("reversed means all") << "4-2"
+                                        << "4-2" << 1 << 5;
+    QTest::newRow("no dash means all") << "3"
+                                       << "3" << 1 << 5;
+    QTest::newRow("not numeric means all") << "a-b"
+                                           << "a-b" << 1 << 5;
+    QTest::newRow("empty means all") << ""
+                                     << "" << 1 << 5;
+    QTest::newRow("past the end stops at the last QSO") << "4-99"
+                                                        << "4-99" << 4 << 5;
+    QTest::newRow("wholly past the end exports nothing") << "7-9"
+                                                         << "7-9" << 7 << 5;
+}
+
+void TestExport::rowRange() {
+    QFETCH(QString, text);
+    const ExportRows rows = exportRowsFor(text, 5);
+    QTEST(rows.cleanedText, "cleaned");
+    QTEST(rows.first, "first");
+    QTEST(rows.last, "last");
+}
+
+void TestExport::adifGolden() {
+    LogGrid grid;
+    test::fillSampleLog(grid);
+    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "05/03/2024 11:00:00", "EA4ZZ"};
+    const QByteArray bytes = text::encodeLines(adifExportLines(grid, exportRowsFor("", 3), header));
+    const QByteArray expected =
+        "ADIF Creado por ZEL Ridevav 1.2.3.4\r\n"
+        "ZEL Ridevav - https://zel-ridevav.example.org/ - zel-ridevav@example.org\r\n"
+        "Log de EA4ZZ exportado 05/03/2024 11:00:00\r\n"
+        "<EOH>\r\n"
+        "<CALL:6>EA4ABC <QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+        "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
+        "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:10>Juan Perez <ADDRESS:9>Calle 1   "
+        "<COUNTRY:5>Spain <GRIDSQUARE:4>IN80 <EMAIL:6>a@b.es <QSL_VIA:0> <COMMENT:19>Hola que tal\\nadios "
+        "<FREQ:6>14.205 <EOR>\r\n"
+        "<CALL:15>DL1ABCDEFGHIJKL <QSO_DATE:8>20241231 <TIME_ON:4>2359 <BAND:3>6MM <MODE:2>CW "
+        "<RST_SENT:7>599 001 <RST_RCVD:7>599 017 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y "
+        "<QSL_RCVD:1>N <QSL_SENT_VIA:0> <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:18>Hans \"Big\"; "
+        "M\xfcller "
+        "<ADDRESS:2>   <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <FREQ:1>0 <EOR>\r\n"
+        "<CALL:4>K1XX <QSO_DATE:8>20250101 <TIME_ON:4>0001 <BAND:4>160M <MODE:4>RTTY <RST_SENT:2>59 "
+        "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
+        "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:0> <ADDRESS:19>Main St Apt 2 02134 "
+        "<COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <FREQ:5>1.840 <EOR>\r\n";
+    QCOMPARE(bytes, expected);
+}
+
+void TestExport::adifEmptyLogAndRouteCodes() {
+    LogGrid grid;
+    grid.clear();
+    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "x", "EA4ZZ"};
+    QCOMPARE(adifExportLines(grid, exportRowsFor("", 0), header).size(), 4);
+
+    const QStringList routes = {"Directa", "Bureau", "Eurao", "Digital", "Email", "En Mano", "Otro", ""};
+    const QStringList codes = {"D", "B", "U", "E", "E", "D", "Otro", ""};
+    for (int i = 0; i < routes.size(); ++i)
+        QCOMPARE(qslRouteToAdif(routes[i]), codes[i]);
+    // A range export writes the same record as an all-rows export.
+    test::fillSampleLog(grid);
+    const QStringList ranged = adifExportLines(grid, exportRowsFor("3-3", 3), header);
+    QCOMPARE(ranged.size(), 5);
+    QCOMPARE(ranged[4], adifExportLines(grid, exportRowsFor("", 3), header)[6]);
+    // A character the file cannot hold is counted as the one "?" written for it.
+    QCOMPARE(adifField("NAME", QStringLiteral("A\U0001F600B")), QStringLiteral("<NAME:3>A?B "));
+}
+
+void TestExport::cabrilloGolden() {
+    LogGrid grid;
+    test::fillSampleLog(grid);
+    CabrilloExportOptions opt;
+    opt.logCall = "EA4ZZ";
+    opt.versionText = " 1.2.3.4";
+    opt.operators = {"A", "B", "C"};
+    opt.name = "Pepe";
+    opt.address = "Calle 2";
+    opt.state = "Madrid";
+    opt.postalCode = "28001";
+    opt.country = "Spain";
+    opt.soapbox = "Buen concurso\nsegunda linea";
+    opt.modeIndex = 7; // FT8 writes PH
+    const CabrilloExportResult r = cabrilloExport(grid, exportRowsFor("", 3), opt);
+    QVERIFY(r.error.isEmpty());
+    const QStringList expected = {
+        "START-OF-LOG: 3.0",
+        "CALLSIGN: EA4ZZ",
+        "OPERATORS: C B A ",
+        "NAME: Pepe",
+        "ADDRESS: Calle 2",
+        "ADDRESS-STATE: Madrid",
+        "ADDRESS-POSTALCODE: 28001",
+        "ADDRESS-COUNTRY: Spain",
+        "SOAPBOX: Buen concurso",
+        "CREATED-BY: RAZIdoruvo 1.2.3.4",
+        "QSO: 14000 PH 2024-03-05 1015 EA4ZZ         59         EA4ABC        57       ",
+        "QSO: 6MM   PH 2024-12-31 2359 EA4ZZ         599 001    DL1ABCDEFGHIJKL599 017  ",
+        "QSO:  1800 PH 2025-01-01 0001 EA4ZZ         59         K1XX          57       ",
+        "END-OF-LOG:",
+    };
+    QCOMPARE(r.lines, expected);
+    QCOMPARE(cabrilloExport(LogGrid(), exportRowsFor("", 0), CabrilloExportOptions{}).lines.last(),
+             QString("END-OF-LOG:"));
+}
+
+void TestExport::cabrilloContestHeader() {
+    LogGrid grid;
+    grid.clear();
+    CabrilloExportOptions opt;
+    opt.logCall = "EA4ZZ";
+    opt.contest = true;
+    opt.club = "URE";
+    opt.contestName = "CQ WW";
+    opt.entryBand = "20M";
+    opt.multiOperator = true;
+    opt.transmitter = "No utilizar";
+    opt.station = "FIXED";
+    opt.power = "LOW";
+    opt.modeIndex = 1;
+    opt.scorePoints = "120";
+    opt.scoreMultipliers = "15";
+    const QStringList lines = cabrilloExport(grid, exportRowsFor("", 0), opt).lines;
+    const QStringList head = lines.mid(2, 9);
+    const QStringList expected = {"ARRL-SECTION: DX",
+                                  "CLUB: URE",
+                                  "CONTEST: CQ WW",
+                                  "CATEGORY-BAND: 20M",
+                                  "CATEGORY-OPERATOR: MULTI-OP",
+                                  "CATEGORY-STATION: FIXED",
+                                  "CATEGORY-POWER: LOW",
+                                  "CATEGORY-MODE: CW",
+                                  "CLAIMED-SCORE: 1800"};
+    QCOMPARE(head, expected);
+
+    // A total that is not a number stops the text at the score, with a message.
+    opt.scorePoints = "12x";
+    const CabrilloExportResult bad = cabrilloExport(grid, exportRowsFor("", 0), opt);
+    QVERIFY(bad.error.contains("12x"));
+    QCOMPARE(bad.lines.last(), QString("CATEGORY-MODE: CW"));
+}
+
+void TestExport::claimedScore_data() {
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("mults");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<qint64>("score");
+    QTest::newRow("no factor") << "120"
+                               << "15" << 0.0 << qint64(1800);
+    QTest::newRow("factor 1.5") << "120"
+                                << "15" << 1.5 << qint64(2700);
+    QTest::newRow("half rounds away from zero") << "2"
+                                                << "5" << 0.25 << qint64(3);
+}
+
+void TestExport::claimedScore() {
+    QFETCH(QString, points);
+    QFETCH(QString, mults);
+    QFETCH(double, factor);
+    const auto score = zel::claimedScore(points, mults, factor);
+    QVERIFY(score.has_value());
+    QTEST(*score, "score");
+}
+
+void TestExport::csvGolden() {
+    LogGrid grid;
+    test::fillSampleLog(grid);
+    for (int c = 0; c < kLogColumnCount; ++c)
+        grid.setColWidth(c, c <= colModo || c == colNombre ? 64 : -1);
+    grid.setColWidth(colFecha, -1);
+    const QStringList visible = csvExportLines(grid, exportRowsFor("2-2", 3), false);
+    QCOMPARE(visible, QStringList({"Numeral;Distintivo;UTC;Banda;Modo;Nombre;",
+                                   "00002;DL1ABCDEFGHIJKL;23:59;6MM;CW;Hans Big Müller;"}));
+    const QStringList all = csvExportLines(grid, exportRowsFor("1-1", 3), true);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].count(';'), 29);
+    QCOMPARE(all[1].count(';'), 29);
+    QVERIFY(!all[0].contains("UNIX"));
+    QVERIFY(all[1].startsWith(
+        "00001;EA4ABC;10:15;2024/03/05;20M;SSB;59;57;;;;;EA4ZZ;Y;N;Email;N;Y;Juan: Perez;"));
+}
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "tst_export.moc"

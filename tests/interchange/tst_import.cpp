@@ -1,0 +1,304 @@
+// ADIF and Cabrillo readers, and the step that turns marked preview rows into log rows.
+#include "interchange/adif_export.h"
+#include "interchange/adif_reader.h"
+#include "interchange/cabrillo_export.h"
+#include "interchange/cabrillo_reader.h"
+#include "interchange/export_range.h"
+#include "interchange/import_preview.h"
+#include "sample_log.h"
+
+#include <QTest>
+
+using namespace zel;
+
+namespace {
+
+const QString kNoTime = "<CALL:5>EA1AA <QSO_DATE:8>20240305 <BAND:3>20M <MODE:3>SSB ";
+const QString kGood = kNoTime + "<TIME_ON:6>101530 ";
+
+PreviewRow previewRow(const QString& call, const QString& date, const QString& time,
+                      const QString& band = "20M", const QString& mode = "SSB") {
+    PreviewRow r(pvFrecuencia + 1);
+    r[pvImportar] = "SI";
+    r[pvIndicativo] = call;
+    r[pvFecha] = date;
+    r[pvUtc] = time;
+    r[pvBanda] = band;
+    r[pvModo] = mode;
+    return r;
+}
+
+ImportOptions options(bool skipDuplicates = true) {
+    ImportOptions o;
+    o.skipDuplicates = skipDuplicates;
+    o.nowUtc = QDateTime(QDate(2026, 12, 14), QTime(10, 15, 0), Qt::UTC);
+    o.nowLocal = QDateTime(QDate(2026, 12, 14), QTime(11, 15, 0), Qt::LocalTime);
+    o.entity = [](const QString& call) {
+        return call.startsWith("EA") ? QStringList{"EA", "EU", "14", "37"} : QStringList{"", "", "", ""};
+    };
+    return o;
+}
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+  private slots:
+    void adifRecord_data();
+    void adifRecord();
+    void adifFileLayout();
+    void adifRoundTrip();
+    void cabrilloLine();
+    void cabrilloRoundTrip();
+    void numbering_data();
+    void numbering();
+    void duplicatesAndStamp();
+    void unreadableRowRefusesWholeImport();
+};
+
+void TestImport::adifRecord_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("failedTag"); // empty: accepted
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("accepted, time cut to hh:mm") << kGood << "" << int(pvUtc) << "10:15";
+    QTest::newRow("date as yyyy/mm/dd") << kGood << "" << int(pvFecha) << "2024/03/05";
+    QTest::newRow("no time is 00:00") << "<CALL:5>EA1AA <QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW"
+                                      << "" << int(pvUtc) << "00:00";
+    QTest::newRow("blanks in time are zeros") << kNoTime + "<TIME_ON:4> 9 5"
+                                              << "" << int(pvUtc) << "09:05";
+    QTest::newRow("no RST is empty") << kGood << "" << int(pvRstEnviado) << "";
+    QTest::newRow("no QSL flag is N") << kGood << "" << int(pvEqslEnviada) << "N";
+    QTest::newRow("QSL route code") << kGood + "<QSL_SENT_VIA:1>E"
+                                    << "" << int(pvQslModo) << "Digital";
+    QTest::newRow("CALL not inside STATION_CALLSIGN")
+        << "<STATION_CALLSIGN:5>EA4ZZ " + kGood << "" << int(pvIndicativo) << "EA1AA";
+    QTest::newRow("QSL_SENT not inside EQSL_QSL_SENT") << "<EQSL_QSL_SENT:1>Y " + kGood + "<QSL_SENT:1>Q"
+                                                       << "" << int(pvQslEnviada) << "Q";
+    QTest::newRow("comment keeps a colon") << kGood + "<COMMENT:5>A:B C"
+                                           << "" << int(pvComentarios) << "A:B C";
+    QTest::newRow("type indicator accepted")
+        << "<CALL:5:S>EA1AA <QSO_DATE:8:D>20240305 <BAND:3>20M <MODE:3>SSB"
+        << "" << int(pvIndicativo) << "EA1AA";
+    QTest::newRow("short length cuts the value") << kGood + "<NAME:3>PEPE"
+                                                 << "" << int(pvNombre) << "PEP";
+    QTest::newRow("missing CALL") << "<QSO_DATE:8>20240305 <BAND:3>20M <MODE:3>SSB"
+                                  << "CALL" << 0 << "";
+    QTest::newRow("missing BAND") << "<CALL:5>EA1AA <QSO_DATE:8>20240305 <MODE:3>SSB"
+                                  << "BAND" << 0 << "";
+    QTest::newRow("name with colon") << kGood + "<NAME:3>A:B"
+                                     << "NAME" << 0 << "";
+    QTest::newRow("length not a number") << kGood + "<NAME:X>AB"
+                                         << "NAME" << 0 << "";
+    QTest::newRow("long length swallows next tag")
+        << "<CALL:9>EA1AA <BAND:3>20M <QSO_DATE:8>20240305 <MODE:3>SSB"
+        << "CALL" << 0 << "";
+    QTest::newRow("length past the record end") << kGood + "<COMMENT:99>HOLA"
+                                                << "COMMENT" << 0 << "";
+    QTest::newRow("huge length") << kGood + "<COMMENT:99999999999999999999>X"
+                                 << "COMMENT" << 0 << "";
+    QTest::newRow("negative length") << kGood + "<NAME:-1>X"
+                                     << "NAME" << 0 << "";
+    QTest::newRow("tag without closing bracket") << kGood + "<FREQ:3"
+                                                 << "FREQ" << 0 << "";
+    QTest::newRow("date of length 0") << "<CALL:5>EA1AA <QSO_DATE:0> <BAND:3>20M <MODE:3>SSB"
+                                      << "QSO_DATE" << 0 << "";
+    QTest::newRow("date not digits") << "<CALL:5>EA1AA <QSO_DATE:8>2024MAR5 <BAND:3>20M <MODE:3>SSB"
+                                     << "QSO_DATE" << 0 << "";
+    QTest::newRow("time not digits") << kNoTime + "<TIME_ON:4>AB12"
+                                     << "TIME_ON" << 0 << "";
+}
+
+void TestImport::adifRecord() {
+    QFETCH(QString, record);
+    QFETCH(QString, failedTag);
+    QString failed;
+    const auto row = parseAdifRecord(record.toUpper(), &failed);
+    QCOMPARE(failed, failedTag);
+    QCOMPARE(row.has_value(), failedTag.isEmpty());
+    if (row) {
+        QFETCH(int, column);
+        QTEST(row->at(column), "value");
+        QCOMPARE(row->at(pvImportar), QString("SI"));
+    }
+}
+
+void TestImport::adifFileLayout() {
+    // No header: read from the first character; lower case; two records on one line; a
+    // last record without <EOR> is not read; a bad record is told by its ordinal.
+    const QString text = "<call:5>ea1aa <qso_date:8>20240305 <band:3>20m <mode:3>ssb <eor>"
+                         "<CALL:5>EA1BB <BAND:3>20M <MODE:3>SSB <EOR>\n"
+                         "<CALL:5>EA1CC <QSO_DATE:8>20240306 <BAND:3>40M <MODE:2>CW <eor>\n"
+                         "<CALL:5>EA1DD <QSO_DATE:8>20240306 <BAND:3>40M <MODE:2>CW\n";
+    const AdifReadResult r = parseAdif(text);
+    QCOMPARE(r.found, 2);
+    QCOMPARE(r.records, 3);
+    QCOMPARE(r.rows.size(), 2);
+    QCOMPARE(r.rows[0][pvIndicativo], QString("EA1AA"));
+    QCOMPARE(r.rows[0][pvBanda], QString("20M"));
+    QCOMPARE(r.rows[1][pvIndicativo], QString("EA1CC"));
+    QCOMPARE(r.rejections,
+             QStringList{"Hay un error en el QSO 2 campo QSO_DATE, este contacto no se procesa."});
+
+    // The header's own fields are never taken for a record's.
+    const AdifReadResult h = parseAdif("<CALL:4>XXXX <EOH>\n" + kGood + "<EOR>");
+    QCOMPARE(h.rows.size(), 1);
+    QCOMPARE(h.rows[0][pvIndicativo], QString("EA1AA"));
+    // Nothing but junk gives no rows and no crash.
+    QCOMPARE(parseAdif(QString(5000, QChar('<'))).rows.size(), 0);
+}
+
+void TestImport::adifRoundTrip() {
+    LogGrid grid;
+    test::fillSampleLog(grid);
+    const AdifExportHeader header{" 1", "EA4ZZ", "hoy", "EA4ZZ"};
+    const QString text = adifExportLines(grid, exportRowsFor("", 3), header).join("\r\n") + "\r\n";
+    const AdifReadResult r = parseAdif(text);
+    QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join("\n")));
+    QCOMPARE(r.rows.size(), 3);
+    const PreviewRow& a = r.rows[0];
+    const QStringList expectedA = {
+        "SI",         "EA4ABC",    "2024/03/05", "10:15", "20M",     "SSB", "59",
+        "57",         "EA4ZZ",     "Y",          "N",     "Digital", "Y",   "N",
+        "JUAN PEREZ", "CALLE 1  ", "SPAIN",      "IN80",  "A@B.ES",  "",    "HOLA QUE TAL\\NADIOS",
+        "14.205"};
+    QCOMPARE(a, expectedA);
+    QCOMPARE(r.rows[1][pvNombre], QString("HANS \"BIG\"; MÜLLER"));
+    QCOMPARE(r.rows[1][pvRstEnviado], QString("599 001"));
+    QCOMPARE(r.rows[2][pvDireccion], QString("MAIN ST APT 2 02134"));
+}
+
+void TestImport::cabrilloLine() {
+    const QString line = "QSO: 14025 ry 2024-03-05 1015 ea4zz         599 001    dl1abc        599 017  ";
+    const CabrilloReadResult r = parseCabrillo("START-OF-LOG: 3.0\n\n" + line + "\nEND-OF-LOG:\n");
+    QCOMPARE(r.found, 1);
+    QCOMPARE(r.rows.size(), 1);
+    const QStringList expected = {"SI",   "DL1ABC",      "2024/03/05", "10:15", "14025",
+                                  "RTTY", "599 001    ", "599 017  ",  "EA4ZZ"};
+    QCOMPARE(r.rows[0], expected);
+    // A QSO line whose date cannot be read is told, not offered.
+    const CabrilloReadResult bad = parseCabrillo("QSO: 14000 PH garbage\n");
+    QCOMPARE(bad.found, 1);
+    QCOMPARE(bad.rows.size(), 0);
+    QCOMPARE(bad.rejections.size(), 1);
+}
+
+void TestImport::cabrilloRoundTrip() {
+    LogGrid grid;
+    grid.clear();
+    const QStringList bands = {"160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M",
+                               "12M",  "11M", "10M", "6M",  "4M",  "2M",  "70CM"};
+    const QStringList back = {"160M",  "80M",   "5355", "40M", "10000", "20M", "18900", "15M",
+                              "24900", "27000", "10M",  "6M",  "70",    "2M",  "70CM"};
+    for (int i = 0; i < bands.size(); ++i)
+        grid.addQsoAtEntryRow(test::sampleRow(formatQsoNumber(i + 1), "DL" + QString::number(i) + "AA",
+                                              "12:34", "2024/05/06", bands[i], "CW", ""));
+    const QStringList modes = {"SSB", "CW", "RTTY", "PSK", "FM", "AM", "SSB", "SSB", "SSB", "SSB"};
+    for (int m = 0; m < modes.size(); ++m) {
+        CabrilloExportOptions opt;
+        opt.logCall = "EA4ZZ";
+        opt.modeIndex = m;
+        const QStringList lines = cabrilloExport(grid, exportRowsFor("", grid.qsoCount()), opt).lines;
+        const CabrilloReadResult r = parseCabrillo(lines.join("\r\n"));
+        QCOMPARE(r.rows.size(), bands.size());
+        QCOMPARE(r.rows[0][pvModo], modes[m]);
+        if (m != 0) continue;
+        for (int i = 0; i < bands.size(); ++i) {
+            QCOMPARE(r.rows[i][pvBanda], back[i]);
+            QCOMPARE(r.rows[i][pvIndicativo], "DL" + QString::number(i) + "AA");
+            QCOMPARE(r.rows[i][pvFecha], QString("2024/05/06"));
+            QCOMPARE(r.rows[i][pvUtc], QString("12:34"));
+            QCOMPARE(r.rows[i][pvOperador], QString("EA4ZZ"));
+            QCOMPARE(r.rows[i][pvRstEnviado].trimmed(), QString("59"));
+            QCOMPARE(r.rows[i][pvRstRecibido].trimmed(), QString("57"));
+        }
+    }
+}
+
+void TestImport::numbering_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty log") << QStringList{} << QStringList{"00001", "00002", "00003"};
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << formatQsoNumber(i);
+    QTest::newRow("numbered in order") << ten << QStringList{"00011", "00012", "00013"};
+    // A log out of order never gets a number already in use.
+    QTest::newRow("3 then 2") << QStringList{"00003", "00002"} << QStringList{"00004", "00005", "00006"};
+}
+
+void TestImport::numbering() {
+    QFETCH(QStringList, existing);
+    LogGrid grid;
+    grid.clear();
+    for (const QString& n : existing)
+        grid.addQsoAtEntryRow(test::sampleRow(n, "K" + n, "10:00", "2020/01/01", "40M", "CW", ""));
+    const QList<PreviewRow> preview = {previewRow("EA1AA", "2024/01/01", "10:00"),
+                                       previewRow("EA1BB", "2024/01/01", "10:00"),
+                                       previewRow("EA1CC", "2024/01/01", "10:00")};
+    const ImportPlan plan = planImport(grid, preview, options());
+    QStringList numbers;
+    for (const LogRow& r : plan.rows)
+        numbers << r[colNumeral];
+    QTEST(numbers, "expected");
+    const int last = appendImportedRows(grid, plan);
+    QCOMPARE(last, grid.qsoCount());
+    QCOMPARE(grid.cell(colNumeral, grid.entryRow()), QString(">>"));
+}
+
+void TestImport::duplicatesAndStamp() {
+    LogGrid grid;
+    grid.clear();
+    grid.addQsoAtEntryRow(test::sampleRow("00001", "EA1AA", "08:00", "2024/01/01", "20M", "SSB", ""));
+    QList<PreviewRow> preview = {
+        previewRow("EA1AA", "2024/01/01", "22:00"),       // in the log at another time
+        previewRow("EA1BB", "2024/02/30", "10:00"),       // impossible date: stamped now
+        previewRow("EA1BB", "2024/02/30", "11:00"),       // twice in the file
+        previewRow("W1AW", "2024/05/01", "25:70", "40M"), // clamped to 23:59
+        previewRow("W1AW", "2300/13/40", "10:00", "80M"), // year, month, day clamped
+    };
+    preview[3][pvOperador] = "EA4ZZ";
+    preview[3][pvComentarios] = "A\\nB";
+    preview[3][pvFrecuencia] = "7.050";
+
+    const ImportPlan plan = planImport(grid, preview, options());
+    QCOMPARE(plan.duplicates, 2);
+    QCOMPARE(plan.rows.size(), 3);
+    const qint64 nowAsUtc = QDateTime(QDate(2026, 12, 14), QTime(11, 15, 0), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(plan.rows[0][colUnix], QString::number(nowAsUtc));
+    QCOMPARE(plan.rows[0][colDXCC], QString("EA"));
+    QCOMPARE(plan.rows[0][colITU], QString("37"));
+    const LogRow& w = plan.rows[1];
+    QCOMPARE(w[colUnix],
+             QString::number(QDateTime(QDate(2024, 5, 1), QTime(23, 59), Qt::UTC).toSecsSinceEpoch()));
+    QCOMPARE(w[colDXCC], QString());
+    QCOMPARE(w[colOperador], QString("EA4ZZ"));
+    QCOMPARE(w[colComentarios], QString("A\\nB"));
+    QCOMPARE(w[colFrecuencia], QString("7.050"));
+    QCOMPARE(w[colUTC], QString("25:70"));
+    QCOMPARE(plan.rows[2][colUnix],
+             QString::number(QDateTime(QDate(2026, 12, 31), QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
+
+    // Unticked, every marked row goes in; "NO" rows never do.
+    preview[4][pvImportar] = "NO";
+    QCOMPARE(planImport(grid, preview, options(false)).rows.size(), 4);
+}
+
+void TestImport::unreadableRowRefusesWholeImport() {
+    LogGrid grid;
+    grid.clear();
+    QList<PreviewRow> preview = {previewRow("EA1AA", "2024/01/01", "10:00"),
+                                 previewRow("EA1BB", "", "10:00")};
+    const ImportPlan plan = planImport(grid, preview, options());
+    QVERIFY(plan.rows.isEmpty());
+    QVERIFY(plan.error.contains("fila 2"));
+    QCOMPARE(appendImportedRows(grid, plan), -1);
+    QCOMPARE(grid.qsoCount(), 0);
+    // Unmarked, the unreadable row is left out and the rest goes in.
+    preview[1][pvImportar] = "NO";
+    QCOMPARE(planImport(grid, preview, options()).rows.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"
