@@ -15,6 +15,7 @@ class ModemMfskTest : public QObject {
   private slots:
     void varicodeRoundTrip();
     void speedsMapToTheCommonModes();
+    void tonesAsAnotherProgramSendsThem();
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
@@ -56,6 +57,42 @@ void ModemMfskTest::speedsMapToTheCommonModes() {
         QCOMPARE(v.symbolRate, e.rate);
         QCOMPARE(1 << v.bitsPerSymbol, e.tones);
     }
+}
+
+namespace {
+struct ScriptFeed : TxFeed {
+    std::string text;
+    std::size_t next = 0;
+    std::optional<std::uint8_t> nextByte() override {
+        if (next >= text.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(text[next++]);
+    }
+    bool endRequested() const override { return true; }
+    void byteSent(std::uint8_t) override {}
+};
+} // namespace
+
+// The tones fldigi sent for CR STX CR "cq de ea4zzz fldigi test 599 k" in MFSK16 (upper
+// sideband), from its first tone after the preamble: Gray code, interleaver, code and varicode
+// all have to agree with it.
+void ModemMfskTest::tonesAsAnotherProgramSendsThem() {
+    const std::vector<int> heardFromPeer = {15, 0,  0,  0,  15, 0,  15, 15, 0,  15, 8,  15, 15, 8, 7,
+                                            15, 7,  8,  8,  15, 8,  3,  11, 3,  0,  12, 4,  11, 0, 0,
+                                            13, 15, 14, 12, 8,  15, 2,  4,  14, 11, 6,  8,  6,  13};
+    MfskEncoder encoder(mfskVariantForSpeed(15.625, false), 8000);
+    ScriptFeed feed;
+    feed.text = "\r\x02\rcq de ea4zzz fldigi test 599 k";
+    std::vector<Complex> baseband(8000 * 40);
+    baseband.resize(encoder.generate(baseband, feed));
+    std::vector<int> tones;
+    for (std::size_t middle = 256; middle + 1 < baseband.size(); middle += 512) {
+        const double hz = std::arg(baseband[middle + 1] * std::conj(baseband[middle])) * 8000 / (2 * M_PI);
+        tones.push_back(static_cast<int>(std::lround(hz / 15.625 + 7.5)));
+    }
+    const auto first = std::find_if(tones.begin(), tones.end(), [](int t) { return t != 0; });
+    QVERIFY(first - tones.begin() >= 16); // the preamble is the lowest tone
+    QVERIFY(tones.end() - first >= static_cast<long>(heardFromPeer.size()));
+    QCOMPARE(std::vector<int>(first, first + static_cast<long>(heardFromPeer.size())), heardFromPeer);
 }
 
 void ModemMfskTest::textArrivesWhole_data() {

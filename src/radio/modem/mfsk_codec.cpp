@@ -13,14 +13,16 @@ constexpr float kLargestBitLikelihood = 30.0f;
 // Longer than any preamble or idle (at most 80 zero bits), shorter than the closing flush.
 constexpr int kEndZeroRun = 96;
 
-int grayEncode(int value) {
-    return value ^ (value >> 1);
+// The tone of a symbol: each tone differs from its neighbours in one bit of the symbol it
+// carries, tone n carrying symbol n ^ (n >> 1), as other MFSK programs send it.
+int toneOfSymbol(int symbol) {
+    int tone = 0;
+    for (; symbol != 0; symbol >>= 1)
+        tone ^= symbol;
+    return tone;
 }
-int grayDecode(int value) {
-    int out = 0;
-    for (; value != 0; value >>= 1)
-        out ^= value;
-    return out;
+int symbolOfTone(int tone) {
+    return tone ^ (tone >> 1);
 }
 } // namespace
 
@@ -182,8 +184,8 @@ void MfskDecoder::decideSymbol(const RxContext& context, DecoderSink& sink) {
     for (int j = 0; j < bits; ++j) {
         float one = 0, zero = 0;
         for (int k = 0; k < tones; ++k) {
-            const int gray = variant_.lowerSideband ? tones - 1 - k : k;
-            const bool bit = ((grayDecode(gray) >> (bits - 1 - j)) & 1) != 0;
+            const int tone = variant_.lowerSideband ? tones - 1 - k : k;
+            const bool bit = ((symbolOfTone(tone) >> (bits - 1 - j)) & 1) != 0;
             float& side = bit ? one : zero;
             side = std::max(side, power[static_cast<std::size_t>(k)]);
         }
@@ -250,7 +252,7 @@ void MfskEncoder::sendBit(bool bit) {
     for (int i = 0; i < 2; ++i) {
         bitRegister_ = (bitRegister_ << 1) | static_cast<unsigned>((pair >> i) & 1);
         if (++bitsInRegister_ < variant_.bitsPerSymbol) continue;
-        int tone = grayEncode(static_cast<int>(interleaver_.applyBits(bitRegister_)));
+        int tone = toneOfSymbol(static_cast<int>(interleaver_.applyBits(bitRegister_)));
         if (variant_.lowerSideband) tone = variant_.tones - 1 - tone;
         symbols_.push_back({tone, pendingByte_});
         pendingByte_ = -1;
