@@ -1,0 +1,13 @@
+#pragma once
+// The printed log joined to the main window.
+#include "platform/app_context.h"
+
+class TForm1;
+
+// "Imprimir &Log": writes lista.rtf in the program folder and shows the preview.
+void ImprimirLog1Click(zel::AppContext& ctx, TForm1* main);
+
+// Registers the printed-log preview (TForm18) with the start-up block.
+void registerPrintingWindows();
+// Binds "Imprimir &Log".
+void installPrinting(zel::AppContext& ctx, TForm1* main);

@@ -1,0 +1,30 @@
+#include "radio/promotion/promotion_wiring.h"
+
+#include "app/startup.h"
+#include "logbook/main_window.h"
+#include "radio/promotion/promotion_display.h"
+#include "radio/promotion/promotion_panel.h"
+
+namespace {
+void showWindow(QWidget* w) {
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
+void registerPromotionWindows() {
+    zel::StartupBlock::registerForm(
+        QStringLiteral("TForm7"),
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm7(ctx, main); });
+    zel::StartupBlock::registerForm(
+        QStringLiteral("TForm8"),
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm8(ctx, main); });
+}
+
+void installPromotion(zel::AppContext& ctx, TForm1* main) {
+    Q_UNUSED(ctx);
+    main->bindEntry(QStringLiteral("&Control"), [] { showWindow(Form8); });
+    main->bindEntry(QStringLiteral("&Pantalla"), [] { showWindow(Form7); });
+}

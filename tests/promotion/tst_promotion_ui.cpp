@@ -1,0 +1,208 @@
+// The promotion panel and display offscreen, driven through the real main window.
+#include "app/test_app.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "platform/text_codec.h"
+#include "radio/promotion/promotion_display.h"
+#include "radio/promotion/promotion_panel.h"
+#include "radio/promotion/promotion_wiring.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace zel;
+
+namespace {
+struct Promotion {
+    explicit Promotion(bool withDefaultFile = false) {
+        if (withDefaultFile) {
+            QStringList lines;
+            for (int i = 1; i <= 7; ++i)
+                lines << QString("<CALL> DE <MYCALL> FRASE %1").arg(i);
+            for (int i = 1; i <= 7; ++i)
+                lines << QString("Frase %1").arg(i);
+            text::writeLines(app.paths.home() + "/escuela.zpr", lines);
+        }
+        main = std::make_unique<TForm1>(app.ctx);
+        LogSession& session = main->logbook().session();
+        session.header = padHeader({"Escuela", "--", "EA4A", "1", "EA4A"});
+        session.headerPath = app.paths.logsDir() + "/Escuela.zlb";
+        session.rutaLog = dataPathForHeader(session.headerPath);
+        display = std::make_unique<TForm7>(app.ctx, main.get());
+        panel = std::make_unique<TForm8>(app.ctx, main.get());
+        installPromotion(app.ctx, main.get());
+    }
+    QStringList buttonCaptions() const {
+        QStringList out;
+        for (QPushButton* b : panel->rowButtons)
+            out << b->text();
+        return out;
+    }
+    test::TestApp app;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm7> display;
+    std::unique_ptr<TForm8> panel;
+};
+} // namespace
+
+class PromotionUiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void designStateAndConfigToggle();
+    void defaultFileReadAtCreation();
+    void rowButtonFillsTheDisplay();
+    void textFieldsTypeInCapitals();
+    void saveAndOpenFiles();
+    void menuEntriesShowTheWindows();
+    void displayColourAndFont();
+};
+
+void PromotionUiTest::designStateAndConfigToggle() {
+    Promotion p;
+    QCOMPARE(p.panel->width(), TForm8::kCollapsedWidth);
+    QCOMPARE(p.buttonCaptions(), QStringList({"CQ", "Responder", "Nombre", "Despedida", "Personal 1",
+                                              "Personal 2", "Personal 3"}));
+    QVERIFY(p.panel->textFields[0]->text().startsWith("CQ CQ DE <MYCALL>"));
+    p.panel->Button11->click();
+    QCOMPARE(p.panel->width(), TForm8::kExpandedWidth);
+    QCOMPARE(p.panel->Button11->text(), QStringLiteral("Aplicar"));
+    p.panel->Button11->click();
+    QCOMPARE(p.panel->width(), TForm8::kCollapsedWidth);
+    QCOMPARE(p.panel->Button11->text(), QStringLiteral("Config."));
+    QCOMPARE(p.buttonCaptions(),
+             QStringList({"Edit8", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13", "Edit14"}));
+
+    p.panel->Button10->click();
+    QVERIFY(p.app.prompter.lastText().startsWith(QString::fromUtf8("INFORMACIÓN DE MACROS DE PROMOCIÓN:\n")));
+    QVERIFY(p.app.prompter.lastText().endsWith("<SUINDI> Indicativo del corresponsal"));
+}
+
+void PromotionUiTest::defaultFileReadAtCreation() {
+    Promotion p(true);
+    QCOMPARE(p.buttonCaptions(),
+             QStringList({"Frase 1", "Frase 2", "Frase 3", "Frase 4", "Frase 5", "Frase 6", "Frase 7"}));
+    QCOMPARE(p.panel->textFields[6]->text(), QStringLiteral("<CALL> DE <MYCALL> FRASE 7"));
+    QCOMPARE(p.panel->captionFields[0]->text(), QStringLiteral("Frase 1"));
+}
+
+void PromotionUiTest::rowButtonFillsTheDisplay() {
+    Promotion p;
+    p.main->Edit1->setText("F1B");
+    p.main->ComboBox3->clear();
+    p.main->ComboBox3->addItem("Ana");
+    p.panel->textFields[2]->setText("<CALL> DE <MYCALL> SOY <OPERADOR>, <NOMBRE>");
+    p.panel->rowButtons[2]->click();
+    QVERIFY(!p.display->isVisible());
+    const QString icao = "\"FOSTROT UNO BRAVO\" DE \"ECHO ALFA CUATRO ALFA\" SOY Ana, \"ALFA NOVEMBER ALFA\"";
+    QCOMPARE(p.display->Label1->text(), icao);
+
+    // The alphabet chosen now spells the next press; the text on display stays.
+    p.main->UsarColoquial1->trigger();
+    QCOMPARE(p.display->Label1->text(), icao);
+    p.panel->rowButtons[2]->click();
+    QCOMPARE(
+        p.display->Label1->text(),
+        QStringLiteral("\"FLORIDA UNO BRAVO\" DE \"ECO ALFA CUATRO ALFA\" SOY Ana, \"ALFA NOVEMBER ALFA\""));
+}
+
+void PromotionUiTest::textFieldsTypeInCapitals() {
+    Promotion p;
+    QLineEdit* text = p.panel->textFields[4];
+    QLineEdit* caption = p.panel->captionFields[4];
+    text->clear();
+    caption->clear();
+    QTest::keyClicks(text, "cq <call>");
+    QTest::keyClicks(caption, "Saludo");
+    QCOMPARE(text->text(), QStringLiteral("CQ <CALL>"));
+    QCOMPARE(caption->text(), QStringLiteral("Saludo"));
+}
+
+void PromotionUiTest::saveAndOpenFiles() {
+    Promotion p;
+    const QString saved = p.app.dir.filePath("demo"); // the extension comes by default
+    p.panel->textFields[0]->setText(QString::fromUtf8("CQ DESDE ESPAÑA"));
+    p.panel->captionFields[0]->setText("Llamada");
+    p.app.prompter.fileNext(saved);
+    p.panel->Button8->click();
+    const text::ReadResult read = text::readLines(saved + ".zpr");
+    QVERIFY(read.ok);
+    QCOMPARE(read.lines, p.panel->fieldLines());
+
+    // A file that cannot be written says so.
+    p.app.prompter.fileNext(p.app.dir.filePath("no/such/folder/x.zpr"));
+    p.panel->Button8->click();
+    QVERIFY(p.app.prompter.lastText().startsWith("No se pudo guardar"));
+
+    // A short file: the lines it has, captions untouched.
+    const QString shortFile = p.app.dir.filePath("corto.zpr");
+    QVERIFY(text::writeLines(shortFile, {"UNO", "DOS"}));
+    p.app.prompter.fileNext(shortFile);
+    p.panel->Button9->click();
+    QCOMPARE(p.panel->textFields[0]->text(), QStringLiteral("UNO"));
+    QCOMPARE(p.panel->textFields[1]->text(), QStringLiteral("DOS"));
+    QVERIFY(p.panel->textFields[2]->text().contains("<OPERADOR>"));
+    QCOMPARE(p.buttonCaptions().first(), QStringLiteral("CQ"));
+
+    // The whole file saved before comes back, captions too; a cancelled dialog changes nothing.
+    p.app.prompter.fileNext(saved + ".zpr");
+    p.panel->Button9->click();
+    QCOMPARE(p.panel->textFields[0]->text(), QString::fromUtf8("CQ DESDE ESPAÑA"));
+    QCOMPARE(p.buttonCaptions().first(), QStringLiteral("Llamada"));
+    p.panel->Button9->click();
+    QCOMPARE(p.panel->textFields[0]->text(), QString::fromUtf8("CQ DESDE ESPAÑA"));
+
+    // A file that is not there is reported and leaves the panel as it was.
+    p.app.prompter.fileNext(p.app.dir.filePath("falta.zpr"));
+    p.panel->Button9->click();
+    QVERIFY(p.app.prompter.lastText().startsWith(QString::fromUtf8("No se pudo leer la promoción")));
+    QCOMPARE(p.buttonCaptions().first(), QStringLiteral("Llamada"));
+}
+
+void PromotionUiTest::menuEntriesShowTheWindows() {
+    Promotion p;
+    QAction* control = p.main->entries.value(QStringLiteral("&Control"));
+    QAction* screen = p.main->entries.value(QStringLiteral("&Pantalla"));
+    QVERIFY(control && control->isEnabled());
+    QVERIFY(screen && screen->isEnabled());
+    control->trigger();
+    QVERIFY(p.panel->isVisible());
+    QVERIFY(!p.display->isVisible());
+    screen->trigger();
+    QVERIFY(p.display->isVisible());
+    QCOMPARE(p.display->windowTitle(), QString::fromUtf8("Pantalla de Promoción de la Radio"));
+    QVERIFY(p.display->windowFlags() & Qt::WindowStaysOnTopHint);
+    p.display->close();
+    p.panel->close();
+}
+
+void PromotionUiTest::displayColourAndFont() {
+    Promotion p;
+    QCOMPARE(p.display->Label1->font().pixelSize(), 40);
+    QCOMPARE(p.display->Label1->text(), QString());
+    p.display->chooseColourHook = [](QColor&) { return false; };
+    const QColor before = p.display->Label1->palette().color(QPalette::Window);
+    p.display->SpeedButton1->click();
+    QCOMPARE(p.display->Label1->palette().color(QPalette::Window), before);
+    p.display->chooseColourHook = [](QColor& c) {
+        c = Qt::yellow;
+        return true;
+    };
+    p.display->SpeedButton1->click();
+    QCOMPARE(p.display->Label1->palette().color(QPalette::Window), QColor(Qt::yellow));
+    p.display->chooseFontHook = [](QFont& f) {
+        f.setPixelSize(64);
+        f.setBold(true);
+        return true;
+    };
+    p.display->SpeedButton2->click();
+    QCOMPARE(p.display->Label1->font().pixelSize(), 64);
+    QVERIFY(p.display->Label1->font().bold());
+}
+
+QTEST_MAIN(PromotionUiTest)
+#include "tst_promotion_ui.moc"
