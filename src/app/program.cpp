@@ -3,7 +3,10 @@
 #include "app/about_dialog.h"
 #include "app/contest_wiring.h"
 #include "app/entity_wiring.h"
+#include "contest/definitions/contest_definition_buttons.h"
 #include "network/program_interface_wiring.h"
+#include "services/cluster/cluster_wiring.h"
+#include "services/mail/mail_wiring.h"
 #include "entities/entity_holder_window.h"
 #include "entities/locator_calculator.h"
 #include "logbook/station_dialog.h"
@@ -23,6 +26,9 @@ namespace zel {
 
 void registerWindows() {
     registerGridViewWindows();
+    registerMailWindows();
+    registerClusterWindows();
+    registerContestDefinitionWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -46,6 +52,9 @@ void registerWindows() {
 void wireWindows(AppContext& ctx, TForm1* main) {
     installEntities(ctx, main);
     installGridViews(main);
+    installMail(ctx, main);
+    installCluster(ctx, main);
+    installContestDefinitions(ctx, main);
     if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
         if (Form5) {
