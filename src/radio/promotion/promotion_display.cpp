@@ -2,7 +2,9 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,6 +16,8 @@ TForm7::TForm7(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     Form7 = this;
     setWindowTitle(QStringLiteral("Pantalla de Promoción de la Radio"));
     resize(721, 525);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
