@@ -1,9 +1,9 @@
 #pragma once
 // MFSK as the common MFSK4, 8, 11, 16, 22, 31, 32 and 64 modes send it: tones spaced at the
-// symbol rate and centred on the carrier, one tone per symbol, phase-continuous; each
-// symbol's bits pick the tone by the Gray code (tone n carries symbol n ^ (n >> 1)); text is MFSK varicode
-// through the K=7 convolutional code and the diagonal interleaver (mfsk_fec.h). The lower sideband form
-// reverses the tone order.
+// symbol rate and centred on the carrier, one tone per symbol, phase-continuous; a symbol's
+// bits pick the tone by the Gray code (tone n carries symbol n ^ (n >> 1)); text is MFSK
+// varicode through the K=7 convolutional code and the diagonal interleaver (mfsk_fec.h).
+// The lower sideband form reverses the tone order.
 
 #include "dsp_util.h"
 #include "mfsk_fec.h"
