@@ -1,0 +1,57 @@
+#pragma once
+// One control connection of the log transfer server: the command dialogue, passive
+// data connections and the streaming of one file or listing at a time.
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace zel {
+
+class LogTransferServer;
+
+class FtpSession : public QObject {
+    Q_OBJECT
+  public:
+    FtpSession(QTcpSocket* control, const LogTransferServer& server, QObject* parent = nullptr);
+    ~FtpSession() override;
+
+    void close();
+
+  signals:
+    void finished();
+
+  private:
+    void readCommands();
+    void handle(const QByteArray& verb, const QString& argument);
+    void reply(const QByteArray& line);
+    void openPassive(bool extended);
+    void acceptData();
+    void beginRetrieve(const QString& requested);
+    void beginListing(bool namesOnly);
+    void startTransferIfReady();
+    void pumpFile();
+    void transferDone();
+    void dropData();
+
+    const LogTransferServer& server_;
+    QPointer<QTcpSocket> control_;
+    QByteArray input_;
+    QString user_;
+    bool loggedIn_ = false;
+    QString currentDir_ = QStringLiteral("/");
+    QPointer<QTcpServer> passive_;
+    QPointer<QTcpSocket> data_;
+    // What waits for the data connection: a file or a listing.
+    std::unique_ptr<QFile> file_;
+    QByteArray listing_;
+    bool transferPending_ = false;
+    bool transferRunning_ = false;
+    QTimer idle_;
+};
+
+} // namespace zel

@@ -1,0 +1,430 @@
+#include "network/sharing/log_sharing_wiring.h"
+
+#include "logbook/main_window.h"
+#include "logbook/open_log_dialog.h"
+#include "network/program_interface_wiring.h"
+#include "platform/app_context.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QNetworkInterface>
+#include <QSignalBlocker>
+
+namespace zel {
+
+namespace {
+
+const QString kNoRemoteName = QStringLiteral(
+    "No se conoce el nombre del log remoto revisa el nombre del log que tiene el Master abierto.");
+const QString kOverwriteWarning =
+    QStringLiteral("Si ya tienes un LOG con el mismo nombre al que te conectarás,\n"
+                   "los cambios que se realicen se sobre inscribirán...");
+const QString kAviso = QStringLiteral("Aviso");
+
+// Captions of the entries a connected slave may not use, and the submenus.
+const QStringList kSlaveEntries = {QStringLiteral("Importar &ADIF"), QStringLiteral("I&mportar Cabrillo"),
+                                   QStringLiteral("&Generar etiquetas de QSL"),
+                                   QStringLiteral("Confirmar/VudidOZE")};
+const QStringList kSlaveMenus = {QStringLiteral("Copias de Seguridad en la Nube"),
+                                 QStringLiteral("Copia de Seguridad en Disco"), QStringLiteral("&Etiquetas")};
+
+QHostAddress bindAddress(const SharingSettings& s) {
+    if (s.bindAddress.isEmpty()) return QHostAddress::Any;
+    QHostAddress a(s.bindAddress);
+    return a.isNull() ? QHostAddress(QHostAddress::Any) : a;
+}
+
+} // namespace
+
+void MensajeGlobo(Notifier* icon, const QString& title, const QString& text, BalloonKind, int) {
+    if (icon) icon->balloon(title, text);
+}
+
+QString dameIPLocal() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
+    : QObject(main), ctx_(ctx), main_(main), api_(installProgramInterface(main)) {
+    setObjectName(QStringLiteral("LogSharingWiring"));
+    api_->setSyncLink(&link_);
+    transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
+    // Only the open log and the awards list leave this station.
+    transfer_.setFiles([this] {
+        const LogSession& s = main_->logbook().session();
+        QStringList files{s.rutaLog, s.headerPath};
+        if (ctx_.paths) files << ctx_.paths->homeFile(QStringLiteral("diplomas.zel"));
+        return files;
+    });
+
+    for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1})
+        a->setCheckable(true);
+    main_->Sincronizar1->menuAction()->setCheckable(true);
+    setTicks(false, false, true);
+    main_->Esclavo1->setEnabled(true);
+    main_->Desactivado1->setEnabled(true);
+    connect(main_->Master1, &QAction::triggered, this, &LogSharingWiring::Master1Click);
+    connect(main_->Esclavo1, &QAction::triggered, this, &LogSharingWiring::Esclavo1Click);
+    connect(main_->Desactivado1, &QAction::triggered, this, &LogSharingWiring::Desactivado1Click);
+    connect(&client_, &LogTransferClient::finished, this, &LogSharingWiring::afterDownload);
+    connect(main_, &TForm1::logOpened, this, &LogSharingWiring::afterLogOpened);
+    connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
+    wireLinkEvents();
+
+    std::function<bool()> previousSlave = main_->isSlaveHook;
+    main_->isSlaveHook = [this, previousSlave] { return isSlave() || (previousSlave && previousSlave()); };
+    std::function<bool()> previousSharing = main_->sharingActiveHook;
+    main_->sharingActiveHook = [this, previousSharing] {
+        return sharingActive() || (previousSharing && previousSharing());
+    };
+    std::function<void()> previousClose = main_->closeNetworkHook;
+    main_->closeNetworkHook = [this, previousClose] {
+        if (previousClose) previousClose();
+        shutdown();
+    };
+
+    if (Form19 && Form19->ImportaMaster) {
+        Form19->ImportaMaster->setVisible(true);
+        connect(Form19->ImportaMaster, &QPushButton::clicked, this, [this] {
+            Form19->reject();
+            main_->Esclavo1->setChecked(true);
+            Esclavo1Click();
+        });
+    }
+}
+
+LogSharingWiring::~LogSharingWiring() {
+    if (api_ && api_->outbox().link() == &link_) api_->setSyncLink(nullptr);
+    shutdown();
+}
+
+void LogSharingWiring::shutdown() {
+    const QSignalBlocker quiet(&link_);
+    transfer_.stop();
+    link_.stopListening();
+    link_.closeMasterConnection(true);
+    link_.setRole(SharingLink::Role::Off);
+}
+
+bool LogSharingWiring::isSlave() const {
+    return link_.role() == SharingLink::Role::Slave && link_.masterConnectionOpen();
+}
+
+void LogSharingWiring::setMaster(const QString& host, const QString& logName) {
+    masterHost_ = host;
+    remoteName_ = logName.trimmed().toUpper();
+}
+
+void LogSharingWiring::setTicks(bool master, bool slave, bool off) {
+    main_->Master1->setChecked(master);
+    main_->Esclavo1->setChecked(slave);
+    main_->Desactivado1->setChecked(off);
+}
+
+void LogSharingWiring::setSynchronising(bool on) {
+    main_->Sincronizar1->menuAction()->setChecked(on);
+}
+
+void LogSharingWiring::panel7Master() {
+    main_->setPanelText(7, QStringLiteral("IP: ") + dameIPLocal() + QStringLiteral(" (") +
+                               QString::number(link_.slaveCount()) + QLatin1Char(')'));
+}
+
+void LogSharingWiring::restoreCursor() {
+    if (main_->StringGrid1) main_->StringGrid1->unsetCursor();
+}
+
+// ---------------------------------------------------------------------------------------
+// Roles
+
+bool LogSharingWiring::startMasterServers(QString* error) {
+    const SharingSettings s = SharingSettings::read(ctx_.settings);
+    if (!transfer_.start(bindAddress(s), s.transferPort, error)) {
+        *error =
+            QStringLiteral("el puerto ") + QString::number(s.transferPort) + QStringLiteral(": ") + *error;
+        return false;
+    }
+    if (!link_.listen(bindAddress(s), s.port, error)) {
+        *error = QStringLiteral("el puerto ") + QString::number(s.port) + QStringLiteral(": ") + *error;
+        transfer_.stop();
+        return false;
+    }
+    return true;
+}
+
+void LogSharingWiring::stopMasterServers() {
+    transfer_.stop();
+    link_.stopListening();
+}
+
+void LogSharingWiring::Master1Click() {
+    if (!main_->Master1->isChecked()) {
+        switchOff(false);
+        main_->setPanelText(5, QStringLiteral("MASTER OFF"));
+        return;
+    }
+    // Leaving the slave role first, quietly, so its disconnect does not undo the new role.
+    if (link_.masterConnectionActive() || link_.role() == SharingLink::Role::Slave) {
+        link_.closeMasterConnection(true);
+        giveBackSlaveItems();
+    }
+    setTicks(true, false, false);
+    QString error;
+    if (!startMasterServers(&error)) {
+        switchOff(true);
+        main_->setPanelText(5, QStringLiteral("MASTER OFF"));
+        ctx_.prompter->message(QStringLiteral("No se puede activar el modo Master, ") + error +
+                                   QStringLiteral(". Compruebe que otro programa no esté usando el puerto."),
+                               Prompter::Kind::Error);
+        return;
+    }
+    link_.setRole(SharingLink::Role::Master);
+    setSynchronising(true);
+    main_->ReEnumerar1->setEnabled(false);
+    const QString ip = dameIPLocal();
+    main_->setPanelText(5, QStringLiteral("MASTER ON (") + ip + QLatin1Char(')'));
+    panel7Master();
+}
+
+bool LogSharingWiring::askForMaster() {
+    ctx_.prompter->message(kOverwriteWarning);
+    QString host = masterHost_;
+    QString name = remoteName_;
+    if (!ctx_.prompter->inputText(QStringLiteral("IP"), QStringLiteral("Dirección IP del Master:"), host))
+        return false;
+    if (!ctx_.prompter->inputText(QStringLiteral("IP"), QStringLiteral("Nombre del Log:"), name))
+        return false;
+    setMaster(host, name);
+    return true;
+}
+
+void LogSharingWiring::Esclavo1Click() {
+    if (!main_->Esclavo1->isChecked()) {
+        switchOff(false);
+        return;
+    }
+    if (joining_) return;
+    if (link_.role() == SharingLink::Role::Master) {
+        stopMasterServers();
+        main_->ReEnumerar1->setEnabled(true);
+    }
+    if (main_->StringGrid1) main_->StringGrid1->setCursor(Qt::WaitCursor);
+    setTicks(false, true, false);
+    transfer_.stop();
+    link_.setRole(SharingLink::Role::Slave);
+    setSynchronising(true);
+    main_->setPanelText(7, QStringLiteral("IP: ") + dameIPLocal());
+
+    if (masterHost_.isEmpty()) askForMaster();
+    // The name becomes two file names in logs/.
+    if (remoteName_.isEmpty() || remoteName_ == QLatin1String("--") || !isBareFileName(remoteName_)) {
+        ctx_.prompter->message(kNoRemoteName);
+        switchOff(true);
+        masterHost_.clear();
+        remoteName_.clear();
+        return;
+    }
+    const SharingSettings s = SharingSettings::read(ctx_.settings);
+    LogDownloadRequest request;
+    request.host = masterHost_;
+    request.port = s.transferPort;
+    request.user = QString::fromLatin1(kTransferUser);
+    request.password = QString::fromLatin1(kTransferPassword);
+    request.remoteName = remoteName_;
+    request.logsDir = ctx_.paths ? ctx_.paths->logsDir() : QDir::currentPath() + QStringLiteral("/logs");
+    joining_ = client_.start(request);
+}
+
+void LogSharingWiring::afterDownload(bool ok, const QString& error) {
+    joining_ = false;
+    // The operator left the slave role while the files were coming.
+    if (link_.role() != SharingLink::Role::Slave || !main_->Esclavo1->isChecked()) {
+        restoreCursor();
+        emit joinFinished(false);
+        return;
+    }
+    if (!ok) {
+        switchOff(true);
+        masterHost_.clear();
+        remoteName_.clear();
+        ctx_.prompter->message(QStringLiteral("Error descargando log por FTP: ") + error,
+                               Prompter::Kind::Error);
+        emit joinFinished(false);
+        return;
+    }
+    if (Form19) Form19->refreshList();
+    // The log opens before the connection, so nothing from the master lands in the old log.
+    const QString logsDir =
+        ctx_.paths ? ctx_.paths->logsDir() : QDir::currentPath() + QStringLiteral("/logs");
+    openingDownloaded_ = true;
+    const bool opened = main_->openLogFile(QDir(logsDir).filePath(remoteName_ + QStringLiteral(".zlb")));
+    openingDownloaded_ = false;
+    if (!opened) {
+        switchOff(true);
+        emit joinFinished(false);
+        return;
+    }
+    const SharingSettings s = SharingSettings::read(ctx_.settings);
+    link_.connectToMaster(masterHost_, s.port);
+    restoreCursor();
+    emit joinFinished(true);
+}
+
+void LogSharingWiring::Desactivado1Click() {
+    if (main_->Desactivado1->isChecked() || link_.role() != SharingLink::Role::Off) switchOff(false);
+    main_->Desactivado1->setChecked(true);
+    main_->setPanelText(5, QString());
+    main_->setPanelText(7, QString());
+}
+
+void LogSharingWiring::switchOff(bool quietSlaveClose) {
+    stopMasterServers();
+    const bool wasConnected = link_.masterConnectionOpen();
+    link_.setRole(SharingLink::Role::Off);
+    // Its disconnect event says "Desconectado del MASTER" and gives the items back.
+    link_.closeMasterConnection(quietSlaveClose);
+    if (!wasConnected || quietSlaveClose) giveBackSlaveItems();
+    setTicks(false, false, true);
+    setSynchronising(false);
+    main_->ReEnumerar1->setEnabled(true);
+    main_->setPanelText(7, QString());
+    restoreCursor();
+}
+
+void LogSharingWiring::afterLogOpened() {
+    // The slave's own opening of the downloaded log is part of joining.
+    if (openingDownloaded_) return;
+    if (link_.isMaster()) api_->outbox().sendDisconnect();
+    masterHost_.clear();
+    if (link_.role() != SharingLink::Role::Off || joining_) {
+        main_->Desactivado1->setChecked(true);
+        Desactivado1Click();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// What a connected slave may not use
+
+void LogSharingWiring::takeSlaveItems() {
+    if (!takenItems_.isEmpty()) return;
+    QList<QAction*> items;
+    for (const QString& caption : kSlaveEntries)
+        if (QAction* a = main_->entries.value(caption)) items << a;
+    for (QMenu* menu : main_->findChildren<QMenu*>())
+        if (kSlaveMenus.contains(menu->title())) items << menu->menuAction();
+    items << main_->ReEnumerar1;
+    for (QAction* a : items) {
+        takenItems_.insert(a, a->isEnabled());
+        a->setEnabled(false);
+    }
+}
+
+void LogSharingWiring::giveBackSlaveItems() {
+    for (auto it = takenItems_.cbegin(); it != takenItems_.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    takenItems_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Socket events
+
+void LogSharingWiring::wireLinkEvents() {
+    Notifier* tray = ctx_.notifier;
+    connect(&link_, &SharingLink::statusText, this, [this](const QString& t) { main_->setPanelText(5, t); });
+
+    // Master side.
+    connect(&link_, &SharingLink::slaveConnected, this, [this, tray](const QString& address, int total) {
+        main_->setPanelText(5, QStringLiteral("Esclavo conectado: ") + address + QStringLiteral(" (total: ") +
+                                   QString::number(total) + QLatin1Char(')'));
+        panel7Master();
+        MensajeGlobo(tray, kAviso,
+                     QStringLiteral("El esclavo ") + address + QStringLiteral(" se ha conectado..."),
+                     BalloonKind::Information);
+    });
+    connect(
+        &link_, &SharingLink::slaveDisconnected, this, [this, tray](const QString& address, int remaining) {
+            main_->setPanelText(5, QStringLiteral("Esclavo desconectado: ") + address +
+                                       QStringLiteral(" (total: ") + QString::number(remaining) +
+                                       QLatin1Char(')'));
+            panel7Master();
+            MensajeGlobo(tray, kAviso,
+                         QStringLiteral("El esclavo ") + address + QStringLiteral(" se ha desconectado..."),
+                         BalloonKind::Warning);
+        });
+    connect(&link_, &SharingLink::slaveError, this,
+            [this, tray](const QString& address, int code, SyncPeerId peer) {
+                MensajeGlobo(tray, QStringLiteral("Error"),
+                             QStringLiteral("El esclavo ") + address +
+                                 QStringLiteral(" ha tenido un error con el código: ") +
+                                 QString::number(code) + QStringLiteral("..."),
+                             BalloonKind::Error);
+                // Only that slave is dropped; the others keep sharing with the master.
+                link_.dropSlave(peer);
+            });
+    connect(&link_, &SharingLink::receivedFromSlave, this,
+            [this](const QByteArray& wire, SyncPeerId peer, const QString& address) {
+                main_->setPanelText(5, QStringLiteral("Recibido de esclavo ") + address);
+                api_->ProcesarQSORecibidoDesdeEsclavoEnMaster(wire, peer);
+            });
+
+    // Slave side.
+    connect(&link_, &SharingLink::masterConnected, this, [this, tray] {
+        main_->setPanelText(5, QStringLiteral("Conectado al MASTER"));
+        MensajeGlobo(tray, kAviso, QStringLiteral("Te has conectado al MASTER..."), BalloonKind::Information);
+        takeSlaveItems();
+    });
+    connect(&link_, &SharingLink::masterDisconnected, this, [this, tray] {
+        link_.setRole(SharingLink::Role::Off);
+        setTicks(false, false, true);
+        setSynchronising(false);
+        main_->setPanelText(5, QStringLiteral("Desconectado del MASTER"));
+        MensajeGlobo(tray, kAviso, QStringLiteral("Te has desconectado del MASTER..."), BalloonKind::Warning);
+        main_->setPanelText(7, QString());
+        giveBackSlaveItems();
+    });
+    connect(&link_, &SharingLink::masterError, this, [this, tray](int code, bool wasConnected) {
+        const QString text =
+            QStringLiteral("Error de conexión con MASTER (code ") + QString::number(code) + QLatin1Char(')');
+        main_->setPanelText(5, text);
+        MensajeGlobo(tray, QStringLiteral("Alerta"), text, BalloonKind::Error);
+        if (wasConnected) return; // the disconnect event follows
+        link_.setRole(SharingLink::Role::Off);
+        setTicks(false, false, true);
+        setSynchronising(false);
+        main_->setPanelText(7, QString());
+        giveBackSlaveItems();
+    });
+    connect(&link_, &SharingLink::receivedFromMaster, this, [this](const QByteArray& wire) {
+        main_->setPanelText(5, QStringLiteral("Recibido del MASTER"));
+        api_->ProcesarQSORecibidoDesdeMaster(wire);
+    });
+    connect(&link_, &SharingLink::leftOnMasterRequest, this, [this] {
+        transfer_.stop();
+        setSynchronising(false);
+        giveBackSlaveItems();
+    });
+}
+
+void LogSharingWiring::relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+    if (origin.kind != SyncOrigin::Kind::Slave) return;
+    // The award list went on already, rebuilt from the master's own list.
+    if (command == SyncCommand::Diploma) return;
+    if (!link_.isMaster()) return;
+    link_.send(command, wire, origin.peer);
+}
+
+LogSharingWiring* installLogSharing(AppContext& ctx, TForm1* main) {
+    if (LogSharingWiring* existing = logSharingOf(main)) return existing;
+    return new LogSharingWiring(ctx, main);
+}
+
+LogSharingWiring* logSharingOf(TForm1* main) {
+    return main ? main->findChild<LogSharingWiring*>(QStringLiteral("LogSharingWiring"),
+                                                     Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+} // namespace zel

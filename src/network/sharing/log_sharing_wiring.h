@@ -1,0 +1,96 @@
+#pragma once
+// Log sharing inside the main window: the roles "Master", "Esclavo" and "Desactivado",
+// status panels 5 and 7, the balloons, the master's relay to the other slaves, the log
+// transfer at joining, and what a slave may not use while connected.
+#include "network/sharing/log_transfer_client.h"
+#include "network/sharing/log_transfer_server.h"
+#include "network/sharing/sharing_link.h"
+#include "network/sharing/sharing_settings.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QAction;
+class TForm1;
+
+namespace zel {
+
+class AppContext;
+class Notifier;
+class ProgramInterfaceWiring;
+
+enum class BalloonKind { None = 0, Information = 1, Warning = 2, Error = 3 };
+
+// A tray balloon; nothing without a notifier. Kind and time-out are what the tray
+// would use; the notifier shows title and text.
+void MensajeGlobo(Notifier* icon, const QString& title, const QString& text, BalloonKind kind,
+                  int timeoutMs = 10000);
+// The machine's first local IPv4 address (loopback when it has no other).
+QString dameIPLocal();
+
+class LogSharingWiring : public QObject {
+    Q_OBJECT
+  public:
+    LogSharingWiring(AppContext& ctx, TForm1* main);
+    ~LogSharingWiring() override;
+
+    void Master1Click();
+    void Esclavo1Click();
+    void Desactivado1Click();
+
+    SharingLink& link() { return link_; }
+    LogTransferServer& transferServer() { return transfer_; }
+    LogTransferClient& transferClient() { return client_; }
+    bool isSlave() const;
+    bool sharingActive() const { return link_.role() != SharingLink::Role::Off; }
+    bool joining() const { return joining_; }
+
+    // `IdFTP3.Host` and `remoteName`: the master's address and its open log's name.
+    QString masterHost() const { return masterHost_; }
+    QString remoteName() const { return remoteName_; }
+    void setMaster(const QString& host, const QString& logName);
+
+    // The program closes: every socket of sharing shut.
+    void shutdown();
+
+  signals:
+    // A join ended: the downloaded log is open and the connection asked for, or not.
+    void joinFinished(bool ok);
+
+  private:
+    void wireLinkEvents();
+    void relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
+    void afterLogOpened();
+    void afterDownload(bool ok, const QString& error);
+    bool askForMaster();
+    // Back to "Desactivado" with every socket of sharing closed.
+    void switchOff(bool quietSlaveClose);
+    void setTicks(bool master, bool slave, bool off);
+    void setSynchronising(bool on);
+    void panel7Master();
+    void takeSlaveItems();
+    void giveBackSlaveItems();
+    void stopMasterServers();
+    bool startMasterServers(QString* error);
+    void restoreCursor();
+
+    AppContext& ctx_;
+    TForm1* main_;
+    QPointer<ProgramInterfaceWiring> api_;
+    SharingLink link_;
+    LogTransferServer transfer_;
+    LogTransferClient client_;
+    QString masterHost_;
+    QString remoteName_;
+    bool joining_ = false;
+    bool openingDownloaded_ = false;
+    // What a connected slave may not use, with the state each had before.
+    QHash<QAction*, bool> takenItems_;
+};
+
+// Binds the role items and hooks of the main window; returns the existing wiring when
+// called again.
+LogSharingWiring* installLogSharing(AppContext& ctx, TForm1* main);
+LogSharingWiring* logSharingOf(TForm1* main);
+
+} // namespace zel

@@ -1,0 +1,165 @@
+#include "network/sharing/sharing_link.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zel {
+
+SharingLink::SharingLink(QObject* parent) : QObject(parent) {
+    server_.setMaxPendingConnections(64);
+    connect(&server_, &QTcpServer::newConnection, this, &SharingLink::acceptSlaves);
+}
+
+SharingLink::~SharingLink() {
+    stopListening();
+    closeMasterConnection(true);
+}
+
+bool SharingLink::listen(const QHostAddress& address, quint16 port, QString* error) {
+    if (server_.isListening()) return true;
+    if (server_.listen(address, port)) return true;
+    if (error) *error = server_.errorString();
+    return false;
+}
+
+void SharingLink::stopListening() {
+    server_.close();
+    const auto slaves = std::move(slaves_);
+    slaves_.clear();
+    for (const QPointer<SyncPeer>& peer : slaves) {
+        if (!peer) continue;
+        peer->disconnect(this);
+        QTcpSocket* socket = peer->socket();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            peer->deleteLater();
+            continue;
+        }
+        socket->disconnect(this);
+        // A graceful close, so a DESCONECTAR written just before still reaches the slave.
+        connect(socket, &QAbstractSocket::disconnected, peer, &QObject::deleteLater);
+        QTimer::singleShot(3000, peer, &QObject::deleteLater);
+        socket->disconnectFromHost();
+    }
+}
+
+void SharingLink::acceptSlaves() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        auto* peer = new SyncPeer(socket, this);
+        slaves_.emplace_back(peer);
+        const QString address = peer->address();
+        const SyncPeerId id = peer->id();
+        connect(peer, &SyncPeer::messageReceived, this,
+                [this, id, address](const QByteArray& wire) { emit receivedFromSlave(wire, id, address); });
+        connect(peer, &SyncPeer::closed, this, [this, peer] { forgetSlave(peer, true); });
+        connect(socket, &QAbstractSocket::errorOccurred, this,
+                [this, id, address](QAbstractSocket::SocketError e) {
+                    // A slave closing its end is a disconnect, not an error.
+                    if (e == QAbstractSocket::RemoteHostClosedError) return;
+                    emit slaveError(address, int(e), id);
+                });
+        emit slaveConnected(address, slaveCount());
+    }
+}
+
+void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
+    const auto it = std::find_if(slaves_.begin(), slaves_.end(),
+                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
+    if (it == slaves_.end()) return;
+    const QString address = peer->address();
+    slaves_.erase(it);
+    peer->disconnect(this);
+    if (peer->socket()) peer->socket()->disconnect(this);
+    peer->deleteLater();
+    if (announce) emit slaveDisconnected(address, slaveCount());
+}
+
+void SharingLink::dropSlave(SyncPeerId id) {
+    for (const QPointer<SyncPeer>& peer : slaves_) {
+        if (peer && peer->id() == id) {
+            SyncPeer* p = peer.data();
+            p->close();
+            forgetSlave(p, true);
+            return;
+        }
+    }
+}
+
+void SharingLink::connectToMaster(const QString& host, quint16 port) {
+    closeMasterConnection(true);
+    auto* socket = new QTcpSocket;
+    auto* peer = new SyncPeer(socket, this);
+    master_ = peer;
+    masterUp_ = false;
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        masterUp_ = true;
+        emit masterConnected();
+    });
+    connect(peer, &SyncPeer::messageReceived, this, &SharingLink::receivedFromMaster);
+    connect(peer, &SyncPeer::closed, this, [this] {
+        const bool wasUp = masterUp_;
+        forgetMaster();
+        if (wasUp) emit masterDisconnected();
+    });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError) return; // the disconnect event says it
+        const bool wasUp = masterUp_;
+        forgetMaster();
+        emit masterError(int(e), wasUp);
+        if (wasUp) emit masterDisconnected();
+    });
+    socket->connectToHost(host, port);
+}
+
+void SharingLink::forgetMaster() {
+    if (!master_) return;
+    SyncPeer* peer = master_.data();
+    master_ = nullptr;
+    masterUp_ = false;
+    peer->disconnect(this);
+    if (peer->socket()) peer->socket()->disconnect(this);
+    peer->close();
+    peer->deleteLater();
+}
+
+void SharingLink::closeMasterConnection(bool quietly) {
+    const bool wasUp = masterUp_;
+    forgetMaster();
+    if (wasUp && !quietly) emit masterDisconnected();
+}
+
+bool SharingLink::masterConnectionOpen() const {
+    return master_ && masterUp_ && master_->socket() &&
+           master_->socket()->state() == QAbstractSocket::ConnectedState;
+}
+
+void SharingLink::leaveAfterMasterDisconnect() {
+    closeMasterConnection(true);
+    role_ = Role::Off;
+    emit leftOnMasterRequest();
+}
+
+void SharingLink::send(SyncCommand command, const QByteArray& wire, SyncPeerId except) {
+    if (role_ == Role::Master) {
+        if (!server_.isListening()) return;
+        // A copy: a failed write may close a connection while the list is walked.
+        const auto slaves = slaves_;
+        for (const QPointer<SyncPeer>& peer : slaves) {
+            if (peer && peer->id() != except) peer->send(wire);
+        }
+        return;
+    }
+    if (role_ != Role::Slave) return;
+    if (!masterConnectionOpen()) {
+        if (command != SyncCommand::Diploma)
+            emit statusText(QStringLiteral("No conectado al MASTER (no se pudo enviar)"));
+        return;
+    }
+    if (master_->send(wire)) return;
+    const bool qsoText = command == SyncCommand::Log || command == SyncCommand::Editar;
+    emit statusText(qsoText ? QStringLiteral("Error enviando QSO al MASTER")
+                            : QStringLiteral("Error enviando al MASTER"));
+}
+
+} // namespace zel

@@ -1,0 +1,82 @@
+#pragma once
+// The sockets of log sharing: the master's listener with one connection per slave, or
+// the slave's one connection to its master. Events are reported as signals; the main
+// window side turns them into menu ticks, status texts and balloons.
+#include "network/sync_link.h"
+#include "network/sync_peer.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <vector>
+
+namespace zel {
+
+class SharingLink : public QObject, public SyncLink {
+    Q_OBJECT
+  public:
+    enum class Role { Off, Master, Slave };
+
+    explicit SharingLink(QObject* parent = nullptr);
+    ~SharingLink() override;
+
+    // SyncLink
+    bool sharingOn() const override { return role_ != Role::Off; }
+    bool isMaster() const override { return role_ == Role::Master && server_.isListening(); }
+    void send(SyncCommand command, const QByteArray& wire, SyncPeerId except = 0) override;
+    void leaveAfterMasterDisconnect() override;
+
+    Role role() const { return role_; }
+    void setRole(Role role) { role_ = role; }
+
+    // Master side. On failure nothing listens and `error` says why.
+    bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    // Stops listening and drops every slave, without their disconnect events.
+    void stopListening();
+    bool listening() const { return server_.isListening(); }
+    quint16 listeningPort() const { return server_.serverPort(); }
+    int slaveCount() const { return int(slaves_.size()); }
+    // Closes one slave's connection; its disconnect event follows.
+    void dropSlave(SyncPeerId peer);
+
+    // Slave side.
+    void connectToMaster(const QString& host, quint16 port);
+    // Closes the connection; `masterDisconnected` follows only when it was up and
+    // `quietly` is false.
+    void closeMasterConnection(bool quietly = false);
+    bool masterConnectionOpen() const;
+    bool masterConnectionActive() const { return master_ != nullptr; }
+
+  signals:
+    void slaveConnected(const QString& address, int total);
+    // `remaining` no longer counts the one that left.
+    void slaveDisconnected(const QString& address, int remaining);
+    void slaveError(const QString& address, int code, zel::SyncPeerId peer);
+    void receivedFromSlave(const QByteArray& wire, zel::SyncPeerId peer, const QString& address);
+
+    void masterConnected();
+    void masterDisconnected();
+    // `wasConnected` false: the connection never came up.
+    void masterError(int code, bool wasConnected);
+    void receivedFromMaster(const QByteArray& wire);
+    // The master asked this slave to leave; the connection is already closed.
+    void leftOnMasterRequest();
+
+    // Status panel 5 after a slave's send.
+    void statusText(const QString& text);
+
+  private:
+    void acceptSlaves();
+    void forgetSlave(SyncPeer* peer, bool announce);
+    void forgetMaster();
+
+    Role role_ = Role::Off;
+    QTcpServer server_;
+    std::vector<QPointer<SyncPeer>> slaves_; // connection order
+    QPointer<SyncPeer> master_;
+    bool masterUp_ = false;
+};
+
+} // namespace zel

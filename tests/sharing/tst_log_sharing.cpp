@@ -1,0 +1,273 @@
+// Log sharing between stations of one process on loopback: a master, slaves joining
+// by downloading its log, changes travelling both ways, leaving, and what happens
+// when the master cannot listen.
+#include "app/test_app.h"
+#include "network/network_test_support.h"
+
+#include "logbook/log_files.h"
+#include "logbook/log_grid_model.h"
+#include "logbook/main_window.h"
+#include "network/program_interface_wiring.h"
+#include "network/sharing/log_sharing_wiring.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+const QString kNoRemoteName = QStringLiteral(
+    "No se conoce el nombre del log remoto revisa el nombre del log que tiene el Master abierto.");
+
+struct Station {
+    TestApp app;
+    TForm1* main = nullptr;
+    LogSharingWiring* sharing = nullptr;
+
+    Station() {
+        app.settings.write(SharingSettings::kPortKey, "0");
+        app.settings.write(SharingSettings::kTransferPortKey, "0");
+        app.settings.write(SharingSettings::kBindAddressKey, "127.0.0.1");
+        main = new TForm1(app.ctx);
+        installProgramInterface(main);
+        sharing = installLogSharing(app.ctx, main);
+    }
+    ~Station() {
+        main->logbook().writer().flush();
+        delete main;
+    }
+    LogGrid& grid() { return main->logbook().grid(); }
+    QStringList calls() {
+        QStringList out;
+        for (int r = 1; r <= grid().qsoCount(); ++r)
+            out << grid().cell(colDistintivo, r);
+        return out;
+    }
+    void createLog(const QString& name) {
+        const QString header = app.paths.logsDir() + "/" + name + ".zlb";
+        const QStringList lines = padHeader({name, "--", "EA4ZZZ"});
+        QVERIFY(writeHeader(header, lines));
+        main->adoptNewLog(lines, header);
+    }
+    void add(const QString& call, const QString& time = QStringLiteral("10:15")) {
+        QVERIFY(main->logbook().addQso(typedQso(call, time)).ok());
+    }
+    void becomeMaster() {
+        main->Master1->trigger();
+        QVERIFY(sharing->link().isMaster());
+    }
+    // Joins `master`'s log, answering the IP dialog with its address and `logName`.
+    void join(Station& master, const QString& logName) {
+        app.settings.write(SharingSettings::kPortKey,
+                           QString::number(master.sharing->link().listeningPort()));
+        app.settings.write(SharingSettings::kTransferPortKey,
+                           QString::number(master.sharing->transferServer().port()));
+        app.prompter.inputNext("127.0.0.1");
+        app.prompter.inputNext(logName);
+        QSignalSpy joined(sharing, &LogSharingWiring::joinFinished);
+        main->Esclavo1->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
+    }
+};
+
+} // namespace
+
+class TestLogSharing : public QObject {
+    Q_OBJECT
+  private slots:
+    void stationsShareOneLog();
+    void masterThatCannotListenSwitchesOff_data();
+    void masterThatCannotListenSwitchesOff();
+    void joinWithoutAUsableLog_data();
+    void joinWithoutAUsableLog();
+    void masterOpeningAnotherLogSendsSlavesAway();
+};
+
+void TestLogSharing::stationsShareOneLog() {
+    Station m, a, b;
+    QVERIFY(!m.main->Master1->isEnabled());
+    QVERIFY(m.main->Desactivado1->isChecked());
+    m.createLog("PRUEBA");
+    QVERIFY(m.main->Master1->isEnabled());
+    m.add("EA1OLD", "09:00");
+    QVERIFY(m.main->logbook().saveNow());
+    m.becomeMaster();
+    QVERIFY(m.main->Master1->isChecked() && !m.main->Desactivado1->isChecked());
+    QVERIFY(m.main->Sincronizar1->menuAction()->isChecked());
+    QVERIFY(m.main->panelText(5).startsWith("MASTER ON ("));
+    QVERIFY(m.main->panelText(7).endsWith(" (0)"));
+    // No local sorting, no renumbering while shared.
+    QVERIFY(m.main->sharingActiveHook());
+    QVERIFY(!m.main->ReEnumerar1->isEnabled());
+    QVERIFY(!m.main->isSlaveHook());
+
+    a.join(m, "prueba");
+    QTRY_VERIFY_WITH_TIMEOUT(a.sharing->isSlave(), kWaitMs);
+    QCOMPARE(a.app.prompter.texts().first(),
+             QStringLiteral("Si ya tienes un LOG con el mismo nombre al que te conectarás,\n"
+                            "los cambios que se realicen se sobre inscribirán..."));
+    QCOMPARE(a.main->logName(), QStringLiteral("PRUEBA"));
+    QCOMPARE(a.calls(), QStringList({"EA1OLD"}));
+    QCOMPARE(a.main->panelText(5), QStringLiteral("Conectado al MASTER"));
+    QVERIFY(a.app.notifier.balloons.contains("Aviso|Te has conectado al MASTER..."));
+    QVERIFY(a.main->isSlaveHook() && a.main->sharingActiveHook());
+    QVERIFY(!a.main->ReEnumerar1->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m.main->panelText(5), QStringLiteral("Esclavo conectado: 127.0.0.1 (total: 1)"),
+                              kWaitMs);
+    b.join(m, "PRUEBA");
+    QTRY_VERIFY_WITH_TIMEOUT(b.sharing->isSlave(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m.main->panelText(5), QStringLiteral("Esclavo conectado: 127.0.0.1 (total: 2)"),
+                              kWaitMs);
+    QVERIFY(m.main->panelText(7).endsWith(" (2)"));
+    QVERIFY(m.app.notifier.balloons.contains("Aviso|El esclavo 127.0.0.1 se ha conectado..."));
+
+    // A QSO added on one slave reaches the master and the other slave once each, and
+    // nothing comes back to where it began.
+    a.add("EA1AAA", "10:20");
+    QTRY_COMPARE_WITH_TIMEOUT(m.calls(), QStringList({"EA1OLD", "EA1AAA"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.calls(), QStringList({"EA1OLD", "EA1AAA"}), kWaitMs);
+    QCOMPARE(m.main->panelText(5), QStringLiteral("QSO añadido (EA1AAA)"));
+    // The master's own QSO goes to every slave.
+    m.add("EA2MMM", "10:30");
+    QTRY_COMPARE_WITH_TIMEOUT(a.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}), kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(a.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}));
+    QCOMPARE(m.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}));
+
+    // The operator of B deletes the first row; the others delete the same row.
+    b.main->StringGrid1->selectRow(LogGridModel::viewRow(1));
+    b.app.prompter.answerNext(Prompter::Answer::Yes);
+    b.main->EliminarQSOClick();
+    QCOMPARE(b.calls(), QStringList({"EA1AAA", "EA2MMM"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m.calls(), QStringList({"EA1AAA", "EA2MMM"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(a.calls(), QStringList({"EA1AAA", "EA2MMM"}), kWaitMs);
+
+    // A leaves: the master counts it out and A gets back what a slave may not use.
+    a.main->Desactivado1->trigger();
+    QVERIFY(a.main->Desactivado1->isChecked() && !a.main->Esclavo1->isChecked());
+    QVERIFY(!a.main->isSlaveHook() && !a.main->sharingActiveHook());
+    QVERIFY(a.main->ReEnumerar1->isEnabled());
+    QCOMPARE(a.main->panelText(5), QString());
+    QCOMPARE(a.main->panelText(7), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(m.main->panelText(5),
+                              QStringLiteral("Esclavo desconectado: 127.0.0.1 (total: 1)"), kWaitMs);
+    QVERIFY(m.main->panelText(7).endsWith(" (1)"));
+    QVERIFY(m.app.notifier.balloons.contains("Aviso|El esclavo 127.0.0.1 se ha desconectado..."));
+    // What A logs now stays with A.
+    a.add("EA1SOLO", "11:00");
+    QTest::qWait(100);
+    QCOMPARE(m.calls(), QStringList({"EA1AAA", "EA2MMM"}));
+
+    // The master switches off: B is dropped and says so.
+    m.main->Desactivado1->trigger();
+    QVERIFY(!m.sharing->link().listening());
+    QVERIFY(!m.sharing->transferServer().listening());
+    QVERIFY(m.main->ReEnumerar1->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(b.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    QVERIFY(b.main->Desactivado1->isChecked() && !b.main->Esclavo1->isChecked());
+    QVERIFY(!b.main->Sincronizar1->menuAction()->isChecked());
+    QVERIFY(b.app.notifier.balloons.contains("Aviso|Te has desconectado del MASTER..."));
+    QVERIFY(b.main->ReEnumerar1->isEnabled());
+    QVERIFY(!b.main->isSlaveHook());
+}
+
+void TestLogSharing::masterThatCannotListenSwitchesOff_data() {
+    QTest::addColumn<QString>("takenKey");
+    QTest::newRow("sharing port") << SharingSettings::kPortKey;
+    QTest::newRow("transfer port") << SharingSettings::kTransferPortKey;
+}
+
+void TestLogSharing::masterThatCannotListenSwitchesOff() {
+    QFETCH(QString, takenKey);
+    Station m;
+    m.createLog("PRUEBA");
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    m.app.settings.write(takenKey, QString::number(taken.serverPort()));
+    m.main->Master1->trigger();
+    QCOMPARE(m.app.prompter.shown().size(), 1);
+    QVERIFY(m.app.prompter.lastText().startsWith("No se puede activar el modo Master, el puerto " +
+                                                 QString::number(taken.serverPort())));
+    QVERIFY(!m.sharing->link().listening());
+    QVERIFY(!m.sharing->transferServer().listening());
+    QVERIFY(!m.main->Master1->isChecked() && m.main->Desactivado1->isChecked());
+    QVERIFY(!m.main->sharingActiveHook());
+    QCOMPARE(m.main->panelText(5), QStringLiteral("MASTER OFF"));
+    QVERIFY(m.app.notifier.balloons.isEmpty());
+}
+
+void TestLogSharing::joinWithoutAUsableLog_data() {
+    QTest::addColumn<QString>("logName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty name") << "  " << kNoRemoteName;
+    QTest::newRow("no log open") << "--" << kNoRemoteName;
+    QTest::newRow("a path") << "../PRUEBA" << kNoRemoteName;
+    QTest::newRow("not the master's log") << "OTRO"
+                                          << "Error descargando log por FTP: File not found: OTRO.zlg";
+}
+
+void TestLogSharing::joinWithoutAUsableLog() {
+    QFETCH(QString, logName);
+    QFETCH(QString, message);
+    Station m, s;
+    m.createLog("PRUEBA");
+    m.becomeMaster();
+    s.createLog("PROPIO");
+    s.add("EA5OWN");
+    QVERIFY(s.main->logbook().saveNow());
+    const bool downloads = message != kNoRemoteName;
+    if (downloads) {
+        // A local log of that name must not be touched by a failed join.
+        QFile::copy(s.app.paths.logsDir() + "/PROPIO.zlb", s.app.paths.logsDir() + "/OTRO.zlb");
+        s.join(m, logName);
+    } else {
+        s.app.prompter.inputNext("127.0.0.1");
+        s.app.prompter.inputNext(logName);
+        s.main->Esclavo1->trigger();
+    }
+    QCOMPARE(s.app.prompter.lastText(), message);
+    QVERIFY(s.main->Desactivado1->isChecked() && !s.main->Esclavo1->isChecked());
+    QVERIFY(!s.main->sharingActiveHook());
+    QCOMPARE(s.main->panelText(7), QString());
+    QVERIFY(s.sharing->masterHost().isEmpty());
+    QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
+    QCOMPARE(s.calls(), QStringList({"EA5OWN"}));
+    if (downloads) QVERIFY(!QFile::exists(s.app.paths.logsDir() + "/OTRO.zlg"));
+    QTest::qWait(50);
+    QCOMPARE(m.sharing->link().slaveCount(), 0);
+}
+
+void TestLogSharing::masterOpeningAnotherLogSendsSlavesAway() {
+    Station m, s;
+    m.createLog("PRUEBA");
+    m.becomeMaster();
+    s.join(m, "PRUEBA");
+    QTRY_VERIFY_WITH_TIMEOUT(s.sharing->isSlave(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    // A slave cannot open the log manager while connected.
+    s.app.prompter.clear();
+    s.main->AbrirCrear1->trigger();
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("Antes tienes que desconectarte del Master..."));
+
+    m.createLog("SEGUNDO");
+    QVERIFY(m.main->Desactivado1->isChecked());
+    QVERIFY(!m.sharing->link().listening());
+    QTRY_VERIFY_WITH_TIMEOUT(s.main->Desactivado1->isChecked(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.main->isSlaveHook(), kWaitMs);
+    QVERIFY(!s.main->sharingActiveHook());
+    QVERIFY(s.main->ReEnumerar1->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(s.app.prompter.lastText(),
+                              QStringLiteral("Te has desconectado del MASTER porque ha cambiado de log..."),
+                              kWaitMs);
+}
+
+QTEST_MAIN(TestLogSharing)
+#include "tst_log_sharing.moc"
