@@ -1,0 +1,55 @@
+#include "radio/cat/cat_wiring.h"
+
+#include "app/startup.h"
+#include "logbook/main_window.h"
+#include "radio/cat/cat_window.h"
+#include "radio/cat/transceiver_dialog.h"
+
+#include <QEvent>
+
+namespace {
+
+// The main window's close stores the panel's place while it is on screen.
+class CatPositionKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && Form13 && Form13->isVisible()) Form13->storePosition();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void openTransceiverDialog() {
+    if (!Form12) return;
+    Form12->loadChoice();
+    Form12->show();
+}
+
+} // namespace
+
+void registerCatWindows() {
+    using zel::AppContext;
+    zel::StartupBlock::registerForm(QStringLiteral("TForm12"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm12(ctx, main, main);
+    });
+    zel::StartupBlock::registerForm(QStringLiteral("TForm13"), [](AppContext& ctx, TForm1* main) -> QWidget* {
+        return new TForm13(ctx, main, main);
+    });
+}
+
+void installCat(zel::AppContext& ctx, TForm1* main) {
+    Q_UNUSED(ctx);
+    if (!main) return;
+    main->bindEntry(QStringLiteral("&Configurar CAT"), [] { openTransceiverDialog(); });
+    // The digital-modes menu opens the same dialog, unless its own window took the entry.
+    if (QAction* a = main->entries.value(QStringLiteral("&Configuración")); a && !a->isEnabled())
+        main->bindEntry(QStringLiteral("&Configuración"), [] { openTransceiverDialog(); });
+    main->bindEntry(QStringLiteral("Control del Transceptor"), [] {
+        if (Form12 && Form13 && Form12->transceiverIndex() == 2) Form13->connectFromToolbar();
+    });
+    auto previous = main->catConnectedHook;
+    main->catConnectedHook = [previous] { return (Form13 && Form13->conectado) || (previous && previous()); };
+    main->installEventFilter(new CatPositionKeeper(main));
+}

@@ -1,0 +1,315 @@
+#include "radio/cat/hamlib_rig_control.h"
+
+#include "radio/cat/rig_modes.h"
+
+#include <hamlib/rig.h>
+
+#include <QMetaObject>
+
+#include <clocale>
+#include <mutex>
+
+namespace zel::cat {
+
+namespace {
+
+quint32 modeValueFromHamlib(rmode_t mode) {
+    if (mode == RIG_MODE_CW) return kModeCw;
+    if (mode == RIG_MODE_CWR) return kModeCwReverse;
+    if (mode == RIG_MODE_USB) return kModeUsb;
+    if (mode == RIG_MODE_LSB) return kModeLsb;
+    if (mode == RIG_MODE_PKTUSB) return kModeDigitalUpper;
+    if (mode == RIG_MODE_PKTLSB) return kModeDigitalLower;
+    if (mode == RIG_MODE_AM) return kModeAm;
+    if (mode == RIG_MODE_FM) return kModeFm;
+    return 0;
+}
+
+rmode_t hamlibModeFromValue(quint32 mode) {
+    switch (mode) {
+    case kModeCw:
+        return RIG_MODE_CW;
+    case kModeCwReverse:
+        return RIG_MODE_CWR;
+    case kModeUsb:
+        return RIG_MODE_USB;
+    case kModeLsb:
+        return RIG_MODE_LSB;
+    case kModeDigitalUpper:
+        return RIG_MODE_PKTUSB;
+    case kModeDigitalLower:
+        return RIG_MODE_PKTLSB;
+    case kModeAm:
+        return RIG_MODE_AM;
+    case kModeFm:
+        return RIG_MODE_FM;
+    default:
+        return RIG_MODE_NONE;
+    }
+}
+
+QString hamlibErrorText(int code) {
+    const char* text = rigerror(code);
+    return QStringLiteral("Error del transceptor (%1): %2")
+        .arg(code)
+        .arg(QString::fromLocal8Bit(text ? text : ""))
+        .trimmed();
+}
+
+void quietHamlib() {
+    static std::once_flag once;
+    std::call_once(once, [] { rig_set_debug(RIG_DEBUG_NONE); });
+}
+
+bool setConf(RIG* rig, const char* name, const QString& value) {
+    const token_t token = rig_token_lookup(rig, name);
+    if (token == RIG_CONF_END) return false;
+    return rig_set_conf(rig, token, value.toLocal8Bit().constData()) == RIG_OK;
+}
+
+} // namespace
+
+// Lives on the rig thread; owns the Hamlib handle. Results go back to the control by
+// queued calls carrying the generation they belong to.
+class HamlibWorker : public QObject {
+  public:
+    explicit HamlibWorker(HamlibRigControl* control) : control_(control) {}
+    ~HamlibWorker() override { release(); }
+
+    void open(const RigSettings& settings, quint64 generation) {
+        release();
+        quietHamlib();
+        RIG* rig = rig_init(rig_model_t(settings.model));
+        if (!rig) {
+            report([=, c = control_] {
+                c->onOpened(generation, false,
+                            QStringLiteral("Modelo de transceptor desconocido: %1").arg(settings.model));
+            });
+            return;
+        }
+        if (!settings.path.isEmpty()) setConf(rig, "rig_pathname", settings.path);
+        setConf(rig, "timeout", QString::number(settings.timeoutMs));
+        setConf(rig, "retry", QStringLiteral("0"));
+        if (settings.serialSpeed > 0) setConf(rig, "serial_speed", QString::number(settings.serialSpeed));
+        const int rc = rig_open(rig);
+        if (rc != RIG_OK) {
+            const QString error = hamlibErrorText(rc);
+            rig_cleanup(rig);
+            report([=, c = control_] { c->onOpened(generation, false, error); });
+            return;
+        }
+        // The poll must see the rig itself, or a dead server would go unnoticed.
+        rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);
+        rig_ = rig;
+        generation_ = generation;
+        failures_ = 0;
+        report([=, c = control_] { c->onOpened(generation, true, QString()); });
+    }
+
+    void close(quint64 generation) {
+        if (generation == generation_) release();
+    }
+
+    void poll(quint64 generation) {
+        if (!current(generation)) return;
+        freq_t freq = 0;
+        int rc = rig_get_freq(rig_, RIG_VFO_CURR, &freq);
+        rmode_t mode = RIG_MODE_NONE;
+        pbwidth_t width = 0;
+        if (rc == RIG_OK) rc = rig_get_mode(rig_, RIG_VFO_CURR, &mode, &width);
+        if (rc != RIG_OK) {
+            const QString error = hamlibErrorText(rc);
+            if (++failures_ >= HamlibRigControl::kFailuresBeforeLost) {
+                release();
+                report([=, c = control_] { c->onLinkLost(generation, error); });
+            } else {
+                report([=, c = control_] { c->onPolled(generation, false, 0, 0, error); });
+            }
+            return;
+        }
+        failures_ = 0;
+        const qint64 hz = qint64(freq + 0.5);
+        const quint32 value = modeValueFromHamlib(mode);
+        report([=, c = control_] { c->onPolled(generation, true, hz, value, QString()); });
+    }
+
+    void setFrequency(quint64 generation, qint64 hz) {
+        if (!current(generation)) return;
+        const int rc = rig_set_freq(rig_, RIG_VFO_CURR, freq_t(hz));
+        if (rc != RIG_OK) {
+            failed(generation, rc);
+            return;
+        }
+        // Simplex: rigs without split answer with an error that means nothing here.
+        rig_set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR);
+    }
+
+    void setMode(quint32 mode, quint64 generation) {
+        if (!current(generation)) return;
+        const rmode_t hamlibMode = hamlibModeFromValue(mode);
+        if (hamlibMode == RIG_MODE_NONE) {
+            report([=, c = control_] {
+                c->onCommandFailed(generation, QStringLiteral("Modo no admitido por el transceptor"));
+            });
+            return;
+        }
+        const int rc = rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode, RIG_PASSBAND_NOCHANGE);
+        if (rc != RIG_OK) failed(generation, rc);
+    }
+
+    void setPtt(bool transmit, quint64 generation) {
+        if (!current(generation)) return;
+        const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, transmit ? RIG_PTT_ON : RIG_PTT_OFF);
+        const QString error = rc == RIG_OK ? QString() : hamlibErrorText(rc);
+        report([=, c = control_] { c->onTxSet(generation, rc == RIG_OK, transmit, error); });
+    }
+
+  private:
+    bool current(quint64 generation) const { return rig_ && generation == generation_; }
+
+    void failed(quint64 generation, int rc) {
+        const QString error = hamlibErrorText(rc);
+        report([=, c = control_] { c->onCommandFailed(generation, error); });
+    }
+
+    template <typename F> void report(F&& f) {
+        QMetaObject::invokeMethod(control_, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    void release() {
+        if (!rig_) return;
+        rig_close(rig_);
+        rig_cleanup(rig_);
+        rig_ = nullptr;
+    }
+
+    HamlibRigControl* control_;
+    RIG* rig_ = nullptr;
+    quint64 generation_ = 0;
+    int failures_ = 0;
+};
+
+HamlibRigControl::HamlibRigControl(QObject* parent) : RigControl(parent) {
+    // Hamlib switches LC_NUMERIC to "C" around each rig exchange and then restores the name
+    // it read before the switch, which glibc has freed by then unless the name was "C"
+    // already. The program converts its numbers with QLocale::c() and never with the
+    // process locale, so numbers in "C" from here on cost nothing and spare that read.
+    std::setlocale(LC_NUMERIC, "C");
+    worker_ = new HamlibWorker(this);
+    worker_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("rig"));
+    thread_.start();
+}
+
+HamlibRigControl::~HamlibRigControl() {
+    close();
+    thread_.quit();
+    thread_.wait();
+    // The thread has ended, so the handle is released here without a race.
+    delete worker_;
+}
+
+void HamlibRigControl::open(const RigSettings& settings) {
+    close();
+    opening_ = true;
+    const quint64 g = ++generation_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, settings, g] { w->open(settings, g); }, Qt::QueuedConnection);
+}
+
+void HamlibRigControl::close() {
+    const quint64 g = generation_;
+    if (open_ && keyedHere_) {
+        // Leaving the link must never leave the transmitter keyed.
+        QMetaObject::invokeMethod(
+            worker_, [w = worker_, g] { w->setPtt(false, g); }, Qt::QueuedConnection);
+    }
+    if (open_ || opening_)
+        QMetaObject::invokeMethod(
+            worker_, [w = worker_, g] { w->close(g); }, Qt::QueuedConnection);
+    ++generation_;
+    open_ = false;
+    opening_ = false;
+    pollPending_ = false;
+    keyedHere_ = false;
+    state_ = RigState{};
+}
+
+void HamlibRigControl::poll() {
+    if (!open_ || pollPending_) return;
+    pollPending_ = true;
+    const quint64 g = generation_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, g] { w->poll(g); }, Qt::QueuedConnection);
+}
+
+void HamlibRigControl::SetSimplexMode(qint64 hz) {
+    if (!open_) return;
+    const quint64 g = generation_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, g, hz] { w->setFrequency(g, hz); }, Qt::QueuedConnection);
+}
+
+void HamlibRigControl::setMode(quint32 mode) {
+    if (!open_) return;
+    const quint64 g = generation_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, g, mode] { w->setMode(mode, g); }, Qt::QueuedConnection);
+}
+
+void HamlibRigControl::setTx(quint32 tx) {
+    if (!open_) return;
+    const bool transmit = tx == kTxTransmit;
+    if (transmit) keyedHere_ = true;
+    const quint64 g = generation_;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, g, transmit] { w->setPtt(transmit, g); }, Qt::QueuedConnection);
+}
+
+void HamlibRigControl::onOpened(quint64 generation, bool ok, const QString& error) {
+    if (generation != generation_ || !opening_) return;
+    opening_ = false;
+    open_ = ok;
+    emit opened(ok, error);
+}
+
+void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 mode, const QString& error) {
+    if (generation != generation_) return;
+    pollPending_ = false;
+    if (!ok) {
+        emit commandFailed(error);
+        return;
+    }
+    state_.valid = true;
+    state_.frequencyHz = hz;
+    state_.mode = mode;
+    emit stateChanged();
+}
+
+void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, const QString& error) {
+    if (generation != generation_) return;
+    if (!ok) {
+        emit commandFailed(error);
+        return;
+    }
+    state_.transmitting = transmitting;
+    if (!transmitting) keyedHere_ = false;
+    emit stateChanged();
+}
+
+void HamlibRigControl::onCommandFailed(quint64 generation, const QString& error) {
+    if (generation == generation_) emit commandFailed(error);
+}
+
+void HamlibRigControl::onLinkLost(quint64 generation, const QString& error) {
+    if (generation != generation_) return;
+    // The worker has already released the handle; only forget our side.
+    ++generation_;
+    open_ = false;
+    pollPending_ = false;
+    keyedHere_ = false;
+    state_ = RigState{};
+    emit linkLost(error);
+}
+
+} // namespace zel::cat

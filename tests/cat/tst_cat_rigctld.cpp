@@ -1,0 +1,163 @@
+// The Hamlib rig layer against Hamlib's dummy rig behind a real rigctld.
+#include "radio/cat/hamlib_rig_control.h"
+#include "radio/cat/rig_modes.h"
+#include "rigctld_peer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zel;
+using namespace zel::cat;
+
+namespace {
+
+RigSettings settingsFor(const QString& address) {
+    RigSettings s;
+    s.model = 2;
+    s.path = address;
+    s.timeoutMs = 800;
+    return s;
+}
+
+bool openOn(HamlibRigControl& rig, const QString& address) {
+    QSignalSpy opened(&rig, &RigControl::opened);
+    rig.open(settingsFor(address));
+    if (!opened.wait(5000)) return false;
+    return opened.first().at(0).toBool();
+}
+
+// Polls until the cached state satisfies `done`, for at most a few seconds.
+template <typename F> bool pollUntil(HamlibRigControl& rig, F done) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 4000) {
+        rig.poll();
+        QTest::qWait(20);
+        if (rig.state().valid && done(rig.state())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestCatRigctld : public QObject {
+    Q_OBJECT
+  private slots:
+    void followsAndTunesTheRig();
+    void setsEveryMode_data();
+    void setsEveryMode();
+    void keysThroughCatAndUnkeysOnClose();
+    void noServerMeansNoLink();
+    void linkDropsWhenRigctldDies();
+};
+
+void TestCatRigctld::followsAndTunesTheRig() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, peer.address()));
+    QVERIFY(rig.isOpen());
+    QVERIFY(pollUntil(rig, [](const RigState&) { return true; }));
+
+    rig.SetSimplexMode(7074500);
+    QVERIFY(pollUntil(rig, [](const RigState& s) { return s.frequencyHz == 7074500; }));
+    QCOMPARE(peer.ask(QStringLiteral("f")), QStringLiteral("7074500"));
+
+    // Someone else tunes the rig: the poll follows.
+    peer.ask(QStringLiteral("F 14070000"));
+    QVERIFY(pollUntil(rig, [](const RigState& s) { return s.frequencyHz == 14070000; }));
+    rig.close();
+    QVERIFY(!rig.isOpen());
+    QVERIFY(!rig.state().valid);
+}
+
+void TestCatRigctld::setsEveryMode_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("hamlibMode");
+    QTest::newRow("AM") << "AM"
+                        << "AM";
+    QTest::newRow("FM") << "FM"
+                        << "FM";
+    QTest::newRow("USB") << "USB"
+                         << "USB";
+    QTest::newRow("LSB") << "LSB"
+                         << "LSB";
+    QTest::newRow("DIG/U") << "DIG/U"
+                           << "PKTUSB";
+    QTest::newRow("DIG/L") << "DIG/L"
+                           << "PKTLSB";
+    QTest::newRow("CW") << "CW"
+                        << "CW";
+}
+
+void TestCatRigctld::setsEveryMode() {
+    QFETCH(QString, button);
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, peer.address()));
+    rig.setMode(modeValueForButton(button));
+    QVERIFY(pollUntil(rig, [&](const RigState& s) { return RigModeName(s.mode) == button; }));
+    QFETCH(QString, hamlibMode);
+    QCOMPARE(peer.ask(QStringLiteral("m")).section(QLatin1Char('\n'), 0, 0), hamlibMode);
+}
+
+void TestCatRigctld::keysThroughCatAndUnkeysOnClose() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, peer.address()));
+    QSignalSpy changed(&rig, &RigControl::stateChanged);
+    rig.setTx(kTxTransmit);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+    rig.setTx(kTxReceive);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxReceive, 4000);
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("0"));
+
+    // Leaving the link while keyed puts the rig back on receive.
+    rig.setTx(kTxTransmit);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    rig.close();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 4000);
+}
+
+void TestCatRigctld::noServerMeansNoLink() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    HamlibRigControl rig;
+    QSignalSpy opened(&rig, &RigControl::opened);
+    rig.open(settingsFor(address));
+    QVERIFY(opened.wait(5000));
+    QCOMPARE(opened.first().at(0).toBool(), false);
+    QVERIFY(!opened.first().at(1).toString().isEmpty());
+    QVERIFY(!rig.isOpen());
+    // Commands on a link that is down go nowhere and say nothing.
+    rig.SetSimplexMode(7000000);
+    rig.poll();
+    QVERIFY(!rig.state().valid);
+}
+
+void TestCatRigctld::linkDropsWhenRigctldDies() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, peer.address()));
+    QVERIFY(pollUntil(rig, [](const RigState&) { return true; }));
+    QSignalSpy lost(&rig, &RigControl::linkLost);
+    peer.stop();
+    QElapsedTimer t;
+    t.start();
+    while (lost.isEmpty() && t.elapsed() < 8000) {
+        rig.poll();
+        QTest::qWait(50);
+    }
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!rig.isOpen());
+    QVERIFY(!rig.state().valid);
+}
+
+QTEST_GUILESS_MAIN(TestCatRigctld)
+#include "tst_cat_rigctld.moc"
