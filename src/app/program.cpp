@@ -5,6 +5,8 @@
 #include "app/entity_wiring.h"
 #include "contest/definitions/contest_definition_buttons.h"
 #include "network/program_interface_wiring.h"
+#include "printing/printing_wiring.h"
+#include "radio/promotion/promotion_wiring.h"
 #include "services/cluster/cluster_wiring.h"
 #include "services/mail/mail_wiring.h"
 #include "entities/entity_holder_window.h"
@@ -29,6 +31,8 @@ void registerWindows() {
     registerMailWindows();
     registerClusterWindows();
     registerContestDefinitionWindows();
+    registerPrintingWindows();
+    registerPromotionWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -55,6 +59,8 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installMail(ctx, main);
     installCluster(ctx, main);
     installContestDefinitions(ctx, main);
+    installPrinting(ctx, main);
+    installPromotion(ctx, main);
     if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
         if (Form5) {
