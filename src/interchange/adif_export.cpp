@@ -18,11 +18,6 @@ QString asWritten(const QString& value) {
     return value;
 }
 
-QString withoutColons(QString value) {
-    value.remove(QLatin1Char(':'));
-    return value;
-}
-
 } // namespace
 
 QString adifField(const QString& tag, const QString& value) {
@@ -39,39 +34,56 @@ QString qslRouteToAdif(const QString& route) {
     return route;
 }
 
+namespace {
+
+// Appends "<TAG:n>value " in place: a record is 22 fields and a log may hold 100,000.
+void appendField(QString& line, QLatin1String tag, const QString& cell, bool dropColons) {
+    QString value = asWritten(cell);
+    if (dropColons && value.contains(QLatin1Char(':'))) value.remove(QLatin1Char(':'));
+    line += QLatin1Char('<');
+    line += tag;
+    line += QLatin1Char(':');
+    line += QString::number(value.size());
+    line += QLatin1Char('>');
+    line += value;
+    line += QLatin1Char(' ');
+}
+
+} // namespace
+
 QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall) {
     const LogRow& r = grid.row(row);
-    auto field = [](const char* tag, const QString& value) {
-        return adifField(QLatin1String(tag), withoutColons(value));
+    auto field = [](QString& line, const char* tag, const QString& value) {
+        appendField(line, QLatin1String(tag), value, true);
     };
     QString date = r[colFecha];
     date.remove(QLatin1Char('/'));
     QString line;
-    line.reserve(400);
-    line += field("CALL", r[colDistintivo]);
-    line += field("QSO_DATE", date);
-    line += field("TIME_ON", r[colUTC]);
-    line += field("BAND", r[colBanda]);
-    line += field("MODE", r[colModo]);
-    line += field("RST_SENT", r[colRSTEnviado]);
-    line += field("RST_RCVD", r[colRSTRecibido]);
-    line += field("STATION_CALLSIGN", stationCall);
-    line += field("OPERATOR", r[colOperador]);
-    line += field("QSL_SENT", r[colQSLEnviada]);
-    line += field("QSL_RCVD", r[colQSLRecibida]);
-    line += field("QSL_SENT_VIA", qslRouteToAdif(r[colQSLVia]));
-    line += field("EQSL_QSL_RCVD", r[colEQSLRecibida]);
-    line += field("EQSL_QSL_SENT", r[colEQSLEnviada]);
-    line += field("NAME", r[colNombre]);
-    line += field("ADDRESS", r[colDireccion1] + QLatin1Char(' ') + r[colDireccion2] + QLatin1Char(' ') +
-                                 r[colCodigoPostal]);
-    line += field("COUNTRY", r[colPais]);
-    line += field("GRIDSQUARE", r[colLocator]);
-    line += field("EMAIL", r[colEmail]);
-    line += field("QSL_VIA", r[colQSLInfo]);
-    line += field("COMMENT", r[colComentarios]);
+    line.reserve(512);
+    field(line, "CALL", r[colDistintivo]);
+    field(line, "QSO_DATE", date);
+    field(line, "TIME_ON", r[colUTC]);
+    field(line, "BAND", r[colBanda]);
+    field(line, "MODE", r[colModo]);
+    field(line, "RST_SENT", r[colRSTEnviado]);
+    field(line, "RST_RCVD", r[colRSTRecibido]);
+    field(line, "STATION_CALLSIGN", stationCall);
+    field(line, "OPERATOR", r[colOperador]);
+    field(line, "QSL_SENT", r[colQSLEnviada]);
+    field(line, "QSL_RCVD", r[colQSLRecibida]);
+    field(line, "QSL_SENT_VIA", qslRouteToAdif(r[colQSLVia]));
+    field(line, "EQSL_QSL_RCVD", r[colEQSLRecibida]);
+    field(line, "EQSL_QSL_SENT", r[colEQSLEnviada]);
+    field(line, "NAME", r[colNombre]);
+    field(line, "ADDRESS",
+          r[colDireccion1] + QLatin1Char(' ') + r[colDireccion2] + QLatin1Char(' ') + r[colCodigoPostal]);
+    field(line, "COUNTRY", r[colPais]);
+    field(line, "GRIDSQUARE", r[colLocator]);
+    field(line, "EMAIL", r[colEmail]);
+    field(line, "QSL_VIA", r[colQSLInfo]);
+    field(line, "COMMENT", r[colComentarios]);
     // The frequency keeps its text as the band places the point.
-    line += adifField(QStringLiteral("FREQ"), FormatRigFreq(r[colBanda], r[colFrecuencia]));
+    appendField(line, QLatin1String("FREQ"), FormatRigFreq(r[colBanda], r[colFrecuencia]), false);
     line += QLatin1String("<EOR>");
     return line;
 }

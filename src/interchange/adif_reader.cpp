@@ -61,20 +61,46 @@ bool allDigits(const QString& s) {
 
 enum class FieldRead { Absent, Ok, Bad };
 
+// Where "<TAG:" first occurs in a record, for every tag read, in one pass over its "<"s:
+// the same first occurrence a search per tag would find.
+void locateTags(const QString& record, qsizetype* at) {
+    for (int i = 0; i < int(std::size(kRules)); ++i)
+        at[i] = -1;
+    int left = int(std::size(kRules));
+    const QChar* data = record.constData();
+    const qsizetype size = record.size();
+    for (qsizetype p = record.indexOf(QLatin1Char('<')); p >= 0 && left > 0;
+         p = record.indexOf(QLatin1Char('<'), p + 1)) {
+        qsizetype colon = p + 1;
+        while (colon < size && colon - p <= 20 && data[colon] != u':' && data[colon] != u'<')
+            ++colon;
+        if (colon >= size || data[colon] != u':') continue;
+        const QStringView name(data + p + 1, colon - p - 1);
+        for (int i = 0; i < int(std::size(kRules)); ++i) {
+            if (at[i] < 0 && name == QLatin1String(kRules[i].tag)) {
+                at[i] = p;
+                --left;
+                break;
+            }
+        }
+    }
+}
+
 // "<TAG:len>" or "<TAG:len:T>" (the type indicator of ADIF is accepted and ignored). The
 // value must lie inside the record: a length that runs past its end is an error, never a
 // read beyond it.
-FieldRead readField(const QString& record, const QString& tag, QString* value) {
-    const QString opener = QLatin1Char('<') + tag + QLatin1Char(':');
-    const qsizetype at = record.indexOf(opener);
+FieldRead readField(const QString& record, qsizetype at, qsizetype tagSize, QString* value) {
     if (at < 0) return FieldRead::Absent;
-    const qsizetype specStart = at + opener.size();
+    const qsizetype specStart = at + tagSize + 2;
     const qsizetype close = record.indexOf(QLatin1Char('>'), specStart);
     if (close < 0) return FieldRead::Bad;
-    const QString spec = record.mid(specStart, close - specStart);
+    const QStringView spec = QStringView(record).mid(specStart, close - specStart);
     const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString lengthText = colon < 0 ? spec : spec.left(colon);
-    if (!allDigits(lengthText) || lengthText.size() > 9) return FieldRead::Bad;
+    const QStringView lengthText = colon < 0 ? spec : spec.left(colon);
+    if (lengthText.isEmpty() || lengthText.size() > 9) return FieldRead::Bad;
+    for (QChar c : lengthText) {
+        if (c < u'0' || c > u'9') return FieldRead::Bad;
+    }
     const qsizetype length = lengthText.toLongLong();
     if (close + 1 + length > record.size()) return FieldRead::Bad;
     *value = record.mid(close + 1, length);
@@ -94,10 +120,13 @@ QString qslRouteFromAdif(const QString& code) {
 std::optional<PreviewRow> parseAdifRecord(const QString& record, QString* failedTag) {
     PreviewRow row(pvFrecuencia + 1);
     row[pvImportar] = QStringLiteral("SI");
-    for (const FieldRule& rule : kRules) {
+    qsizetype at[std::size(kRules)];
+    locateTags(record, at);
+    for (int i = 0; i < int(std::size(kRules)); ++i) {
+        const FieldRule& rule = kRules[i];
         const QString tag = QLatin1String(rule.tag);
         QString value;
-        const FieldRead read = readField(record, tag, &value);
+        const FieldRead read = readField(record, at[i], tag.size(), &value);
         bool ok = read != FieldRead::Bad && (read == FieldRead::Ok || !rule.required);
         if (read == FieldRead::Absent)
             value = QLatin1String(rule.defaultValue);
