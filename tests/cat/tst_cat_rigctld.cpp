@@ -120,6 +120,16 @@ void TestCatRigctld::keysThroughCatAndUnkeysOnClose() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
     rig.close();
     QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 4000);
+
+    // So does the rig layer going away while the rig is keyed.
+    {
+        HamlibRigControl keyed;
+        QVERIFY(openOn(keyed, peer.address()));
+        keyed.setTx(kTxTransmit);
+        QTRY_COMPARE_WITH_TIMEOUT(keyed.Tx(), kTxTransmit, 4000);
+        QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+    }
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("0"));
 }
 
 void TestCatRigctld::noServerMeansNoLink() {

@@ -159,7 +159,11 @@ class HamlibWorker : public QObject {
 
     void setPtt(bool transmit, quint64 generation) {
         if (!current(generation)) return;
+        // Counted as keyed as soon as it is asked for: a rig that keyed but answered
+        // badly must still be unkeyed on the way out.
+        if (transmit) keyed_ = true;
         const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, transmit ? RIG_PTT_ON : RIG_PTT_OFF);
+        if (!transmit && rc == RIG_OK) keyed_ = false;
         const QString error = rc == RIG_OK ? QString() : hamlibErrorText(rc);
         report([=, c = control_] { c->onTxSet(generation, rc == RIG_OK, transmit, error); });
     }
@@ -178,6 +182,9 @@ class HamlibWorker : public QObject {
 
     void release() {
         if (!rig_) return;
+        // Leaving the link must never leave the transmitter keyed.
+        if (keyed_) rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
+        keyed_ = false;
         rig_close(rig_);
         rig_cleanup(rig_);
         rig_ = nullptr;
@@ -187,6 +194,7 @@ class HamlibWorker : public QObject {
     RIG* rig_ = nullptr;
     quint64 generation_ = 0;
     int failures_ = 0;
+    bool keyed_ = false;
 };
 
 HamlibRigControl::HamlibRigControl(QObject* parent) : RigControl(parent) {
@@ -219,11 +227,8 @@ void HamlibRigControl::open(const RigSettings& settings) {
 
 void HamlibRigControl::close() {
     const quint64 g = generation_;
-    if (open_ && keyedHere_) {
-        // Leaving the link must never leave the transmitter keyed.
-        QMetaObject::invokeMethod(
-            worker_, [w = worker_, g] { w->setPtt(false, g); }, Qt::QueuedConnection);
-    }
+    // The worker unkeys a rig it keyed before letting go of it, even when the thread
+    // ends before this request is reached.
     if (open_ || opening_)
         QMetaObject::invokeMethod(
             worker_, [w = worker_, g] { w->close(g); }, Qt::QueuedConnection);
@@ -231,7 +236,6 @@ void HamlibRigControl::close() {
     open_ = false;
     opening_ = false;
     pollPending_ = false;
-    keyedHere_ = false;
     state_ = RigState{};
 }
 
@@ -260,7 +264,6 @@ void HamlibRigControl::setMode(quint32 mode) {
 void HamlibRigControl::setTx(quint32 tx) {
     if (!open_) return;
     const bool transmit = tx == kTxTransmit;
-    if (transmit) keyedHere_ = true;
     const quint64 g = generation_;
     QMetaObject::invokeMethod(
         worker_, [w = worker_, g, transmit] { w->setPtt(transmit, g); }, Qt::QueuedConnection);
@@ -293,7 +296,6 @@ void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, c
         return;
     }
     state_.transmitting = transmitting;
-    if (!transmitting) keyedHere_ = false;
     emit stateChanged();
 }
 
@@ -307,7 +309,6 @@ void HamlibRigControl::onLinkLost(quint64 generation, const QString& error) {
     ++generation_;
     open_ = false;
     pollPending_ = false;
-    keyedHere_ = false;
     state_ = RigState{};
     emit linkLost(error);
 }

@@ -42,7 +42,6 @@ class HamlibRigControl : public RigControl {
     bool open_ = false;
     bool opening_ = false;
     bool pollPending_ = false;
-    bool keyedHere_ = false;
     RigState state_;
 };
 
