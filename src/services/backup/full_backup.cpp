@@ -146,7 +146,9 @@ BackupOutcome createFullBackup(const QString& logsDir, const QString& archivePat
                 out.error = QString::fromLocal8Bit(zip_strerror(za));
                 return out;
             }
-            zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+            // libzip defaults to level 9, several times slower than zlib's own default for
+            // a few percent of a log's size.
+            zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 6);
         }
         if (zip_close(za) != 0) {
             out.error = QString::fromLocal8Bit(zip_strerror(za));
