@@ -150,6 +150,20 @@ void TestLogSharing::stationsShareOneLog() {
     QTRY_COMPARE_WITH_TIMEOUT(m.calls(), QStringList({"EA1AAA", "EA2MMM"}), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(a.calls(), QStringList({"EA1AAA", "EA2MMM"}), kWaitMs);
 
+    // An award list from A is taken by the master, which passes its own rebuilt list
+    // to B and nothing back to A.
+    QSignalSpy awardsAtA(programInterfaceOf(a.main), &ProgramInterfaceWiring::awardsListReplaced);
+    QSignalSpy awardsAtM(programInterfaceOf(m.main), &ProgramInterfaceWiring::awardsListReplaced);
+    QSignalSpy awardsAtB(programInterfaceOf(b.main), &ProgramInterfaceWiring::awardsListReplaced);
+    sendSyncAwards(a.main, {"Zeta", " Alfa "});
+    QTRY_COMPARE_WITH_TIMEOUT(awardsAtB.size(), 1, kWaitMs);
+    QCOMPARE(awardsAtM.size(), 1);
+    QCOMPARE(awardsAtB[0][0].toStringList(), awardsAtM[0][0].toStringList());
+    QCOMPARE(awardsAtB[0][0].toStringList().size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(awardsAtA.size(), 0);
+    QCOMPARE(awardsAtB.size(), 1);
+
     // A leaves: the master counts it out and A gets back what a slave may not use.
     a.main->Desactivado1->trigger();
     QVERIFY(a.main->Desactivado1->isChecked() && !a.main->Esclavo1->isChecked());
