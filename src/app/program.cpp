@@ -5,7 +5,11 @@
 #include "app/entity_wiring.h"
 #include "contest/definitions/contest_definition_buttons.h"
 #include "network/program_interface_wiring.h"
+#include "interchange/interchange_wiring.h"
+#include "network/sharing/log_sharing_wiring.h"
 #include "printing/printing_wiring.h"
+#include "services/backup/local_backup.h"
+#include "services/dxcc_panel/award_windows.h"
 #include "radio/promotion/promotion_wiring.h"
 #include "services/cluster/cluster_wiring.h"
 #include "services/mail/mail_wiring.h"
@@ -33,6 +37,8 @@ void registerWindows() {
     registerContestDefinitionWindows();
     registerPrintingWindows();
     registerPromotionWindows();
+    registerAwardWindows();
+    registerInterchangeWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -61,6 +67,10 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installContestDefinitions(ctx, main);
     installPrinting(ctx, main);
     installPromotion(ctx, main);
+    installAwardWindows(ctx, main);
+    installLocalBackup(ctx, main);
+    installInterchange(ctx, main);
+    installLogSharing(ctx, main);
     if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
         if (Form5) {

@@ -220,7 +220,7 @@ void TForm1::buildMenus() {
     entry(cloud, QStringLiteral("Descargar Copia de Seguridad"));
     QMenu* disk = tools->addMenu(QStringLiteral("Copia de Seguridad en Disco"));
     entry(disk, QStringLiteral("Crear Copia de Seguridad"));
-    entry(disk, QStringLiteral("Restaurar Copia de Seguridad"));
+    entry(disk, QStringLiteral("Recuperar Copia de Seguridad"));
     QMenu* labels = tools->addMenu(QStringLiteral("&Etiquetas"));
     entry(labels, QStringLiteral("Añadir a la Cola de Impresión"));
     entry(labels, QStringLiteral("Cola de Impresión"));
