@@ -8,6 +8,9 @@
 #include "interchange/interchange_wiring.h"
 #include "network/sharing/log_sharing_wiring.h"
 #include "printing/printing_wiring.h"
+#include "radio/cat/cat_wiring.h"
+#include "radio/cat/cat_window.h"
+#include "services/cluster/cluster_window.h"
 #include "services/backup/local_backup.h"
 #include "services/dxcc_panel/award_windows.h"
 #include "radio/promotion/promotion_wiring.h"
@@ -39,6 +42,7 @@ void registerWindows() {
     registerPromotionWindows();
     registerAwardWindows();
     registerInterchangeWindows();
+    registerCatWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -71,6 +75,12 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installLocalBackup(ctx, main);
     installInterchange(ctx, main);
     installLogSharing(ctx, main);
+    installCat(ctx, main);
+    if (Form33 && Form13)
+        Form33->tuneRigHook = [](qint64 hz) {
+            if (Form13->conectado && Form13->OmniRig)
+                Form13->OmniRig->SetSimplexMode(hz);
+        };
     if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
         if (Form5) {
