@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "convolutional_code.h"
+
 namespace zel::modem {
 
 class MfskConvolutionalEncoder {
@@ -20,26 +22,13 @@ class MfskConvolutionalEncoder {
     unsigned state_ = 0;
 };
 
-// Soft-decision Viterbi decoder for that code. Each step takes the likelihood of the four
-// possible output pairs (larger is likelier) and, once its traceback is full, gives the
-// input bit decided `depth` steps ago.
-class MfskViterbiDecoder {
-  public:
-    explicit MfskViterbiDecoder(int depth = 45);
-    int step(const std::array<float, 4>& pairMetric); // 0, 1 or -1 while filling
-    void reset();
-    // Average growth of the best path metric per step: high while the pairs are aligned
-    // with the code, low when the decoder is fed pairs split across two input bits.
-    float quality() const { return quality_; }
+// Both output bits of the MFSK code for a seven-bit register.
+int mfskPairOf(unsigned sevenBits);
 
-  private:
-    static constexpr int kStates = 64;
-    int depth_;
-    std::array<float, kStates> metric_{};
-    std::vector<std::array<std::uint8_t, kStates>> history_;
-    int head_ = 0;
-    long long steps_ = 0;
-    float quality_ = 0;
+// Soft-decision Viterbi decoder for that code.
+class MfskViterbiDecoder : public SoftViterbi<7, mfskPairOf> {
+  public:
+    explicit MfskViterbiDecoder(int depth = 45) : SoftViterbi(depth) {}
 };
 
 // Forward (sending) or reverse (receiving) diagonal interleaver. Works on one symbol's bits
