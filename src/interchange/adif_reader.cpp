@@ -91,12 +91,12 @@ void locateTags(const QString& record, qsizetype* at) {
 // read beyond it.
 FieldRead readField(const QString& record, qsizetype at, qsizetype tagSize, QString* value) {
     if (at < 0) return FieldRead::Absent;
-    const qsizetype specStart = at + tagSize + 2;
-    const qsizetype close = record.indexOf(QLatin1Char('>'), specStart);
+    const qsizetype headerStart = at + tagSize + 2;
+    const qsizetype close = record.indexOf(QLatin1Char('>'), headerStart);
     if (close < 0) return FieldRead::Bad;
-    const QStringView spec = QStringView(record).mid(specStart, close - specStart);
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QStringView lengthText = colon < 0 ? spec : spec.left(colon);
+    const QStringView header = QStringView(record).mid(headerStart, close - headerStart);
+    const qsizetype colon = header.indexOf(QLatin1Char(':'));
+    const QStringView lengthText = colon < 0 ? header : header.left(colon);
     if (lengthText.isEmpty() || lengthText.size() > 9) return FieldRead::Bad;
     for (QChar c : lengthText) {
         if (c < u'0' || c > u'9') return FieldRead::Bad;

@@ -235,10 +235,10 @@ void TestLogRules::prepareQso() {
     if (refusal != Refusal::None) return;
     QCOMPARE(out.cells.size(), kLogColumnCount);
     QCOMPARE(out.row, grid.entryRow());
-    for (const QString& spec : cells) {
-        const int eq = int(spec.indexOf('='));
-        const int col = spec.left(eq).toInt();
-        QCOMPARE(QString("%1=%2").arg(col).arg(out.cells[col]), spec);
+    for (const QString& expected : cells) {
+        const int eq = int(expected.indexOf('='));
+        const int col = expected.left(eq).toInt();
+        QCOMPARE(QString("%1=%2").arg(col).arg(out.cells[col]), expected);
     }
     QCOMPARE(out.progresivo, out.number + 1);
     QCOMPARE(formatQsoNumber(out.number), out.cells[colNumeral]);

@@ -7,7 +7,7 @@
 #include "mode_codec.h"
 #include "notch_filter.h"
 #include "resampler.h"
-#include "spectrum_analyzer.h"
+#include "fft_analyzer.h"
 
 #include <deque>
 #include <span>

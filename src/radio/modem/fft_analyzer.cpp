@@ -1,4 +1,4 @@
-#include "spectrum_analyzer.h"
+#include "fft_analyzer.h"
 #include "dsp_util.h"
 
 #include <fftw3.h>
