@@ -14,10 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(d.cells.size() == d.rows);
     for (const LogRow& row : d.cells)
         FUZZ_CHECK(row.size() == d.columns);
-    const GridLoadResult again = parseGridDump(encodeGridDump(d.cells, d.widths));
+    // Line 3 may announce more or fewer widths than there are columns; what is written
+    // back always has one width per column, the ones read first.
+    QList<int> widths = d.widths.mid(0, d.columns);
+    while (widths.size() < d.columns)
+        widths.append(64);
+    const GridLoadResult again = parseGridDump(encodeGridDump(d.cells, widths));
     FUZZ_CHECK(again.ok);
     FUZZ_CHECK(again.dump.columns == d.columns && again.dump.rows == d.rows);
-    FUZZ_CHECK(again.dump.widths == d.widths);
+    FUZZ_CHECK(again.dump.widths == widths);
     FUZZ_CHECK(again.dump.cells == d.cells);
     // The loader through a file, as the program opens a log, agrees with the parser.
     LogGrid grid;
