@@ -2,6 +2,8 @@
 
 #include "logbook/log_files.h"
 
+#include <algorithm>
+
 namespace zel {
 
 LogWriter::LogWriter(QObject* parent) : QObject(parent) { thread_ = std::thread([this] { run(); }); }
@@ -78,6 +80,36 @@ int LogWriter::writesDone() const {
     return writes_;
 }
 
+QStringList LogWriter::failedFiles() const {
+    std::lock_guard lock(mutex_);
+    QStringList files = failed_.keys();
+    files.sort();
+    return files;
+}
+
+int LogWriter::retryFailed() {
+    int queued = 0;
+    {
+        // Checked and queued under one lock, so no newer request can slip in between.
+        std::lock_guard lock(mutex_);
+        for (auto it = failed_.cbegin(); it != failed_.cend(); ++it) {
+            // A newer snapshot being written or waiting must not be overtaken by an older one.
+            const bool newerWaiting =
+                inFlightPath_ == it.key() ||
+                std::any_of(queue_.cbegin(), queue_.cend(), [&](const Job& j) { return j.path == it.key(); });
+            if (newerWaiting)
+                continue;
+            Job again = it.value();
+            again.firstTicket = nextTicket_++;
+            queue_.push_back(std::move(again));
+            ++queued;
+        }
+    }
+    if (queued > 0)
+        wake_.notify_one();
+    return queued;
+}
+
 void LogWriter::run() {
     for (;;) {
         Job job;
@@ -89,16 +121,22 @@ void LogWriter::run() {
             job = std::move(queue_.front());
             queue_.pop_front();
             inFlightTicket_ = job.firstTicket;
+            inFlightPath_ = job.path;
         }
         QString error;
         const bool ok = saveGridDump(job.path, job.rows, job.widths, &error);
-        job.rows.clear();
         {
             std::lock_guard lock(mutex_);
             ++writes_;
             lastOutcome_.insert(job.path, {ok, error});
             inFlightTicket_ = 0;
+            inFlightPath_.clear();
+            if (ok)
+                failed_.remove(job.path);
+            else
+                failed_.insert(job.path, job);
         }
+        job.rows.clear();
         if (!ok)
             qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));
         emit saved(job.path, ok, error);

@@ -31,6 +31,13 @@ public:
 
     int writesDone() const;
 
+    // Files whose last write failed; each keeps the snapshot that could not be written,
+    // so a retry saves that log even after another one has been opened.
+    QStringList failedFiles() const;
+    // Writes each failed file's kept snapshot again, unless a newer request for that file
+    // is being written or waiting. Returns how many writes were queued.
+    int retryFailed();
+
 signals:
     // From the writer thread; connect with a queued connection to touch widgets.
     void saved(const QString& path, bool ok, const QString& error);
@@ -58,9 +65,11 @@ private:
     std::deque<Job> queue_;
     quint64 nextTicket_ = 1;
     quint64 inFlightTicket_ = 0; // firstTicket of the job being written; 0 for none
+    QString inFlightPath_;       // file of the job being written; empty for none
     bool stopping_ = false;
     int writes_ = 0;
     QHash<QString, Outcome> lastOutcome_; // per file, for saveNow
+    QHash<QString, Job> failed_;           // per file, the snapshot a failed write kept
     std::thread thread_;
 };
 

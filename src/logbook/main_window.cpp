@@ -1,4 +1,6 @@
 #include "logbook/main_window.h"
+#include "logbook/save_status.h"
+#include "logbook/save_status_wiring.h"
 
 #include "logbook/band_plan.h"
 #include "logbook/log_files.h"
@@ -84,6 +86,7 @@ TForm1::TForm1(zel::AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx
     buildToolbar();
     buildCentral();
     buildStatusBar();
+    zel::wireSaveStatus(*this);
     Timer1.setInterval(300);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer2.setInterval(5000);
@@ -724,8 +727,19 @@ bool TForm1::FormCloseQuery() {
     grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
     if (logbook_.grid().hasQsos()) {
         QString error;
-        if (!logbook_.saveNow(&error) && !logbook_.session().rutaLog.isEmpty())
-            qWarning("No se pudo guardar el log al cerrar: %s", qPrintable(error));
+        const QString path = logbook_.session().rutaLog;
+        if (!logbook_.saveNow(&error) && !path.isEmpty()) {
+            if (saveFailureToldHook)
+                saveFailureToldHook(path, error);
+            const zel::UnsavedLogChoice choice = zel::resolveUnsavedLogAtClose(
+                *ctx_.prompter, path, error,
+                {[this](QString* e) { return logbook_.saveNow(e); },
+                 [this](const QString& target, QString* e) {
+                     return logbook_.writer().saveNow(target, logbook_.grid(), e);
+                 }});
+            if (choice == zel::UnsavedLogChoice::Stay)
+                return false;
+        }
     }
     if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?")))
         return false;

@@ -110,6 +110,8 @@ public:
     std::function<bool()> catConnectedHook;         // CAT link up
     std::function<void(const QString& call, const QString& band)> contactPanelHook;
     std::function<bool()> sharingActiveHook;        // master or slave link active
+    // A failed save the close step has already shown: marked and retried, not shown again.
+    std::function<void(const QString& path, const QString& error)> saveFailureToldHook;
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
 

@@ -1,0 +1,145 @@
+#include "logbook/save_status.h"
+
+#include "logbook/log_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+} // namespace
+
+SaveStatus::SaveStatus(LogWriter& writer, const Clock& clock, QObject* parent)
+    : QObject(parent), writer_(writer), clock_(clock) {
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    connect(&writer_, &LogWriter::saved, this, &SaveStatus::recordOutcome, Qt::QueuedConnection);
+}
+
+void SaveStatus::recordOutcome(const QString& path, bool ok, const QString& error) {
+    if (!ok) {
+        noteFailure(path, error, false);
+        return;
+    }
+    if (!failures_.remove(path)) return;
+    if (failures_.isEmpty()) told_ = false; // the next failure is news again
+    updateTimer();
+    emit markChanged(markText(), markDetail());
+}
+
+void SaveStatus::recordToldFailure(const QString& path, const QString& error) {
+    noteFailure(path, error, true);
+}
+
+void SaveStatus::noteFailure(const QString& path, const QString& error, bool told) {
+    Failure& f = failures_[path];
+    f.error = error;
+    ++f.failedWrites;
+    const qint64 wait = std::min(kLongestRetryMs, kFirstRetryMs << std::min(f.failedWrites - 1, 8));
+    f.retryAtMs = clock_.monotonicMs() + wait;
+    updateTimer();
+    emit markChanged(markText(), markDetail());
+    if (!told_) {
+        told_ = true;
+        if (!told) emit failureMessage(failureMessageText(path, error));
+    }
+}
+
+int SaveStatus::tick() {
+    if (failures_.isEmpty()) return 0;
+    const qint64 now = clock_.monotonicMs();
+    bool due = false;
+    for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+        if (it->retryAtMs <= now) {
+            due = true;
+            // Until the outcome arrives, the next try is one whole wait away.
+            it->retryAtMs = now + std::min(kLongestRetryMs, kFirstRetryMs << std::min(it->failedWrites, 8));
+        }
+    }
+    // The writer keeps the snapshot of every failed file and never lets an older one
+    // overtake a newer request, so asking it to retry them all is safe.
+    return due ? writer_.retryFailed() : 0;
+}
+
+QString SaveStatus::lastError(const QString& path) const {
+    return failures_.value(path).error;
+}
+
+QString SaveStatus::markText() const {
+    if (failures_.isEmpty()) return {};
+    QStringList names;
+    for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
+        names << fileName(it.key());
+    return QStringLiteral("Log sin guardar: ") + names.join(QStringLiteral(", "));
+}
+
+QString SaveStatus::markDetail() const {
+    QStringList lines;
+    for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
+        lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(it.key()), it->error);
+    if (!lines.isEmpty())
+        lines << QStringLiteral("Se reintentará guardarlo en cuanto cambie el log y cada poco tiempo.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+qint64 SaveStatus::msUntilRetry(const QString& path) const {
+    const auto it = failures_.constFind(path);
+    if (it == failures_.cend()) return -1;
+    return std::max<qint64>(0, it->retryAtMs - clock_.monotonicMs());
+}
+
+QString SaveStatus::failureMessageText(const QString& path, const QString& error) {
+    return QStringLiteral(
+               "No se ha podido guardar el log %1:\n%2\n\nLos QSOs siguen en la ventana. Se volverá a "
+               "intentar guardarlo y la barra de estado lo indicará hasta que se consiga.")
+        .arg(fileName(path), error);
+}
+
+void SaveStatus::updateTimer() {
+    if (failures_.isEmpty())
+        timer_.stop();
+    else if (!timer_.isActive())
+        timer_.start();
+}
+
+UnsavedLogChoice resolveUnsavedLogAtClose(Prompter& prompter, const QString& dataPath, QString error,
+                                          const UnsavedLogActions& actions) {
+    const QString name = QFileInfo(dataPath).fileName();
+    for (;;) {
+        const Prompter::Answer a = prompter.questionWithCancel(
+            QStringLiteral("No se ha podido guardar el log %1:\n%2\n\n¿Quieres intentarlo de nuevo?\n"
+                           "Sí: volver a intentarlo.\nNo: guardarlo en otro fichero o salir sin guardar.\n"
+                           "Cancelar: volver al programa sin salir.")
+                .arg(name, error));
+        if (a == Prompter::Answer::Yes) {
+            if (actions.retry(&error)) return UnsavedLogChoice::Saved;
+            continue;
+        }
+        if (a != Prompter::Answer::No) return UnsavedLogChoice::Stay;
+        const QString target = prompter.saveFileName(QStringLiteral("Guardar el log en otro fichero"),
+                                                     QStringLiteral("Log de ZEL (*.zlg)|*.zlg"), name);
+        if (target.isEmpty()) {
+            if (prompter.question(QStringLiteral("¿Salir sin guardar el log %1? Los cambios que no se hayan "
+                                                 "guardado se perderán.")
+                                      .arg(name)))
+                return UnsavedLogChoice::QuitWithoutSaving;
+            continue;
+        }
+        QString saveError;
+        if (actions.saveAs(target, &saveError)) {
+            prompter.message(
+                QStringLiteral("El log se ha guardado en %1.").arg(QDir::toNativeSeparators(target)));
+            return UnsavedLogChoice::SavedElsewhere;
+        }
+        error = QStringLiteral("Tampoco se ha podido guardar en %1: %2")
+                    .arg(QDir::toNativeSeparators(target), saveError);
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,188 @@
+// The main window when the log cannot be saved: the "&General" save and the background
+// saves are marked in the status bar and told once; closing offers retry, another file
+// or leaving knowingly, and never reports a failed save as done.
+#include "app/test_app.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "logbook/save_status.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace zel;
+
+namespace {
+
+// A main window holding a two-QSO log whose folder is a plain file, so no write can
+// succeed until `unblock()`.
+struct UnsavableLog {
+    explicit UnsavableLog(test::TestApp& app) : app(app), main(std::make_unique<TForm1>(app.ctx)) {
+        folder = app.dir.path() + QStringLiteral("/logs");
+        block();
+        LogSession& s = main->logbook().session();
+        s.header = padHeader({"PRUEBA", "--", "EA4ZZ", "0"});
+        s.headerPath = folder + QStringLiteral("/PRUEBA.zlb");
+        s.rutaLog = dataPathForHeader(s.headerPath);
+        QList<LogRow> rows{LogGrid::titleRow()};
+        for (int i = 1; i <= 2; ++i) {
+            LogRow r = LogGrid::emptyRow();
+            r[colNumeral] = formatQsoNumber(i);
+            r[colDistintivo] = QStringLiteral("EA%1XYZ").arg(i);
+            rows << r;
+        }
+        LogRow entry = LogGrid::emptyRow();
+        entry[colNumeral] = QStringLiteral(">>");
+        rows << entry;
+        main->logbook().grid().replaceAll(rows);
+    }
+    ~UnsavableLog() {
+        // Let the window go without questions.
+        unblock();
+        app.prompter.answerNext(Prompter::Answer::Yes);
+        main->close();
+    }
+    void block() {
+        QDir(folder).removeRecursively();
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    void unblock() {
+        if (QFileInfo(folder).isFile()) QFile::remove(folder);
+        QDir().mkpath(folder);
+    }
+    QLabel* mark() const { return main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark")); }
+    QString dataPath() const { return main->logbook().session().rutaLog; }
+    bool dataOnDiskMatchesGrid() const {
+        LogGrid onDisk;
+        return LoadStringGrid(onDisk, dataPath()) &&
+               onDisk.snapshot().rows == main->logbook().grid().snapshot().rows;
+    }
+
+    test::TestApp& app;
+    std::unique_ptr<TForm1> main;
+    QString folder;
+};
+
+// Runs a step of the user's before answering the three-way question.
+struct UnblockingPrompter : ScriptedPrompter {
+    Answer questionWithCancel(const QString& text) override {
+        if (beforeAnswer) beforeAnswer();
+        return ScriptedPrompter::questionWithCancel(text);
+    }
+    std::function<void()> beforeAnswer;
+};
+
+int countOf(const QStringList& texts, const QString& part) {
+    int n = 0;
+    for (const QString& t : texts)
+        n += t.contains(part) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestSaveFailuresUi : public QObject {
+    Q_OBJECT
+  private slots:
+    void generalMenuSaveFailureIsMarkedUntilSaved();
+    void closeStaysWhenTheUserGoesBack();
+    void closeAfterSavingElsewhere();
+    void closeAfterRetrySucceeds();
+    void closeKnowinglyWithoutSaving();
+};
+
+void TestSaveFailuresUi::generalMenuSaveFailureIsMarkedUntilSaved() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    QVERIFY(log.mark());
+    QVERIFY(log.mark()->isHidden());
+    emit log.main->General1->aboutToShow();
+    QTRY_VERIFY_WITH_TIMEOUT(!log.mark()->isHidden(), 5000);
+    QCOMPARE(log.mark()->text(), QString("Log sin guardar: PRUEBA.zlg"));
+    QCOMPARE(countOf(app.prompter.texts(), "No se ha podido guardar el log PRUEBA.zlg"), 1);
+
+    // Opening the menu again fails again: still marked, not told twice.
+    emit log.main->General1->aboutToShow();
+    QTest::qWait(50);
+    QVERIFY(!log.mark()->isHidden());
+    QCOMPARE(countOf(app.prompter.texts(), "No se ha podido guardar el log PRUEBA.zlg"), 1);
+
+    // The retry timer's tick writes the log once the folder is back; the mark goes.
+    log.unblock();
+    auto* status = log.main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(log.mark()->isHidden(), 5000);
+    QVERIFY(log.dataOnDiskMatchesGrid());
+}
+
+void TestSaveFailuresUi::closeStaysWhenTheUserGoesBack() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    app.prompter.answerNext(Prompter::Answer::Cancel);
+    QVERIFY(!log.main->FormCloseQuery());
+    const QStringList texts = app.prompter.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts.first().contains("No se ha podido guardar el log PRUEBA.zlg"));
+    QVERIFY(!texts.contains("De verdad quieres salir?"));
+    QVERIFY(app.settings.isOpen());
+    // Marked, and the writer's own report of the failure is not told a second time.
+    QTRY_VERIFY_WITH_TIMEOUT(!log.mark()->isHidden(), 5000);
+    QTest::qWait(50);
+    QCOMPARE(app.prompter.texts().size(), 1);
+}
+
+void TestSaveFailuresUi::closeAfterSavingElsewhere() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    const QString copy = app.dir.path() + QStringLiteral("/COPIA.zlg");
+    app.prompter.answerNext(Prompter::Answer::No);
+    app.prompter.fileNext(copy);
+    app.prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+    QVERIFY(log.main->FormCloseQuery());
+    QCOMPARE(app.prompter.texts().last(), QString("De verdad quieres salir?"));
+    LogGrid onDisk;
+    QVERIFY(LoadStringGrid(onDisk, copy));
+    QCOMPARE(onDisk.snapshot().rows, log.main->logbook().grid().snapshot().rows);
+}
+
+void TestSaveFailuresUi::closeAfterRetrySucceeds() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    // The user frees the folder while the question is on the screen, then tries again.
+    UnblockingPrompter prompter;
+    prompter.beforeAnswer = [&] { log.unblock(); };
+    app.ctx.prompter = &prompter;
+    prompter.answerNext(Prompter::Answer::Yes); // try again
+    prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+    QVERIFY(log.main->FormCloseQuery());
+    const QStringList texts = prompter.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.first().contains("No se ha podido guardar el log PRUEBA.zlg"));
+    QCOMPARE(texts.last(), QString("De verdad quieres salir?"));
+    QVERIFY(log.dataOnDiskMatchesGrid());
+    app.ctx.prompter = &app.prompter;
+}
+
+void TestSaveFailuresUi::closeKnowinglyWithoutSaving() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    app.prompter.answerNext(Prompter::Answer::No);  // not again
+    app.prompter.fileNext(QString());               // no other file
+    app.prompter.answerNext(Prompter::Answer::Yes); // leave without saving
+    app.prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+    QVERIFY(log.main->FormCloseQuery());
+    const QStringList texts = app.prompter.texts();
+    QVERIFY(countOf(texts, "¿Salir sin guardar el log PRUEBA.zlg?") == 1);
+    QCOMPARE(texts.last(), QString("De verdad quieres salir?"));
+    QVERIFY(!QFile::exists(log.dataPath()));
+}
+
+QTEST_MAIN(TestSaveFailuresUi)
+#include "tst_save_failures_ui.moc"
