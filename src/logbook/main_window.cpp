@@ -222,8 +222,8 @@ void TForm1::buildMenus() {
     entry(disk, QStringLiteral("Crear Copia de Seguridad"));
     entry(disk, QStringLiteral("Recuperar Copia de Seguridad"));
     QMenu* labels = tools->addMenu(QStringLiteral("&Etiquetas"));
-    entry(labels, QStringLiteral("Añadir a la Cola de Impresión"));
-    entry(labels, QStringLiteral("Cola de Impresión"));
+    entry(labels, QStringLiteral("&Etiquetar todo el Libro Actual"));
+    entry(labels, QStringLiteral("&Abrir Etiquetado"));
     entry(tools, QStringLiteral("DX Spider CLúster"));
     LocatorCalculator1 = entry(tools, QStringLiteral("Locator Calculator"));
 
