@@ -1,6 +1,6 @@
 // Label sheets for a 5,000-QSO queue: from "Generar etiquetas" to the first page painted
 // as the preview paints it, and the whole document painted into a PDF.
-// Usage: bench_labels [seed]
+// Usage: bench_labels [seed] [folder to keep the PDFs in]
 #include "common/synthetic_log.h"
 #include "foundation/bench_support.h"
 #include "printing/label_painter.h"
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     LabelQueue queue;
     queue.fillFromLog(grid, QueueStation::Operator);
     QTemporaryDir home;
+    const QString keep = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     AppPaths paths(home.path());
     std::printf("label sheets: %d QSOs queued (seed %u)\n", queue.qsoCount(), seed);
 
@@ -67,11 +68,11 @@ int main(int argc, char** argv) {
             }
             first << msSince(t0);
 
-            const qint64 t1 = monotonicNs();
-            QPdfWriter pdf(home.filePath(QStringLiteral("labels.pdf")));
+            QPdfWriter pdf(keep.isEmpty() ? home.filePath(QStringLiteral("labels.pdf"))
+                                          : keep + QStringLiteral("/labels_%1.pdf").arg(item));
             pdf.setResolution(300);
             printLabelDocument(pdf, doc, 300);
-            whole << msSince(t0) - (msSince(t1) - msSince(t1)); // from the start, as the user waits
+            whole << msSince(t0); // from "Generar etiquetas", as the user waits
             pages = doc.pageCount();
             labels = int(doc.labels.size());
         }

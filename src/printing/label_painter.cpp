@@ -33,6 +33,8 @@ struct Piece {
     QFont font;
     QColor color;
     double width = 0;
+    double ascent = 0;
+    double lineSpacing = 0;
 };
 
 // Lays a paragraph out in lines no wider than `width` (words wrap at blanks; a word wider
@@ -51,7 +53,8 @@ double paintParagraph(QPainter& p, const RichParagraph& para, const LabelData& d
             qsizetype j = text.indexOf(QLatin1Char(' '), i);
             j = j < 0 ? text.size() : j + 1;
             const QString w = text.mid(i, j - i);
-            words.append({w, font, QColor::fromRgb(run.rgb), fm.horizontalAdvance(w)});
+            words.append(
+                {w, font, QColor::fromRgb(run.rgb), fm.horizontalAdvance(w), fm.ascent(), fm.lineSpacing()});
             i = j;
         }
     }
@@ -66,9 +69,8 @@ double paintParagraph(QPainter& p, const RichParagraph& para, const LabelData& d
         qsizetype last = first;
         while (last < words.size() && (last == first || w + words[last].width <= area.width())) {
             w += words[last].width;
-            const QFontMetricsF fm(words[last].font);
-            ascent = qMax(ascent, fm.ascent());
-            height = qMax(height, fm.lineSpacing());
+            ascent = qMax(ascent, words[last].ascent);
+            height = qMax(height, words[last].lineSpacing);
             ++last;
         }
         double x = area.left();
