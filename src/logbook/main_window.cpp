@@ -328,6 +328,7 @@ void TForm1::buildCentral() {
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 const int row = zel::LogGridModel::gridRow(cur.row());
+                emit gridRowSelected(row);
                 if (contactPanelHook && row >= 1 && row <= logbook_.grid().rowCount() - 2)
                     contactPanelHook(logbook_.grid().cell(colDistintivo, row), logbook_.grid().cell(colBanda, row));
             });

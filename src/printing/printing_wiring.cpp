@@ -7,6 +7,8 @@
 #include "printing/label_sheet_window.h"
 #include "printing/log_listing.h"
 #include "printing/log_print_window.h"
+#include "printing/qsl_designer_window.h"
+#include "printing/qsl_preview_window.h"
 #include "printing/shell_open.h"
 
 #include <QCursor>
@@ -81,8 +83,24 @@ void AbrirEtiquetado1Click(TForm1* main) {
     showLabelQueue(main);
 }
 
+void VudidOZE1Click(TForm1* main) {
+    if (!Form44) return;
+    if (Form45) {
+        if (LogGridViews* views = installGridViews(main)) Form45->setCardRow(views->selectedRow());
+    }
+    Form44->show();
+    Form44->raise();
+    Form44->activateWindow();
+}
+
 void installPrinting(zel::AppContext& ctx, TForm1* main) {
     main->bindEntry(QStringLiteral("Imprimir &Log"), [&ctx, main] { ImprimirLog1Click(ctx, main); });
+    if (Form44 && Form45) {
+        main->bindEntry(QStringLiteral("Confirmar/VudidOZE"), [main] { VudidOZE1Click(main); });
+        if (LogGridViews* views = installGridViews(main))
+            if (GridMenuAction* item = views->menuItem(zel::menuConfirmarImprimir))
+                QObject::connect(item, &QAction::triggered, main, [main] { VudidOZE1Click(main); });
+    }
     if (!Form28) return;
     main->bindEntry(QStringLiteral("&Etiquetar todo el Libro Actual"),
                     [main] { GeneraretiquetasdeQSL1Click(main); });

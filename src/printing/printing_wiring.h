@@ -12,6 +12,10 @@ void GeneraretiquetasdeQSL1Click(TForm1* main);
 void EnviaraColadeImpresin1Click(TForm1* main, int logRow);
 void AbrirEtiquetado1Click(TForm1* main);
 
+// "Confirmar/VudidOZE" and the grid's "Confirmar/Imprimir QSL": the card designer and
+// its preview of the selected row.
+void VudidOZE1Click(TForm1* main);
+
 // Registers the printed-log preview (TForm18) with the start-up block.
 void registerPrintingWindows();
 // Binds "Imprimir &Log".

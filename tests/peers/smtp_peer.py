@@ -48,7 +48,8 @@ def main():
     def authenticator(server, session, envelope, mechanism, data):
         ok = isinstance(data, LoginPassword) and data.login.decode() == a.user \
             and data.password.decode() == a.password
-        return AuthResult(success=ok)
+        # Not handled: the server itself answers 535 to a refused login.
+        return AuthResult(success=ok, handled=False)
 
     handler = Saver(a.outdir)
 
