@@ -221,25 +221,32 @@ void TForm45::SpeedButton2Click() {
     // Painting the card at 300 dpi and encoding it take longer than a frame: a worker does
     // it, and the finished message goes to the mail worker.
     auto* built = new QFutureWatcher<QByteArray>(this);
-    connect(built, &QFutureWatcher<QByteArray>::finished, this, [this, built, smtp, number, call]() mutable {
-        built->deleteLater();
-        smtp.message = built->result();
-        sendBuilt(smtp, number, call);
-    });
+    // The row the card was sent from is marked, unless the log moved meanwhile.
+    const int rowAtStart = row_;
+    connect(built, &QFutureWatcher<QByteArray>::finished, this,
+            [this, built, smtp, number, call, rowAtStart]() mutable {
+                built->deleteLater();
+                smtp.message = built->result();
+                sendBuilt(smtp, number, call, rowAtStart);
+            });
     built->setFuture(QtConcurrent::run([card, message, uniqueness]() mutable {
         message.jpeg = zel::qslJpeg(zel::renderQslCard(card, zel::kQslMailPictureSize), 85);
         return zel::buildQslMailMessage(message, uniqueness);
     }));
 }
 
-void TForm45::sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call) {
-    net_->smtp(smtp, this, [this, number, call](zel::Status sent) {
+void TForm45::sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call,
+                        int rowAtStart) {
+    net_->smtp(smtp, this, [this, number, call, rowAtStart](zel::Status sent) {
         if (!sent.ok()) {
             finishMail(false, QStringLiteral("Error enviando correo: ") + sent.error());
             return;
         }
         zel::Logbook& book = main_->logbook();
-        const int r = book.grid().rowOfNumber(number);
+        const zel::LogGrid& grid = book.grid();
+        const bool unmoved = rowAtStart >= 1 && rowAtStart <= grid.rowCount() - 2 &&
+                             grid.cell(colNumeral, rowAtStart) == number;
+        const int r = unmoved ? rowAtStart : grid.rowOfNumber(number);
         if (r >= 1 && book.grid().cell(colDistintivo, r) == call) {
             zel::LogRow cells = book.grid().row(r);
             cells[colQSLEnviada] = QStringLiteral("Y");

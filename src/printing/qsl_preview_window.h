@@ -56,7 +56,8 @@ class TForm45 : public QDialog {
 
   private:
     void loadScan();
-    void sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call);
+    void sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call,
+                   int rowAtStart);
     void finishMail(bool ok, const QString& message);
 
     zel::AppContext& ctx_;
