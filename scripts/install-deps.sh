@@ -15,7 +15,7 @@ PACKAGES=(
   # tests, peers and benchmarks
   libbenchmark-dev libgtest-dev
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
-  curl poppler-utils minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
+  curl openssl poppler-utils unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
   # entity data source

@@ -77,6 +77,8 @@ class LogGridViews : public QObject {
     bool sharingActive() const;
 
     GridMenuAction* menuItem(int item) const { return items_.value(item); }
+    // The grid row the menu acts on (the selected one).
+    int selectedRow() const { return currentGridRow(); }
 
     QWidget* SortBar = nullptr;
     QComboBox* ComboBox4 = nullptr;

@@ -225,8 +225,8 @@ void TForm1::buildMenus() {
     entry(disk, QStringLiteral("Crear Copia de Seguridad"));
     entry(disk, QStringLiteral("Recuperar Copia de Seguridad"));
     QMenu* labels = tools->addMenu(QStringLiteral("&Etiquetas"));
-    entry(labels, QStringLiteral("Añadir a la Cola de Impresión"));
-    entry(labels, QStringLiteral("Cola de Impresión"));
+    entry(labels, QStringLiteral("&Etiquetar todo el Libro Actual"));
+    entry(labels, QStringLiteral("&Abrir Etiquetado"));
     entry(tools, QStringLiteral("DX Spider CLúster"));
     LocatorCalculator1 = entry(tools, QStringLiteral("Locator Calculator"));
 
@@ -331,6 +331,7 @@ void TForm1::buildCentral() {
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 const int row = zel::LogGridModel::gridRow(cur.row());
+                emit gridRowSelected(row);
                 if (contactPanelHook && row >= 1 && row <= logbook_.grid().rowCount() - 2)
                     contactPanelHook(logbook_.grid().cell(colDistintivo, row), logbook_.grid().cell(colBanda, row));
             });

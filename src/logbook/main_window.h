@@ -209,6 +209,8 @@ signals:
     void qsoDeletedByUser(int row);
     void earlierQsosRequested(const QString& call);
     void permanentCommentChanged(bool on);
+    // The grid's selected row changed (grid row index).
+    void gridRowSelected(int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

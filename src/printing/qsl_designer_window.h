@@ -1,0 +1,91 @@
+#pragma once
+#include "platform/app_context.h"
+#include "printing/qsl_layout.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TForm1;
+
+// QSL card designer "Configuración VudidOZE": where the fifteen texts and the small
+// picture stand on the card, their look, the card scan and size, and the layout files.
+class TForm44 : public QDialog {
+    Q_OBJECT
+  public:
+    TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
+    ~TForm44() override;
+
+    void FormShow();
+    void Button1Click(); // "Guardar"
+    void Button2Click(); // "Importar"
+    void Button3Click(); // "Cerrar"
+    void Button4Click(); // "Seleccionar"
+    void Button5Click(); // "Vista Previa"
+    void Button6Click(); // "Imprimir"
+    void Button7Click(); // "?"
+    bool FormCloseQuery();
+    void CheckBox18Click();
+
+    // The design as the controls hold it, and back.
+    zel::QslLayout layout() const;
+    void setLayout(const zel::QslLayout& layout);
+    // The fixed layout file in the program folder.
+    QString layoutPath() const;
+    bool writeLayout(zel::QslWriter writer, bool closing);
+
+    // Lets the user choose and set up a printer; false when cancelled. Tests print to PDF.
+    std::function<bool(QPrinter& printer)> printerSetupHook;
+
+    // Position boxes (top, left) and show boxes of the fifteen elements, by element.
+    QList<QLineEdit*> topBoxes, leftBoxes;
+    QList<QCheckBox*> showBoxes;
+    QLineEdit *Edit25 = nullptr, *Edit34 = nullptr; // "Checker" top, left
+    QCheckBox* CheckBox14 = nullptr;
+    QLineEdit *Edit26 = nullptr, *Edit28 = nullptr, *Edit29 = nullptr; // sizes: Para, Mi Indicativo, rest
+    QLineEdit *Edit30 = nullptr, *Edit31 = nullptr, *Edit46 = nullptr; // Nota 1: width, size, text
+    QLineEdit *Edit32 = nullptr, *Edit33 = nullptr, *Edit47 = nullptr; // Nota 2
+    QLineEdit *Edit35 = nullptr, *Edit40 = nullptr, *Edit41 = nullptr; // custom texts
+    QLineEdit *Edit44 = nullptr, *Edit45 = nullptr;                    // card offset Y, X
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
+    QCheckBox *CheckBox13 = nullptr, *CheckBox18 = nullptr;
+    QLabel* Label19 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
+                *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr;
+
+  signals:
+    // Something the preview shows changed.
+    void designChanged();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QLineEdit* numberBox(const QString& fallback, bool digitsOnly = true);
+    void applyEqslMode();
+    void showPreview();
+
+    zel::AppContext& ctx_;
+    TForm1* main_;
+    QString cardPath_;
+    QHash<QLineEdit*, QString> defaults_;
+    bool loading_ = false;
+};
+
+// Help window "Info" of the custom fields.
+class TForm52 : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TForm52(QWidget* parent = nullptr);
+};
+
+extern TForm44* Form44;
+extern TForm52* Form52;

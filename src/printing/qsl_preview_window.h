@@ -1,0 +1,73 @@
+#pragma once
+#include "platform/app_context.h"
+#include "printing/qsl_painter.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QPushButton;
+class TForm1;
+#include "platform/net/net_types.h"
+namespace zel::net {
+class NetClient;
+}
+
+// QSL card preview "Vista Previa VudidOZE": the card of the selected log row as the
+// designer lays it out, saved as a picture or e-mailed to the worked station.
+class TForm45 : public QDialog {
+    Q_OBJECT
+  public:
+    TForm45(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
+    ~TForm45() override;
+
+    void FormShow();
+    void SpeedButton1Click(); // "Guardar QSL Digital"
+    void SpeedButton2Click(); // "Enviar y Confirmar por Email"
+
+    // The card of the selected row with the designer's current design.
+    zel::QslCardScene scene() const;
+    // The log row the card shows: the grid's selected row.
+    int cardRow() const { return row_; }
+    void setCardRow(int row);
+    bool sending() const { return sending_; }
+    // The scan is hidden while the card is printed onto paper, then shown again.
+    void setScanShown(bool shown);
+
+    // The TLS a port gets; tests point it at their own servers' ports.
+    std::function<zel::net::SmtpSecurity(int port)> portSecurity;
+    // Opens the mail server settings (modal); tests replace it.
+    std::function<void()> mailSettingsHook;
+    // The product page the e-mail links to.
+    QString productLink = QStringLiteral("https://zel-ridevav.example.org/razidoruvo-2/");
+
+    QPushButton* SpeedButton1 = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
+
+  signals:
+    // An e-mail attempt ended: with `ok` the row was marked.
+    void mailFinished(bool ok, const QString& message);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    void loadScan();
+    void sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call,
+                   int rowAtStart);
+    void finishMail(bool ok, const QString& message);
+
+    zel::AppContext& ctx_;
+    TForm1* main_;
+    int row_ = -1;
+    QImage scan_;
+    QString scanPath_;
+    bool scanShown_ = true;
+    bool sending_ = false;
+    zel::net::NetClient* net_ = nullptr;
+};
+
+extern TForm45* Form45;

@@ -1,0 +1,316 @@
+// The label queue and label sheet windows: the main window's entries, marks and files,
+// and sheets printed to PDF read back with pdftotext and pdftoppm.
+#include "app/test_app.h"
+#include "logbook/grid_views_wiring.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "printing/label_queue_window.h"
+#include "printing/label_sheet_window.h"
+#include "printing/printing_wiring.h"
+#include "printing/shell_open.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace zel;
+
+namespace {
+
+LogRow qso(int number, const QString& call, const QString& mode = QStringLiteral("SSB")) {
+    LogRow r = LogGrid::emptyRow();
+    r[colNumeral] = formatQsoNumber(number);
+    r[colDistintivo] = call;
+    r[colFecha] = QStringLiteral("2026/03/01");
+    r[colUTC] = QStringLiteral("10:%1").arg(number % 60, 2, 10, QLatin1Char('0'));
+    r[colModo] = mode;
+    r[colBanda] = QStringLiteral("40M");
+    r[colRSTEnviado] = QStringLiteral("59");
+    r[colOperador] = QStringLiteral("EA4OP");
+    return r;
+}
+
+struct Station {
+    test::TestApp app;
+    std::unique_ptr<TForm1> main;
+    Station() {
+        main = std::make_unique<TForm1>(app.ctx);
+        LogSession& session = main->logbook().session();
+        session.header = padHeader({"Etiquetas", "--", "EA4ZZ", "1", "EA4ZZ"});
+        session.headerPath = app.paths.logsDir() + "/Etiquetas.zlb";
+        session.rutaLog = dataPathForHeader(session.headerPath);
+        LogGrid& grid = main->logbook().grid();
+        grid.clear();
+        new TForm24(app.ctx.urlOpener, main.get());
+        new TForm28(app.ctx, main.get(), main.get());
+        new TForm29(app.ctx, main.get(), main.get());
+        installPrinting(app.ctx, main.get());
+    }
+    void add(const QStringList& calls) {
+        LogGrid& grid = main->logbook().grid();
+        for (const QString& c : calls)
+            grid.addQsoAtEntryRow(qso(grid.qsoCount() + 1, c));
+    }
+    QAction* entry(const QString& caption) { return main->entries.value(caption); }
+};
+
+// Words pdftotext -bbox finds, with their boxes in millimetres.
+struct Word {
+    QString text;
+    QRectF box;
+    int page = 0;
+};
+
+QList<Word> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<Word> words;
+    int page = -1;
+    static const QRegularExpression re(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const double mm = 25.4 / 72.0;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        words.append({m.captured(5),
+                      QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
+                             QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm)),
+                      page});
+    }
+    return words;
+}
+
+} // namespace
+
+class LabelsUiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void entriesFillTheQueue();
+    void queueFilesAskBeforeOverwriting();
+    void slaveMayNotOpenTheQueue();
+    void sheetsPrintEachCallOnItsLabel();
+    void a5SheetsUseTheirOwnPaper();
+    void shellOpenHandsOnToTheDesktop();
+};
+
+void LabelsUiTest::entriesFillTheQueue() {
+    Station s;
+    s.add({"EA1AA", "EA2BB", "EA1AA"});
+    QAction* whole = s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"));
+    QVERIFY(whole && whole->isEnabled());
+    whole->trigger();
+    QVERIFY(Form28->isVisible());
+    QCOMPARE(Form28->Edit2->text(), QStringLiteral("EA4ZZ"));
+    QCOMPARE(Form28->queue().qsoCount(), 3);
+    QCOMPARE(Form28->queue().cell(lqStation, 0), QStringLiteral("EA4OP"));
+    QCOMPARE(Form28->StringGrid3->model()->rowCount(), 2);
+    QCOMPARE(Form28->StringGrid3->model()->index(0, 1).data().toString(), QStringLiteral("2"));
+
+    // "Manual" unmarks, a double click marks one row again.
+    Form28->RadioButton2->click();
+    QCOMPARE(Form28->queue().cell(lqMark, 1), QStringLiteral("NO"));
+    Form28->StringGrid1->setCurrentIndex(Form28->StringGrid1->model()->index(1, 0));
+    Form28->StringGrid1DblClick();
+    QCOMPARE(Form28->queue().cell(lqMark, 1), QStringLiteral("SI"));
+    Form28->SpeedButton4Click();
+    QCOMPARE(Form28->groups().size(), 1);
+    QCOMPARE(Form28->groups()[0].call, QStringLiteral("EA2BB"));
+    Form29->close();
+
+    // A callsign's double click shows its QSOs only; "Mostrar Todos" brings the log back.
+    Form28->StringGrid3->setCurrentIndex(Form28->StringGrid3->model()->index(0, 0));
+    Form28->StringGrid3DblClick();
+    QCOMPARE(Form28->queue().qsoCount(), 2);
+    Form28->Button2->click();
+    QCOMPARE(Form28->queue().qsoCount(), 3);
+
+    // One row from the grid's menu joins the queue.
+    LogGridViews* views = installGridViews(s.main.get());
+    QVERIFY(views->menuItem(menuColaImpresion)->hasHandler());
+    EnviaraColadeImpresin1Click(s.main.get(), 2);
+    QCOMPARE(Form28->queue().qsoCount(), 4);
+    QCOMPARE(Form28->queue().cell(lqCall, 3), QStringLiteral("EA2BB"));
+    QVERIFY(Form28->queue().cell(lqStation, 3).isEmpty());
+}
+
+void LabelsUiTest::queueFilesAskBeforeOverwriting() {
+    Station s;
+    s.add({"EA1AA", "EA2BB"});
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    const QString path = s.app.dir.filePath(QStringLiteral("cola"));
+    s.app.prompter.fileNext(path);
+    Form28->SpeedButton2Click();
+    QVERIFY(QFile::exists(path + QStringLiteral(".cie")));
+    for (const auto& shown : s.app.prompter.shown())
+        QCOMPARE(shown.what, QStringLiteral("save")); // no question for a new file
+
+    // Saving over it asks; No leaves the file as it was.
+    Form28->queue().toggleMark(0);
+    s.app.prompter.fileNext(path + QStringLiteral(".cie"));
+    s.app.prompter.answerNext(Prompter::Answer::No);
+    Form28->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("¿Sobreinscribir archivo?..."));
+    LabelQueue onDisk;
+    QString error;
+    QVERIFY(onDisk.load(path + QStringLiteral(".cie"), &error));
+    QCOMPARE(onDisk.cell(lqMark, 0), QStringLiteral("SI"));
+
+    // Opening the file brings its queue back; a damaged file changes nothing.
+    Form28->clearQueue();
+    s.app.prompter.fileNext(path + QStringLiteral(".cie"));
+    Form28->SpeedButton1Click();
+    QVERIFY(Form28->queueFromFile());
+    QCOMPARE(Form28->queue().qsoCount(), 2);
+    QFile damaged(s.app.dir.filePath(QStringLiteral("rota.cie")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("10\r\n3\r\nnueve\r\n");
+    damaged.close();
+    s.app.prompter.fileNext(damaged.fileName());
+    Form28->SpeedButton1Click();
+    QVERIFY(s.app.prompter.lastText().startsWith(
+        QStringLiteral("La cola de impresión de etiquetas no se puede leer")));
+    QCOMPARE(Form28->queue().qsoCount(), 2);
+    QVERIFY(Form28->FormCloseQuery());
+    QVERIFY(!Form28->queueFromFile());
+}
+
+void LabelsUiTest::slaveMayNotOpenTheQueue() {
+    Station s;
+    s.main->isSlaveHook = [] { return true; };
+    QAction* button = s.entry(QStringLiteral("Cola Impresión de etiquetas"));
+    QVERIFY(button && button->isEnabled());
+    button->trigger();
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("En modo Esclavo no puedes utilizar esto..."));
+}
+
+void LabelsUiTest::sheetsPrintEachCallOnItsLabel() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    Station s;
+    QStringList calls;
+    for (int i = 0; i < 30; ++i)
+        calls << QStringLiteral("EA%1LB%2").arg(i % 9 + 1).arg(QChar('A' + i % 26));
+    s.add(calls);
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    Form28->ComboBox1->setCurrentIndex(0); // 70 x 35 mm, one QSO and the logo
+    Form28->SpinEdit1->setValue(3);
+    Form28->CheckBox1->setChecked(true);
+    Form28->SpeedButton4Click();
+    QCOMPARE(Form28->groups().size(), 30);
+    QVERIFY(!Form29->SpeedButton2->isEnabled());
+    Form29->SpeedButton1Click();
+    QCOMPARE(Form29->pageCount(), 2); // 22 labels on the first sheet from position 3, 8 on the next
+    QCOMPARE(Form29->TabSet1->count(), 2);
+    QVERIFY(Form29->SpeedButton2->isEnabled());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("etiquetas.pdf"));
+    QString jobTitle;
+    Form29->printerSetupHook = [&](QPrinter& printer) {
+        jobTitle = printer.docName();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    Form29->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("Recuerda seleccionar el tamaño del papel A4 en tu impresora..."));
+    QCOMPARE(jobTitle, QStringLiteral("Etiquetas EA4ZZ"));
+
+    // Groups print newest first: the log's last call on the first label (position 3).
+    const QList<Word> words = pdfWords(pdf);
+    QVERIFY(!words.isEmpty());
+    const QList<PlacedLabel> plan = planLabels(labelTemplates().at(0), 30, 3);
+    for (int i = 0; i < 30; ++i) {
+        const QString call = calls[29 - i];
+        const QRectF label(plan[i].rect.left() / 10.0, plan[i].rect.top() / 10.0, 70, 35);
+        bool found = false;
+        for (const Word& w : words)
+            if (w.text == call && w.page == plan[i].page && label.contains(w.box.center())) found = true;
+        QVERIFY2(found, qPrintable(call));
+    }
+    for (const QString& word : {QStringLiteral("EA4ZZ"), QStringLiteral(" SSB"), QStringLiteral("Thank")}) {
+        bool found = false;
+        for (const Word& w : words)
+            found |= w.text == word.trimmed();
+        QVERIFY2(found, qPrintable(word));
+    }
+
+    // The logo stands at the top left of the first label: blue on the paper there.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+    QVERIFY(p.waitForFinished(20000));
+    QImage page(dir.filePath(QStringLiteral("page-1.png")));
+    if (page.isNull()) page.load(dir.filePath(QStringLiteral("page-01.png")));
+    QVERIFY(!page.isNull());
+    const double px = 100 / 25.4; // pixels per millimetre
+    const QPointF logo((plan[0].rect.left() / 10.0 + 2.4 + 3) * px, (plan[0].rect.top() / 10.0 + 3 + 6) * px);
+    const QColor c = page.pixelColor(logo.toPoint());
+    QVERIFY2(c.blue() > c.red() + 60, qPrintable(c.name()));
+}
+
+void LabelsUiTest::a5SheetsUseTheirOwnPaper() {
+    Station s;
+    s.add({"EA1AA", "EA1AA", "EA1AA", "EA1AA", "EA1AA"});
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    Form28->ComboBox1->setCurrentIndex(10); // A5, 3 QSOs
+    QCOMPARE(Form28->SpinEdit1->maximum(), 8);
+    Form28->SpeedButton4Click();
+    QCOMPARE(Form28->groups().size(), 2);
+    Form29->SpeedButton1Click();
+    QCOMPARE(Form29->pageCount(), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("a5.pdf"));
+    Form29->printerSetupHook = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    Form29->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("Recuerda seleccionar el tamaño del papel A5 en tu impresora..."));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) return;
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(p.waitForFinished(10000));
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    // 160 x 215.6 mm in points.
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+45[34](\\.\\d*)? x 61[01]"))),
+             qPrintable(info));
+    Form29->close();
+    QCOMPARE(Form29->pageCount(), 0);
+    QCOMPARE(Form29->TabSet1->count(), 0);
+}
+
+void LabelsUiTest::shellOpenHandsOnToTheDesktop() {
+    Station s;
+    Form24->Open(QStringLiteral("https://pskreporter.info/pskmap.html"));
+    Form24->Open(QStringLiteral("  "));
+    QCOMPARE(s.app.opener.opened, QStringList{QStringLiteral("https://pskreporter.info/pskmap.html")});
+}
+
+QTEST_MAIN(LabelsUiTest)
+#include "tst_labels_ui.moc"

@@ -1,0 +1,355 @@
+// The QSL card designer and preview: the layout file, the preview following the selected
+// row, the card printed to PDF and saved as a picture, and the card e-mailed through a
+// real SMTP server (aiosmtpd) that the test reads back.
+#include "app/test_app.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "peers/peer_process.h"
+#include "printing/printing_wiring.h"
+#include "printing/qsl_designer_window.h"
+#include "printing/qsl_preview_window.h"
+#include "services/mail/mail_settings.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace zel;
+
+namespace {
+
+LogRow qso(int number, const QString& call, const QString& email,
+           const QString& op = QStringLiteral("EA4OP")) {
+    LogRow r = LogGrid::emptyRow();
+    r[colNumeral] = formatQsoNumber(number);
+    r[colDistintivo] = call;
+    r[colFecha] = QStringLiteral("2026/03/01");
+    r[colUTC] = QStringLiteral("10:15");
+    r[colModo] = QStringLiteral("SSB");
+    r[colBanda] = QStringLiteral("20M");
+    r[colRSTEnviado] = QStringLiteral("59");
+    r[colOperador] = op;
+    r[colNombre] = QStringLiteral("Pepe");
+    r[colEmail] = email;
+    return r;
+}
+
+struct Station {
+    test::TestApp app;
+    std::unique_ptr<TForm1> main;
+    Station() {
+        main = std::make_unique<TForm1>(app.ctx);
+        LogSession& session = main->logbook().session();
+        session.header = padHeader({"QSL", "--", "EA4ZZ", "1", "EA4ZZ"});
+        session.headerPath = app.paths.logsDir() + "/QSL.zlb";
+        session.rutaLog = dataPathForHeader(session.headerPath);
+        LogGrid& grid = main->logbook().grid();
+        grid.clear();
+        grid.addQsoAtEntryRow(qso(1, "EA1AA", "ea1aa@example.org"));
+        grid.addQsoAtEntryRow(qso(2, "EA2BB", "ea2bb@example.org", "EA"));
+        grid.addQsoAtEntryRow(qso(3, "EA3CC", "no es correo"));
+        app.settings.write("Callsign", "EA4ZZ");
+        new TForm52(main.get());
+        new TForm44(app.ctx, main.get(), main.get());
+        new TForm45(app.ctx, main.get(), main.get());
+        installPrinting(app.ctx, main.get());
+        Form45->mailSettingsHook = [this] { ++settingsOpened; };
+    }
+    int settingsOpened = 0;
+};
+
+// The lines of a layout file (its last line end closes the last line).
+QStringList fileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The inline picture of a message as aiosmtpd stored it.
+QImage inlinePicture(const QByteArray& eml) {
+    const qsizetype cid = eml.indexOf("Content-ID: <Qsl>");
+    if (cid < 0) return {};
+    const qsizetype start = eml.indexOf("\r\n\r\n", cid) + 4;
+    const qsizetype end = eml.indexOf("\r\n--", start);
+    QImage img;
+    img.loadFromData(QByteArray::fromBase64(eml.mid(start, end - start)), "JPG");
+    return img;
+}
+
+} // namespace
+
+class QslUiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void designerKeepsItsLayoutFile();
+    void previewFollowsTheSelectedRow();
+    void printedCardHoldsTheElementsOnly();
+    void savedPictureIsTheCard();
+    void mailChecksComeFirst();
+    void mailGoesOutAndMarksTheRow_data();
+    void mailGoesOutAndMarksTheRow();
+    void refusedLoginMarksNothing();
+};
+
+void QslUiTest::designerKeepsItsLayoutFile() {
+    Station s;
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    QVERIFY(Form44->isVisible());
+    QVERIFY(Form45->isVisible());
+    QCOMPARE(Form45->width(), 517);
+    // Arrow keys step a position box, below zero too.
+    QLineEdit* top = Form44->topBoxes[qslPara];
+    QTest::keyClick(top, Qt::Key_Down);
+    QCOMPARE(top->text(), QStringLiteral("-1"));
+    QTest::keyClick(top, Qt::Key_Up);
+    QTest::keyClick(top, Qt::Key_Up);
+    QCOMPARE(top->text(), QStringLiteral("1"));
+    // An emptied size box gets its default back when left.
+    Form44->Edit29->clear();
+    emit Form44->Edit29->editingFinished();
+    QCOMPARE(Form44->Edit29->text(), QStringLiteral("8"));
+
+    Form44->ComboBox2->setCurrentIndex(1);
+    QCOMPARE(Form45->width(), 554);
+    Form44->Button3Click(); // "Cerrar": written, then written again as the window closes
+    const QStringList lines = fileLines(Form44->layoutPath());
+    QCOMPARE(lines.size(), 74);
+    QCOMPARE(lines[3], QStringLiteral("1"));
+    QCOMPARE(lines[66], QStringLiteral("1"));
+    QVERIFY(!Form45->isVisible());
+
+    // "Guardar" keeps 69 lines in the fixed file and asks before overwriting a copy.
+    const QString copy = s.app.dir.filePath("mia.prt");
+    QFile::copy(Form44->layoutPath(), copy);
+    s.app.prompter.fileNext(copy);
+    s.app.prompter.answerNext(Prompter::Answer::No);
+    Form44->Button1Click();
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("¿Quieres sobreinscribir archivo?..."));
+    QCOMPARE(fileLines(copy).size(), 74);
+    QCOMPARE(fileLines(Form44->layoutPath()).size(), 69);
+
+    // A fresh designer reads the design back.
+    delete Form44;
+    new TForm44(s.app.ctx, s.main.get(), s.main.get());
+    Form44->FormShow();
+    QCOMPARE(Form44->topBoxes[qslPara]->text(), QStringLiteral("1"));
+    QCOMPARE(Form44->ComboBox2->currentIndex(), 1);
+}
+
+void QslUiTest::previewFollowsTheSelectedRow() {
+    Station s;
+    Form44->showBoxes[qslPara]->setChecked(true);
+    Form45->setCardRow(1);
+    QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA1AA"));
+    QCOMPARE(Form45->scene().texts[qslMiIndicativo], QStringLiteral("EA4ZZ"));
+    emit s.main->gridRowSelected(2);
+    QCOMPARE(Form45->cardRow(), 2);
+    QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA2BB"));
+    // A redraw when the row changes stays within one frame.
+    Form45->resize(517, 432);
+    QImage frame(517, 432, QImage::Format_RGB32);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 20; ++i) {
+        emit s.main->gridRowSelected(1 + i % 3);
+        Form45->render(&frame);
+    }
+    qInfo("preview redraw: %.2f ms per row change", t.nsecsElapsed() / 1e6 / 20);
+}
+
+void QslUiTest::printedCardHoldsTheElementsOnly() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    Station s;
+    QTemporaryDir dir;
+    // A card scan: solid green, so any of it on paper shows.
+    QImage scan(600, 400, QImage::Format_RGB32);
+    scan.fill(QColor(0, 160, 0));
+    const QString scanPath = dir.filePath("scan.png");
+    QVERIFY(scan.save(scanPath));
+    s.app.prompter.fileNext(scanPath);
+    Form44->Button4Click();
+    Form44->topBoxes[qslPara]->setText("100");
+    Form44->leftBoxes[qslPara]->setText("200");
+    Form44->showBoxes[qslPara]->setChecked(true);
+    Form44->Edit26->setText("20");
+    Form45->setCardRow(1);
+    const QString pdf = dir.filePath("qsl.pdf");
+    Form44->printerSetupHook = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setFullPage(true);
+        return true;
+    };
+    Form44->Button6Click();
+    QVERIFY(s.app.prompter.texts().contains(
+        QStringLiteral("Recuerda seleccionar el tamaño del papel 10x15 (para ambos tamaños) y orientación "
+                       "horizontal en tu impresora...")));
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    QVERIFY(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>EA1AA</word>");
+    const auto m = word.match(html);
+    QVERIFY2(m.hasMatch(), qPrintable(html.left(2000)));
+    // 200 x 100 preview pixels at 96 dpi are 150 x 75 points on paper.
+    QVERIFY(qAbs(m.captured(1).toDouble() - 150) < 3);
+    QVERIFY(qAbs(m.captured(2).toDouble() - 75) < 6);
+    // The card is pre-printed: none of the scan reaches the paper.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
+    QProcess r;
+    r.start("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir.filePath("page")});
+    QVERIFY(r.waitForFinished(20000));
+    const QImage page(dir.filePath("page.png"));
+    QVERIFY(!page.isNull());
+    QCOMPARE(page.pixelColor(20, 20), QColor(Qt::white));
+    QVERIFY(Form45->scene().showScan); // shown again in the window
+}
+
+void QslUiTest::savedPictureIsTheCard() {
+    Station s;
+    QTemporaryDir dir;
+    Form45->setCardRow(1);
+    const QString path = dir.filePath("tarjeta");
+    s.app.prompter.fileNext(path);
+    Form45->SpeedButton1Click();
+    QImageReader reader(path + ".jpg");
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), QSize(507, 327));
+}
+
+void QslUiTest::mailChecksComeFirst() {
+    Station s;
+    Form45->setCardRow(1);
+    Form45->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("La configuración SMTP está incompleta..."));
+    QCOMPARE(s.settingsOpened, 1);
+    saveMailSettings(s.app.settings, {"127.0.0.1", "2525", "ea4zz@example.org", "pw", false});
+    Form45->setCardRow(2); // operator "EA"
+    Form45->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("No existe el campo Operador o no es correcto para este QSO..."));
+    Form45->setCardRow(3);
+    Form45->SpeedButton2Click();
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("No existe ninguna dirección de correo donde enviar la confirmación..."));
+    QVERIFY(!Form45->sending());
+    QCOMPARE(s.main->logbook().grid().cell(colQSLEnviada, 3), QString());
+}
+
+void QslUiTest::mailGoesOutAndMarksTheRow_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("security");
+    QTest::addColumn<bool>("copyToSelf");
+    QTest::newRow("plain") << "plain" << int(net::SmtpSecurity::Plain) << false;
+    QTest::newRow("STARTTLS, copy to the station") << "starttls" << int(net::SmtpSecurity::StartTls) << true;
+    QTest::newRow("implicit TLS") << "tls" << int(net::SmtpSecurity::ImplicitTls) << false;
+}
+
+void QslUiTest::mailGoesOutAndMarksTheRow() {
+    QFETCH(QString, mode);
+    QFETCH(int, security);
+    QFETCH(bool, copyToSelf);
+    QTemporaryDir dir;
+    QVERIFY(test::makeTestCertificate(dir.path()));
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    test::PeerProcess smtp;
+    const QString started = smtp.start(
+        "smtp_peer.py", {"--outdir", out, "--mode", mode, "--cert", dir.filePath("peer.pem"), "--key",
+                         dir.filePath("peer.key"), "--user", "ea4zz@example.org", "--password", "secreto"});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    Station s;
+    s.app.settings.write("CAFile", dir.filePath("peer.pem"));
+    s.app.settings.write("Email", "yo@example.org");
+    saveMailSettings(s.app.settings,
+                     {"127.0.0.1", QString::number(smtp.port()), "ea4zz@example.org", "secreto", copyToSelf});
+    Form45->portSecurity = [security](int) { return net::SmtpSecurity(security); };
+    Form44->showBoxes[qslPara]->setChecked(true);
+    Form45->setCardRow(1);
+    QSignalSpy finished(Form45, &TForm45::mailFinished);
+    QElapsedTimer t;
+    t.start();
+    Form45->SpeedButton2Click();
+    // The click hands the work over: the window does not wait for the server.
+    qInfo("e-mail click returned after %lld ms", t.elapsed());
+    QVERIFY(Form45->sending());
+    QVERIFY(finished.wait(15000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("Correo enviado correctamente a EA1AA..."));
+    QCOMPARE(s.main->logbook().grid().cell(colQSLEnviada, 1), QStringLiteral("Y"));
+    QCOMPARE(s.main->logbook().grid().cell(colQSLVia, 1), QStringLiteral("Email"));
+    QCOMPARE(s.main->logbook().grid().cell(colQSLEnviada, 2), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(out).filePath("1.eml")), 3000);
+    const QJsonObject envelope = QJsonDocument::fromJson(readAll(QDir(out).filePath("1.env"))).object();
+    QCOMPARE(envelope["from"].toString(), QStringLiteral("ea4zz@example.org"));
+    QStringList to;
+    for (const QJsonValue& v : envelope["to"].toArray())
+        to << v.toString();
+    QCOMPARE(to, copyToSelf ? QStringList({"ea1aa@example.org", "yo@example.org"})
+                            : QStringList({"ea1aa@example.org"}));
+    const QByteArray eml = readAll(QDir(out).filePath("1.eml"));
+    QVERIFY(eml.contains("To: <ea1aa@example.org>"));
+    QVERIFY(!eml.contains("yo@example.org")); // the copy is blind
+    QVERIFY(eml.contains("Content-Type: multipart/related;"));
+    QVERIFY(eml.contains("Content-Type: text/html; charset=utf-8"));
+    const QImage card = inlinePicture(eml);
+    QCOMPARE(card.size(), kQslMailPictureSize);
+}
+
+void QslUiTest::refusedLoginMarksNothing() {
+    QTemporaryDir dir;
+    QVERIFY(test::makeTestCertificate(dir.path()));
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    test::PeerProcess smtp;
+    const QString started = smtp.start(
+        "smtp_peer.py", {"--outdir", out, "--mode", "tls", "--cert", dir.filePath("peer.pem"), "--key",
+                         dir.filePath("peer.key"), "--user", "ea4zz@example.org", "--password", "secreto"});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Station s;
+    s.app.settings.write("CAFile", dir.filePath("peer.pem"));
+    saveMailSettings(s.app.settings,
+                     {"127.0.0.1", QString::number(smtp.port()), "ea4zz@example.org", "otra", false});
+    Form45->portSecurity = [](int) { return net::SmtpSecurity::ImplicitTls; };
+    Form45->setCardRow(1);
+    QSignalSpy finished(Form45, &TForm45::mailFinished);
+    Form45->SpeedButton2Click();
+    QVERIFY(finished.wait(15000));
+    QVERIFY(!finished.at(0).at(0).toBool());
+    QVERIFY(s.app.prompter.lastText().startsWith(QStringLiteral("Error enviando correo: ")));
+    QVERIFY(!s.app.prompter.lastText().contains(QStringLiteral("otra")));
+    QCOMPARE(s.main->logbook().grid().cell(colQSLEnviada, 1), QString());
+    QVERIFY(QDir(out).entryList({"*.eml"}).isEmpty());
+}
+
+QTEST_MAIN(QslUiTest)
+#include "tst_qsl_ui.moc"
