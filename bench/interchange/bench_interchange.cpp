@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
     QByteArray adifBytes;
     report("ADIF export (text and Windows-1252 bytes)", medianMs(runs, [&] {
-               adifBytes = text::encodeLines(adifExportLines(grid, all, {" 1", "EA4ZZ", "hoy", "EA4ZZ"}));
+               adifBytes = text::encodeLines(adifExportLines(grid, all, {" 1", "EA4ZZ", "hoy", "EA4ZZ", {}}));
            }));
     QByteArray cabrilloBytes;
     report("Cabrillo export (text and bytes)", medianMs(runs, [&] {

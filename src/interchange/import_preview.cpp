@@ -1,5 +1,9 @@
 #include "interchange/import_preview.h"
 
+#include "interchange/cabrillo_export.h"
+#include "interchange/cabrillo_reader.h"
+#include "logbook/band_plan.h"
+
 #include <QDate>
 #include <QSet>
 
@@ -67,10 +71,30 @@ std::optional<qint64> importUnixTime(const QString& date, const QString& time, c
     return QDateTime(d, t, Qt::UTC).toSecsSinceEpoch();
 }
 
+QString canonicalBand(const QString& bandCell, const QString& frequency) {
+    const QString band = bandCell.trimmed().toUpper();
+    if (band.isEmpty()) {
+        const auto mhz = parseFrequencyMHz(frequency);
+        return mhz ? bandFromFrequencyMHz(*mhz) : QString();
+    }
+    if (band.endsWith(QLatin1Char('M'))) return band; // "20M", "70CM", "6MM"
+    const CabrilloBand c = cabrilloBand(band);
+    return c.band.isEmpty() ? band : c.band;
+}
+
 namespace {
 
-QString duplicateKey(const QString& call, const QString& date, const QString& band, const QString& mode) {
-    return call + QChar(0x1f) + date + QChar(0x1f) + band + QChar(0x1f) + mode;
+// Call, date, band and mode. The band is compared as the band it names, not as the text
+// that names it. A Cabrillo line carries only the mode's class (PH for SSB, USB or AM;
+// DG for every digital mode), so a Cabrillo row is compared by class.
+QString duplicateKey(ImportKind kind, const QString& call, const QString& date, const QString& band,
+                     const QString& frequency, const QString& mode) {
+    QString m = mode;
+    if (kind == ImportKind::Cabrillo) {
+        const QString cls = cabrilloModeOf(mode);
+        if (!cls.isEmpty()) m = cls;
+    }
+    return call + QChar(0x1f) + date + QChar(0x1f) + canonicalBand(band, frequency) + QChar(0x1f) + m;
 }
 
 } // namespace
@@ -101,7 +125,8 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
         seen.reserve(grid.qsoCount() + plan.marked);
         for (int r = 1; r <= grid.qsoCount(); ++r) {
             const LogRow& row = grid.row(r);
-            seen.insert(duplicateKey(row[colDistintivo], row[colFecha], row[colBanda], row[colModo]));
+            seen.insert(duplicateKey(options.kind, row[colDistintivo], row[colFecha], row[colBanda],
+                                     row[colFrecuencia], row[colModo]));
         }
     }
     // Numbers continue above the highest in use, as the add does, so an unsorted log
@@ -111,8 +136,8 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
     for (const PreviewRow& p : preview) {
         if (p.value(pvImportar) != QLatin1String("SI")) continue;
         if (options.skipDuplicates) {
-            const QString key =
-                duplicateKey(p.value(pvIndicativo), p.value(pvFecha), p.value(pvBanda), p.value(pvModo));
+            const QString key = duplicateKey(options.kind, p.value(pvIndicativo), p.value(pvFecha),
+                                             p.value(pvBanda), p.value(pvFrecuencia), p.value(pvModo));
             if (seen.contains(key)) {
                 ++plan.duplicates;
                 continue;

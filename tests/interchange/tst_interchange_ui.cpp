@@ -85,9 +85,10 @@ void TestInterchangeUi::exportAndSave() {
     QCOMPARE(w.tipoExportado, QString("ADI"));
     QVERIFY(w.SpeedButton2->isEnabled());
     const QStringList lines = w.Memo2->toPlainText().split('\n');
-    QCOMPARE(lines.size(), 6);
-    QVERIFY(lines[4].startsWith("<CALL:15>DL1ABCDEFGHIJKL "));
-    QVERIFY(lines[4].contains("<STATION_CALLSIGN:5>EA4ZZ "));
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines[3].startsWith("<ADIF_VER:5>3.1.4 "));
+    QVERIFY(lines[5].startsWith("<CALL:15>DL1ABCDEFGHIJKL "));
+    QVERIFY(lines[5].contains("<STATION_CALLSIGN:5>EA4ZZ "));
 
     // Saved with the extension added, CR LF after every line.
     const QString target = fx.app.dir.path() + "/salida";
