@@ -155,6 +155,7 @@ struct RecordRead {
     QByteArrayView errorTag;
     qsizetype errorAt = 0;
     bool nonAscii = false;
+    int fields = 0; // every field met, read or not
 };
 
 RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUnit unit) {
@@ -184,6 +185,7 @@ RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUn
             }
             continue; // <EOH> again, or a <word> of free text
         }
+        ++r.fields;
         const int i = tagIndex(f.tag);
         if (i >= 0 && !r.spans.present[i]) {
             r.spans.present[i] = true;
@@ -245,6 +247,11 @@ int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChar
                 r = again;
         }
         if (r.outcome == RecordRead::Outcome::End) break;
+        // An "<EOR>" with no field before it is no record (text after a refused one).
+        if (r.outcome == RecordRead::Outcome::Record && r.fields == 0) {
+            pos = r.next;
+            continue;
+        }
         ++records;
         if (r.outcome == RecordRead::Outcome::Record) {
             if (cb.onRecord) cb.onRecord(r.spans);
