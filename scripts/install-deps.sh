@@ -16,6 +16,8 @@ PACKAGES=(
   libbenchmark-dev libgtest-dev
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
   curl poppler-utils minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
+  # an ADIF reader written by others (adif-parser-ts from npm) reads our export back
+  nodejs npm
   # entity data source
   hamradio-files
 )
