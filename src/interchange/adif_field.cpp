@@ -11,8 +11,18 @@ namespace {
 // A header ("<QSO_DATE:8:D>") is short; a "<" without its ">" nearby is not one.
 constexpr qsizetype kMaxHeaderLength = 64;
 
+// Letters, digits and "_", by table: every header of a 100,000-record file passes here.
+struct TagChars {
+    bool is[256] = {};
+    constexpr TagChars() {
+        for (int c = 0; c < 256; ++c)
+            is[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+};
+constexpr TagChars kTagChars;
+
 inline bool isTagChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    return kTagChars.is[static_cast<unsigned char>(c)];
 }
 
 inline bool isBlank(char c) {
@@ -144,9 +154,13 @@ FieldReader::Step FieldReader::next(Field* out) {
     const qsizetype n = bytes_.size();
     const char* data = bytes_.data();
     while (pos_ < n) {
-        const void* lt = std::memchr(data + pos_, '<', size_t(n - pos_));
-        if (!lt) break;
-        const qsizetype at = static_cast<const char*>(lt) - data;
+        // The "<" found after the last value, when it is still ahead.
+        qsizetype at = nextLt_;
+        if (at < pos_) {
+            const void* lt = std::memchr(data + pos_, '<', size_t(n - pos_));
+            if (!lt) break;
+            at = static_cast<const char*>(lt) - data;
+        }
         const Header h = readHeader(bytes_, at, maxLength_);
         switch (h.kind) {
         case Header::Kind::Text:
@@ -162,23 +176,32 @@ FieldReader::Step FieldReader::next(Field* out) {
             return Step::Field;
         case Header::Kind::Incomplete: {
             const qsizetype afterTag = at + 1 + h.tag.size();
-            if (afterTag < n && data[afterTag] == ':') return fail("etiqueta sin cerrar", h.tag, at);
-            if (strict_) return fail("etiqueta sin cerrar", h.tag, at);
+            if (strict_ || (afterTag < n && data[afterTag] == ':'))
+                return fail("etiqueta sin cerrar", h.tag, at);
             pos_ = n; // "<word" at the very end: text
             return Step::End;
         }
         case Header::Kind::Bad:
             return fail("longitud no válida en", h.tag, at);
         case Header::Kind::Field: {
-            const qsizetype end = valueEnd(bytes_, h.end, h.length, unit_);
+            const qsizetype end = unit_ == LengthUnit::Bytes ? (h.length <= n - h.end ? h.end + h.length : -1)
+                                                             : valueEnd(bytes_, h.end, h.length, unit_);
             if (end < 0) return fail("valor incompleto en", h.tag, at);
-            if (recordBound_ && findEor(bytes_, h.end, end) >= 0)
-                return fail("valor incompleto en", h.tag, at);
+            // One search finds both a "<" inside the value (rare: then it may be an
+            // <EOR> the value must not cross) and the next field's "<".
+            const void* lt = std::memchr(data + h.end, '<', size_t(n - h.end));
+            nextLt_ = lt ? static_cast<const char*>(lt) - data : n;
+            if (nextLt_ < end) {
+                if (recordBound_ && findEor(bytes_, nextLt_, end) >= 0)
+                    return fail("valor incompleto en", h.tag, at);
+                nextLt_ = -1;
+            }
             *out = Field{h.tag, h.type, bytes_.sliced(h.end, end - h.end), false, at};
             if ((end > h.end && isBlank(data[end - 1])) ||
                 (end < n && !isBlank(data[end]) && data[end] != '<'))
                 ++looseEnds_;
             pos_ = end;
+            if (nextLt_ >= n) nextLt_ = -1;
             return Step::Field;
         }
         }

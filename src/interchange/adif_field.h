@@ -75,7 +75,10 @@ class FieldReader {
     void setStrict(bool on) { strict_ = on; }
 
     qsizetype position() const { return pos_; }
-    void seek(qsizetype pos) { pos_ = pos; }
+    void seek(qsizetype pos) {
+        pos_ = pos;
+        nextLt_ = -1;
+    }
     // Values that end in a blank or run straight into text other than a blank or "<":
     // signs that the lengths were counted in another unit than the one read.
     int looseEnds() const { return looseEnds_; }
@@ -91,6 +94,7 @@ class FieldReader {
     QByteArrayView bytes_;
     LengthUnit unit_;
     qsizetype pos_;
+    qsizetype nextLt_ = -1; // a "<" already found at or after pos_, -1 when none is known
     qsizetype maxLength_ = kMaxFieldLength;
     bool recordBound_ = false;
     bool strict_ = false;

@@ -27,7 +27,7 @@ struct FieldRule {
 
 // In the order their checks run; the first failure names the record's error. Indexed
 // by AdifTag.
-const FieldRule kRules[kAdifTagCount] = {
+constexpr FieldRule kRules[kAdifTagCount] = {
     {"CALL", true, "", Check::LtGtColon, false, pvIndicativo},
     {"MODE", true, "", Check::LtGt, false, pvModo},
     {"QSO_DATE", true, "", Check::LtGt, false, pvFecha},
@@ -58,13 +58,36 @@ inline char upper(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
 }
 
+// Tags by length and first letter, so a field of another name costs a look or two.
+struct TagIndex {
+    static constexpr int kMaxLength = 32;
+    static constexpr int kPerLength = 6;
+    signed char byLength[kMaxLength + 1][kPerLength];
+    constexpr TagIndex() : byLength{} {
+        for (auto& row : byLength)
+            for (auto& slot : row)
+                slot = -1;
+        for (int i = 0; i < kAdifTagCount; ++i) {
+            int len = 0;
+            while (kRules[i].tag[len])
+                ++len;
+            for (auto& slot : byLength[len]) {
+                if (slot < 0) {
+                    slot = static_cast<signed char>(i);
+                    break;
+                }
+            }
+        }
+    }
+};
+constexpr TagIndex kTagIndex;
+
 int tagIndex(QByteArrayView tag) {
-    // The first letter and the length rule out nearly every other tag at once.
-    const char first = tag.isEmpty() ? 0 : upper(tag[0]);
-    for (int i = 0; i < kAdifTagCount; ++i) {
-        const char* name = kRules[i].tag;
-        if (name[0] == first && qsizetype(std::strlen(name)) == tag.size() && adif_field::tagIs(tag, name))
-            return i;
+    if (tag.size() > TagIndex::kMaxLength || tag.isEmpty()) return -1;
+    const char first = upper(tag[0]);
+    for (signed char i : kTagIndex.byLength[tag.size()]) {
+        if (i < 0) return -1;
+        if (kRules[i].tag[0] == first && adif_field::tagIs(tag, kRules[i].tag)) return i;
     }
     return -1;
 }
@@ -154,7 +177,6 @@ struct RecordRead {
     int looseEnds = 0;
     QByteArrayView errorTag;
     qsizetype errorAt = 0;
-    bool nonAscii = false;
     int fields = 0; // every field met, read or not
 };
 
@@ -191,7 +213,6 @@ RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUn
             r.spans.present[i] = true;
             r.spans.value[i] = f.value;
         }
-        if (!r.nonAscii) r.nonAscii = adif_field::hasNonAscii(f.value);
     }
 }
 
@@ -201,12 +222,13 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
     out.found = linesWithEor(bytes);
     QString failed;
     QStringList changed;
+    AdifValueCache cache;
     AdifScanCallbacks cb;
     int ordinal = 0;
     cb.onRecord = [&](const AdifRecordSpans& spans) {
         ++ordinal;
         changed.clear();
-        if (auto row = adifRow(spans, utf8, &failed, &changed)) {
+        if (auto row = adifRow(spans, utf8, &failed, &changed, &cache)) {
             if (!changed.isEmpty())
                 out.changes << QStringLiteral("QSO ") + QString::number(ordinal) + QStringLiteral(" (") +
                                    row->at(pvIndicativo) + QStringLiteral("): ") +
@@ -239,8 +261,9 @@ int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChar
         RecordRead r = readRecord(bytes, pos, unit);
         // A UTF-8 record counted in characters by its writer reads badly counted in
         // bytes; it is read again the other way and kept when that reads better.
-        if (retryInChars && (r.outcome == RecordRead::Outcome::Error || r.looseEnds > 0) &&
-            (r.nonAscii || r.outcome == RecordRead::Outcome::Error)) {
+        if (retryInChars && (r.outcome == RecordRead::Outcome::Error ||
+                             (r.outcome == RecordRead::Outcome::Record && r.looseEnds > 0 &&
+                              adif_field::hasNonAscii(bytes.sliced(pos, r.next - pos))))) {
             RecordRead again = readRecord(bytes, pos, adif_field::LengthUnit::Utf8Chars);
             if (again.outcome == RecordRead::Outcome::Record &&
                 (r.outcome != RecordRead::Outcome::Record || again.looseEnds < r.looseEnds))
@@ -270,8 +293,54 @@ int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChar
     return records;
 }
 
+const QString* AdifValueCache::find(int tag, QByteArrayView bytes) const {
+    const Slots& s = slots_[tag];
+    for (int i = 0; i < s.used; ++i) {
+        if (s.key[i].size() == bytes.size() &&
+            std::memcmp(s.key[i].data(), bytes.data(), size_t(bytes.size())) == 0)
+            return &s.value[i];
+    }
+    return nullptr;
+}
+
+void AdifValueCache::keep(int tag, QByteArrayView bytes, const QString& value) {
+    Slots& s = slots_[tag];
+    if (s.used < kSlots) {
+        s.key[s.used] = bytes;
+        s.value[s.used] = value;
+        ++s.used;
+    }
+}
+
+namespace {
+
+// Fields whose values repeat across a log: worth sharing.
+bool repeats(int tag) {
+    switch (tag) {
+    case tagMode:
+    case tagSubmode:
+    case tagBand:
+    case tagOwnBand:
+    case tagRstRcvd:
+    case tagRstSent:
+    case tagOperator:
+    case tagQslSent:
+    case tagQslRcvd:
+    case tagQslSentVia:
+    case tagEqslQslRcvd:
+    case tagEqslQslSent:
+    case tagCountry:
+    case tagQsoDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
-                                  QStringList* changedTags) {
+                                  QStringList* changedTags, AdifValueCache* cache) {
     static const QString kSi = QStringLiteral("SI");
     PreviewRow row(pvFrecuencia + 1);
     row[pvImportar] = kSi;
@@ -280,11 +349,21 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     for (int i = 0; i < kAdifTagCount; ++i) {
         present[i] = spans.present[i];
         if (!present[i]) continue;
+        const bool shared = cache && repeats(i);
+        if (shared) {
+            if (const QString* held = cache->find(i, spans.value[i])) {
+                values[i] = *held;
+                continue;
+            }
+        }
         // Cut by the declared length first (the span), upper-case after: "Strauß" is
         // "STRAUSS", longer than its length, and stays whole.
         values[i] = adif_field::decode(spans.value[i], utf8).toUpper();
-        if (dropControls(values[i], i == tagComment) && changedTags)
-            changedTags->append(QString::fromLatin1(kRules[i].tag));
+        if (dropControls(values[i], i == tagComment)) {
+            if (changedTags) changedTags->append(QString::fromLatin1(kRules[i].tag));
+        } else if (shared) {
+            cache->keep(i, spans.value[i], values[i]);
+        }
     }
     // SUBMODE names the mode more exactly than MODE (MFSK + FT4 is FT4).
     if (present[tagSubmode] && !values[tagSubmode].isEmpty()) {
@@ -316,23 +395,23 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         QString& value = values[i];
         bool ok = present[i] || !rule.required;
         if (!present[i]) {
-            value = QLatin1String(rule.defaultValue);
+            static const QString kN = QStringLiteral("N"), kMidnight = QStringLiteral("000000");
+            value = rule.defaultValue[0] == 0 ? QString() : rule.defaultValue[0] == 'N' ? kN : kMidnight;
         } else if (rule.check != Check::None || rule.freeText) {
-            bool replaced = false;
-            for (QChar& c : value) {
-                if (c == u'<' || c == u'>') {
-                    if (rule.freeText) {
-                        c = c == u'<' ? u'(' : u')';
-                        replaced = true;
-                    } else {
-                        ok = false;
-                    }
-                } else if (c == u':' && rule.check == Check::LtGtColon) {
+            // Read without writing, so that a shared value is not copied.
+            bool angle = false;
+            for (QChar c : std::as_const(value)) {
+                if (c == u'<' || c == u'>')
+                    angle = true;
+                else if (c == u':' && rule.check == Check::LtGtColon)
                     ok = false;
-                }
             }
-            if (replaced && ok && changedTags && !changedTags->contains(QLatin1String(rule.tag)))
-                changedTags->append(QString::fromLatin1(rule.tag));
+            if (angle && !rule.freeText) ok = false;
+            if (angle && ok) {
+                value.replace(u'<', u'(').replace(u'>', u')');
+                if (changedTags && !changedTags->contains(QLatin1String(rule.tag)))
+                    changedTags->append(QString::fromLatin1(rule.tag));
+            }
         }
         if (ok && i == tagQsoDate) {
             // A date the log could not stamp is refused here, where the user sees why.
@@ -344,7 +423,14 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
             ok = value.size() >= 4 && allDigits(QStringView(value).left(4));
-            if (ok) value = value.mid(0, 2) + QLatin1Char(':') + value.mid(2, 2);
+            if (ok) {
+                QString t(5, u':');
+                t[0] = value[0];
+                t[1] = value[1];
+                t[3] = value[2];
+                t[4] = value[3];
+                value = std::move(t);
+            }
         }
         if (!ok) {
             if (failedTag) *failedTag = QString::fromLatin1(rule.tag);

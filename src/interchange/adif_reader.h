@@ -68,11 +68,30 @@ struct AdifScanCallbacks {
 int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChars,
              const AdifScanCallbacks& cb);
 
+// Values that repeat from record to record (bands, modes, reports, flags) decoded once
+// and shared, so that 100,000 records do not hold 100,000 copies of "20M".
+class AdifValueCache {
+  public:
+    // The decoded, upper-cased value of `bytes` for tag `tag`, when it is held.
+    const QString* find(int tag, QByteArrayView bytes) const;
+    void keep(int tag, QByteArrayView bytes, const QString& value);
+
+  private:
+    static constexpr int kSlots = 16;
+    struct Slots {
+        QByteArrayView key[kSlots];
+        QString value[kSlots];
+        int used = 0;
+    };
+    Slots slots_[kAdifTagCount];
+};
+
 // A record's fields as a preview row: cut by the declared length, then upper-cased and
 // checked. nullopt with `failedTag` set when the record is refused; `changedTags` lists
-// the fields whose characters were replaced.
+// the fields whose characters were replaced. `cache` must not outlive the bytes the
+// spans point into.
 std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
-                                  QStringList* changedTags = nullptr);
+                                  QStringList* changedTags = nullptr, AdifValueCache* cache = nullptr);
 
 // One record's text (between "<EOH>" or the previous "<EOR>" and its "<EOR>"), lengths
 // counted in its characters. Returns the row, or the tag of the first failing field.

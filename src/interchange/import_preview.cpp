@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QSet>
 
+#include <algorithm>
+
 namespace zel {
 
 QStringList previewTitles(ImportKind kind) {
@@ -48,30 +50,49 @@ int logColumnOfPreview(int previewColumn) {
     return previewColumn >= 0 && previewColumn < int(std::size(map)) ? map[previewColumn] : -1;
 }
 
+namespace {
+
+// A whole number of the digits of `s` (a sign or anything else: nullopt).
+std::optional<int> number(QStringView s) {
+    if (s.isEmpty()) return std::nullopt;
+    int v = 0;
+    for (QChar c : s) {
+        if (c < u'0' || c > u'9' || v > 100000000) return std::nullopt;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+qint64 utcSeconds(const QDate& d, int hour, int minute) {
+    return (d.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + hour * 3600 + minute * 60;
+}
+
+} // namespace
+
 std::optional<qint64> importUnixTime(const QString& date, const QString& time, const QDateTime& nowUtc,
                                      const QDateTime& nowLocal) {
-    bool ok[5] = {};
-    int year = date.mid(0, 4).toInt(&ok[0]);
-    int month = date.mid(5, 2).toInt(&ok[1]);
-    int day = date.mid(8, 2).toInt(&ok[2]);
-    int hour = time.mid(0, 2).toInt(&ok[3]);
-    int minute = time.mid(3, 2).toInt(&ok[4]);
-    for (bool b : ok) {
-        if (!b) return std::nullopt;
-    }
+    const QStringView d(date), t(time);
+    const auto year0 = number(d.mid(0, 4)), month0 = number(d.mid(5, 2)), day0 = number(d.mid(8, 2));
+    const auto hour0 = number(t.mid(0, 2)), minute0 = number(t.mid(3, 2));
+    if (!year0 || !month0 || !day0 || !hour0 || !minute0) return std::nullopt;
+    int year = *year0;
     if (year >= 2200) year = nowUtc.date().year();
-    month = std::min(month, 12);
-    day = std::min(day, 31);
-    hour = std::min(hour, 23);
-    minute = std::min(minute, 59);
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, 0);
-    if (!d.isValid() || !t.isValid())
-        return QDateTime(nowLocal.date(), nowLocal.time(), Qt::UTC).toSecsSinceEpoch();
-    return QDateTime(d, t, Qt::UTC).toSecsSinceEpoch();
+    const int month = std::min(*month0, 12);
+    const int day = std::min(*day0, 31);
+    const int hour = std::min(*hour0, 23);
+    const int minute = std::min(*minute0, 59);
+    const QDate qd(year, month, day);
+    if (!qd.isValid())
+        return utcSeconds(nowLocal.date(), nowLocal.time().hour(), nowLocal.time().minute()) +
+               nowLocal.time().second();
+    return utcSeconds(qd, hour, minute);
 }
 
 QString canonicalBand(const QString& bandCell, const QString& frequency) {
+    // Nearly every cell already names its band as the log writes it.
+    if (!bandCell.isEmpty() && bandCell.back() == u'M' && bandCell.front() != u' ' &&
+        std::none_of(bandCell.cbegin(), bandCell.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+        return bandCell;
     const QString band = bandCell.trimmed().toUpper();
     if (band.isEmpty()) {
         const auto mhz = parseFrequencyMHz(frequency);
@@ -94,7 +115,17 @@ QString duplicateKey(ImportKind kind, const QString& call, const QString& date, 
         const QString cls = cabrilloModeOf(mode);
         if (!cls.isEmpty()) m = cls;
     }
-    return call + QChar(0x1f) + date + QChar(0x1f) + canonicalBand(band, frequency) + QChar(0x1f) + m;
+    const QString b = canonicalBand(band, frequency);
+    QString key;
+    key.reserve(call.size() + date.size() + b.size() + m.size() + 3);
+    key.append(call)
+        .append(QChar(0x1f))
+        .append(date)
+        .append(QChar(0x1f))
+        .append(b)
+        .append(QChar(0x1f))
+        .append(m);
+    return key;
 }
 
 } // namespace
@@ -102,11 +133,14 @@ QString duplicateKey(ImportKind kind, const QString& call, const QString& date, 
 ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, const ImportOptions& options) {
     ImportPlan plan;
     QStringList unreadable;
+    QList<qint64> stamps(preview.size());
     for (int i = 0; i < preview.size(); ++i) {
         const PreviewRow& p = preview[i];
         if (p.value(pvImportar) != QLatin1String("SI")) continue;
         ++plan.marked;
-        if (!importUnixTime(p.value(pvFecha), p.value(pvUtc), options.nowUtc, options.nowLocal))
+        if (const auto t = importUnixTime(p.value(pvFecha), p.value(pvUtc), options.nowUtc, options.nowLocal))
+            stamps[i] = *t;
+        else
             unreadable << QString::number(i + 1);
     }
     if (!unreadable.isEmpty()) {
@@ -133,7 +167,8 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
     // never gets a number twice.
     qint64 number = grid.highestNumber();
     plan.rows.reserve(plan.marked);
-    for (const PreviewRow& p : preview) {
+    for (int i = 0; i < preview.size(); ++i) {
+        const PreviewRow& p = preview[i];
         if (p.value(pvImportar) != QLatin1String("SI")) continue;
         if (options.skipDuplicates) {
             const QString key = duplicateKey(options.kind, p.value(pvIndicativo), p.value(pvFecha),
@@ -155,8 +190,7 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
             for (int k = 0; k < 4 && k < e.size(); ++k)
                 row[colDXCC + k] = e[k];
         }
-        row[colUnix] = QString::number(
-            *importUnixTime(p.value(pvFecha), p.value(pvUtc), options.nowUtc, options.nowLocal));
+        row[colUnix] = QString::number(stamps[i]);
         plan.rows.append(std::move(row));
     }
     return plan;
