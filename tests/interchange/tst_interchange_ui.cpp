@@ -161,6 +161,11 @@ void TestInterchangeUi::adifImportThroughPreview() {
     Form6->RadioGroup1Click(0);
     QTest::mouseClick(Form6->SpeedButton2, Qt::LeftButton);
     QVERIFY(!Form6->isVisible());
+    // The closing summary counts what happened to every record of the file.
+    const QString summary = fx.app.prompter.lastText();
+    for (const char* part : {"Registros leídos: 5", "Añadidos al log: 2", "Duplicados no importados: 2",
+                             "Rechazados: 1", "Modificados: 0", "QSO 4 campo NAME"})
+        QVERIFY2(summary.contains(QString::fromUtf8(part)), qPrintable(summary));
 
     LogGrid& g = fx.grid();
     QCOMPARE(g.qsoCount(), 5);
