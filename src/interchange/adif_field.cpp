@@ -2,6 +2,7 @@
 
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zel::adif_field {
@@ -50,12 +51,13 @@ qsizetype findEor(QByteArrayView b, qsizetype from, qsizetype to) {
 
 } // namespace
 
-bool tagIs(QByteArrayView tag, QByteArrayView upperName) {
-    if (tag.size() != upperName.size()) return false;
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        if (upper(tag[i]) != upperName[i]) return false;
+bool tagIs(QByteArrayView tag, const char* upperName) {
+    // Walked to the name's end, so that no length of it is ever counted.
+    qsizetype i = 0;
+    for (; i < tag.size(); ++i) {
+        if (upperName[i] == 0 || upper(tag[i]) != upperName[i]) return false;
     }
-    return true;
+    return upperName[i] == 0;
 }
 
 Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
@@ -188,20 +190,23 @@ FieldReader::Step FieldReader::next(Field* out) {
                                                              : valueEnd(bytes_, h.end, h.length, unit_);
             if (end < 0) return fail("valor incompleto en", h.tag, at);
             // One search finds both a "<" inside the value (rare: then it may be an
-            // <EOR> the value must not cross) and the next field's "<".
-            const void* lt = std::memchr(data + h.end, '<', size_t(n - h.end));
-            nextLt_ = lt ? static_cast<const char*>(lt) - data : n;
-            if (nextLt_ < end) {
-                if (recordBound_ && findEor(bytes_, nextLt_, end) >= 0)
+            // <EOR> the value must not cross) and the next field's "<", which most files
+            // put one blank after the value.
+            const qsizetype stop = std::min(n, end + 2);
+            const void* found = std::memchr(data + h.end, '<', size_t(stop - h.end));
+            const qsizetype lt = found ? static_cast<const char*>(found) - data : -1;
+            nextLt_ = -1;
+            if (lt >= 0 && lt < end) {
+                if (recordBound_ && findEor(bytes_, lt, end) >= 0)
                     return fail("valor incompleto en", h.tag, at);
-                nextLt_ = -1;
+            } else if (lt >= 0) {
+                nextLt_ = lt;
             }
             *out = Field{h.tag, h.type, bytes_.sliced(h.end, end - h.end), false, at};
             if ((end > h.end && isBlank(data[end - 1])) ||
                 (end < n && !isBlank(data[end]) && data[end] != '<'))
                 ++looseEnds_;
             pos_ = end;
-            if (nextLt_ >= n) nextLt_ = -1;
             return Step::Field;
         }
         }

@@ -44,8 +44,8 @@ Header readHeader(QByteArrayView bytes, qsizetype at, qsizetype maxLength = kMax
 // first (or, counting characters, when they are not UTF-8).
 qsizetype valueEnd(QByteArrayView bytes, qsizetype from, qsizetype length, LengthUnit unit);
 
-// True when `tag` is `upperName` in any letter case.
-bool tagIs(QByteArrayView tag, QByteArrayView upperName);
+// True when `tag` is `upperName` (upper case, NUL-terminated) in any letter case.
+bool tagIs(QByteArrayView tag, const char* upperName);
 
 struct Field {
     QByteArrayView tag;
