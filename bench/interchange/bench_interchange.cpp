@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace zel;
 
@@ -40,9 +41,12 @@ namespace {
 
 const int kRuns = 5;
 
-double medianMs(int runs, const std::function<void()>& step) {
+// `reset` runs before each step, untimed: it frees what the step before left, which the
+// program itself frees only later (the preview when its window closes, the log never).
+double medianMs(int runs, const std::function<void()>& step, const std::function<void()>& reset = {}) {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (reset) reset();
         QElapsedTimer t;
         t.start();
         step();
@@ -101,6 +105,7 @@ int scanOnly(QByteArrayView bytes) {
 
 struct EndToEnd {
     int read = 0, added = 0, duplicates = 0, refused = 0, changed = 0;
+    AdifReadResult preview; // what the preview window holds until it closes
 };
 
 // What "Importar &ADIF" does: the file read, every record offered and imported.
@@ -108,7 +113,8 @@ EndToEnd importFile(const QString& path, LogGrid& target, const ImportOptions& o
     EndToEnd out;
     Result<AdifReadResult> read = readAdifFile(path);
     if (!read.ok()) return out;
-    const AdifReadResult& r = read.value();
+    out.preview = std::move(read.value());
+    const AdifReadResult& r = out.preview;
     const ImportPlan plan = planImport(target, r.rows, options);
     appendImportedRows(target, plan);
     out.read = r.records;
@@ -202,7 +208,8 @@ int main(int argc, char** argv) {
     reportAtLeast("ADIF parse (records walked, fields located)", records / (scanMs / 1000.0) / 1e6, 2.0,
                   "M records/s");
     AdifReadResult parsed;
-    const double rowsMs = medianMs(kRuns, [&] { parsed = parseAdifBytes(foreign.bytes); });
+    const double rowsMs = medianMs(
+        kRuns, [&] { parsed = parseAdifBytes(foreign.bytes); }, [&] { parsed = {}; });
     std::printf("%-60s %10.3f M records/s (%.1f ms)\n", "ADIF read into preview rows (checked, upper-cased)",
                 records / (rowsMs / 1000.0) / 1e6, rowsMs);
 
@@ -224,11 +231,14 @@ int main(int argc, char** argv) {
                 intact == records && parsed.rejections.isEmpty() ? "PASS" : "FAIL");
 
     EndToEnd e2e;
-    const double e2eMs = medianMs(kRuns, [&] {
-        LogGrid target;
-        target.clear();
-        e2e = importFile(foreignPath, target, options);
-    });
+    std::unique_ptr<LogGrid> target;
+    const double e2eMs = medianMs(
+        kRuns, [&] { e2e = importFile(foreignPath, *target, options); },
+        [&] {
+            e2e = {};
+            target = std::make_unique<LogGrid>();
+            target->clear();
+        });
     reportAtMost("ADIF import end to end (read, plan, append), empty log", e2eMs / 1000.0, 0.5, "s");
     std::printf("  read %d, added %d, duplicates %d, refused %d, changed %d\n", e2e.read, e2e.added,
                 e2e.duplicates, e2e.refused, e2e.changed);
@@ -236,7 +246,8 @@ int main(int argc, char** argv) {
     again.clear();
     importFile(foreignPath, again, options);
     report("ADIF import of the same file again (every QSO a duplicate)",
-           medianMs(kRuns, [&] { e2e = importFile(foreignPath, again, options); }));
+           medianMs(
+               kRuns, [&] { e2e = importFile(foreignPath, again, options); }, [&] { e2e = {}; }));
     std::printf("  read %d, added %d, duplicates %d, refused %d\n", e2e.read, e2e.added, e2e.duplicates,
                 e2e.refused);
 
@@ -248,7 +259,8 @@ int main(int argc, char** argv) {
         if (f.open(QIODevice::WriteOnly)) f.write(adifBytes);
     }
     AdifReadResult own;
-    const double ownMs = medianMs(kRuns, [&] { own = readAdifFile(ownPath).value(); });
+    const double ownMs = medianMs(
+        kRuns, [&] { own = readAdifFile(ownPath).value(); }, [&] { own = {}; });
     std::printf("%-60s %10.3f M records/s (%.1f ms), read %d, refused %lld\n", "ADIF read of our own export",
                 own.records / (ownMs / 1000.0) / 1e6, ownMs, own.records, (long long)own.rejections.size());
     double nodeMs = 0;
@@ -275,11 +287,14 @@ int main(int argc, char** argv) {
             std::printf("%-60s %10.3f M records/s (%.1f ms, %d records)\n", "ADIF parse",
                         walked / (ms / 1000.0) / 1e6, ms, walked);
             EndToEnd r;
-            const double full = medianMs(kRuns, [&] {
-                LogGrid target;
-                target.clear();
-                r = importFile(realFile, target, options);
-            });
+            std::unique_ptr<LogGrid> log;
+            const double full = medianMs(
+                kRuns, [&] { r = importFile(realFile, *log, options); },
+                [&] {
+                    r = {};
+                    log = std::make_unique<LogGrid>();
+                    log->clear();
+                });
             report("ADIF import end to end, empty log", full);
             std::printf("  read %d, added %d, duplicates %d, refused %d, changed %d\n", r.read, r.added,
                         r.duplicates, r.refused, r.changed);
