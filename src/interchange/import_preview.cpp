@@ -130,33 +130,25 @@ QString duplicateKey(ImportKind kind, const QString& call, const QString& date, 
 
 } // namespace
 
+namespace {
+
+// A preview cell by reference: a 100,000-row import reads each row once, without copies.
+const QString& cellOf(const PreviewRow& p, int column) {
+    static const QString empty;
+    return column < p.size() ? p.at(column) : empty;
+}
+
+} // namespace
+
 ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, const ImportOptions& options) {
     ImportPlan plan;
     QStringList unreadable;
-    QList<qint64> stamps(preview.size());
-    for (int i = 0; i < preview.size(); ++i) {
-        const PreviewRow& p = preview[i];
-        if (p.value(pvImportar) != QLatin1String("SI")) continue;
-        ++plan.marked;
-        if (const auto t = importUnixTime(p.value(pvFecha), p.value(pvUtc), options.nowUtc, options.nowLocal))
-            stamps[i] = *t;
-        else
-            unreadable << QString::number(i + 1);
-    }
-    if (!unreadable.isEmpty()) {
-        plan.error =
-            QStringLiteral("No se puede leer la fecha o la hora de la fila ") +
-            unreadable.mid(0, 20).join(QStringLiteral(", ")) +
-            (unreadable.size() > 20 ? QStringLiteral("...") : QString()) +
-            QStringLiteral(" de la tabla. Desmárcala para importar el resto; no se ha importado nada.");
-        return plan;
-    }
 
     // Call, date, band and mode of the log and of the rows already taken: a QSO twice in
     // one file goes in once, as it would had each been added in turn.
     QSet<QString> seen;
     if (options.skipDuplicates) {
-        seen.reserve(grid.qsoCount() + plan.marked);
+        seen.reserve(grid.qsoCount() + preview.size());
         for (int r = 1; r <= grid.qsoCount(); ++r) {
             const LogRow& row = grid.row(r);
             seen.insert(duplicateKey(options.kind, row[colDistintivo], row[colFecha], row[colBanda],
@@ -166,13 +158,20 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
     // Numbers continue above the highest in use, as the add does, so an unsorted log
     // never gets a number twice.
     qint64 number = grid.highestNumber();
-    plan.rows.reserve(plan.marked);
+    plan.rows.reserve(preview.size());
+    // One pass: rows are built as they are read, and dropped whole when any marked row
+    // turns out unreadable, since nothing of such an import may enter the log.
     for (int i = 0; i < preview.size(); ++i) {
         const PreviewRow& p = preview[i];
-        if (p.value(pvImportar) != QLatin1String("SI")) continue;
+        if (cellOf(p, pvImportar) != QLatin1String("SI")) continue;
+        ++plan.marked;
+        const auto stamp =
+            importUnixTime(cellOf(p, pvFecha), cellOf(p, pvUtc), options.nowUtc, options.nowLocal);
+        if (!stamp) unreadable << QString::number(i + 1);
+        if (!unreadable.isEmpty()) continue;
         if (options.skipDuplicates) {
-            const QString key = duplicateKey(options.kind, p.value(pvIndicativo), p.value(pvFecha),
-                                             p.value(pvBanda), p.value(pvFrecuencia), p.value(pvModo));
+            const QString key = duplicateKey(options.kind, cellOf(p, pvIndicativo), cellOf(p, pvFecha),
+                                             cellOf(p, pvBanda), cellOf(p, pvFrecuencia), cellOf(p, pvModo));
             if (seen.contains(key)) {
                 ++plan.duplicates;
                 continue;
@@ -183,15 +182,24 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
         row[colNumeral] = formatQsoNumber(++number);
         for (int c = 1; c < p.size(); ++c) {
             const int logCol = logColumnOfPreview(c);
-            if (logCol >= 0) row[logCol] = p[c];
+            if (logCol >= 0) row[logCol] = p.at(c);
         }
         if (options.entity) {
-            const QStringList e = options.entity(p.value(pvIndicativo).toUpper());
+            const QStringList e = options.entity(cellOf(p, pvIndicativo).toUpper());
             for (int k = 0; k < 4 && k < e.size(); ++k)
                 row[colDXCC + k] = e[k];
         }
-        row[colUnix] = QString::number(stamps[i]);
+        row[colUnix] = QString::number(*stamp);
         plan.rows.append(std::move(row));
+    }
+    if (!unreadable.isEmpty()) {
+        plan.rows.clear();
+        plan.duplicates = 0;
+        plan.error =
+            QStringLiteral("No se puede leer la fecha o la hora de la fila ") +
+            unreadable.mid(0, 20).join(QStringLiteral(", ")) +
+            (unreadable.size() > 20 ? QStringLiteral("...") : QString()) +
+            QStringLiteral(" de la tabla. Desmárcala para importar el resto; no se ha importado nada.");
     }
     return plan;
 }
