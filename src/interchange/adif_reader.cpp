@@ -330,7 +330,6 @@ bool repeats(int tag) {
     case tagEqslQslRcvd:
     case tagEqslQslSent:
     case tagCountry:
-    case tagQsoDate:
         return true;
     default:
         return false;
@@ -416,20 +415,32 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         if (ok && i == tagQsoDate) {
             // A date the log could not stamp is refused here, where the user sees why.
             ok = value.size() == 8 && allDigits(value);
-            if (ok)
-                value =
-                    value.mid(0, 4) + QLatin1Char('/') + value.mid(4, 2) + QLatin1Char('/') + value.mid(6, 2);
+            if (ok) {
+                // Logs run in date order: the date of the record before is usually this one.
+                if (cache && cache->lastDate.size() == 10 &&
+                    QStringView(cache->lastDate).first(4) == QStringView(value).first(4) &&
+                    QStringView(cache->lastDate).sliced(5, 2) == QStringView(value).sliced(4, 2) &&
+                    QStringView(cache->lastDate).sliced(8, 2) == QStringView(value).sliced(6, 2)) {
+                    value = cache->lastDate;
+                } else {
+                    QString d(10, u'/');
+                    for (int k = 0; k < 8; ++k)
+                        d[k + (k >= 4) + (k >= 6)] = value[k];
+                    value = std::move(d);
+                    if (cache) cache->lastDate = value;
+                }
+            }
         }
         if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
             ok = value.size() >= 4 && allDigits(QStringView(value).left(4));
             if (ok) {
-                QString t(5, u':');
-                t[0] = value[0];
-                t[1] = value[1];
-                t[3] = value[2];
-                t[4] = value[3];
-                value = std::move(t);
+                // "hhnn[ss]" becomes "hh:nn" in the same string.
+                const QChar n1 = value[2], n2 = value[3];
+                value.resize(5);
+                value[2] = u':';
+                value[3] = n1;
+                value[4] = n2;
             }
         }
         if (!ok) {

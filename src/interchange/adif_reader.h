@@ -75,6 +75,7 @@ class AdifValueCache {
     // The decoded, upper-cased value of `bytes` for tag `tag`, when it is held.
     const QString* find(int tag, QByteArrayView bytes) const;
     void keep(int tag, QByteArrayView bytes, const QString& value);
+    QString lastDate; // "yyyy/mm/dd" of the record before
 
   private:
     static constexpr int kSlots = 16;
