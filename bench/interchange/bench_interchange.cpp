@@ -242,6 +242,27 @@ int main(int argc, char** argv) {
     reportAtMost("ADIF import end to end (read, plan, append), empty log", e2eMs / 1000.0, 0.5, "s");
     std::printf("  read %d, added %d, duplicates %d, refused %d, changed %d\n", e2e.read, e2e.added,
                 e2e.duplicates, e2e.refused, e2e.changed);
+    {
+        // Where the time goes: the steps one by one.
+        AdifReadResult preview;
+        const double readMs = medianMs(
+            kRuns, [&] { preview = readAdifFile(foreignPath).value(); }, [&] { preview = {}; });
+        LogGrid empty;
+        empty.clear();
+        ImportPlan plan;
+        const double planMs = medianMs(
+            kRuns, [&] { plan = planImport(empty, preview.rows, options); }, [&] { plan = {}; });
+        std::unique_ptr<LogGrid> log;
+        const double appendMs = medianMs(
+            kRuns, [&] { appendImportedRows(*log, plan); },
+            [&] {
+                log = std::make_unique<LogGrid>();
+                log->clear();
+            });
+        std::printf(
+            "  steps: file mapped and read into rows %.1f ms, plan %.1f ms, append to the log %.1f ms\n",
+            readMs, planMs, appendMs);
+    }
     LogGrid again;
     again.clear();
     importFile(foreignPath, again, options);
