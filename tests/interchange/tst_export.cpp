@@ -18,6 +18,8 @@ class TestExport : public QObject {
     void adifGolden();
     void adifEmptyLogAndRouteCodes();
     void cabrilloGolden();
+    void cabrilloCategories_data();
+    void cabrilloCategories();
     void cabrilloContestHeader();
     void claimedScore_data();
     void claimedScore();
@@ -140,6 +142,22 @@ void TestExport::cabrilloGolden() {
     QCOMPARE(r.lines, expected);
     QCOMPARE(cabrilloExport(LogGrid(), exportRowsFor("", 0), CabrilloExportOptions{}).lines.last(),
              QString("END-OF-LOG:"));
+}
+
+void TestExport::cabrilloCategories_data() {
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<QString>("categoryMode");
+    const QStringList expected = {"SSB", "CW", "RTTY", "DIGI", "FM", "SSB", "DIGI", "DIGI", "DIGI", "MIXED"};
+    for (int i = 0; i < expected.size(); ++i)
+        QTest::newRow(qPrintable(QString::number(i))) << i << expected[i];
+}
+
+void TestExport::cabrilloCategories() {
+    // Cabrillo 3's CATEGORY-MODE values for the window's MODO items, and its station word.
+    QFETCH(int, modeIndex);
+    QTEST(cabrilloCategoryMode(modeIndex), "categoryMode");
+    QCOMPARE(cabrilloCategoryStation("EXPEDICION"), QString("EXPEDITION"));
+    QCOMPARE(cabrilloCategoryStation("FIXED"), QString("FIXED"));
 }
 
 void TestExport::cabrilloContestHeader() {
