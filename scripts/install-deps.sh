@@ -18,6 +18,8 @@ PACKAGES=(
   curl openssl poppler-utils unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
+  # an ADIF reader written by others (adif-parser-ts from npm) reads our export back
+  nodejs npm
   # entity data source
   hamradio-files
 )

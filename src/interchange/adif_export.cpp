@@ -1,9 +1,15 @@
 #include "interchange/adif_export.h"
 
+#include "interchange/adif_field.h"
 #include "interchange/export_range.h"
 #include "logbook/band_plan.h"
 #include "logbook/log_grid.h"
 #include "platform/text_codec.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -21,9 +27,7 @@ QString asWritten(const QString& value) {
 } // namespace
 
 QString adifField(const QString& tag, const QString& value) {
-    const QString v = asWritten(value);
-    return QLatin1Char('<') + tag + QLatin1Char(':') + QString::number(v.size()) + QLatin1Char('>') + v +
-           QLatin1Char(' ');
+    return adif_field::field(tag, asWritten(value));
 }
 
 QString qslRouteToAdif(const QString& route) {
@@ -34,19 +38,41 @@ QString qslRouteToAdif(const QString& route) {
     return route;
 }
 
+bool isAdifQslVia(const QString& code) {
+    return code == QLatin1String("B") || code == QLatin1String("D") || code == QLatin1String("E") ||
+           code == QLatin1String("M");
+}
+
+bool isAdifBand(const QString& band) {
+    static const QSet<QString> bands = {
+        "2190M", "630M", "560M", "160M", "80M",    "60M", "40M", "30M",   "20M",  "17M",  "15M",
+        "12M",   "10M",  "8M",   "6M",   "5M",     "4M",  "2M",  "1.25M", "70CM", "33CM", "23CM",
+        "13CM",  "9CM",  "6CM",  "3CM",  "1.25CM", "6MM", "4MM", "2.5MM", "2MM",  "1MM",  "SUBMM"};
+    return bands.contains(band.toUpper());
+}
+
+QString adifModeOfSubmode(const QString& modeText) {
+    static const QHash<QString, QString> submodes = {
+        {"FT4", "MFSK"},   {"JS8", "MFSK"},    {"FST4", "MFSK"},
+        {"FST4W", "MFSK"}, {"Q65", "MFSK"},    {"MFSK4", "MFSK"},
+        {"MFSK8", "MFSK"}, {"MFSK16", "MFSK"}, {"MFSK32", "MFSK"},
+        {"PSK31", "PSK"},  {"PSK63", "PSK"},   {"PSK125", "PSK"},
+        {"PSK250", "PSK"}, {"BPSK31", "PSK"},  {"BPSK63", "PSK"},
+        {"QPSK31", "PSK"}, {"QPSK63", "PSK"},  {"QPSK125", "PSK"},
+        {"USB", "SSB"},    {"LSB", "SSB"},     {"OLIVIA 8/500", "OLIVIA"},
+        {"JT9-1", "JT9"},  {"JT65A", "JT65"},  {"JT65B", "JT65"},
+        {"JT65C", "JT65"},
+    };
+    return submodes.value(modeText.toUpper());
+}
+
 namespace {
 
 // Appends "<TAG:n>value " in place: a record is 22 fields and a log may hold 100,000.
 void appendField(QString& line, QLatin1String tag, const QString& cell, bool dropColons) {
     QString value = asWritten(cell);
     if (dropColons && value.contains(QLatin1Char(':'))) value.remove(QLatin1Char(':'));
-    line += QLatin1Char('<');
-    line += tag;
-    line += QLatin1Char(':');
-    line += QString::number(value.size());
-    line += QLatin1Char('>');
-    line += value;
-    line += QLatin1Char(' ');
+    adif_field::appendField(line, QString(tag), value);
 }
 
 } // namespace
@@ -63,15 +89,35 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "CALL", r[colDistintivo]);
     field(line, "QSO_DATE", date);
     field(line, "TIME_ON", r[colUTC]);
-    field(line, "BAND", r[colBanda]);
-    field(line, "MODE", r[colModo]);
+    // A band ADIF has no name for (11M) goes in the program's own field; the frequency
+    // below says where it was for every other reader.
+    const QString& band = r[colBanda];
+    if (isAdifBand(band) || band.isEmpty())
+        field(line, "BAND", band);
+    else
+        field(line, "APP_ZELRIDEVAV_BAND", band);
+    // A mode ADIF knows as a submode goes as its mode with the submode, as ADIF readers
+    // expect; our own import takes the submode back as the mode.
+    const QString parentMode = adifModeOfSubmode(r[colModo]);
+    if (parentMode.isEmpty()) {
+        field(line, "MODE", r[colModo]);
+    } else {
+        field(line, "MODE", parentMode);
+        field(line, "SUBMODE", r[colModo]);
+    }
     field(line, "RST_SENT", r[colRSTEnviado]);
     field(line, "RST_RCVD", r[colRSTRecibido]);
     field(line, "STATION_CALLSIGN", stationCall);
     field(line, "OPERATOR", r[colOperador]);
     field(line, "QSL_SENT", r[colQSLEnviada]);
     field(line, "QSL_RCVD", r[colQSLRecibida]);
-    field(line, "QSL_SENT_VIA", qslRouteToAdif(r[colQSLVia]));
+    // QSL_SENT_VIA takes ADIF's codes only; another route keeps its text in the
+    // program's own field, so that our import brings it back.
+    const QString via = qslRouteToAdif(r[colQSLVia]);
+    if (isAdifQslVia(via))
+        field(line, "QSL_SENT_VIA", via);
+    else if (!via.isEmpty())
+        field(line, "APP_ZELRIDEVAV_QSL_SENT_VIA", via);
     field(line, "EQSL_QSL_RCVD", r[colEQSLRecibida]);
     field(line, "EQSL_QSL_SENT", r[colEQSLEnviada]);
     field(line, "NAME", r[colNombre]);
@@ -82,19 +128,29 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "EMAIL", r[colEmail]);
     field(line, "QSL_VIA", r[colQSLInfo]);
     field(line, "COMMENT", r[colComentarios]);
-    // The frequency keeps its text as the band places the point.
-    appendField(line, QLatin1String("FREQ"), FormatRigFreq(r[colBanda], r[colFrecuencia]), false);
+    // The frequency keeps its text as the band places the point; a QSO without one has
+    // no FREQ field rather than a frequency of 0.
+    const QString& freq = r[colFrecuencia];
+    if (std::any_of(freq.cbegin(), freq.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        appendField(line, QLatin1String("FREQ"), FormatRigFreq(band, freq), false);
     line += QLatin1String("<EOR>");
     return line;
 }
 
 QStringList adifExportLines(const LogGrid& grid, const ExportRows& rows, const AdifExportHeader& header) {
     QStringList lines;
-    lines.reserve(4 + std::max(0, rows.last - rows.first + 1));
+    lines.reserve(5 + std::max(0, rows.last - rows.first + 1));
     lines << QStringLiteral("ADIF Creado por ZEL Ridevav") + header.versionText
           << QStringLiteral("ZEL Ridevav - https://zel-ridevav.example.org/ - zel-ridevav@example.org")
-          << QStringLiteral("Log de ") + header.logCall + QStringLiteral(" exportado ") + header.createdAt
-          << QStringLiteral("<EOH>");
+          << QStringLiteral("Log de ") + header.logCall + QStringLiteral(" exportado ") + header.createdAt;
+    QString fields;
+    adif_field::appendField(fields, u"ADIF_VER", u"3.1.4");
+    adif_field::appendField(fields, u"PROGRAMID", u"ZEL Ridevav");
+    adif_field::appendField(fields, u"PROGRAMVERSION", header.versionText.trimmed());
+    if (header.createdUtc.isValid())
+        adif_field::appendField(fields, u"CREATED_TIMESTAMP",
+                                header.createdUtc.toUTC().toString(QStringLiteral("yyyyMMdd HHmmss")));
+    lines << fields << QStringLiteral("<EOH>");
     for (int r = rows.first; r <= rows.last; ++r)
         lines << adifRecordLine(grid, r, header.stationCall);
     return lines;

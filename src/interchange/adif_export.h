@@ -1,5 +1,6 @@
 #pragma once
 // ADIF text of the open log, one record per line.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -9,16 +10,25 @@ class LogGrid;
 struct ExportRows;
 
 struct AdifExportHeader {
-    QString versionText; // `GetAppVersion`, leading blank included
-    QString logCall;     // the log's callsign (header line 2)
-    QString createdAt;   // local date and time as the user reads it
-    QString stationCall; // STATION_CALLSIGN of every record
+    QString versionText;  // `GetAppVersion`, leading blank included
+    QString logCall;      // the log's callsign (header line 2)
+    QString createdAt;    // local date and time as the user reads it
+    QString stationCall;  // STATION_CALLSIGN of every record
+    QDateTime createdUtc; // CREATED_TIMESTAMP; left out when not valid
 };
 
-// "<TAG:n>value " with n the value's length in characters.
+// "<TAG:n>value " with n the length of the value as written (Windows-1252: a character
+// the code page lacks is one "?").
 QString adifField(const QString& tag, const QString& value);
 // QSL route as an ADIF QSL_SENT_VIA code ("Directa" -> "D" ...); other texts unchanged.
 QString qslRouteToAdif(const QString& route);
+// True for a QSL_SENT_VIA value of ADIF's enumeration (B, D, E, M).
+bool isAdifQslVia(const QString& code);
+// True for a band of ADIF's enumeration ("20M", "70CM"; not "11M").
+bool isAdifBand(const QString& band);
+// The ADIF mode of a mode ADIF defines as a submode ("FT4" -> "MFSK", "PSK31" -> "PSK",
+// "USB" -> "SSB"); empty for a mode that is a mode of its own.
+QString adifModeOfSubmode(const QString& mode);
 
 QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall);
 QStringList adifExportLines(const LogGrid& grid, const ExportRows& rows, const AdifExportHeader& header);

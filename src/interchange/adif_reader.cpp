@@ -1,13 +1,19 @@
 #include "interchange/adif_reader.h"
 
+#include "logbook/band_plan.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <cstring>
 
 namespace zel {
 
 namespace {
 
+// What a value may hold. Free text takes "<", ">" and line breaks replaced, since a cell
+// cannot hold them; the other fields are refused with them, as a broken record.
 enum class Check { LtGtColon, LtGt, None };
 
 struct FieldRule {
@@ -15,96 +21,83 @@ struct FieldRule {
     bool required;
     const char* defaultValue;
     Check check;
-    int column;
+    bool freeText;
+    int column; // -1: not a preview column of its own
 };
 
-// In the order their checks run; the first failure names the record's error.
-const FieldRule kRules[] = {
-    {"CALL", true, "", Check::LtGtColon, pvIndicativo},
-    {"MODE", true, "", Check::LtGt, pvModo},
-    {"QSO_DATE", true, "", Check::LtGt, pvFecha},
-    {"RST_RCVD", false, "", Check::LtGtColon, pvRstRecibido},
-    {"RST_SENT", false, "", Check::LtGtColon, pvRstEnviado},
-    {"TIME_ON", false, "000000", Check::LtGtColon, pvUtc},
-    {"BAND", true, "", Check::LtGtColon, pvBanda},
-    {"OPERATOR", false, "", Check::LtGtColon, pvOperador},
-    {"QSL_SENT", false, "N", Check::LtGtColon, pvQslEnviada},
-    {"QSL_RCVD", false, "N", Check::LtGtColon, pvQslRecibida},
-    {"QSL_SENT_VIA", false, "", Check::LtGtColon, pvQslModo},
-    {"EQSL_QSL_RCVD", false, "N", Check::LtGtColon, pvEqslRecibida},
-    {"EQSL_QSL_SENT", false, "N", Check::LtGtColon, pvEqslEnviada},
-    {"NAME", false, "", Check::LtGtColon, pvNombre},
-    {"ADDRESS", false, "", Check::LtGt, pvDireccion},
-    {"COUNTRY", false, "", Check::LtGt, pvPais},
-    {"GRIDSQUARE", false, "", Check::LtGtColon, pvLocator},
-    {"EMAIL", false, "", Check::LtGtColon, pvEmail},
-    {"QSL_VIA", false, "", Check::None, pvQslInfo},
-    {"COMMENT", false, "", Check::LtGt, pvComentarios},
-    {"FREQ", false, "", Check::LtGtColon, pvFrecuencia},
+// In the order their checks run; the first failure names the record's error. Indexed
+// by AdifTag.
+constexpr FieldRule kRules[kAdifTagCount] = {
+    {"CALL", true, "", Check::LtGtColon, false, pvIndicativo},
+    {"MODE", true, "", Check::LtGt, false, pvModo},
+    {"QSO_DATE", true, "", Check::LtGt, false, pvFecha},
+    {"RST_RCVD", false, "", Check::LtGtColon, false, pvRstRecibido},
+    {"RST_SENT", false, "", Check::LtGtColon, false, pvRstEnviado},
+    {"TIME_ON", false, "000000", Check::LtGtColon, false, pvUtc},
+    {"BAND", true, "", Check::LtGtColon, false, pvBanda},
+    {"OPERATOR", false, "", Check::LtGtColon, false, pvOperador},
+    {"QSL_SENT", false, "N", Check::LtGtColon, false, pvQslEnviada},
+    {"QSL_RCVD", false, "N", Check::LtGtColon, false, pvQslRecibida},
+    {"QSL_SENT_VIA", false, "", Check::LtGtColon, false, pvQslModo},
+    {"EQSL_QSL_RCVD", false, "N", Check::LtGtColon, false, pvEqslRecibida},
+    {"EQSL_QSL_SENT", false, "N", Check::LtGtColon, false, pvEqslEnviada},
+    {"NAME", false, "", Check::LtGtColon, true, pvNombre},
+    {"ADDRESS", false, "", Check::LtGt, true, pvDireccion},
+    {"COUNTRY", false, "", Check::LtGt, true, pvPais},
+    {"GRIDSQUARE", false, "", Check::LtGtColon, false, pvLocator},
+    {"EMAIL", false, "", Check::LtGtColon, false, pvEmail},
+    {"QSL_VIA", false, "", Check::None, true, pvQslInfo},
+    {"COMMENT", false, "", Check::LtGt, true, pvComentarios},
+    {"FREQ", false, "", Check::LtGtColon, false, pvFrecuencia},
+    {"SUBMODE", false, "", Check::LtGt, false, -1},
+    {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGtColon, false, -1},
+    {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGtColon, true, -1},
 };
 
-bool passes(const QString& value, Check check) {
-    if (check == Check::None) return true;
-    for (QChar c : value) {
-        if (c == u'<' || c == u'>' || (check == Check::LtGtColon && c == u':')) return false;
-    }
-    return true;
+inline char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
 }
 
-bool allDigits(const QString& s) {
+// Tags by length and first letter, so a field of another name costs a look or two.
+struct TagIndex {
+    static constexpr int kMaxLength = 32;
+    static constexpr int kPerLength = 6;
+    signed char byLength[kMaxLength + 1][kPerLength];
+    constexpr TagIndex() : byLength{} {
+        for (auto& row : byLength)
+            for (auto& slot : row)
+                slot = -1;
+        for (int i = 0; i < kAdifTagCount; ++i) {
+            int len = 0;
+            while (kRules[i].tag[len])
+                ++len;
+            for (auto& slot : byLength[len]) {
+                if (slot < 0) {
+                    slot = static_cast<signed char>(i);
+                    break;
+                }
+            }
+        }
+    }
+};
+constexpr TagIndex kTagIndex;
+
+int tagIndex(QByteArrayView tag) {
+    if (tag.size() > TagIndex::kMaxLength || tag.isEmpty()) return -1;
+    const char first = upper(tag[0]);
+    for (signed char i : kTagIndex.byLength[tag.size()]) {
+        if (i < 0) return -1;
+        if (kRules[i].tag[0] == first && adif_field::tagIs(tag, kRules[i].tag)) return i;
+    }
+    return -1;
+}
+
+bool allDigits(QStringView s) {
     if (s.isEmpty()) return false;
     for (QChar c : s) {
         if (c < u'0' || c > u'9') return false;
     }
     return true;
-}
-
-enum class FieldRead { Absent, Ok, Bad };
-
-// Where "<TAG:" first occurs in a record, for every tag read, in one pass over its "<"s:
-// the same first occurrence a search per tag would find.
-void locateTags(const QString& record, qsizetype* at) {
-    for (int i = 0; i < int(std::size(kRules)); ++i)
-        at[i] = -1;
-    int left = int(std::size(kRules));
-    const QChar* data = record.constData();
-    const qsizetype size = record.size();
-    for (qsizetype p = record.indexOf(QLatin1Char('<')); p >= 0 && left > 0;
-         p = record.indexOf(QLatin1Char('<'), p + 1)) {
-        qsizetype colon = p + 1;
-        while (colon < size && colon - p <= 20 && data[colon] != u':' && data[colon] != u'<')
-            ++colon;
-        if (colon >= size || data[colon] != u':') continue;
-        const QStringView name(data + p + 1, colon - p - 1);
-        for (int i = 0; i < int(std::size(kRules)); ++i) {
-            if (at[i] < 0 && name == QLatin1String(kRules[i].tag)) {
-                at[i] = p;
-                --left;
-                break;
-            }
-        }
-    }
-}
-
-// "<TAG:len>" or "<TAG:len:T>" (the type indicator of ADIF is accepted and ignored). The
-// value must lie inside the record: a length that runs past its end is an error, never a
-// read beyond it.
-FieldRead readField(const QString& record, qsizetype at, qsizetype tagSize, QString* value) {
-    if (at < 0) return FieldRead::Absent;
-    const qsizetype headerStart = at + tagSize + 2;
-    const qsizetype close = record.indexOf(QLatin1Char('>'), headerStart);
-    if (close < 0) return FieldRead::Bad;
-    const QStringView header = QStringView(record).mid(headerStart, close - headerStart);
-    const qsizetype colon = header.indexOf(QLatin1Char(':'));
-    const QStringView lengthText = colon < 0 ? header : header.left(colon);
-    if (lengthText.isEmpty() || lengthText.size() > 9) return FieldRead::Bad;
-    for (QChar c : lengthText) {
-        if (c < u'0' || c > u'9') return FieldRead::Bad;
-    }
-    const qsizetype length = lengthText.toLongLong();
-    if (close + 1 + length > record.size()) return FieldRead::Bad;
-    *value = record.mid(close + 1, length);
-    return FieldRead::Ok;
 }
 
 QString qslRouteFromAdif(const QString& code) {
@@ -115,72 +108,390 @@ QString qslRouteFromAdif(const QString& code) {
     return code;
 }
 
+// Line breaks and other control characters a cell cannot hold: the comment keeps a
+// break as backslash + "n", as the log stores it; elsewhere it becomes a blank.
+bool dropControls(QString& v, bool comment) {
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(v.cbegin(), v.cend(), isControl)) return false;
+    QString out;
+    out.reserve(v.size() + 8);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n') ++i;
+            out += comment ? QStringLiteral("\\n") : QStringLiteral(" ");
+        } else if (c == u'\t') {
+            out += QLatin1Char(' ');
+        } else if (!isControl(c)) {
+            out += c;
+        }
+    }
+    v = out;
+    return true;
+}
+
+// Where each line holding "<EOR>" is: the count the progress bar runs to.
+int linesWithEor(QByteArrayView b) {
+    int found = 0;
+    qsizetype lastCountedLineEnd = -1; // "\n" that ends the last line counted
+    const char* data = b.data();
+    const qsizetype n = b.size();
+    for (qsizetype p = 0; p + 5 <= n;) {
+        const void* lt = std::memchr(data + p, '<', size_t(n - p));
+        if (!lt) break;
+        const qsizetype at = static_cast<const char*>(lt) - data;
+        if (at + 5 <= n && upper(data[at + 1]) == 'E' && upper(data[at + 2]) == 'O' &&
+            upper(data[at + 3]) == 'R' && data[at + 4] == '>') {
+            if (at > lastCountedLineEnd) {
+                ++found;
+                const void* nl = std::memchr(data + at, '\n', size_t(n - at));
+                lastCountedLineEnd = nl ? static_cast<const char*>(nl) - data : n;
+            }
+            p = at + 5;
+        } else {
+            p = at + 1;
+        }
+    }
+    return found;
+}
+
+qsizetype findMarker(QByteArrayView b, const char* upperMarker, qsizetype from) {
+    const qsizetype len = qsizetype(std::strlen(upperMarker));
+    const char* data = b.data();
+    for (qsizetype p = from; p + len <= b.size();) {
+        const void* lt = std::memchr(data + p, '<', size_t(b.size() - p));
+        if (!lt) return -1;
+        const qsizetype at = static_cast<const char*>(lt) - data;
+        if (at + len <= b.size() && adif_field::tagIs(b.sliced(at, len), upperMarker)) return at;
+        p = at + 1;
+    }
+    return -1;
+}
+
+// One record from `from`: its fields, where the next record starts, and the loose ends
+// met. `error` holds the field at fault when it could not be read.
+struct RecordRead {
+    enum class Outcome { Record, Error, End } outcome = Outcome::End;
+    AdifRecordSpans spans;
+    qsizetype next = 0;
+    int looseEnds = 0;
+    QByteArrayView errorTag;
+    qsizetype errorAt = 0;
+    int fields = 0; // every field met, read or not
+};
+
+RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUnit unit) {
+    RecordRead r;
+    adif_field::FieldReader reader(bytes, unit, from);
+    reader.setRecordBound(true);
+    adif_field::Field f;
+    for (;;) {
+        const adif_field::FieldReader::Step s = reader.next(&f);
+        if (s == adif_field::FieldReader::Step::End) {
+            r.outcome = RecordRead::Outcome::End;
+            return r;
+        }
+        if (s == adif_field::FieldReader::Step::Error) {
+            r.outcome = RecordRead::Outcome::Error;
+            r.errorTag = reader.errorTag();
+            r.errorAt = reader.errorAt();
+            r.looseEnds = reader.looseEnds();
+            return r;
+        }
+        if (f.marker) {
+            if (adif_field::tagIs(f.tag, "EOR")) {
+                r.outcome = RecordRead::Outcome::Record;
+                r.next = reader.position();
+                r.looseEnds = reader.looseEnds();
+                return r;
+            }
+            continue; // <EOH> again, or a <word> of free text
+        }
+        ++r.fields;
+        const int i = tagIndex(f.tag);
+        if (i >= 0 && !r.spans.present[i]) {
+            r.spans.present[i] = true;
+            r.spans.value[i] = f.value;
+        }
+    }
+}
+
+AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool utf8, bool retryInChars) {
+    AdifReadResult out;
+    out.utf8 = utf8;
+    out.found = linesWithEor(bytes);
+    QString failed;
+    QStringList changed;
+    AdifValueCache cache;
+    AdifScanCallbacks cb;
+    int ordinal = 0;
+    cb.onRecord = [&](const AdifRecordSpans& spans) {
+        ++ordinal;
+        changed.clear();
+        if (auto row = adifRow(spans, utf8, &failed, &changed, &cache)) {
+            if (!changed.isEmpty())
+                out.changes << QStringLiteral("QSO ") + QString::number(ordinal) + QStringLiteral(" (") +
+                                   row->at(pvIndicativo) + QStringLiteral("): ") +
+                                   changed.join(QStringLiteral(", "));
+            out.rows.append(std::move(*row));
+        } else {
+            out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(ordinal) +
+                                  QStringLiteral(" campo ") + failed +
+                                  QStringLiteral(", este contacto no se procesa.");
+        }
+    };
+    cb.onError = [&](int, QByteArrayView tag) {
+        ++ordinal;
+        out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(ordinal) +
+                              QStringLiteral(" campo ") + QString::fromLatin1(tag).toUpper() +
+                              QStringLiteral(", este contacto no se procesa.");
+    };
+    out.records = scanAdif(bytes, unit, retryInChars, cb);
+    return out;
+}
+
 } // namespace
 
-std::optional<PreviewRow> parseAdifRecord(const QString& record, QString* failedTag) {
+int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChars,
+             const AdifScanCallbacks& cb) {
+    const qsizetype eoh = findMarker(bytes, "<EOH>", 0);
+    qsizetype pos = eoh < 0 ? 0 : eoh + 5;
+    int records = 0;
+    while (pos < bytes.size()) {
+        RecordRead r = readRecord(bytes, pos, unit);
+        // A UTF-8 record counted in characters by its writer reads badly counted in
+        // bytes; it is read again the other way and kept when that reads better.
+        if (retryInChars && (r.outcome == RecordRead::Outcome::Error ||
+                             (r.outcome == RecordRead::Outcome::Record && r.looseEnds > 0 &&
+                              adif_field::hasNonAscii(bytes.sliced(pos, r.next - pos))))) {
+            RecordRead again = readRecord(bytes, pos, adif_field::LengthUnit::Utf8Chars);
+            if (again.outcome == RecordRead::Outcome::Record &&
+                (r.outcome != RecordRead::Outcome::Record || again.looseEnds < r.looseEnds))
+                r = again;
+        }
+        if (r.outcome == RecordRead::Outcome::End) break;
+        // An "<EOR>" with no field before it is no record (text after a refused one).
+        if (r.outcome == RecordRead::Outcome::Record && r.fields == 0) {
+            pos = r.next;
+            continue;
+        }
+        ++records;
+        if (r.outcome == RecordRead::Outcome::Record) {
+            if (cb.onRecord) cb.onRecord(r.spans);
+            pos = r.next;
+            continue;
+        }
+        // The record ends at its "<EOR>"; the next one is read from there.
+        const qsizetype eor = findMarker(bytes, "<EOR>", r.errorAt);
+        if (eor < 0) {
+            --records; // a last record without "<EOR>" is not read
+            break;
+        }
+        if (cb.onError) cb.onError(records, r.errorTag);
+        pos = eor + 5;
+    }
+    return records;
+}
+
+const QString* AdifValueCache::find(int tag, QByteArrayView bytes) const {
+    const Slots& s = slots_[tag];
+    for (int i = 0; i < s.used; ++i) {
+        if (s.key[i].size() == bytes.size() &&
+            std::memcmp(s.key[i].data(), bytes.data(), size_t(bytes.size())) == 0)
+            return &s.value[i];
+    }
+    return nullptr;
+}
+
+void AdifValueCache::keep(int tag, QByteArrayView bytes, const QString& value) {
+    Slots& s = slots_[tag];
+    if (s.used < kSlots) {
+        s.key[s.used] = bytes;
+        s.value[s.used] = value;
+        ++s.used;
+    }
+}
+
+namespace {
+
+// Fields whose values repeat across a log: worth sharing.
+bool repeats(int tag) {
+    switch (tag) {
+    case tagMode:
+    case tagSubmode:
+    case tagBand:
+    case tagOwnBand:
+    case tagRstRcvd:
+    case tagRstSent:
+    case tagOperator:
+    case tagQslSent:
+    case tagQslRcvd:
+    case tagQslSentVia:
+    case tagEqslQslRcvd:
+    case tagEqslQslSent:
+    case tagCountry:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
+                                  QStringList* changedTags, AdifValueCache* cache) {
+    static const QString kSi = QStringLiteral("SI");
     PreviewRow row(pvFrecuencia + 1);
-    row[pvImportar] = QStringLiteral("SI");
-    qsizetype at[std::size(kRules)];
-    locateTags(record, at);
-    for (int i = 0; i < int(std::size(kRules)); ++i) {
+    row[pvImportar] = kSi;
+    QString values[kAdifTagCount];
+    bool present[kAdifTagCount];
+    for (int i = 0; i < kAdifTagCount; ++i) {
+        present[i] = spans.present[i];
+        if (!present[i]) continue;
+        const bool shared = cache && repeats(i);
+        if (shared) {
+            if (const QString* held = cache->find(i, spans.value[i])) {
+                values[i] = *held;
+                continue;
+            }
+        }
+        // Cut by the declared length first (the span), upper-case after: "Strauß" is
+        // "STRAUSS", longer than its length, and stays whole.
+        values[i] = adif_field::decode(spans.value[i], utf8).toUpper();
+        if (dropControls(values[i], i == tagComment)) {
+            if (changedTags) changedTags->append(QString::fromLatin1(kRules[i].tag));
+        } else if (shared) {
+            cache->keep(i, spans.value[i], values[i]);
+        }
+    }
+    // SUBMODE names the mode more exactly than MODE (MFSK + FT4 is FT4).
+    if (present[tagSubmode] && !values[tagSubmode].isEmpty()) {
+        values[tagMode] = values[tagSubmode];
+        present[tagMode] = true;
+    }
+    // A band ADIF has no name for travels in the program's own field; a record with a
+    // frequency and no band takes the band of the frequency.
+    if (!present[tagBand] || values[tagBand].isEmpty()) {
+        if (present[tagOwnBand] && !values[tagOwnBand].isEmpty()) {
+            values[tagBand] = values[tagOwnBand];
+            present[tagBand] = true;
+        } else if (present[tagFreq]) {
+            if (const auto mhz = parseFrequencyMHz(values[tagFreq])) {
+                const QString band = bandFromFrequencyMHz(*mhz);
+                if (!band.isEmpty()) {
+                    values[tagBand] = band;
+                    present[tagBand] = true;
+                }
+            }
+        }
+    }
+    if (!present[tagQslSentVia] && present[tagOwnQslSentVia]) {
+        values[tagQslSentVia] = values[tagOwnQslSentVia];
+        present[tagQslSentVia] = true;
+    }
+    for (int i = 0; i <= tagFreq; ++i) {
         const FieldRule& rule = kRules[i];
-        const QString tag = QLatin1String(rule.tag);
-        QString value;
-        const FieldRead read = readField(record, at[i], tag.size(), &value);
-        bool ok = read != FieldRead::Bad && (read == FieldRead::Ok || !rule.required);
-        if (read == FieldRead::Absent)
-            value = QLatin1String(rule.defaultValue);
-        else if (ok)
-            ok = passes(value, rule.check);
-        if (ok && rule.column == pvFecha) {
+        QString& value = values[i];
+        bool ok = present[i] || !rule.required;
+        if (!present[i]) {
+            static const QString kN = QStringLiteral("N"), kMidnight = QStringLiteral("000000");
+            value = rule.defaultValue[0] == 0 ? QString() : rule.defaultValue[0] == 'N' ? kN : kMidnight;
+        } else if (rule.check != Check::None || rule.freeText) {
+            // Read without writing, so that a shared value is not copied.
+            bool angle = false;
+            for (QChar c : std::as_const(value)) {
+                if (c == u'<' || c == u'>')
+                    angle = true;
+                else if (c == u':' && rule.check == Check::LtGtColon)
+                    ok = false;
+            }
+            if (angle && !rule.freeText) ok = false;
+            if (angle && ok) {
+                value.replace(u'<', u'(').replace(u'>', u')');
+                if (changedTags && !changedTags->contains(QLatin1String(rule.tag)))
+                    changedTags->append(QString::fromLatin1(rule.tag));
+            }
+        }
+        if (ok && i == tagQsoDate) {
             // A date the log could not stamp is refused here, where the user sees why.
             ok = value.size() == 8 && allDigits(value);
-            if (ok)
-                value =
-                    value.mid(0, 4) + QLatin1Char('/') + value.mid(4, 2) + QLatin1Char('/') + value.mid(6, 2);
+            if (ok) {
+                // Logs run in date order: the date of the record before is usually this one.
+                if (cache && cache->lastDate.size() == 10 &&
+                    QStringView(cache->lastDate).first(4) == QStringView(value).first(4) &&
+                    QStringView(cache->lastDate).sliced(5, 2) == QStringView(value).sliced(4, 2) &&
+                    QStringView(cache->lastDate).sliced(8, 2) == QStringView(value).sliced(6, 2)) {
+                    value = cache->lastDate;
+                } else {
+                    QString d(10, u'/');
+                    for (int k = 0; k < 8; ++k)
+                        d[k + (k >= 4) + (k >= 6)] = value[k];
+                    value = std::move(d);
+                    if (cache) cache->lastDate = value;
+                }
+            }
         }
-        if (ok && rule.column == pvUtc) {
+        if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
-            ok = value.size() >= 4 && allDigits(value.left(4));
-            if (ok) value = value.mid(0, 2) + QLatin1Char(':') + value.mid(2, 2);
+            ok = value.size() >= 4 && allDigits(QStringView(value).left(4));
+            if (ok) {
+                // "hhnn[ss]" becomes "hh:nn" in the same string.
+                const QChar n1 = value[2], n2 = value[3];
+                value.resize(5);
+                value[2] = u':';
+                value[3] = n1;
+                value[4] = n2;
+            }
         }
         if (!ok) {
-            if (failedTag) *failedTag = tag;
+            if (failedTag) *failedTag = QString::fromLatin1(rule.tag);
             return std::nullopt;
         }
-        if (rule.column == pvQslModo) value = qslRouteFromAdif(value);
-        row[rule.column] = value;
+        if (i == tagQslSentVia) value = qslRouteFromAdif(value);
+        row[rule.column] = std::move(value);
     }
     return row;
 }
 
-AdifReadResult parseAdif(const QString& original) {
-    const QString text = original.toUpper();
-    AdifReadResult out;
-    const QLatin1String eor("<EOR>");
-    for (qsizetype from = 0;;) {
-        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
-        const qsizetype end = nl < 0 ? text.size() : nl;
-        if (QStringView(text).mid(from, end - from).contains(eor)) ++out.found;
-        if (nl < 0) break;
-        from = nl + 1;
+std::optional<PreviewRow> parseAdifRecord(const QString& record, QString* failedTag) {
+    const QByteArray bytes = record.toUtf8() + "<EOR>";
+    const RecordRead r = readRecord(bytes, 0, adif_field::LengthUnit::Utf8Chars);
+    if (r.outcome != RecordRead::Outcome::Record) {
+        if (failedTag) *failedTag = QString::fromLatin1(r.errorTag).toUpper();
+        return std::nullopt;
     }
-    qsizetype b = text.indexOf(QLatin1String("<EOH>"));
-    if (b < 0) b = 0;
-    qsizetype e = text.indexOf(eor, b);
-    while (e >= 0) {
-        ++out.records;
-        QString failed;
-        if (auto row = parseAdifRecord(text.mid(b, e - b), &failed))
-            out.rows.append(std::move(*row));
-        else
-            out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(out.records) +
-                                  QStringLiteral(" campo ") + failed +
-                                  QStringLiteral(", este contacto no se procesa.");
-        b = e + eor.size();
-        e = text.indexOf(eor, b);
+    return adifRow(r.spans, true, failedTag);
+}
+
+AdifReadResult parseAdif(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return collect(bytes, adif_field::LengthUnit::Utf8Chars, true, false);
+}
+
+AdifReadResult parseAdifBytes(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return collect(bytes.sliced(3), adif_field::LengthUnit::Bytes, true, true);
+    const bool utf8 = adif_field::isUtf8(bytes);
+    return collect(bytes, adif_field::LengthUnit::Bytes, utf8, utf8 && adif_field::hasNonAscii(bytes));
+}
+
+Result<AdifReadResult> readAdifFile(const QString& path) {
+    QFile f(path);
+    const auto failure = [&] {
+        return Result<AdifReadResult>::failure(QStringLiteral("No se puede leer el fichero ") + path +
+                                               QStringLiteral(": ") + f.errorString());
+    };
+    if (!f.open(QIODevice::ReadOnly)) return failure();
+    if (f.size() == 0) return parseAdifBytes({});
+    // Mapped, the file is parsed where it lies; a file that cannot be mapped is read.
+    if (uchar* map = f.map(0, f.size())) {
+        AdifReadResult r = parseAdifBytes(QByteArrayView(reinterpret_cast<const char*>(map), f.size()));
+        f.unmap(map);
+        return r;
     }
-    return out;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return failure();
+    return parseAdifBytes(bytes);
 }
 
 ImportFileText readImportFile(const QString& path) {
@@ -201,6 +512,28 @@ ImportFileText readImportFile(const QString& path) {
         bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : text::decodeUtf8OrCp1252(bytes);
     out.ok = true;
     return out;
+}
+
+QString importSummaryText(const ImportSummary& s) {
+    const int shown = 5;
+    QString text = QStringLiteral("Importación terminada.\n") + QStringLiteral("Registros leídos: ") +
+                   QString::number(s.read) + QStringLiteral("\nAñadidos al log: ") +
+                   QString::number(s.added) + QStringLiteral("\nDuplicados no importados: ") +
+                   QString::number(s.duplicates) + QStringLiteral("\nRechazados: ") +
+                   QString::number(s.refused.size()) + QStringLiteral("\nModificados: ") +
+                   QString::number(s.changed.size());
+    const auto list = [&](const QString& title, const QStringList& lines) {
+        if (lines.isEmpty()) return;
+        text += QStringLiteral("\n\n") + title + QStringLiteral(":\n") +
+                lines.mid(0, shown).join(QLatin1Char('\n'));
+        if (lines.size() > shown)
+            text +=
+                QStringLiteral("\n... y ") + QString::number(lines.size() - shown) + QStringLiteral(" más.");
+    };
+    list(QStringLiteral("Primeros rechazados"), s.refused);
+    list(QStringLiteral("Modificados (\"<\" y \">\" cambiados por paréntesis, saltos de línea por blancos)"),
+         s.changed);
+    return text;
 }
 
 } // namespace zel

@@ -1,10 +1,16 @@
 #pragma once
 // Reads the ADIF records of a file into preview rows. The fields read are those the
-// export writes (STATION_CALLSIGN aside); other fields are ignored.
+// export writes (STATION_CALLSIGN aside), SUBMODE, and the program's own band field;
+// other fields are passed over by their lengths.
+#include "interchange/adif_field.h"
 #include "interchange/import_preview.h"
+#include "platform/result.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace zel {
 
@@ -13,14 +19,93 @@ struct AdifReadResult {
     int found = 0;          // lines holding "<EOR>"
     int records = 0;        // records read (accepted and rejected)
     QStringList rejections; // one Spanish line per rejected record
+    // One Spanish line per accepted record whose values had characters the log cannot
+    // hold ("<", ">", line breaks), replaced so that the QSO is not lost.
+    QStringList changes;
+    bool utf8 = false; // values read as UTF-8 (else Windows-1252)
 };
 
-// One record's text (between "<EOH>" or the previous "<EOR>" and its "<EOR>"), already in
-// upper case. Returns the row, or the tag of the first failing field in `failedTag`.
+// The fields of one record as views into the file's bytes, first occurrence of each.
+enum AdifTag {
+    tagCall,
+    tagMode,
+    tagQsoDate,
+    tagRstRcvd,
+    tagRstSent,
+    tagTimeOn,
+    tagBand,
+    tagOperator,
+    tagQslSent,
+    tagQslRcvd,
+    tagQslSentVia,
+    tagEqslQslRcvd,
+    tagEqslQslSent,
+    tagName,
+    tagAddress,
+    tagCountry,
+    tagGridsquare,
+    tagEmail,
+    tagQslVia,
+    tagComment,
+    tagFreq,
+    tagSubmode,
+    tagOwnBand,       // APP_ZELRIDEVAV_BAND: a band ADIF has no name for (11M)
+    tagOwnQslSentVia, // APP_ZELRIDEVAV_QSL_SENT_VIA: a QSL route ADIF has no code for
+    kAdifTagCount
+};
+struct AdifRecordSpans {
+    QByteArrayView value[kAdifTagCount];
+    bool present[kAdifTagCount] = {};
+};
+
+// Walks the records of `bytes` (from the first "<EOH>", else from the start) without
+// building anything: `onRecord` gets each record's fields, `onError` each record that
+// could not be read (its ordinal, the field at fault). Returns the records seen.
+struct AdifScanCallbacks {
+    std::function<void(const AdifRecordSpans&)> onRecord;
+    std::function<void(int ordinal, QByteArrayView tag)> onError;
+};
+int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChars,
+             const AdifScanCallbacks& cb);
+
+// Values that repeat from record to record (bands, modes, reports, flags) decoded once
+// and shared, so that 100,000 records do not hold 100,000 copies of "20M".
+class AdifValueCache {
+  public:
+    // The decoded, upper-cased value of `bytes` for tag `tag`, when it is held.
+    const QString* find(int tag, QByteArrayView bytes) const;
+    void keep(int tag, QByteArrayView bytes, const QString& value);
+    QString lastDate; // "yyyy/mm/dd" of the record before
+
+  private:
+    static constexpr int kSlots = 16;
+    struct Slots {
+        QByteArrayView key[kSlots];
+        QString value[kSlots];
+        int used = 0;
+    };
+    Slots slots_[kAdifTagCount];
+};
+
+// A record's fields as a preview row: cut by the declared length, then upper-cased and
+// checked. nullopt with `failedTag` set when the record is refused; `changedTags` lists
+// the fields whose characters were replaced. `cache` must not outlive the bytes the
+// spans point into.
+std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
+                                  QStringList* changedTags = nullptr, AdifValueCache* cache = nullptr);
+
+// One record's text (between "<EOH>" or the previous "<EOR>" and its "<EOR>"), lengths
+// counted in its characters. Returns the row, or the tag of the first failing field.
 std::optional<PreviewRow> parseAdifRecord(const QString& record, QString* failedTag);
 
-// The whole text of a file; it is taken in upper case.
+// A text whose lengths count its characters.
 AdifReadResult parseAdif(const QString& text);
+// A file's bytes: UTF-8 when they are valid UTF-8 (a BOM is passed over), Windows-1252
+// otherwise; lengths count bytes, as ADIF says. A UTF-8 record that only reads cleanly
+// with its lengths counted in characters is read that way.
+AdifReadResult parseAdifBytes(QByteArrayView bytes);
+// The file mapped (or read) whole and parsed.
+Result<AdifReadResult> readAdifFile(const QString& path);
 
 // Text of a file for the importers: UTF-8 when it is valid UTF-8 or carries a BOM,
 // Windows-1252 otherwise.
@@ -30,5 +115,16 @@ struct ImportFileText {
     QString error; // Spanish
 };
 ImportFileText readImportFile(const QString& path);
+
+// The import's closing summary: records read, added, duplicates skipped, refused (with
+// the first reasons) and changed (with the first records).
+struct ImportSummary {
+    int read = 0;
+    int added = 0;
+    int duplicates = 0;
+    QStringList refused;
+    QStringList changed;
+};
+QString importSummaryText(const ImportSummary& s);
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #include "interchange/cabrillo_export.h"
 
 #include "interchange/export_range.h"
+#include "logbook/band_plan.h"
 #include "logbook/log_grid.h"
 
 #include <QHash>
@@ -39,17 +40,44 @@ std::optional<qint64> claimedScore(const QString& points, const QString& multipl
 
 QString cabrilloFrequencyField(const QString& band) {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("160M"), QStringLiteral(" 1800")}, {QStringLiteral("80M"), QStringLiteral(" 3500")},
-        {QStringLiteral("60M"), QStringLiteral(" 5355")},  {QStringLiteral("40M"), QStringLiteral(" 7000")},
-        {QStringLiteral("11M"), QStringLiteral("27000")},  {QStringLiteral("30M"), QStringLiteral("10000")},
-        {QStringLiteral("20M"), QStringLiteral("14000")},  {QStringLiteral("17M"), QStringLiteral("18900")},
-        {QStringLiteral("15M"), QStringLiteral("21000")},  {QStringLiteral("12M"), QStringLiteral("24900")},
-        {QStringLiteral("10M"), QStringLiteral("28000")},  {QStringLiteral("6M"), QStringLiteral("   50")},
-        {QStringLiteral("4M"), QStringLiteral("   70")},   {QStringLiteral("2M"), QStringLiteral("  144")},
+        {QStringLiteral("160M"), QStringLiteral(" 1800")},
+        {QStringLiteral("80M"), QStringLiteral(" 3500")},
+        {QStringLiteral("60M"), QStringLiteral(" 5355")},
+        {QStringLiteral("40M"), QStringLiteral(" 7000")},
+        {QStringLiteral("11M"), QStringLiteral("27000")},
+        {QStringLiteral("30M"), QStringLiteral("10000")},
+        {QStringLiteral("20M"), QStringLiteral("14000")},
+        {QStringLiteral("17M"), QStringLiteral("18900")},
+        {QStringLiteral("15M"), QStringLiteral("21000")},
+        {QStringLiteral("12M"), QStringLiteral("24900")},
+        {QStringLiteral("10M"), QStringLiteral("28000")},
+        {QStringLiteral("6M"), QStringLiteral("   50")},
+        {QStringLiteral("4M"), QStringLiteral("   70")},
+        {QStringLiteral("2M"), QStringLiteral("  144")},
+        {QStringLiteral("1.25M"), QStringLiteral("  222")},
+        {QStringLiteral("1,25M"), QStringLiteral("  222")},
         {QStringLiteral("70CM"), QStringLiteral("  432")},
+        {QStringLiteral("33CM"), QStringLiteral("  902")},
+        {QStringLiteral("23CM"), QStringLiteral(" 1.2G")},
+        {QStringLiteral("13CM"), QStringLiteral(" 2.3G")},
+        {QStringLiteral("9CM"), QStringLiteral(" 3.4G")},
+        {QStringLiteral("6CM"), QStringLiteral(" 5.7G")},
+        {QStringLiteral("3CM"), QStringLiteral("  10G")},
+        {QStringLiteral("1.5CM"), QStringLiteral("  24G")},
+        {QStringLiteral("6MM"), QStringLiteral("  47G")},
     };
     const auto it = table.constFind(band);
     return it != table.constEnd() ? *it : pad(band, 5);
+}
+
+QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz) {
+    // Cabrillo writes kHz below 30 MHz and a designator from 50 MHz up.
+    const auto mhz = parseFrequencyMHz(frequencyMHz);
+    if (mhz && *mhz > 0 && *mhz < 30 && bandFromFrequencyMHz(*mhz) == band) {
+        const QString khz = QString::number(qint64(std::llround(*mhz * 1000)));
+        return khz.size() >= 5 ? khz : QString(5 - khz.size(), QLatin1Char(' ')) + khz;
+    }
+    return cabrilloFrequencyField(band);
 }
 
 QString cabrilloModeField(int modeIndex) {
@@ -59,25 +87,75 @@ QString cabrilloModeField(int modeIndex) {
     case 2:
         return QStringLiteral("RY");
     case 3:
-        return QStringLiteral("PS");
+    case 6:
+    case 7:
+    case 8:
+        return QStringLiteral("DG");
     case 4:
         return QStringLiteral("FM");
-    case 5:
-        return QStringLiteral("AM");
     default:
         return QStringLiteral("PH");
     }
 }
 
-QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& modeField, const QString& logCall) {
+QString cabrilloModeOf(const QString& modeText) {
+    const QString mode = modeText.trimmed().toUpper();
+    if (mode.isEmpty() || mode == QLatin1String("OTRO")) return {};
+    static const QHash<QString, QString> classes = {
+        {QStringLiteral("CW"), QStringLiteral("CW")},
+        {QStringLiteral("PH"), QStringLiteral("PH")},
+        {QStringLiteral("SSB"), QStringLiteral("PH")},
+        {QStringLiteral("USB"), QStringLiteral("PH")},
+        {QStringLiteral("LSB"), QStringLiteral("PH")},
+        {QStringLiteral("AM"), QStringLiteral("PH")},
+        {QStringLiteral("DVOICE"), QStringLiteral("PH")},
+        {QStringLiteral("DIGITALVOICE"), QStringLiteral("PH")},
+        {QStringLiteral("FM"), QStringLiteral("FM")},
+        {QStringLiteral("RY"), QStringLiteral("RY")},
+        {QStringLiteral("RTTY"), QStringLiteral("RY")},
+        {QStringLiteral("DG"), QStringLiteral("DG")},
+    };
+    const auto it = classes.constFind(mode);
+    if (it != classes.constEnd()) return *it;
+    // Every other mode the log holds is a data mode: PSK, FT8, FT4, ROS, SSTV, JT65...
+    return QStringLiteral("DG");
+}
+
+QString cabrilloCategoryMode(int modeIndex) {
+    switch (modeIndex) {
+    case 1:
+        return QStringLiteral("CW");
+    case 2:
+        return QStringLiteral("RTTY");
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+        return QStringLiteral("DIGI");
+    case 4:
+        return QStringLiteral("FM");
+    case 9:
+        return QStringLiteral("MIXED");
+    default:
+        return QStringLiteral("SSB");
+    }
+}
+
+QString cabrilloCategoryStation(const QString& choice) {
+    return choice == QLatin1String("EXPEDICION") ? QStringLiteral("EXPEDITION") : choice;
+}
+
+QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& fallbackMode, const QString& logCall) {
     const LogRow& r = grid.row(row);
     QString date = r[colFecha];
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
     QString time = r[colUTC];
     time.remove(QLatin1Char(':'));
-    return QStringLiteral("QSO: ") + cabrilloFrequencyField(r[colBanda]) + QLatin1Char(' ') + modeField +
-           QLatin1Char(' ') + date + QLatin1Char(' ') + time + QLatin1Char(' ') + pad(logCall, 13) +
-           QLatin1Char(' ') + pad(r[colRSTEnviado], 11) + pad(r[colDistintivo], 14) +
+    QString mode = cabrilloModeOf(r[colModo]);
+    if (mode.isEmpty()) mode = fallbackMode;
+    return QStringLiteral("QSO: ") + cabrilloFrequencyField(r[colBanda], r[colFrecuencia]) +
+           QLatin1Char(' ') + mode + QLatin1Char(' ') + date + QLatin1Char(' ') + time + QLatin1Char(' ') +
+           pad(logCall, 13) + QLatin1Char(' ') + pad(r[colRSTEnviado], 11) + pad(r[colDistintivo], 14) +
            pad(r[colRSTRecibido], 9);
 }
 
@@ -94,10 +172,10 @@ CabrilloExportResult cabrilloExport(const LogGrid& grid, const ExportRows& rows,
                  (opt.multiOperator ? QStringLiteral("MULTI-OP") : QStringLiteral("SINGLE-OP"));
         const QString unused = QStringLiteral("No utilizar");
         if (opt.transmitter != unused) l << QStringLiteral("CATEGORY-TRANSMITTER: ") + opt.transmitter;
-        if (opt.station != unused) l << QStringLiteral("CATEGORY-STATION: ") + opt.station;
+        if (opt.station != unused)
+            l << QStringLiteral("CATEGORY-STATION: ") + cabrilloCategoryStation(opt.station);
         l << QStringLiteral("CATEGORY-POWER: ") + opt.power
-          << QStringLiteral("CATEGORY-MODE: ") +
-                 (opt.modeIndex == 1 ? QStringLiteral("CW") : QStringLiteral("SSB"));
+          << QStringLiteral("CATEGORY-MODE: ") + cabrilloCategoryMode(opt.modeIndex);
         const auto score = claimedScore(opt.scorePoints, opt.scoreMultipliers, opt.scoreFactor, &out.error);
         if (!score) return out;
         l << QStringLiteral("CLAIMED-SCORE: ") + QString::number(*score);

@@ -43,9 +43,21 @@ struct CabrilloExportResult {
 std::optional<qint64> claimedScore(const QString& points, const QString& multipliers, double factor,
                                    QString* error = nullptr);
 
+// The band edge (HF) or designator (50 MHz and up) of a band; other texts padded to 5.
 QString cabrilloFrequencyField(const QString& band);
+// The QSO's own frequency in kHz when the log holds one inside its band, else as above.
+QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz);
+// The window's mode choice as a QSO line mode, for QSOs whose own mode has no class.
 QString cabrilloModeField(int modeIndex);
-QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& modeField, const QString& logCall);
+// The Cabrillo class of a mode as the log holds it: CW, PH, FM, RY or DG; empty for a
+// mode it cannot place ("OTRO").
+QString cabrilloModeOf(const QString& mode);
+// CATEGORY-MODE for the window's mode choice, from Cabrillo 3's values.
+QString cabrilloCategoryMode(int modeIndex);
+// CATEGORY-STATION for the window's station choice ("EXPEDICION" is EXPEDITION).
+QString cabrilloCategoryStation(const QString& choice);
+// One QSO line; `fallbackMode` is used when the QSO's own mode has no class.
+QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& fallbackMode, const QString& logCall);
 
 CabrilloExportResult cabrilloExport(const LogGrid& grid, const ExportRows& rows,
                                     const CabrilloExportOptions& opt);

@@ -1,8 +1,10 @@
 #include "interchange/cabrillo_reader.h"
 
+#include "logbook/band_plan.h"
 #include "platform/text_codec.h"
 
 #include <QHash>
+#include <QLocale>
 
 namespace zel {
 
@@ -34,15 +36,47 @@ bool readable(const PreviewRow& row) {
 
 } // namespace
 
-QString cabrilloBandFromFrequency(const QString& frequency) {
-    static const QHash<QString, QString> bands = {
+CabrilloBand cabrilloBand(const QString& field) {
+    // Band edges and designators, as our export and Cabrillo 3 write them.
+    static const QHash<QString, QString> designators = {
         {QStringLiteral("1800"), QStringLiteral("160M")}, {QStringLiteral("3500"), QStringLiteral("80M")},
-        {QStringLiteral("5000"), QStringLiteral("60M")},  {QStringLiteral("7000"), QStringLiteral("40M")},
-        {QStringLiteral("14000"), QStringLiteral("20M")}, {QStringLiteral("21000"), QStringLiteral("15M")},
-        {QStringLiteral("28000"), QStringLiteral("10M")}, {QStringLiteral("50"), QStringLiteral("6M")},
-        {QStringLiteral("144"), QStringLiteral("2M")},    {QStringLiteral("432"), QStringLiteral("70CM")},
+        {QStringLiteral("5000"), QStringLiteral("60M")},  {QStringLiteral("5355"), QStringLiteral("60M")},
+        {QStringLiteral("7000"), QStringLiteral("40M")},  {QStringLiteral("10000"), QStringLiteral("30M")},
+        {QStringLiteral("14000"), QStringLiteral("20M")}, {QStringLiteral("18900"), QStringLiteral("17M")},
+        {QStringLiteral("21000"), QStringLiteral("15M")}, {QStringLiteral("24900"), QStringLiteral("12M")},
+        {QStringLiteral("27000"), QStringLiteral("11M")}, {QStringLiteral("28000"), QStringLiteral("10M")},
+        {QStringLiteral("50"), QStringLiteral("6M")},     {QStringLiteral("70"), QStringLiteral("4M")},
+        {QStringLiteral("144"), QStringLiteral("2M")},    {QStringLiteral("222"), QStringLiteral("1.25M")},
+        {QStringLiteral("432"), QStringLiteral("70CM")},  {QStringLiteral("902"), QStringLiteral("33CM")},
+        {QStringLiteral("1.2G"), QStringLiteral("23CM")}, {QStringLiteral("2.3G"), QStringLiteral("13CM")},
+        {QStringLiteral("3.4G"), QStringLiteral("9CM")},  {QStringLiteral("5.7G"), QStringLiteral("6CM")},
+        {QStringLiteral("10G"), QStringLiteral("3CM")},   {QStringLiteral("24G"), QStringLiteral("1.5CM")},
+        {QStringLiteral("47G"), QStringLiteral("6MM")},
     };
-    return bands.value(frequency, frequency);
+    CabrilloBand out;
+    const auto it = designators.constFind(field);
+    if (it != designators.constEnd()) {
+        out.band = *it;
+        return out;
+    }
+    bool ok = false;
+    const double khz = QLocale::c().toDouble(field, &ok);
+    const QString band = ok && khz > 0 ? bandFromFrequencyMHz(khz / 1000.0) : QString();
+    if (band.isEmpty()) {
+        out.band = field;
+        return out;
+    }
+    out.band = band;
+    // kHz to MHz by moving the point: no rounding can change the digits written.
+    QString mhz = QString::number(khz / 1000.0, 'f', 6);
+    while (mhz.endsWith(QLatin1Char('0')) && mhz.size() - mhz.indexOf(QLatin1Char('.')) > 4)
+        mhz.chop(1);
+    out.frequencyMHz = mhz;
+    return out;
+}
+
+QString cabrilloBandFromFrequency(const QString& frequency) {
+    return cabrilloBand(frequency).band;
 }
 
 QString cabrilloModeName(const QString& mode) {
@@ -53,9 +87,11 @@ QString cabrilloModeName(const QString& mode) {
 }
 
 PreviewRow parseCabrilloQsoLine(const QString& line) {
-    PreviewRow row(pvOperador + 1);
+    PreviewRow row(pvFrecuencia + 1);
     row[pvImportar] = QStringLiteral("SI");
-    row[pvBanda] = cabrilloBandFromFrequency(withoutBlanks(cut(line, 6, 10)));
+    const CabrilloBand band = cabrilloBand(withoutBlanks(cut(line, 6, 10)));
+    row[pvBanda] = band.band;
+    row[pvFrecuencia] = band.frequencyMHz;
     row[pvModo] = cabrilloModeName(withoutBlanks(cut(line, 12, 13)));
     row[pvFecha] = cut(line, 15, 24).replace(QLatin1Char('-'), QLatin1Char('/'));
     const QString time = cut(line, 26, 29);

@@ -131,6 +131,7 @@ void TForm9::SpeedButton3Click() {
     header.createdAt = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        locale.toString(now.time(), QLocale::LongFormat);
     header.stationCall = main_->Label40->text();
+    header.createdUtc = ctx_.clock->nowUtc();
     ExportRows rows{QString(), firstRow_, lastRow_};
     Memo2->setPlainText(adifExportLines(main_->logbook().grid(), rows, header).join(QLatin1Char('\n')));
 }

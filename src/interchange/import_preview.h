@@ -51,6 +51,7 @@ int logColumnOfPreview(int previewColumn);
 using ImportEntityFn = std::function<QStringList(const QString& call)>;
 
 struct ImportOptions {
+    ImportKind kind = ImportKind::Adif;
     bool skipDuplicates = true;
     QDateTime nowUtc;   // a year past 2199 becomes this one's
     QDateTime nowLocal; // an impossible date is stamped with this, read as UTC
@@ -63,6 +64,11 @@ struct ImportPlan {
     int duplicates = 0;
     QString error; // Spanish; set when a marked row cannot be read (then `rows` is empty)
 };
+
+// The band a QSO was made on, whatever text form its cells give it: "20m", a Cabrillo
+// frequency in kHz ("14025") or band designator ("144", "1.2G"), or, when the band cell
+// is empty, the band of the frequency cell (MHz). Other texts come back upper-cased.
+QString canonicalBand(const QString& band, const QString& frequency);
 
 // Unix time of a date "yyyy/mm/dd" and time "hh:mm"; nullopt when a part is not a number.
 std::optional<qint64> importUnixTime(const QString& date, const QString& time, const QDateTime& nowUtc,

@@ -69,6 +69,14 @@ ImportPreviewWindow::ImportPreviewWindow(AppContext& ctx, TForm1* main, ImportKi
 void ImportPreviewWindow::limpiaimporta() {
     model_->setTitles(previewTitles(kind_));
     model_->setRows({});
+    summary_ = {};
+}
+
+void ImportPreviewWindow::setReadSummary(int read, const QStringList& refused, const QStringList& changed) {
+    summary_ = ImportSummary{};
+    summary_.read = read;
+    summary_.refused = refused;
+    summary_.changed = changed;
 }
 
 void ImportPreviewWindow::setRows(QList<PreviewRow> rows) {
@@ -119,6 +127,7 @@ void ImportPreviewWindow::SpeedButton2Click() {
     showImportProgress(marked);
 
     ImportOptions options;
+    options.kind = kind_;
     options.skipDuplicates = CheckBox1->isChecked();
     options.nowUtc = ctx_.clock->nowUtc();
     options.nowLocal = ctx_.clock->nowLocal();
@@ -145,7 +154,11 @@ void ImportPreviewWindow::SpeedButton2Click() {
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
     emit importFinished(int(plan.rows.size()), plan.duplicates);
+    ImportSummary summary = summary_;
+    summary.added = int(plan.rows.size());
+    summary.duplicates = plan.duplicates;
     accept();
+    ctx_.prompter->message(importSummaryText(summary), Prompter::Kind::Information);
 }
 
 void ImportPreviewWindow::done(int result) {

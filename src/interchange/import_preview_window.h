@@ -1,4 +1,5 @@
 #pragma once
+#include "interchange/adif_reader.h"
 #include "interchange/import_preview.h"
 #include "platform/app_context.h"
 
@@ -25,6 +26,8 @@ class ImportPreviewWindow : public QDialog {
     // Empties the table and writes its titles.
     void limpiaimporta();
     void setRows(QList<zel::PreviewRow> rows);
+    // What the reader saw, for the summary shown when the import ends.
+    void setReadSummary(int read, const QStringList& refused, const QStringList& changed);
     const QList<zel::PreviewRow>& rows() const;
     // Shows the window with the count, "Todos" chosen and "No Importar" ticked.
     void showPreview();
@@ -61,6 +64,7 @@ class ImportPreviewWindow : public QDialog {
   private:
     zel::ImportKind kind_;
     zel::ImportPreviewModel* model_ = nullptr;
+    zel::ImportSummary summary_;
 };
 
 // ADIF import preview (Form6).

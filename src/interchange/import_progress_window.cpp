@@ -67,17 +67,18 @@ void TForm38::FormShow() {
 }
 
 bool TForm38::importar() {
-    const ImportFileText file = readImportFile(ficheroImportar);
-    if (!file.ok) {
-        ctx_.prompter->message(file.error, Prompter::Kind::Error);
+    Result<AdifReadResult> read = readAdifFile(ficheroImportar);
+    if (!read.ok()) {
+        ctx_.prompter->message(read.error(), Prompter::Kind::Error);
         return false;
     }
-    AdifReadResult result = parseAdif(file.text);
+    AdifReadResult& result = read.value();
     Label2->setText(QStringLiteral("Se han encontrado ") + QString::number(result.found) +
                     QStringLiteral(" contactos..."));
     ProgressBar1->setRange(0, std::max(result.found, 1));
     ProgressBar1->setValue(std::min(result.records, result.found));
     Label4->setText(QString::number(ProgressBar1->value()) + QStringLiteral(" QSOs"));
+    Form6->setReadSummary(result.records, result.rejections, result.changes);
     Form6->setRows(std::move(result.rows));
     tellRejections(*ctx_.prompter, result.rejections);
     return true;
@@ -114,6 +115,7 @@ bool TForm40::importacabrillo() {
                     QStringLiteral(" contactos..."));
     ProgressBar1->setRange(0, std::max(result.found, 1));
     ProgressBar1->setValue(result.found);
+    Form10->setReadSummary(result.found, result.rejections, {});
     Form10->setRows(std::move(result.rows));
     tellRejections(*ctx_.prompter, result.rejections);
     return true;

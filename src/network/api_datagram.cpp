@@ -1,11 +1,11 @@
 #include "network/api_datagram.h"
 
+#include "interchange/adif_field.h"
 #include "network/field_token.h"
 #include "network/sync_message.h"
 #include "platform/text_codec.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 namespace zel {
 
@@ -19,44 +19,47 @@ struct Record {
 };
 
 // Fields of the first record: after <EOH> when there is a header, up to the first <EOR>.
-Record firstRecord(const QString& text, bool lengthsInUtf8Bytes) {
+// Some programs and bridges wrap the record as a sync message does
+// (<command:3>Log <parameters:N>...): its fields are those inside the parameters.
+Record firstRecord(QByteArrayView bytes, adif_field::LengthUnit unit, bool utf8) {
     Record rec;
-    QString readable = text;
-    if (lengthsInUtf8Bytes) readable = QString::fromLatin1(text.toUtf8()); // one character per byte
-    const TokenReadResult r = readFieldTokens(readable);
-    if (!r.ok) {
-        rec.error = r.error;
+    const auto read = adif_field::readAll(bytes, unit);
+    if (!read.ok()) {
+        rec.error = read.error();
         return rec;
     }
-    rec.looseEnds = r.looseEnds;
+    QList<adif_field::Field> fields = read.value().fields;
+    rec.looseEnds = read.value().looseEnds;
+    if (fields.size() >= 2 && !fields[0].marker && adif_field::tagIs(fields[0].tag, "COMMAND") &&
+        upperAsciiLetters(adif_field::decode(fields[0].value, utf8)) == QLatin1String("LOG") &&
+        !fields[1].marker && adif_field::tagIs(fields[1].tag, "PARAMETERS")) {
+        const auto inner = adif_field::readAll(fields[1].value, unit);
+        if (!inner.ok()) {
+            rec.error = inner.error();
+            return rec;
+        }
+        fields = inner.value().fields;
+        rec.looseEnds += inner.value().looseEnds;
+    }
     qsizetype first = 0;
-    for (qsizetype i = 0; i < r.tokens.size(); ++i) {
-        if (!r.tokens[i].hasLength &&
-            r.tokens[i].tag.compare(QLatin1String("EOH"), Qt::CaseInsensitive) == 0) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields[i].marker && adif_field::tagIs(fields[i].tag, "EOH")) {
             first = i + 1;
             break;
         }
     }
-    for (qsizetype i = first; i < r.tokens.size(); ++i) {
-        const FieldToken& t = r.tokens[i];
-        if (!t.hasLength) break; // <EOR>
-        const QString tag = upperAsciiLetters(t.tag);
+    for (qsizetype i = first; i < fields.size(); ++i) {
+        const adif_field::Field& t = fields[i];
+        if (t.marker) {
+            if (adif_field::tagIs(t.tag, "EOR")) break;
+            continue; // a <word> of free text
+        }
+        const QString tag = upperAsciiLetters(QString::fromLatin1(t.tag));
         if (rec.fields.contains(tag)) continue;
-        rec.fields.insert(tag, lengthsInUtf8Bytes ? QString::fromUtf8(t.value.toLatin1()) : t.value);
+        rec.fields.insert(tag, upperAsciiLetters(adif_field::decode(t.value, utf8)));
     }
     rec.ok = true;
     return rec;
-}
-
-bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(bytes);
-    return !dec.hasError();
-}
-
-bool hasNonAscii(const QByteArray& bytes) {
-    return std::any_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 } // namespace
@@ -67,12 +70,13 @@ QString refusedDatagramText(const QString& reason) {
 
 ApiDatagramResult parseApiDatagram(const QByteArray& datagram) {
     ApiDatagramResult out;
-    const QString text = upperAsciiLetters(text::decodeUtf8OrCp1252(datagram));
-    Record rec = firstRecord(text, false);
-    // Some senders count the bytes of UTF-8 text instead of its characters; the reading
-    // whose values end cleanly is the one the sender meant.
-    if ((!rec.ok || rec.looseEnds > 0) && hasNonAscii(datagram) && isValidUtf8(datagram)) {
-        Record bytesRec = firstRecord(text, true);
+    // UTF-8 when it is valid UTF-8, else Windows-1252. Senders of UTF-8 count either its
+    // characters or its bytes; the reading whose values end cleanly is the one meant.
+    const bool utf8 = adif_field::isUtf8(datagram);
+    Record rec =
+        firstRecord(datagram, utf8 ? adif_field::LengthUnit::Utf8Chars : adif_field::LengthUnit::Bytes, utf8);
+    if ((!rec.ok || rec.looseEnds > 0) && utf8 && adif_field::hasNonAscii(datagram)) {
+        Record bytesRec = firstRecord(datagram, adif_field::LengthUnit::Bytes, true);
         if (bytesRec.ok && (!rec.ok || bytesRec.looseEnds < rec.looseEnds)) rec = bytesRec;
     }
     if (!rec.ok) {

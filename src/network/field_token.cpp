@@ -2,25 +2,8 @@
 
 namespace zel {
 
-namespace {
-
-// A token header ("<CALL:6:S>") is short; a "<" without its ">" nearby is not a token.
-constexpr qsizetype kMaxHeaderLength = 64;
-
-bool isTagChar(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
-}
-
-bool isMarker(QStringView tag) {
-    return tag.compare(u"EOR", Qt::CaseInsensitive) == 0 || tag.compare(u"EOH", Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 QString adif(const QString& tag, const QString& value) {
-    return QLatin1Char('<') + tag + QLatin1Char(':') + QString::number(value.size()) + QLatin1Char('>') +
-           value + QLatin1Char(' ');
+    return adif_field::field(tag, value);
 }
 
 QString upperAsciiLetters(QString text) {
@@ -43,65 +26,24 @@ bool isDigits(const QString& text, std::initializer_list<int> counts) {
 }
 
 TokenReadResult readFieldTokens(QStringView text, qsizetype maxLength) {
+    // The text as UTF-8, its lengths counted in characters: the same reader as every
+    // other, on the same text.
+    const QByteArray bytes = text.toUtf8();
     TokenReadResult r;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto fail = [&r](const QString& why) {
-        r.ok = false;
-        r.error = why;
+    const auto read = adif_field::readAll(bytes, adif_field::LengthUnit::Utf8Chars, true, maxLength);
+    if (!read.ok()) {
+        r.error = read.error();
         return r;
-    };
-    for (;;) {
-        while (i < n && text[i] != u'<')
-            ++i;
-        if (i >= n) break;
-        qsizetype close = -1;
-        for (qsizetype k = i + 1; k < n && k - i <= kMaxHeaderLength; ++k) {
-            if (text[k] == u'>') {
-                close = k;
-                break;
-            }
-            if (text[k] == u'<') break;
-        }
-        if (close < 0) return fail(QStringLiteral("etiqueta sin cerrar"));
-        const QStringView header = text.sliced(i + 1, close - i - 1);
-        const qsizetype colon1 = header.indexOf(u':');
-        const QStringView tag = colon1 < 0 ? header : header.first(colon1);
-        if (tag.isEmpty() || !std::all_of(tag.begin(), tag.end(), isTagChar))
-            return fail(QStringLiteral("etiqueta no válida <%1>").arg(header));
+    }
+    for (const adif_field::Field& f : read.value().fields) {
         FieldToken t;
-        t.tag = tag.toString();
-        if (colon1 < 0) {
-            if (!isMarker(tag)) return fail(QStringLiteral("%1 sin longitud").arg(t.tag));
-            t.hasLength = false;
-            r.tokens.append(t);
-            i = close + 1;
-            continue;
-        }
-        const QStringView rest = header.sliced(colon1 + 1);
-        const qsizetype colon2 = rest.indexOf(u':');
-        const QStringView lengthText = colon2 < 0 ? rest : rest.first(colon2);
-        // Digits only: no sign, no blanks, no hex; nine digits already pass any limit.
-        if (lengthText.isEmpty() || lengthText.size() > 9 ||
-            !std::all_of(lengthText.begin(), lengthText.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return fail(QStringLiteral("longitud no válida en %1").arg(t.tag));
-        const qsizetype length = lengthText.toLongLong();
-        if (length > maxLength) return fail(QStringLiteral("longitud no válida en %1").arg(t.tag));
-        if (colon2 >= 0) {
-            const QStringView type = rest.sliced(colon2 + 1);
-            if (type.isEmpty() || type.size() > 4 || !std::all_of(type.begin(), type.end(), isTagChar))
-                return fail(QStringLiteral("tipo no válido en %1").arg(t.tag));
-            t.type = type.toString();
-        }
-        if (close + 1 + length > n) return fail(QStringLiteral("valor incompleto en %1").arg(t.tag));
-        t.value = text.sliced(close + 1, length).toString();
-        i = close + 1 + length;
-        if ((!t.value.isEmpty() && t.value.back().isSpace()) ||
-            (i < n && !text[i].isSpace() && text[i] != u'<'))
-            ++r.looseEnds;
+        t.tag = QString::fromLatin1(f.tag);
+        t.type = QString::fromLatin1(f.type);
+        t.value = QString::fromUtf8(f.value);
+        t.hasLength = !f.marker;
         r.tokens.append(t);
     }
+    r.looseEnds = read.value().looseEnds;
     r.ok = true;
     return r;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // Field tokens: "<" tag ":" length ">" value, the unit of the station network's sync
-// messages, the program interface's datagrams and ADIF. Reading goes token after token
+// messages, the program interface's datagrams and ADIF. Reading and writing both go
+// through the one ADIF field reader and writer (interchange/adif_field), token after token
 // by the declared lengths, so no value can open, close or redirect another field.
+#include "interchange/adif_field.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 namespace zel {
 
-// The largest value a token may declare; anything bigger is refused before it is read.
-inline constexpr qsizetype kMaxFieldLength = 1 << 20;
+using adif_field::kMaxFieldLength;
 
 // `TForm1.adif`: "<tag:length>value " (one blank after every value, even the last).
 QString adif(const QString& tag, const QString& value);
@@ -33,9 +35,10 @@ struct TokenReadResult {
     int looseEnds = 0;
 };
 
-// Reads every token of `text`. Characters between tokens other than "<" are skipped, as
-// ADIF allows. A length that is not a plain decimal number, or is larger than
-// `maxLength`, or runs past the end of the text, fails the whole read.
+// Reads every token of `text`, lengths counted in its characters. Characters between
+// tokens other than "<" are skipped; every "<" must open a token. A length that is not a
+// plain decimal number, or is larger than `maxLength`, or runs past the end of the text,
+// fails the whole read.
 TokenReadResult readFieldTokens(QStringView text, qsizetype maxLength = kMaxFieldLength);
 
 // True when `text` is exactly `count` ASCII digits (any of `counts` for the list form).

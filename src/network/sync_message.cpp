@@ -1,5 +1,6 @@
 #include "network/sync_message.h"
 
+#include "interchange/adif_field.h"
 #include "network/field_token.h"
 #include "platform/text_codec.h"
 
@@ -205,60 +206,89 @@ QString formatProblem(const SyncMessage& m) {
 
 } // namespace
 
-SyncParseResult parseSyncMessage(const QString& received) {
-    SyncParseResult r;
-    const QString text = upperAsciiLetters(received);
-    const TokenReadResult outer = readFieldTokens(text);
-    if (!outer.ok) {
-        r.error = outer.error;
-        return r;
+namespace {
+
+struct ParsedWire {
+    SyncParseResult result;
+    int looseEnds = 0;
+};
+
+// One reading of a message: lengths counted in `unit`, values decoded as UTF-8 or
+// Windows-1252. Tags and values are upper-cased (a-z only) after decoding.
+ParsedWire parseWire(QByteArrayView wire, adif_field::LengthUnit unit, bool utf8) {
+    ParsedWire out;
+    SyncParseResult& r = out.result;
+    const auto outer = adif_field::readAll(wire, unit, true);
+    if (!outer.ok()) {
+        r.error = outer.error();
+        return out;
     }
-    if (outer.tokens.isEmpty() || outer.tokens[0].tag != QLatin1String("COMMAND") ||
-        !outer.tokens[0].hasLength) {
+    const QList<adif_field::Field>& tokens = outer.value().fields;
+    out.looseEnds = outer.value().looseEnds;
+    if (tokens.isEmpty() || !adif_field::tagIs(tokens[0].tag, "COMMAND") || tokens[0].marker) {
         r.error = QStringLiteral("falta la orden");
-        return r;
+        return out;
     }
-    if (!commandOf(outer.tokens[0].value, &r.message.command)) {
+    if (!commandOf(upperAsciiLetters(adif_field::decode(tokens[0].value, utf8)), &r.message.command)) {
         r.error = QStringLiteral("orden desconocida");
-        return r;
+        return out;
     }
     if (r.message.command == SyncCommand::Desconectar) {
-        if (outer.tokens.size() < 2 || outer.tokens[1].tag != QLatin1String("EOR")) {
+        if (tokens.size() < 2 || !tokens[1].marker || !adif_field::tagIs(tokens[1].tag, "EOR")) {
             r.error = QStringLiteral("falta <EOR>");
-            return r;
+            return out;
         }
         r.ok = true;
-        return r;
+        return out;
     }
-    if (outer.tokens.size() < 2 || outer.tokens[1].tag != QLatin1String("PARAMETERS") ||
-        !outer.tokens[1].hasLength) {
+    if (tokens.size() < 2 || tokens[1].marker || !adif_field::tagIs(tokens[1].tag, "PARAMETERS")) {
         r.error = QStringLiteral("faltan los parámetros");
-        return r;
+        return out;
     }
-    const TokenReadResult inner = readFieldTokens(outer.tokens[1].value);
-    if (!inner.ok) {
-        r.error = inner.error;
-        return r;
+    const auto inner = adif_field::readAll(tokens[1].value, unit, true);
+    if (!inner.ok()) {
+        r.error = inner.error();
+        return out;
     }
+    out.looseEnds += inner.value().looseEnds;
     bool ended = false;
-    for (const FieldToken& t : inner.tokens) {
-        if (t.tag == QLatin1String("EOR")) {
-            ended = true;
-            break;
+    for (const adif_field::Field& t : inner.value().fields) {
+        if (t.marker) {
+            if (adif_field::tagIs(t.tag, "EOR")) {
+                ended = true;
+                break;
+            }
+            continue;
         }
-        if (t.hasLength && !r.message.fields.contains(t.tag)) r.message.fields.insert(t.tag, t.value);
+        const QString tag = upperAsciiLetters(QString::fromLatin1(t.tag));
+        if (!r.message.fields.contains(tag))
+            r.message.fields.insert(tag, upperAsciiLetters(adif_field::decode(t.value, utf8)));
     }
     if (!ended) {
         r.error = QStringLiteral("falta <EOR>");
-        return r;
+        return out;
     }
     r.error = formatProblem(r.message);
     r.ok = r.error.isEmpty();
-    return r;
+    return out;
+}
+
+} // namespace
+
+SyncParseResult parseSyncMessage(const QString& received) {
+    return parseWire(received.toUtf8(), adif_field::LengthUnit::Utf8Chars, true).result;
 }
 
 SyncParseResult parseSyncMessage(const QByteArray& wire) {
-    return parseSyncMessage(text::decodeCp1252(wire));
+    // Stations sharing a log send Windows-1252 with lengths in bytes. Other programs on
+    // TCP 52001 may send UTF-8 and count either its bytes or its characters: the reading
+    // whose values end cleanly is the one the sender meant.
+    if (!adif_field::hasNonAscii(wire) || !adif_field::isUtf8(wire))
+        return parseWire(wire, adif_field::LengthUnit::Bytes, false).result;
+    const ParsedWire bytes = parseWire(wire, adif_field::LengthUnit::Bytes, true);
+    const ParsedWire chars = parseWire(wire, adif_field::LengthUnit::Utf8Chars, true);
+    if (chars.result.ok && (!bytes.result.ok || chars.looseEnds < bytes.looseEnds)) return chars.result;
+    return bytes.result;
 }
 
 } // namespace zel

@@ -1,6 +1,9 @@
 #include "network/sync_stream_decoder.h"
 
+#include "interchange/adif_field.h"
+
 #include <cstring>
+#include <limits>
 
 namespace zel {
 
@@ -27,39 +30,45 @@ qsizetype findCommandStart(const QByteArray& b, qsizetype from) {
 
 SyncStreamDecoder::Header SyncStreamDecoder::headerAt(qsizetype pos) const {
     Header h;
-    qsizetype close = -1;
-    for (qsizetype k = pos + 1; k < buffer_.size(); ++k) {
-        const char c = buffer_[k];
-        if (c == '>') {
-            close = k;
-            break;
-        }
-        if (c == '<' || k - pos > kMaxHeader) {
-            h.state = Header::State::Bad;
-            return h;
-        }
-    }
-    if (close < 0) return h; // NeedMore
-    const QByteArray inside = buffer_.mid(pos + 1, close - pos - 1);
-    const qsizetype colon = inside.indexOf(':');
-    h.tag = (colon < 0 ? inside : inside.left(colon)).toUpper();
-    h.end = close + 1;
-    h.state = Header::State::Bad;
-    if (colon < 0) {
+    // Any length of nine digits is read here; `take` refuses one above the limit by name.
+    const adif_field::Header a = adif_field::readHeader(buffer_, pos, std::numeric_limits<qsizetype>::max());
+    switch (a.kind) {
+    case adif_field::Header::Kind::Incomplete:
+        return h; // NeedMore
+    case adif_field::Header::Kind::Field:
+    case adif_field::Header::Kind::Marker:
         h.state = Header::State::Ok;
+        h.tag = a.tag.toByteArray().toUpper();
+        h.hasLength = a.kind == adif_field::Header::Kind::Field;
+        h.length = a.length;
+        h.end = a.end;
         return h;
+    case adif_field::Header::Kind::Text:
+    case adif_field::Header::Kind::Bad:
+        break;
     }
-    QByteArray lengthText = inside.mid(colon + 1);
-    const qsizetype colon2 = lengthText.indexOf(':');
-    if (colon2 >= 0) lengthText.truncate(colon2);
-    if (lengthText.isEmpty() || lengthText.size() > 9) return h;
-    for (char c : lengthText) {
-        if (c < '0' || c > '9') return h;
-    }
-    h.length = lengthText.toLongLong();
-    h.hasLength = true;
-    h.state = Header::State::Ok;
+    h.state = Header::State::Bad;
     return h;
+}
+
+qsizetype SyncStreamDecoder::parametersEnd(const Header& body) const {
+    // Stations count the bytes of the Windows-1252 text they send, and so do most
+    // programs; a few count the characters of UTF-8 text. The value always ends in
+    // "<EOR>", which tells the two counts apart.
+    const auto endsInEor = [this](qsizetype end) {
+        return end >= 5 && qstrnicmp(buffer_.constData() + end - 5, "<EOR>", 5) == 0;
+    };
+    const qsizetype byBytes =
+        adif_field::valueEnd(buffer_, body.end, body.length, adif_field::LengthUnit::Bytes);
+    if (byBytes < 0) return -1;
+    if (endsInEor(byBytes)) return byBytes;
+    const QByteArrayView counted = QByteArrayView(buffer_).sliced(body.end, byBytes - body.end);
+    if (!adif_field::hasNonAscii(counted)) return byBytes;
+    const qsizetype byChars =
+        adif_field::valueEnd(buffer_, body.end, body.length, adif_field::LengthUnit::Utf8Chars);
+    if (byChars >= 0) return endsInEor(byChars) ? byChars : byBytes;
+    // Counted in characters but not all here yet, or not UTF-8 at all.
+    return adif_field::isUtf8(counted.first(std::max<qsizetype>(0, counted.size() - 3))) ? -1 : byBytes;
 }
 
 SyncStreamDecoder::Next SyncStreamDecoder::dropToNextCommand(QString* error, const QString& why) {
@@ -113,8 +122,8 @@ SyncStreamDecoder::Next SyncStreamDecoder::take(QByteArray* message, QString* er
     } else if (body.state == Header::State::Ok && body.tag == "PARAMETERS" && body.hasLength) {
         if (body.length > limit_)
             return dropToNextCommand(error, QStringLiteral("longitud no válida en PARAMETERS"));
-        end = body.end + body.length;
-        if (end > buffer_.size()) return Next::NeedMore;
+        end = parametersEnd(body);
+        if (end < 0) return Next::NeedMore;
     } else {
         return dropToNextCommand(error, QStringLiteral("faltan los parámetros"));
     }

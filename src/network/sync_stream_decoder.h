@@ -38,6 +38,9 @@ class SyncStreamDecoder {
         qsizetype end = 0; // index just past ">"
     };
     Header headerAt(qsizetype pos) const;
+    // Where the parameters value ends, its length counted in bytes or in UTF-8
+    // characters; -1 while it has not all arrived.
+    qsizetype parametersEnd(const Header& body) const;
     Next dropToNextCommand(QString* error, const QString& why);
     Next take(QByteArray* message, QString* error);
 

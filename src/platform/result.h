@@ -11,6 +11,8 @@ namespace zel {
 
 template <typename T> class Result {
   public:
+    // A value converts to a successful result, so a reader can simply return what it read.
+    Result(T value) : value_(std::move(value)) {}
     static Result success(T value) {
         Result r;
         r.value_ = std::move(value);

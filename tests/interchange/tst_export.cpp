@@ -18,6 +18,8 @@ class TestExport : public QObject {
     void adifGolden();
     void adifEmptyLogAndRouteCodes();
     void cabrilloGolden();
+    void cabrilloCategories_data();
+    void cabrilloCategories();
     void cabrilloContestHeader();
     void claimedScore_data();
     void claimedScore();
@@ -59,12 +61,15 @@ void TestExport::rowRange() {
 void TestExport::adifGolden() {
     LogGrid grid;
     test::fillSampleLog(grid);
-    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "05/03/2024 11:00:00", "EA4ZZ"};
+    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "05/03/2024 11:00:00", "EA4ZZ",
+                                  QDateTime(QDate(2024, 3, 5), QTime(10, 0, 7), Qt::UTC)};
     const QByteArray bytes = text::encodeLines(adifExportLines(grid, exportRowsFor("", 3), header));
     const QByteArray expected =
         "ADIF Creado por ZEL Ridevav 1.2.3.4\r\n"
         "ZEL Ridevav - https://zel-ridevav.example.org/ - zel-ridevav@example.org\r\n"
         "Log de EA4ZZ exportado 05/03/2024 11:00:00\r\n"
+        "<ADIF_VER:5>3.1.4 <PROGRAMID:11>ZEL Ridevav <PROGRAMVERSION:7>1.2.3.4 "
+        "<CREATED_TIMESTAMP:15>20240305 100007 \r\n"
         "<EOH>\r\n"
         "<CALL:6>EA4ABC <QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
@@ -73,9 +78,9 @@ void TestExport::adifGolden() {
         "<FREQ:6>14.205 <EOR>\r\n"
         "<CALL:15>DL1ABCDEFGHIJKL <QSO_DATE:8>20241231 <TIME_ON:4>2359 <BAND:3>6MM <MODE:2>CW "
         "<RST_SENT:7>599 001 <RST_RCVD:7>599 017 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y "
-        "<QSL_RCVD:1>N <QSL_SENT_VIA:0> <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:18>Hans \"Big\"; "
+        "<QSL_RCVD:1>N <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:18>Hans \"Big\"; "
         "M\xfcller "
-        "<ADDRESS:2>   <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <FREQ:1>0 <EOR>\r\n"
+        "<ADDRESS:2>   <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <EOR>\r\n"
         "<CALL:4>K1XX <QSO_DATE:8>20250101 <TIME_ON:4>0001 <BAND:4>160M <MODE:4>RTTY <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
         "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:0> <ADDRESS:19>Main St Apt 2 02134 "
@@ -86,8 +91,8 @@ void TestExport::adifGolden() {
 void TestExport::adifEmptyLogAndRouteCodes() {
     LogGrid grid;
     grid.clear();
-    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "x", "EA4ZZ"};
-    QCOMPARE(adifExportLines(grid, exportRowsFor("", 0), header).size(), 4);
+    const AdifExportHeader header{" 1.2.3.4", "EA4ZZ", "x", "EA4ZZ", {}};
+    QCOMPARE(adifExportLines(grid, exportRowsFor("", 0), header).size(), 5);
 
     const QStringList routes = {"Directa", "Bureau", "Eurao", "Digital", "Email", "En Mano", "Otro", ""};
     const QStringList codes = {"D", "B", "U", "E", "E", "D", "Otro", ""};
@@ -96,8 +101,8 @@ void TestExport::adifEmptyLogAndRouteCodes() {
     // A range export writes the same record as an all-rows export.
     test::fillSampleLog(grid);
     const QStringList ranged = adifExportLines(grid, exportRowsFor("3-3", 3), header);
-    QCOMPARE(ranged.size(), 5);
-    QCOMPARE(ranged[4], adifExportLines(grid, exportRowsFor("", 3), header)[6]);
+    QCOMPARE(ranged.size(), 6);
+    QCOMPARE(ranged[5], adifExportLines(grid, exportRowsFor("", 3), header)[7]);
     // A character the file cannot hold is counted as the one "?" written for it.
     QCOMPARE(adifField("NAME", QStringLiteral("A\U0001F600B")), QStringLiteral("<NAME:3>A?B "));
 }
@@ -115,7 +120,7 @@ void TestExport::cabrilloGolden() {
     opt.postalCode = "28001";
     opt.country = "Spain";
     opt.soapbox = "Buen concurso\nsegunda linea";
-    opt.modeIndex = 7; // FT8 writes PH
+    opt.modeIndex = 7; // the window's FT8 choice: each QSO still gets its own mode
     const CabrilloExportResult r = cabrilloExport(grid, exportRowsFor("", 3), opt);
     QVERIFY(r.error.isEmpty());
     const QStringList expected = {
@@ -129,14 +134,30 @@ void TestExport::cabrilloGolden() {
         "ADDRESS-COUNTRY: Spain",
         "SOAPBOX: Buen concurso",
         "CREATED-BY: RAZIdoruvo 1.2.3.4",
-        "QSO: 14000 PH 2024-03-05 1015 EA4ZZ         59         EA4ABC        57       ",
-        "QSO: 6MM   PH 2024-12-31 2359 EA4ZZ         599 001    DL1ABCDEFGHIJKL599 017  ",
-        "QSO:  1800 PH 2025-01-01 0001 EA4ZZ         59         K1XX          57       ",
+        "QSO: 14205 PH 2024-03-05 1015 EA4ZZ         59         EA4ABC        57       ",
+        "QSO:   47G CW 2024-12-31 2359 EA4ZZ         599 001    DL1ABCDEFGHIJKL599 017  ",
+        "QSO:  1840 RY 2025-01-01 0001 EA4ZZ         59         K1XX          57       ",
         "END-OF-LOG:",
     };
     QCOMPARE(r.lines, expected);
     QCOMPARE(cabrilloExport(LogGrid(), exportRowsFor("", 0), CabrilloExportOptions{}).lines.last(),
              QString("END-OF-LOG:"));
+}
+
+void TestExport::cabrilloCategories_data() {
+    QTest::addColumn<int>("modeIndex");
+    QTest::addColumn<QString>("categoryMode");
+    const QStringList expected = {"SSB", "CW", "RTTY", "DIGI", "FM", "SSB", "DIGI", "DIGI", "DIGI", "MIXED"};
+    for (int i = 0; i < expected.size(); ++i)
+        QTest::newRow(qPrintable(QString::number(i))) << i << expected[i];
+}
+
+void TestExport::cabrilloCategories() {
+    // Cabrillo 3's CATEGORY-MODE values for the window's MODO items, and its station word.
+    QFETCH(int, modeIndex);
+    QTEST(cabrilloCategoryMode(modeIndex), "categoryMode");
+    QCOMPARE(cabrilloCategoryStation("EXPEDICION"), QString("EXPEDITION"));
+    QCOMPARE(cabrilloCategoryStation("FIXED"), QString("FIXED"));
 }
 
 void TestExport::cabrilloContestHeader() {

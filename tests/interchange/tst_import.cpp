@@ -152,7 +152,7 @@ void TestImport::adifFileLayout() {
 void TestImport::adifRoundTrip() {
     LogGrid grid;
     test::fillSampleLog(grid);
-    const AdifExportHeader header{" 1", "EA4ZZ", "hoy", "EA4ZZ"};
+    const AdifExportHeader header{" 1", "EA4ZZ", "hoy", "EA4ZZ", {}};
     const QString text = adifExportLines(grid, exportRowsFor("", 3), header).join("\r\n") + "\r\n";
     const AdifReadResult r = parseAdif(text);
     QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join("\n")));
@@ -174,8 +174,12 @@ void TestImport::cabrilloLine() {
     const CabrilloReadResult r = parseCabrillo("START-OF-LOG: 3.0\n\n" + line + "\nEND-OF-LOG:\n");
     QCOMPARE(r.found, 1);
     QCOMPARE(r.rows.size(), 1);
-    const QStringList expected = {"SI",   "DL1ABC",      "2024/03/05", "10:15", "14025",
-                                  "RTTY", "599 001    ", "599 017  ",  "EA4ZZ"};
+    // The frequency column holds kHz: the band comes from it and the frequency is kept.
+    QStringList expected = {"SI",   "DL1ABC",      "2024/03/05", "10:15", "20M",
+                            "RTTY", "599 001    ", "599 017  ",  "EA4ZZ"};
+    while (expected.size() < pvFrecuencia)
+        expected << "";
+    expected << "14.025";
     QCOMPARE(r.rows[0], expected);
     // A QSO line whose date cannot be read is told, not offered.
     const CabrilloReadResult bad = parseCabrillo("QSO: 14000 PH garbage\n");
@@ -185,35 +189,44 @@ void TestImport::cabrilloLine() {
 }
 
 void TestImport::cabrilloRoundTrip() {
+    // Every band and each QSO's own mode come back from our own export; the frequency
+    // the log holds travels in kHz and comes back in MHz.
     LogGrid grid;
     grid.clear();
-    const QStringList bands = {"160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M",
-                               "12M",  "11M", "10M", "6M",  "4M",  "2M",  "70CM"};
-    const QStringList back = {"160M",  "80M",   "5355", "40M", "10000", "20M", "18900", "15M",
-                              "24900", "27000", "10M",  "6M",  "70",    "2M",  "70CM"};
-    for (int i = 0; i < bands.size(); ++i)
-        grid.addQsoAtEntryRow(test::sampleRow(formatQsoNumber(i + 1), "DL" + QString::number(i) + "AA",
-                                              "12:34", "2024/05/06", bands[i], "CW", ""));
-    const QStringList modes = {"SSB", "CW", "RTTY", "PSK", "FM", "AM", "SSB", "SSB", "SSB", "SSB"};
-    for (int m = 0; m < modes.size(); ++m) {
-        CabrilloExportOptions opt;
-        opt.logCall = "EA4ZZ";
-        opt.modeIndex = m;
-        const QStringList lines = cabrilloExport(grid, exportRowsFor("", grid.qsoCount()), opt).lines;
-        const CabrilloReadResult r = parseCabrillo(lines.join("\r\n"));
-        QCOMPARE(r.rows.size(), bands.size());
-        QCOMPARE(r.rows[0][pvModo], modes[m]);
-        if (m != 0) continue;
-        for (int i = 0; i < bands.size(); ++i) {
-            QCOMPARE(r.rows[i][pvBanda], back[i]);
-            QCOMPARE(r.rows[i][pvIndicativo], "DL" + QString::number(i) + "AA");
-            QCOMPARE(r.rows[i][pvFecha], QString("2024/05/06"));
-            QCOMPARE(r.rows[i][pvUtc], QString("12:34"));
-            QCOMPARE(r.rows[i][pvOperador], QString("EA4ZZ"));
-            QCOMPARE(r.rows[i][pvRstEnviado].trimmed(), QString("59"));
-            QCOMPARE(r.rows[i][pvRstRecibido].trimmed(), QString("57"));
-        }
+    const QStringList bands = {"160M", "80M", "60M", "40M", "30M", "20M",  "17M",  "15M", "12M",
+                               "11M",  "10M", "6M",  "4M",  "2M",  "70CM", "23CM", "3CM", "6MM"};
+    const QStringList modes = {"SSB", "CW", "FT8", "RTTY", "FM", "AM", "USB", "PSK", "SSTV"};
+    const QStringList modesBack = {"SSB", "CW", "DG", "RTTY", "FM", "SSB", "SSB", "DG", "DG"};
+    for (int i = 0; i < bands.size(); ++i) {
+        LogRow row = test::sampleRow(formatQsoNumber(i + 1), "DL" + QString::number(i) + "AA", "12:34",
+                                     "2024/05/06", bands[i], modes[i % modes.size()], "");
+        if (bands[i] == "40M") row[colFrecuencia] = "7.012";
+        grid.addQsoAtEntryRow(row);
     }
+    CabrilloExportOptions opt;
+    opt.logCall = "EA4ZZ";
+    opt.modeIndex = 1; // CW for the QSO whose mode has no Cabrillo class
+    const QStringList lines = cabrilloExport(grid, exportRowsFor("", grid.qsoCount()), opt).lines;
+    const CabrilloReadResult r = parseCabrillo(lines.join("\r\n"));
+    QCOMPARE(r.rows.size(), bands.size());
+    for (int i = 0; i < bands.size(); ++i) {
+        QCOMPARE(r.rows[i][pvBanda], bands[i]);
+        QCOMPARE(r.rows[i][pvModo], modesBack[i % modes.size()]);
+        QCOMPARE(r.rows[i][pvFrecuencia], QString(bands[i] == "40M" ? "7.012" : ""));
+        QCOMPARE(r.rows[i][pvIndicativo], "DL" + QString::number(i) + "AA");
+        QCOMPARE(r.rows[i][pvFecha], QString("2024/05/06"));
+        QCOMPARE(r.rows[i][pvUtc], QString("12:34"));
+        QCOMPARE(r.rows[i][pvOperador], QString("EA4ZZ"));
+        QCOMPARE(r.rows[i][pvRstEnviado].trimmed(), QString("59"));
+        QCOMPARE(r.rows[i][pvRstRecibido].trimmed(), QString("57"));
+    }
+    // Imported again into the log it came from, every QSO is a duplicate: the band and
+    // frequency texts differ, the QSOs do not.
+    ImportOptions o = options();
+    o.kind = ImportKind::Cabrillo;
+    const ImportPlan plan = planImport(grid, r.rows, o);
+    QCOMPARE(plan.duplicates, int(bands.size()));
+    QVERIFY(plan.rows.isEmpty());
 }
 
 void TestImport::numbering_data() {

@@ -85,9 +85,10 @@ void TestInterchangeUi::exportAndSave() {
     QCOMPARE(w.tipoExportado, QString("ADI"));
     QVERIFY(w.SpeedButton2->isEnabled());
     const QStringList lines = w.Memo2->toPlainText().split('\n');
-    QCOMPARE(lines.size(), 6);
-    QVERIFY(lines[4].startsWith("<CALL:15>DL1ABCDEFGHIJKL "));
-    QVERIFY(lines[4].contains("<STATION_CALLSIGN:5>EA4ZZ "));
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines[3].startsWith("<ADIF_VER:5>3.1.4 "));
+    QVERIFY(lines[5].startsWith("<CALL:15>DL1ABCDEFGHIJKL "));
+    QVERIFY(lines[5].contains("<STATION_CALLSIGN:5>EA4ZZ "));
 
     // Saved with the extension added, CR LF after every line.
     const QString target = fx.app.dir.path() + "/salida";
@@ -160,6 +161,11 @@ void TestInterchangeUi::adifImportThroughPreview() {
     Form6->RadioGroup1Click(0);
     QTest::mouseClick(Form6->SpeedButton2, Qt::LeftButton);
     QVERIFY(!Form6->isVisible());
+    // The closing summary counts what happened to every record of the file.
+    const QString summary = fx.app.prompter.lastText();
+    for (const char* part : {"Registros leídos: 5", "Añadidos al log: 2", "Duplicados no importados: 2",
+                             "Rechazados: 1", "Modificados: 0", "QSO 4 campo NAME"})
+        QVERIFY2(summary.contains(QString::fromUtf8(part)), qPrintable(summary));
 
     LogGrid& g = fx.grid();
     QCOMPARE(g.qsoCount(), 5);

@@ -25,6 +25,8 @@ class TestApiDatagram : public QObject {
     void refused();
     void onlyTheFirstRecordCounts();
     void headerAndTypeIndicators();
+    void envelopesAndHeaderText_data();
+    void envelopesAndHeaderText();
     void textEncodings_data();
     void textEncodings();
     void qsoDatagramCarriesTheRow();
@@ -97,6 +99,24 @@ void TestApiDatagram::headerAndTypeIndicators() {
     QCOMPARE(r.qso.call, QStringLiteral("EA1ABC"));
     QCOMPARE(r.qso.frequency.value(), QStringLiteral("14.074000"));
     QCOMPARE(r.qso.timeText.value(), QStringLiteral("10:15"));
+}
+
+void TestApiDatagram::envelopesAndHeaderText_data() {
+    QTest::addColumn<QByteArray>("datagram");
+    const QByteArray record = "<call:6>EA1ABC <mode:4>MFSK <submode:3>FT4 <eor>";
+    // The envelope some programs and bridges send, as a sync message wraps its fields.
+    QTest::newRow("command and parameters")
+        << "<command:3>Log <parameters:" + QByteArray::number(record.size()) + ">" + record + " ";
+    QTest::newRow("header text with a word in brackets") << "Log from <JTDX> via bridge\n<EOH>\n" + record;
+    QTest::newRow("free text with a lone <") << "a < b <EOH>" + record;
+}
+
+void TestApiDatagram::envelopesAndHeaderText() {
+    QFETCH(QByteArray, datagram);
+    const ApiDatagramResult r = parseApiDatagram(datagram);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.qso.call, QStringLiteral("EA1ABC"));
+    QCOMPARE(r.qso.mode.value(), QStringLiteral("FT4"));
 }
 
 void TestApiDatagram::textEncodings_data() {

@@ -23,6 +23,7 @@ class TestSyncCodec : public QObject {
     void streamSplitAndMerged();
     void streamResynchronisesAfterGarbage();
     void streamDropsAConnectionThatNeverEndsAMessage();
+    void utf8SendersCountingCharactersOrBytes();
 };
 
 void TestSyncCodec::tokenIsTagLengthValueAndBlank() {
@@ -276,6 +277,46 @@ void TestSyncCodec::streamDropsAConnectionThatNeverEndsAMessage() {
     QCOMPARE(feed(garbage, "hola "), SyncStreamDecoder::Next::Overflow);
     SyncStreamDecoder blanks;
     QCOMPARE(feed(blanks, "<COMMAND:3>Log <CALL:"), SyncStreamDecoder::Next::Overflow);
+}
+
+void TestSyncCodec::utf8SendersCountingCharactersOrBytes() {
+    // A program that sends UTF-8 and counts characters, one that counts bytes, and a
+    // station's own Windows-1252 message, back to back on one connection.
+    const QString inner =
+        adif("CALL", "EA1ABC") + adif("COMMENT", QString::fromUtf8("Peña é")) + adif("MODE", "FT8");
+    const QByteArray chars = ("<COMMAND:3>Log " + adif("parameters", inner + "<EOR>")).toUtf8();
+    const QByteArray innerBytes = "<CALL:6>EA1ABC <COMMENT:8>Pe\xc3\xb1"
+                                  "a \xc3\xa9 <MODE:3>FT8 <EOR>";
+    const QByteArray bytes =
+        "<COMMAND:3>Log <parameters:" + QByteArray::number(innerBytes.size()) + ">" + innerBytes + " ";
+    SyncLogFields own;
+    own.call = "EA1ABC";
+    own.mode = "FT8";
+    own.comment = QString::fromUtf8("Peña é");
+    const QByteArray station = syncLogMessage(own);
+    const QByteArray stream = chars + bytes + station;
+
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        SyncStreamDecoder d;
+        QList<QByteArray> out;
+        for (const QByteArray& part : {stream.left(cut), stream.mid(cut)}) {
+            d.append(part);
+            QByteArray m;
+            QString error;
+            SyncStreamDecoder::Next n;
+            while ((n = d.next(&m, &error)) == SyncStreamDecoder::Next::Message)
+                out << m;
+            QVERIFY2(n == SyncStreamDecoder::Next::NeedMore, qPrintable(error));
+        }
+        QCOMPARE(out.size(), 3);
+        for (const QByteArray& m : out) {
+            const SyncParseResult r = parseSyncMessage(m);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.message.value("CALL"), QString("EA1ABC"));
+            QCOMPARE(r.message.value("COMMENT"), QString::fromUtf8("PEñA é"));
+            QCOMPARE(r.message.value("MODE"), QString("FT8"));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSyncCodec)
