@@ -5,8 +5,10 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
+#include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
 #include "platform/version.h"
+#include "platform/window_placement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -28,6 +30,8 @@
 #include <QSslSocket>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <curl/curl.h>
 
@@ -303,7 +307,11 @@ void TForm1::buildCentral() {
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto* split = new QSplitter(Qt::Vertical, central);
+    // A divider the user can find: a raised bar with a grip, not the style's hairline.
+    GridSplitter = new zel::GripSplitter(Qt::Vertical, central);
+    GridSplitter->setObjectName(QStringLiteral("GridSplitter"));
+    auto* split = GridSplitter;
+    split->setChildrenCollapsible(false);
     outer->addWidget(split);
 
     StringGrid1 = new QTableView(split);
@@ -446,14 +454,23 @@ void TForm1::buildCentral() {
     pl->addWidget(SpeedButton8, r, 4, 1, 2);
     pl->addWidget(Label39, r, 6, 1, 3);
     ++r;
-    pl->addWidget(new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3), r, 0);
+    // The search caption is the contest one, shown with the scoreboard; the field keeps a
+    // placeholder so it is never an unnamed box.
+    Label68 = new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3);
+    Label68->setObjectName(QStringLiteral("Label68"));
+    pl->addWidget(Label68, r, 0);
     Edit6 = new QLineEdit(Panel3);
     Edit6->setObjectName(QStringLiteral("Edit6"));
+    Edit6->setPlaceholderText(QStringLiteral("Buscar Indicativo"));
     upper(Edit6);
     pl->addWidget(Edit6, r, 1, 1, 3);
-    pl->setRowStretch(r + 1, 1);
+    Label68->setVisible(false);
     Panel3->setEnabled(false);
-    bl->addWidget(Panel3, 3);
+    // The entry panel with the contest scoreboard under it; the panels under the grid stay
+    // only as tall as they need, so the grid keeps the window's height.
+    auto* entryColumn = new QVBoxLayout;
+    entryColumn->addWidget(Panel3);
+    bl->addLayout(entryColumn, 3);
 
     ListBox1 = new QListView(bottom);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -484,19 +501,31 @@ void TForm1::buildCentral() {
     ContactPanelHost->setObjectName(QStringLiteral("ContactPanelHost"));
     new QVBoxLayout(ContactPanelHost);
     ContactPanelHost->layout()->setContentsMargins(0, 0, 0, 0);
+    // A long entity name is cut at the panel's edge rather than widening the column and
+    // pushing the entry panel aside.
+    ContactPanelHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ContactPanelHost->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     side->addWidget(ContactPanelHost);
 
     auto* stats = new QGroupBox(QStringLiteral("Estadísticas"), bottom);
-    auto* sl = new QFormLayout(stats);
+    // Two columns, the log's counts and the QSL counts, to keep the group short.
+    auto* sl = new QGridLayout(stats);
+    sl->setVerticalSpacing(2);
+    int statsRow = 0;
     auto mk = [&](const QString& caption, QLabel*& out) {
         out = new QLabel(QStringLiteral("--"), stats);
-        sl->addRow(caption, out);
+        const int pair = statsRow < 5 ? 0 : 2;
+        const int row = statsRow < 5 ? statsRow : statsRow - 5;
+        sl->addWidget(new QLabel(caption, stats), row, pair);
+        sl->addWidget(out, row, pair + 1);
+        ++statsRow;
     };
     mk(QStringLiteral("Contactos:"), Label37);
     mk(QStringLiteral("DXCCs:"), Label34);
     mk(QStringLiteral("Continentes:"), Label42);
     mk(QStringLiteral("Zonas CQ:"), Label44);
     mk(QStringLiteral("Zonas ITU:"), Label46);
+    sl->setColumnMinimumWidth(1, 50);
     mk(QStringLiteral("Enviados:"), Label61);
     mk(QStringLiteral("Digital:"), Label64);
     mk(QStringLiteral("Tarjeta:"), Label65);
@@ -515,26 +544,32 @@ void TForm1::buildCentral() {
     StringGrid2->verticalHeader()->setVisible(false);
     for (int c = 0; c < 10; ++c)
         StringGrid2->setColumnWidth(c, 27);
-    StringGrid2->setFixedHeight(3 * 24 + 4);
     Label67 = new QLabel(Panel11);
-    Label68 = new QLabel(Panel11);
+    Label67->setObjectName(QStringLiteral("Label67"));
     cl->addWidget(StringGrid2);
     cl->addWidget(Label67);
-    cl->addWidget(Label68);
+    cl->addStretch(1);
     Panel11->setVisible(false);
-    sideRow->addWidget(Panel11);
-    side->addLayout(sideRow);
+    entryColumn->addWidget(Panel11);
+    entryColumn->addStretch(1);
 
     Image1 = new QLabel(bottom);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
     Image1->setPixmap(builtInLogo());
     Image1->installEventFilter(this);
-    side->addWidget(Image1);
+    // The logo takes what room is left; it never widens the window.
+    Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sideRow->addWidget(Image1, 1);
+    side->addLayout(sideRow);
+    side->addStretch(1);
     bl->addLayout(side, 2);
 
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    // The log grid takes every pixel the window gains; the panel below keeps its height
+    // unless the user drags the divider.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     setCentralWidget(central);
 
     // Wiring of the entry panel.
@@ -565,10 +600,18 @@ void TForm1::buildCentral() {
 
 void TForm1::buildStatusBar() {
     const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
+    // The longest fixed text of each panel must read whole in the desktop's font, which is
+    // wider than the one the classic widths were made for.
+    const QString longest[8] = {
+        QStringLiteral("Desconectado de ZEL"), QStringLiteral("Desconectado de HamQTH"),
+        QStringLiteral("Desconectado de QRZ"), QString(),
+        QStringLiteral("API Desactivado"),     QString(),
+        QStringLiteral("Comentario Activado"), QString()};
     for (int i = 0; i < 8; ++i) {
         auto* l = new QLabel(statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
+        l->setFixedWidth(std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         if (i == 7)
@@ -700,6 +743,7 @@ void TForm1::FormShow() {
             setWindowState(Qt::WindowNoState);
         }
     }
+    restoreGridSplit();
     esmgm = 0;
     setPanelText(0, QStringLiteral("Desconectado de ZEL"));
     setPanelText(1, QStringLiteral("Desconectado de HamQTH"));
@@ -720,6 +764,8 @@ bool TForm1::FormCloseQuery() {
         grabakey({}, QStringLiteral("Left"), QString::number(g.left()));
         grabakey({}, QStringLiteral("Top"), QString::number(g.top()));
     }
+    if (GridSplitter->sizes().size() == 2)
+        grabakey({}, QLatin1String(zel::kEntryPanelHeightKey), QString::number(GridSplitter->sizes().at(1)));
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
     grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
     if (logbook_.grid().hasQsos()) {
@@ -738,6 +784,26 @@ bool TForm1::FormCloseQuery() {
     if (ctx_.settings)
         ctx_.settings->close();
     return true;
+}
+
+void TForm1::restoreGridSplit() {
+    // The split is applied once the window has its final height, so a maximised window
+    // gives its extra rows to the grid and the panel keeps the height it was left with.
+    QTimer::singleShot(0, this, [this] {
+        const QList<int> sizes = GridSplitter->sizes();
+        if (sizes.size() != 2) return;
+        QWidget* panel = GridSplitter->widget(1);
+        const int total = sizes.at(0) + sizes.at(1);
+        const int minGrid = StringGrid1->minimumSizeHint().height();
+        const int minPanel = panel->minimumSizeHint().height();
+        QList<int> wanted = zel::gridAndPanelHeights(
+            total, leekey({}, QLatin1String(zel::kEntryPanelHeightKey)), minGrid, minPanel);
+        // Never moved yet: the panels get the height they need and the grid the rest.
+        if (wanted.isEmpty())
+            wanted = zel::gridAndPanelHeights(total, QString::number(panel->sizeHint().height()), minGrid,
+                                              minPanel);
+        if (!wanted.isEmpty()) GridSplitter->setSizes(wanted);
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
