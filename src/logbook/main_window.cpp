@@ -7,6 +7,7 @@
 #include "logbook/log_statistics.h"
 #include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
+#include "platform/gui/window_positions.h"
 #include "platform/version.h"
 #include "platform/window_placement.h"
 
@@ -739,7 +740,8 @@ void TForm1::FormShow() {
         if (toInt(leekey({}, QStringLiteral("Height")), &h) && toInt(leekey({}, QStringLiteral("Width")), &w) &&
             toInt(leekey({}, QStringLiteral("Top")), &t) && toInt(leekey({}, QStringLiteral("Left")), &l) &&
             h > 100 && w > 200) {
-            setGeometry(l, t, w, h);
+            // A place left on a monitor that is gone comes back onto a screen.
+            setGeometry(zel::keptOnScreen(QRect(l, t, w, h)));
             setWindowState(Qt::WindowNoState);
         }
     }

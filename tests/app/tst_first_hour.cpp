@@ -400,6 +400,21 @@ void TestFirstHour::windowsOpenInSight() {
     QCOMPARE(p.app.keyOnDisk(QStringLiteral("SpotLeft")), left);
     QCOMPARE(p.app.keyOnDisk(QStringLiteral("SpotTop")), QStringLiteral("80"));
 
+    // So does the main window.
+    {
+        test::TestApp other;
+        for (const auto& [key, value] : {std::pair{"Left", "4000"}, std::pair{"Top", "-900"},
+                                         std::pair{"Width", "1000"}, std::pair{"Height", "650"}})
+            other.settings.write(QLatin1String(key), QLatin1String(value));
+        TForm1 lost(other.ctx);
+        lost.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lost));
+        QVERIFY(lost.screen()->availableGeometry().contains(lost.geometry().topLeft()));
+        QCOMPARE(lost.size(), QSize(1000, 650));
+        other.prompter.answerNext(Prompter::Answer::Yes);
+        lost.close();
+    }
+
     // The log window opens at the same place every time, over the main window.
     auto* logs = new TForm19(p.app.ctx, p.main.get(), p.main.get());
     logs->show();

@@ -35,32 +35,32 @@ QSize frameSize(const QWidget* w) {
 
 // Before the window manager has framed a window, some managers take the position asked
 // for as the client's, and the window lands a title bar lower (and is stored a title bar
-// higher at close). Once the frame is known, the keeper moves the frame where it was asked
-// to be, once, and goes away.
+// higher at close, so it creeps up session after session). Once the frame is known, the
+// keeper moves the frame where it was asked to be, once, and goes away. No event tells
+// when the frame becomes known, so it looks a few times a second for a short while.
 class FramePositionKeeper : public QObject {
   public:
     static constexpr const char* kName = "zelFramePositionKeeper";
+
     FramePositionKeeper(QWidget* w, const QPoint& wanted) : QObject(w), window_(w), wanted_(wanted) {
         setObjectName(QLatin1String(kName));
-        w->installEventFilter(this);
+        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
+        tick_.start(50);
         QTimer::singleShot(3000, this, [this] { deleteLater(); });
     }
     void setWanted(const QPoint& p) { wanted_ = p; }
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Show) &&
-            window_->isVisible() && window_->frameGeometry() != window_->geometry()) {
-            if (window_->frameGeometry().topLeft() != wanted_) window_->move(wanted_);
-            window_->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
+  private:
+    void look() {
+        if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
+        tick_.stop();
+        if (window_->frameGeometry().topLeft() != wanted_) window_->move(wanted_);
+        deleteLater();
     }
 
-  private:
     QWidget* window_;
     QPoint wanted_;
+    QTimer tick_;
 };
 
 } // namespace
@@ -76,6 +76,10 @@ void moveFrameOnScreen(QWidget* w, const QPoint& framePos) {
         static_cast<FramePositionKeeper*>(found)->setWanted(p);
     else
         new FramePositionKeeper(w, p);
+}
+
+QRect keptOnScreen(const QRect& rect) {
+    return QRect(placeOnScreens(rect, screenAreas()), rect.size());
 }
 
 QPoint framePosition(const QWidget* w) {

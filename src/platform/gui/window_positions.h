@@ -2,6 +2,7 @@
 // Window positions and prompt owners, on top of the rectangle rules of
 // platform/window_placement.h.
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -10,6 +11,9 @@ namespace zel {
 // Moves window `w` so its frame's top-left corner is `framePos`, brought back onto a
 // screen when that position is off every one (a monitor unplugged since the last run).
 void moveFrameOnScreen(QWidget* w, const QPoint& framePos);
+
+// `rect` moved onto a screen when it is off every one (same size, same corner otherwise).
+QRect keptOnScreen(const QRect& rect);
 
 // The frame position to store for `w`: what moveFrameOnScreen takes back.
 QPoint framePosition(const QWidget* w);
