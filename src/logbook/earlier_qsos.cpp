@@ -64,6 +64,8 @@ void TForm17::showEarlierQsos(const QString& call) {
 
 void TForm17::placeAndSize() {
     StringGrid1->resizeColumnsToContents();
+    // The row number column stays a hairline (the header's minimum would widen it).
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(1);
     StringGrid1->setColumnWidth(5, 1);
     int width = 2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < StringGrid1->columnCount(); ++c)

@@ -459,12 +459,12 @@ void TForm1::buildCentral() {
     // placeholder so it is never an unnamed box.
     Label68 = new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3);
     Label68->setObjectName(QStringLiteral("Label68"));
-    pl->addWidget(Label68, r, 0);
+    pl->addWidget(Label68, r, 0, 1, 3);
     Edit6 = new QLineEdit(Panel3);
     Edit6->setObjectName(QStringLiteral("Edit6"));
     Edit6->setPlaceholderText(QStringLiteral("Buscar Indicativo"));
     upper(Edit6);
-    pl->addWidget(Edit6, r, 1, 1, 3);
+    pl->addWidget(Edit6, r, 3, 1, 3);
     Label68->setVisible(false);
     Panel3->setEnabled(false);
     // The entry panel with the contest scoreboard under it; the panels under the grid stay
@@ -526,7 +526,7 @@ void TForm1::buildCentral() {
     mk(QStringLiteral("Continentes:"), Label42);
     mk(QStringLiteral("Zonas CQ:"), Label44);
     mk(QStringLiteral("Zonas ITU:"), Label46);
-    sl->setColumnMinimumWidth(1, 50);
+    sl->setColumnMinimumWidth(1, 40);
     mk(QStringLiteral("Enviados:"), Label61);
     mk(QStringLiteral("Digital:"), Label64);
     mk(QStringLiteral("Tarjeta:"), Label65);
@@ -559,8 +559,9 @@ void TForm1::buildCentral() {
     Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
     Image1->setPixmap(builtInLogo());
     Image1->installEventFilter(this);
-    // The logo takes what room is left; it never widens the window.
-    Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The logo shows whole when there is room and gives way when the window is narrow; it
+    // never widens the window.
+    Image1->setMinimumWidth(1);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     sideRow->addWidget(Image1, 1);
     side->addLayout(sideRow);

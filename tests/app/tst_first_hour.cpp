@@ -437,6 +437,7 @@ void TestFirstHour::windowsOpenInSight() {
     QCOMPARE(earlier->StringGrid1->rowCount(), 4);
     QCOMPARE(earlier->StringGrid1->item(0, 4)->text(), QStringLiteral("RTTY"));
     checkCellsWhole(earlier->StringGrid1, 5);
+    QCOMPARE(earlier->StringGrid1->columnWidth(5), 1);
 
     // The print preview opens above the stay-on-top CAT and cluster windows.
     ImprimirLog1Click(p.app.ctx, p.main.get());
