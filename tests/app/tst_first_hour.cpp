@@ -273,12 +273,12 @@ void TestFirstHour::gridTakesTheAddedHeight() {
     Program p;
     QVERIFY(p.show());
     const int grid0 = p.main->StringGrid1->height();
-    const int panel0 = p.main->Panel3->height();
-    p.main->resize(p.main->width(), p.main->height() + 300);
+    const int panel0 = p.main->GridSplitter->sizes().at(1);
+    p.main->resize(p.main->width() + 420, p.main->height() + 300);
     QCoreApplication::processEvents();
     const int gained = p.main->StringGrid1->height() - grid0;
     QVERIFY2(gained >= 200, qPrintable(QString::number(gained)));
-    QCOMPARE(p.main->Panel3->height(), panel0);
+    QCOMPARE(p.main->GridSplitter->sizes().at(1), panel0);
     // Nothing under the grid makes the window wider than a 1024-pixel screen.
     QVERIFY2(p.main->minimumSizeHint().width() <= 1024,
              qPrintable(QString::number(p.main->minimumSizeHint().width())));
