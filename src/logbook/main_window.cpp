@@ -315,7 +315,14 @@ void TForm1::buildCentral() {
     split->setChildrenCollapsible(false);
     outer->addWidget(split);
 
-    StringGrid1 = new QTableView(split);
+    // The grid sits in a pane of its own, so what joins it above (the sort boxes) shares
+    // the pane and the splitter keeps giving the pane every pixel the window gains.
+    auto* gridPane = new QWidget(split);
+    auto* gridColumn = new QVBoxLayout(gridPane);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(2);
+    StringGrid1 = new QTableView(gridPane);
+    gridColumn->addWidget(StringGrid1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     gridModel_ = new zel::LogGridModel(&logbook_.grid(), this);
     StringGrid1->setModel(gridModel_);

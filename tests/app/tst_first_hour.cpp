@@ -5,6 +5,7 @@
 #include "contest/scoreboard_view.h"
 #include "interchange/export_window.h"
 #include "logbook/earlier_qsos.h"
+#include "logbook/grid_views_wiring.h"
 #include "logbook/log_dialog.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
@@ -271,6 +272,7 @@ void TestFirstHour::minimisedCreationDialogKeepsItsText() {
 
 void TestFirstHour::gridTakesTheAddedHeight() {
     Program p;
+    installGridViews(p.main.get()); // the sort boxes join the grid's pane, as in the program
     QVERIFY(p.show());
     const int grid0 = p.main->StringGrid1->height();
     const int panel0 = p.main->GridSplitter->sizes().at(1);
