@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests and its benchmarks need.
-# Safe to run again: apt-get skips what is already there.
+# When every package is already there it does nothing else, so an ordinary user can build
+# and run offline; only a missing package calls apt-get (as root, or through sudo).
 set -euo pipefail
 
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config ccache
   # UI and core
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-qpa-plugins libgl-dev
+  # Qt's own Spanish texts (standard buttons, file dialogs)
+  qt6-translations-l10n
   # network clients, backup archive, rig control
   libcurl4-openssl-dev libzip-dev libhamlib-dev libhamlib-utils
   # sound-card modem

@@ -52,7 +52,10 @@ void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
         const ScoreboardRead stored = readScoreboardFromHeader(lb.session().header);
         state->board = stored.board;
         showScoreboard(main->StringGrid2, main->Label67, state->board);
-        main->contestRescoreHook(false);
+        // A log without QSOs has nothing to score and keeps "PUNTOS: 000"; rescoring it
+        // would show "PUNTOS: 0".
+        if (lb.grid().hasQsos())
+            main->contestRescoreHook(false);
     });
     QObject::connect(&main->logbook(), &Logbook::qsoReplaced, main, [main] {
         if (main->isContestLog())

@@ -27,6 +27,7 @@
 #include "logbook/open_log_dialog.h"
 #include "platform/app_context.h"
 #include "platform/gui/qt_seams.h"
+#include "platform/program_locale.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -107,6 +108,8 @@ void wireWindows(AppContext& ctx, TForm1* main) {
 int runProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEL Ridevav"));
+    // Qt's own buttons and dialogs (Sí/No, Cancelar, file dialogs) speak the program's language.
+    installQtSpanishTranslations(app);
     AppPaths paths = AppPaths::fromArguments(app.arguments());
     QtPrompter prompter;
     QString error;

@@ -1,16 +1,21 @@
 #include "contest/scoreboard_view.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace zel {
 
 namespace {
 
 constexpr int kColumnWidth = 27;
+// Room around a cell's text: the item's margins and the grid line.
+constexpr int kCellPadding = 10;
 
 QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {
     QTableWidgetItem* item = table->item(row, col);
@@ -22,6 +27,28 @@ QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {
         table->setItem(row, col, item);
     }
     return item;
+}
+
+// Every column in view as wide as its longest text (at least the classic 27 pixels), every
+// row as high as a line, and the table exactly that big: the band names, the points and
+// the multipliers row read whole without scroll bars. The overflow column stays out of view.
+void fitToText(QTableWidget* table) {
+    const QFontMetrics fm(table->font());
+    int width = 0;
+    for (int col = 0; col < Scoreboard::kColumns; ++col) {
+        int w = kColumnWidth;
+        for (int row = 0; row < Scoreboard::kRows; ++row) {
+            if (const QTableWidgetItem* item = table->item(row, col))
+                w = std::max(w, fm.horizontalAdvance(item->text()) + kCellPadding);
+        }
+        if (table->columnWidth(col) != w) table->setColumnWidth(col, w);
+        if (col != Scoreboard::kOverflowColumn) width += w;
+    }
+    const int rowHeight = fm.height() + 6;
+    for (int row = 0; row < Scoreboard::kRows; ++row)
+        table->setRowHeight(row, rowHeight);
+    const int frame = 2 * table->frameWidth();
+    table->setFixedSize(width + frame, Scoreboard::kRows * rowHeight + frame);
 }
 
 } // namespace
@@ -38,10 +65,14 @@ void setUpScoreboardTable(QTableWidget* table) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
     for (int row = 0; row < Scoreboard::kRows; ++row) {
         for (int col = 0; col < Scoreboard::kColumns; ++col)
             itemAt(table, row, col);
     }
+    fitToText(table);
 }
 
 void showScoreboard(QTableWidget* table, QLabel* scoreLabel, const Scoreboard& board) {
@@ -54,6 +85,7 @@ void showScoreboard(QTableWidget* table, QLabel* scoreLabel, const Scoreboard& b
                 if (item->text() != board.cell(col, row)) item->setText(board.cell(col, row));
             }
         }
+        fitToText(table);
     }
     if (scoreLabel) scoreLabel->setText(board.scoreLabel);
 }

@@ -7,8 +7,9 @@ class QTableWidget;
 
 namespace zel {
 
-// Gives the table its shape: 10 columns x 3 rows, no headers, columns 27 pixels wide so
-// columns 0-8 are in view, columns 0-8 grey like fixed cells, nothing editable.
+// Gives the table its shape: 10 columns x 3 rows, no headers, columns at least 27 pixels
+// wide and wide enough for their texts, the table sized so columns 0-8 and all three rows
+// are in view without scroll bars, columns 0-8 grey like fixed cells, nothing editable.
 void setUpScoreboardTable(QTableWidget* table);
 
 // Writes every cell of `board` into the table (shaping it first when needed) and the

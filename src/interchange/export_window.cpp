@@ -7,6 +7,8 @@
 #include "interchange/csv_export.h"
 #include "interchange/export_range.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
+#include "platform/program_locale.h"
 #include "platform/text_codec.h"
 
 #include <QFileInfo>
@@ -97,6 +99,8 @@ TForm9::~TForm9() {
 }
 
 void TForm9::openModal() {
+    // Centred on the main window at every opening, frame included, so it never creeps down.
+    zel::centreOver(this, main_);
     FormShow();
     exec();
 }
@@ -127,9 +131,7 @@ void TForm9::SpeedButton3Click() {
     header.versionText = TForm1::GetAppVersion();
     header.logCall = session.stationCall();
     const QDateTime now = ctx_.clock->nowLocal();
-    const QLocale locale = QLocale::system();
-    header.createdAt = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       locale.toString(now.time(), QLocale::LongFormat);
+    header.createdAt = spanishDateTimeText(now);
     header.stationCall = main_->Label40->text();
     header.createdUtc = ctx_.clock->nowUtc();
     ExportRows rows{QString(), firstRow_, lastRow_};

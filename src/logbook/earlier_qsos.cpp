@@ -2,10 +2,15 @@
 
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TForm17* Form17 = nullptr;
 
@@ -52,8 +57,31 @@ void TForm17::showEarlierQsos(const QString& call) {
             StringGrid1->setRowCount(last + 2);
         }
     }
+    placeAndSize();
     show();
     raise();
+}
+
+void TForm17::placeAndSize() {
+    StringGrid1->resizeColumnsToContents();
+    // The row number column stays a hairline (the header's minimum would widen it).
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    StringGrid1->setColumnWidth(5, 1);
+    int width = 2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < StringGrid1->columnCount(); ++c)
+        width += StringGrid1->columnWidth(c);
+    resize(std::max(width, 420), height());
+    if (!placed_) {
+        placed_ = true;
+        zel::centreOver(this, main_);
+    } else if (!isVisible()) {
+        zel::moveFrameOnScreen(this, lastFramePos_);
+    }
+}
+
+void TForm17::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) lastFramePos_ = zel::framePosition(this);
+    QWidget::hideEvent(event);
 }
 
 void TForm17::StringGrid1DblClick(int row) {

@@ -2,6 +2,7 @@
 #include "platform/app_context.h"
 
 #include <QList>
+#include <QPoint>
 #include <QWidget>
 
 class QTableWidget;
@@ -21,8 +22,16 @@ class TForm17 : public QWidget {
 
     QTableWidget* StringGrid1 = nullptr;
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    // Wide enough for every column, beside the log the first time, where it was left after.
+    void placeAndSize();
+
     zel::AppContext& ctx_;
+    bool placed_ = false;
+    QPoint lastFramePos_;
     TForm1* main_;
     // Row ids of the listed QSOs: the log may be sorted or shortened while the list shows.
     QList<quint64> rowIds_;

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TForm4* Form4 = nullptr;
@@ -142,7 +143,9 @@ void TForm4::prepareNew() {
 }
 
 void TForm4::showEvent(QShowEvent* e) {
-    FormShow();
+    // Restoring the minimised dialog shows it again (a spontaneous show): what was typed
+    // stays; only opening the dialog prepares it afresh.
+    if (!e->spontaneous()) FormShow();
     QDialog::showEvent(e);
 }
 

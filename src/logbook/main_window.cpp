@@ -7,8 +7,11 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
+#include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
+#include "platform/gui/window_positions.h"
 #include "platform/version.h"
+#include "platform/window_placement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -30,6 +33,8 @@
 #include <QSslSocket>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <curl/curl.h>
 
@@ -306,10 +311,21 @@ void TForm1::buildCentral() {
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(4, 4, 4, 4);
-    auto* split = new QSplitter(Qt::Vertical, central);
+    // A divider the user can find: a raised bar with a grip, not the style's hairline.
+    GridSplitter = new zel::GripSplitter(Qt::Vertical, central);
+    GridSplitter->setObjectName(QStringLiteral("GridSplitter"));
+    auto* split = GridSplitter;
+    split->setChildrenCollapsible(false);
     outer->addWidget(split);
 
-    StringGrid1 = new QTableView(split);
+    // The grid sits in a pane of its own, so what joins it above (the sort boxes) shares
+    // the pane and the splitter keeps giving the pane every pixel the window gains.
+    auto* gridPane = new QWidget(split);
+    auto* gridColumn = new QVBoxLayout(gridPane);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(2);
+    StringGrid1 = new QTableView(gridPane);
+    gridColumn->addWidget(StringGrid1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     gridModel_ = new zel::LogGridModel(&logbook_.grid(), this);
     StringGrid1->setModel(gridModel_);
@@ -450,14 +466,23 @@ void TForm1::buildCentral() {
     pl->addWidget(SpeedButton8, r, 4, 1, 2);
     pl->addWidget(Label39, r, 6, 1, 3);
     ++r;
-    pl->addWidget(new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3), r, 0);
+    // The search caption is the contest one, shown with the scoreboard; the field keeps a
+    // placeholder so it is never an unnamed box.
+    Label68 = new QLabel(QStringLiteral("Buscar Indicativo:"), Panel3);
+    Label68->setObjectName(QStringLiteral("Label68"));
+    pl->addWidget(Label68, r, 0, 1, 3);
     Edit6 = new QLineEdit(Panel3);
     Edit6->setObjectName(QStringLiteral("Edit6"));
+    Edit6->setPlaceholderText(QStringLiteral("Buscar Indicativo"));
     upper(Edit6);
-    pl->addWidget(Edit6, r, 1, 1, 3);
-    pl->setRowStretch(r + 1, 1);
+    pl->addWidget(Edit6, r, 3, 1, 3);
+    Label68->setVisible(false);
     Panel3->setEnabled(false);
-    bl->addWidget(Panel3, 3);
+    // The entry panel with the contest scoreboard under it; the panels under the grid stay
+    // only as tall as they need, so the grid keeps the window's height.
+    auto* entryColumn = new QVBoxLayout;
+    entryColumn->addWidget(Panel3);
+    bl->addLayout(entryColumn, 3);
 
     ListBox1 = new QListView(bottom);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -488,19 +513,31 @@ void TForm1::buildCentral() {
     ContactPanelHost->setObjectName(QStringLiteral("ContactPanelHost"));
     new QVBoxLayout(ContactPanelHost);
     ContactPanelHost->layout()->setContentsMargins(0, 0, 0, 0);
+    // A long entity name is cut at the panel's edge rather than widening the column and
+    // pushing the entry panel aside.
+    ContactPanelHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ContactPanelHost->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     side->addWidget(ContactPanelHost);
 
     auto* stats = new QGroupBox(QStringLiteral("Estadísticas"), bottom);
-    auto* sl = new QFormLayout(stats);
+    // Two columns, the log's counts and the QSL counts, to keep the group short.
+    auto* sl = new QGridLayout(stats);
+    sl->setVerticalSpacing(2);
+    int statsRow = 0;
     auto mk = [&](const QString& caption, QLabel*& out) {
         out = new QLabel(QStringLiteral("--"), stats);
-        sl->addRow(caption, out);
+        const int pair = statsRow < 5 ? 0 : 2;
+        const int row = statsRow < 5 ? statsRow : statsRow - 5;
+        sl->addWidget(new QLabel(caption, stats), row, pair);
+        sl->addWidget(out, row, pair + 1);
+        ++statsRow;
     };
     mk(QStringLiteral("Contactos:"), Label37);
     mk(QStringLiteral("DXCCs:"), Label34);
     mk(QStringLiteral("Continentes:"), Label42);
     mk(QStringLiteral("Zonas CQ:"), Label44);
     mk(QStringLiteral("Zonas ITU:"), Label46);
+    sl->setColumnMinimumWidth(1, 40);
     mk(QStringLiteral("Enviados:"), Label61);
     mk(QStringLiteral("Digital:"), Label64);
     mk(QStringLiteral("Tarjeta:"), Label65);
@@ -519,26 +556,33 @@ void TForm1::buildCentral() {
     StringGrid2->verticalHeader()->setVisible(false);
     for (int c = 0; c < 10; ++c)
         StringGrid2->setColumnWidth(c, 27);
-    StringGrid2->setFixedHeight(3 * 24 + 4);
     Label67 = new QLabel(Panel11);
-    Label68 = new QLabel(Panel11);
+    Label67->setObjectName(QStringLiteral("Label67"));
     cl->addWidget(StringGrid2);
     cl->addWidget(Label67);
-    cl->addWidget(Label68);
+    cl->addStretch(1);
     Panel11->setVisible(false);
-    sideRow->addWidget(Panel11);
-    side->addLayout(sideRow);
+    entryColumn->addWidget(Panel11);
+    entryColumn->addStretch(1);
 
     Image1 = new QLabel(bottom);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
     Image1->setPixmap(builtInLogo());
     Image1->installEventFilter(this);
-    side->addWidget(Image1);
+    // The logo shows whole when there is room and gives way when the window is narrow; it
+    // never widens the window.
+    Image1->setMinimumWidth(1);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sideRow->addWidget(Image1, 1);
+    side->addLayout(sideRow);
+    side->addStretch(1);
     bl->addLayout(side, 2);
 
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    // The log grid takes every pixel the window gains; the panel below keeps its height
+    // unless the user drags the divider.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     setCentralWidget(central);
 
     // Wiring of the entry panel.
@@ -569,10 +613,18 @@ void TForm1::buildCentral() {
 
 void TForm1::buildStatusBar() {
     const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
+    // The longest fixed text of each panel must read whole in the desktop's font, which is
+    // wider than the one the classic widths were made for.
+    const QString longest[8] = {
+        QStringLiteral("Desconectado de ZEL"), QStringLiteral("Desconectado de HamQTH"),
+        QStringLiteral("Desconectado de QRZ"), QString(),
+        QStringLiteral("API Desactivado"),     QString(),
+        QStringLiteral("Comentario Activado"), QString()};
     for (int i = 0; i < 8; ++i) {
         auto* l = new QLabel(statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        l->setFixedWidth(widths[i]);
+        const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
+        l->setFixedWidth(std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         if (i == 7)
@@ -700,10 +752,12 @@ void TForm1::FormShow() {
         if (toInt(leekey({}, QStringLiteral("Height")), &h) && toInt(leekey({}, QStringLiteral("Width")), &w) &&
             toInt(leekey({}, QStringLiteral("Top")), &t) && toInt(leekey({}, QStringLiteral("Left")), &l) &&
             h > 100 && w > 200) {
-            setGeometry(l, t, w, h);
+            // A place left on a monitor that is gone comes back onto a screen.
+            setGeometry(zel::keptOnScreen(QRect(l, t, w, h)));
             setWindowState(Qt::WindowNoState);
         }
     }
+    restoreGridSplit();
     esmgm = 0;
     setPanelText(0, QStringLiteral("Desconectado de ZEL"));
     setPanelText(1, QStringLiteral("Desconectado de HamQTH"));
@@ -724,6 +778,8 @@ bool TForm1::FormCloseQuery() {
         grabakey({}, QStringLiteral("Left"), QString::number(g.left()));
         grabakey({}, QStringLiteral("Top"), QString::number(g.top()));
     }
+    if (GridSplitter->sizes().size() == 2)
+        grabakey({}, QLatin1String(zel::kEntryPanelHeightKey), QString::number(GridSplitter->sizes().at(1)));
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
     grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
     if (logbook_.grid().hasQsos()) {
@@ -753,6 +809,26 @@ bool TForm1::FormCloseQuery() {
     if (ctx_.settings)
         ctx_.settings->close();
     return true;
+}
+
+void TForm1::restoreGridSplit() {
+    // The split is applied once the window has its final height, so a maximised window
+    // gives its extra rows to the grid and the panel keeps the height it was left with.
+    QTimer::singleShot(0, this, [this] {
+        const QList<int> sizes = GridSplitter->sizes();
+        if (sizes.size() != 2) return;
+        QWidget* panel = GridSplitter->widget(1);
+        const int total = sizes.at(0) + sizes.at(1);
+        const int minGrid = StringGrid1->minimumSizeHint().height();
+        const int minPanel = panel->minimumSizeHint().height();
+        QList<int> wanted = zel::gridAndPanelHeights(
+            total, leekey({}, QLatin1String(zel::kEntryPanelHeightKey)), minGrid, minPanel);
+        // Never moved yet: the panels get the height they need and the grid the rest.
+        if (wanted.isEmpty())
+            wanted = zel::gridAndPanelHeights(total, QString::number(panel->sizeHint().height()), minGrid,
+                                              minPanel);
+        if (!wanted.isEmpty()) GridSplitter->setSizes(wanted);
+    });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

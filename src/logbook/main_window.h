@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStringListModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -42,6 +43,8 @@ public:
     // Steps of the window's life.
     void FormCreate();
     void FormShow();
+    // Puts the grid/panel divider where the user left it (settings key of its own).
+    void restoreGridSplit();
     // Runs the close steps; true when the program may end.
     bool FormCloseQuery();
     void Salir1Click();
@@ -130,6 +133,8 @@ public:
     // Components.
     QTableView* StringGrid1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
+    // Divider between the log grid and the panels under it; its position is kept.
+    QSplitter* GridSplitter = nullptr;
     QFrame* Panel3 = nullptr;
     QFrame* Panel11 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -3,10 +3,12 @@
 #include "logbook/log_dialog.h"
 #include "logbook/log_opening.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TForm19* Form19 = nullptr;
@@ -55,6 +57,13 @@ TForm19::TForm19(zel::AppContext& ctx, TForm1* main, QWidget* parent)
 }
 
 void TForm19::showEvent(QShowEvent* e) {
+    if (e->spontaneous()) {
+        QDialog::showEvent(e);
+        return;
+    }
+    // Centred on the main window at every opening; left to itself the dialog reopened a
+    // title bar lower each time.
+    zel::centreOver(this, main_);
     FormShow();
     QDialog::showEvent(e);
 }

@@ -60,6 +60,9 @@ void TForm5::build() {
     auto* outer = new QVBoxLayout(this);
     TabbedNotebook1 = new QTabWidget(this);
     TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
+    // Every tab in sight: the window grows to its tab titles instead of hiding
+    // "Comentarios" and "Diplomas" behind scroll arrows.
+    TabbedNotebook1->setUsesScrollButtons(false);
     outer->addWidget(TabbedNotebook1);
 
     auto lineEdit = [this](QWidget* page, const char* name, bool upper = false, int maxTyped = 0) {

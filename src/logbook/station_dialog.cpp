@@ -64,6 +64,8 @@ TForm3::TForm3(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setVisible(false);
 
+    // Typing starts at the callsign, the field shown first.
+    setTabOrder(Edit2, Edit1);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Distintivo"), Edit2);
     form->addRow(QStringLiteral("Nombre"), Edit1);

@@ -5,6 +5,7 @@
 #include "logbook/main_window.h"
 #include "printing/label_queue_window.h"
 #include "printing/label_sheet_window.h"
+#include "platform/program_locale.h"
 #include "printing/log_listing.h"
 #include "printing/log_print_window.h"
 #include "printing/qsl_designer_window.h"
@@ -20,7 +21,7 @@ void ImprimirLog1Click(zel::AppContext& ctx, TForm1* main) {
     zel::ListingHeading heading;
     heading.stationCall = session.isOpen() ? session.stationCall() : QString();
     heading.logName = session.isOpen() ? session.name() : QString();
-    heading.exportedAt = QLocale::system().toString(ctx.clock->nowLocal(), QLocale::ShortFormat);
+    heading.exportedAt = zel::spanishDateTimeText(ctx.clock->nowLocal());
     const zel::RtfDocument listing = zel::buildLogListing(main->logbook().grid(), heading);
 
     QString error;
@@ -35,7 +36,11 @@ void ImprimirLog1Click(zel::AppContext& ctx, TForm1* main) {
     // Modal to the program, but without an event loop of its own: the network may still
     // deliver while the preview is open.
     Form18->setWindowModality(Qt::ApplicationModal);
+    // The CAT and cluster windows stay on top of the others; the preview must not open
+    // under them.
+    Form18->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Form18->show();
+    Form18->raise();
     Form18->raise();
     Form18->activateWindow();
 }

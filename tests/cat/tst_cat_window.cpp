@@ -8,7 +8,11 @@
 #include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
 
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -55,6 +59,17 @@ bool locked(const QWidget* w) {
     return w->testAttribute(Qt::WA_ForceDisabled);
 }
 
+// WCAG contrast ratio of the button's caption against its face.
+double captionContrast(const QWidget* button) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(button->palette().color(QPalette::ButtonText));
+    const double b = luminance(button->palette().color(QPalette::Button));
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 } // namespace
 
 class TestCatWindow : public QObject {
@@ -79,6 +94,7 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QVERIFY(s.catHook());
     QCOMPARE(s.panel->conecta->text(), QStringLiteral("Desconectar"));
     QCOMPARE(s.panel->conecta->palette().color(QPalette::ButtonText), QColor(255, 128, 128));
+    QVERIFY(captionContrast(s.panel->conecta) >= 4.5);
     QVERIFY(s.panel->Timer1.isActive());
     QVERIFY(!s.panel->Timer2.isActive());
 
@@ -111,6 +127,7 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QVERIFY(!s.catHook());
     QCOMPARE(s.panel->conecta->text(), QStringLiteral("Conectar"));
     QCOMPARE(s.panel->conecta->palette().color(QPalette::ButtonText), QColor(255, 255, 128));
+    QVERIFY(captionContrast(s.panel->conecta) >= 4.5);
     QVERIFY(!locked(s.main->Edit4));
     QVERIFY(!locked(s.main->ComboBox1));
     QVERIFY(!s.rig->isOpen());
@@ -218,6 +235,8 @@ void TestCatWindow::toolbarConnectsOnlyForCat() {
     toolbar->trigger();
     QVERIFY(!s.rig);
     QVERIFY(!s.panel->conectado);
+    // Not silent: the status bar says where the link is chosen.
+    QCOMPARE(s.main->statusBar()->currentMessage(), kCatNotChosenText);
     s.dialog->setTransceiverIndex(2);
     toolbar->trigger();
     QVERIFY(s.panel->isVisible());
@@ -302,6 +321,15 @@ void TestCatWindow::positionAndClose() {
     s.app.settings.write(QStringLiteral("CatLeft"), QStringLiteral("izquierda"));
     s.panel->show();
     QCOMPARE(s.panel->pos(), QPoint(50, 60));
+
+    // A position left on a monitor that is gone comes back onto the screen.
+    s.panel->close();
+    s.app.settings.write(QStringLiteral("CatLeft"), QStringLiteral("5000"));
+    s.app.settings.write(QStringLiteral("CatTop"), QStringLiteral("-3000"));
+    s.panel->show();
+    const QRect screen = s.panel->screen()->availableGeometry();
+    QVERIFY2(screen.contains(s.panel->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(s.panel->x()).arg(s.panel->y())));
 }
 
 QTEST_MAIN(TestCatWindow)

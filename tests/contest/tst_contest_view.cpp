@@ -29,9 +29,11 @@ void TestContestView::showsEveryCellAndTheScore() {
     QCOMPARE(table.columnCount(), 10);
     QCOMPARE(table.rowCount(), 3);
     for (int col = 0; col < 10; ++col) {
-        QCOMPARE(table.columnWidth(col), 27);
+        // At least the classic width, and wide enough for what the column holds.
+        QVERIFY(table.columnWidth(col) >= 27);
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(table.item(row, col)->text(), board.cell(col, row));
+            QVERIFY(table.fontMetrics().horizontalAdvance(board.cell(col, row)) < table.columnWidth(col));
             QVERIFY(!(table.item(row, col)->flags() & Qt::ItemIsEditable));
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/gui/qt_seams.h"
 
+#include "platform/gui/window_positions.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,40 +12,42 @@
 
 namespace zel {
 
+QWidget* QtPrompter::owner() const { return promptParent(parent_); }
+
 void QtPrompter::message(const QString& text, Kind kind) {
     const QString title = QApplication::applicationName();
     switch (kind) {
-    case Kind::Warning: QMessageBox::warning(parent_, title, text); break;
-    case Kind::Error: QMessageBox::critical(parent_, title, text); break;
-    default: QMessageBox::information(parent_, title, text); break;
+    case Kind::Warning: QMessageBox::warning(owner(), title, text); break;
+    case Kind::Error: QMessageBox::critical(owner(), title, text); break;
+    default: QMessageBox::information(owner(), title, text); break;
     }
 }
 
 bool QtPrompter::question(const QString& text) {
-    return QMessageBox::question(parent_, QApplication::applicationName(), text,
+    return QMessageBox::question(owner(), QApplication::applicationName(), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
-    const auto b = QMessageBox::question(parent_, QApplication::applicationName(), text,
+    const auto b = QMessageBox::question(owner(), QApplication::applicationName(), text,
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return b == QMessageBox::Yes ? Answer::Yes : b == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
 bool QtPrompter::inputText(const QString& title, const QString& label, QString& value) {
     bool ok = false;
-    const QString v = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, value, &ok);
+    const QString v = QInputDialog::getText(owner(), title, label, QLineEdit::Normal, value, &ok);
     if (ok)
         value = v;
     return ok;
 }
 
 QString QtPrompter::openFileName(const QString& title, const QString& filter, const QString& dir) {
-    return QFileDialog::getOpenFileName(parent_, title, dir, qtFilterFromPipeFilter(filter));
+    return QFileDialog::getOpenFileName(owner(), title, dir, qtFilterFromPipeFilter(filter));
 }
 
 QString QtPrompter::saveFileName(const QString& title, const QString& filter, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent_, title, suggested, qtFilterFromPipeFilter(filter));
+    return QFileDialog::getSaveFileName(owner(), title, suggested, qtFilterFromPipeFilter(filter));
 }
 
 QSystemTrayIcon* TrayNotifier::icon() {

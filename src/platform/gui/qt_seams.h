@@ -11,7 +11,10 @@ namespace zel {
 
 class QtPrompter : public Prompter {
 public:
+    // The owner when no window is modal or active (the main window).
     void setParentWidget(QWidget* w) { parent_ = w; }
+    // The window each prompt belongs to, chosen when it opens.
+    QWidget* owner() const;
     void message(const QString& text, Kind kind = Kind::Information) override;
     bool question(const QString& text) override;
     Answer questionWithCancel(const QString& text) override;

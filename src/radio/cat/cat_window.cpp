@@ -1,6 +1,7 @@
 #include "radio/cat/cat_window.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 #include "radio/cat/cat_scale.h"
 #include "radio/cat/hamlib_rig_control.h"
 #include "radio/cat/rig_modes.h"
@@ -24,6 +25,7 @@ namespace {
 
 const QColor kConnectedColour(255, 128, 128);
 const QColor kDisconnectedColour(255, 255, 128);
+const QColor kConectaFace(48, 48, 56);
 constexpr int kMarkerTop = 2;
 
 } // namespace
@@ -341,12 +343,14 @@ void TForm13::FormShow() {
     const int top = QLocale::c().toInt(ctx_.settings->read(QStringLiteral("CatTop")).trimmed(), &okTop);
     const int left = QLocale::c().toInt(ctx_.settings->read(QStringLiteral("CatLeft")).trimmed(), &okLeft);
     // A missing or damaged position keeps where the panel is.
-    move(okLeft ? left : x(), okTop ? top : y());
+    const QPoint now = zel::framePosition(this);
+    zel::moveFrameOnScreen(this, QPoint(okLeft ? left : now.x(), okTop ? top : now.y()));
 }
 
 void TForm13::storePosition() {
-    ctx_.settings->write(QStringLiteral("CatLeft"), QString::number(x()));
-    ctx_.settings->write(QStringLiteral("CatTop"), QString::number(y()));
+    const QPoint p = zel::framePosition(this);
+    ctx_.settings->write(QStringLiteral("CatLeft"), QString::number(p.x()));
+    ctx_.settings->write(QStringLiteral("CatTop"), QString::number(p.y()));
 }
 
 void TForm13::FormCloseQuery() {
@@ -363,6 +367,9 @@ void TForm13::setConectaLook(const QString& caption, const QColor& colour) {
     conecta->setText(caption);
     QPalette p = conecta->palette();
     p.setColor(QPalette::ButtonText, colour);
+    // The light red and light yellow captions need a dark face to be read; on the
+    // desktop's grey button they all but vanish.
+    p.setColor(QPalette::Button, kConectaFace);
     conecta->setPalette(p);
 }
 

@@ -6,6 +6,7 @@
 #include "radio/cat/transceiver_dialog.h"
 
 #include <QEvent>
+#include <QStatusBar>
 
 namespace {
 
@@ -46,8 +47,13 @@ void installCat(zel::AppContext& ctx, TForm1* main) {
     // The digital-modes menu opens the same dialog, unless its own window took the entry.
     if (QAction* a = main->entries.value(QStringLiteral("&Configuración")); a && !a->isEnabled())
         main->bindEntry(QStringLiteral("&Configuración"), [] { openTransceiverDialog(); });
-    main->bindEntry(QStringLiteral("Control del Transceptor"), [] {
-        if (Form12 && Form13 && Form12->transceiverIndex() == 2) Form13->connectFromToolbar();
+    main->bindEntry(QStringLiteral("Control del Transceptor"), [main] {
+        if (Form12 && Form13 && Form12->transceiverIndex() == 2) {
+            Form13->connectFromToolbar();
+            return;
+        }
+        // Nothing to link yet: tell where the rig is set up instead of doing nothing.
+        main->statusBar()->showMessage(kCatNotChosenText, 10000);
     });
     auto previous = main->catConnectedHook;
     main->catConnectedHook = [previous] { return (Form13 && Form13->conectado) || (previous && previous()); };

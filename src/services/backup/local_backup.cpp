@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
+#include "platform/program_locale.h"
 #include "services/backup/full_backup.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ QString stagedNoCase(const QHash<QString, QString>& staged, const QString& name)
 LocalBackup::LocalBackup(AppContext& ctx, TForm1* main) : QObject(main), ctx_(ctx), main_(main) {}
 
 bool LocalBackup::CrearCopiadeSeguridaddetodo1Click() {
-    const QString proposed = proposedBackupName(ctx_.clock->nowLocal(), QLocale::system());
+    const QString proposed = proposedBackupName(ctx_.clock->nowLocal(), spanishLocale());
     QString path =
         ctx_.prompter->saveFileName(QStringLiteral("Guardar Copia de Seguridad"), kFilter, proposed);
     if (path.isEmpty()) return false;

@@ -4,6 +4,7 @@
 #include "entities/station_data.h"
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/gui/window_positions.h"
 #include "services/cluster/cluster_client.h"
 
 #include <QCloseEvent>
@@ -176,7 +177,7 @@ void TForm33::FormShow() {
     bool okLeft = false, okTop = false;
     const int left = QLocale::c().toInt(key(QStringLiteral("SpotLeft")).trimmed(), &okLeft);
     const int top = QLocale::c().toInt(key(QStringLiteral("SpotTop")).trimmed(), &okTop);
-    move(okLeft ? left : kDefaultLeft, okTop ? top : kDefaultTop);
+    zel::moveFrameOnScreen(this, QPoint(okLeft ? left : kDefaultLeft, okTop ? top : kDefaultTop));
     fillClusterList();
 }
 
@@ -192,8 +193,9 @@ void TForm33::closeEvent(QCloseEvent* event) {
 }
 
 void TForm33::storePosition() {
-    setKey(QStringLiteral("SpotLeft"), QString::number(x()));
-    setKey(QStringLiteral("SpotTop"), QString::number(y()));
+    const QPoint p = zel::framePosition(this);
+    setKey(QStringLiteral("SpotLeft"), QString::number(p.x()));
+    setKey(QStringLiteral("SpotTop"), QString::number(p.y()));
 }
 
 void TForm33::fillClusterList() {

@@ -1,0 +1,109 @@
+#include "platform/gui/window_positions.h"
+
+#include "platform/window_placement.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace zel {
+
+namespace {
+
+QList<QRect> screenAreas() {
+    QList<QRect> areas;
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.append(s->availableGeometry());
+    return areas;
+}
+
+// The outer size of `w`; before the window manager has framed it, the client size plus
+// the frame its main window wears, the best guess there is.
+QSize frameSize(const QWidget* w) {
+    if (w->isVisible()) return w->frameGeometry().size();
+    QSize size = w->size();
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != w && top->isVisible() && top->frameGeometry() != top->geometry()) {
+            size += top->frameGeometry().size() - top->geometry().size();
+            break;
+        }
+    }
+    return size;
+}
+
+// Before the window manager has framed a window, some managers take the position asked
+// for as the client's, and the window lands a title bar lower (and is stored a title bar
+// higher at close, so it creeps up session after session). Once the frame is known, the
+// keeper moves the frame where it was asked to be, once, and goes away. No event tells
+// when the frame becomes known, so it looks a few times a second for a short while.
+class FramePositionKeeper : public QObject {
+  public:
+    static constexpr const char* kName = "zelFramePositionKeeper";
+
+    FramePositionKeeper(QWidget* w, const QPoint& wanted) : QObject(w), window_(w), wanted_(wanted) {
+        setObjectName(QLatin1String(kName));
+        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
+        tick_.start(50);
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+    }
+    void setWanted(const QPoint& p) { wanted_ = p; }
+
+  private:
+    void look() {
+        if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
+        tick_.stop();
+        if (window_->frameGeometry().topLeft() != wanted_) window_->move(wanted_);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint wanted_;
+    QTimer tick_;
+};
+
+} // namespace
+
+void moveFrameOnScreen(QWidget* w, const QPoint& framePos) {
+    if (!w) return;
+    const QPoint p = placeOnScreens(QRect(framePos, frameSize(w)), screenAreas());
+    // QWidget::move on a window places its frame, the same corner framePosition reads.
+    w->move(p);
+    if (w->isVisible() && w->frameGeometry() != w->geometry()) return;
+    if (QObject* found =
+            w->findChild<QObject*>(QLatin1String(FramePositionKeeper::kName), Qt::FindDirectChildrenOnly))
+        static_cast<FramePositionKeeper*>(found)->setWanted(p);
+    else
+        new FramePositionKeeper(w, p);
+}
+
+QRect keptOnScreen(const QRect& rect) {
+    return QRect(placeOnScreens(rect, screenAreas()), rect.size());
+}
+
+QPoint framePosition(const QWidget* w) {
+    return w ? w->frameGeometry().topLeft() : QPoint();
+}
+
+void centreOver(QWidget* w, const QWidget* owner) {
+    if (!w) return;
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else {
+        const QScreen* s = QGuiApplication::screenAt(QCursor::pos());
+        if (!s) s = QGuiApplication::primaryScreen();
+        if (!s) return;
+        area = s->availableGeometry();
+    }
+    moveFrameOnScreen(w, centredOver(area, frameSize(w)));
+}
+
+QWidget* promptParent(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return fallback;
+}
+
+} // namespace zel

@@ -1,0 +1,30 @@
+#pragma once
+// Window positions and prompt owners, on top of the rectangle rules of
+// platform/window_placement.h.
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace zel {
+
+// Moves window `w` so its frame's top-left corner is `framePos`, brought back onto a
+// screen when that position is off every one (a monitor unplugged since the last run).
+void moveFrameOnScreen(QWidget* w, const QPoint& framePos);
+
+// `rect` moved onto a screen when it is off every one (same size, same corner otherwise).
+QRect keptOnScreen(const QRect& rect);
+
+// The frame position to store for `w`: what moveFrameOnScreen takes back.
+QPoint framePosition(const QWidget* w);
+
+// Centres window `w` over window `owner` (kept on a screen); no owner: over the screen
+// that holds the mouse pointer.
+void centreOver(QWidget* w, const QWidget* owner);
+
+// The window a message box or input box belongs to: the modal window in front (a dialog
+// that asks must own its question, or the question opens behind it), else the active
+// window, else `fallback`.
+QWidget* promptParent(QWidget* fallback);
+
+} // namespace zel

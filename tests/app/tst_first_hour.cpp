@@ -1,0 +1,473 @@
+// What a new operator meets in the first hour, offscreen: questions that open over the
+// dialog that asks them, a log grid that takes the window's height, a scoreboard that
+// reads whole, and windows that open where they can be seen.
+#include "app/contest_wiring.h"
+#include "contest/scoreboard_view.h"
+#include "interchange/export_window.h"
+#include "logbook/earlier_qsos.h"
+#include "logbook/grid_views_wiring.h"
+#include "logbook/log_dialog.h"
+#include "logbook/log_files.h"
+#include "logbook/main_window.h"
+#include "logbook/open_log_dialog.h"
+#include "logbook/qso_editor.h"
+#include "logbook/station_dialog.h"
+#include "platform/gui/qt_seams.h"
+#include "platform/gui/window_positions.h"
+#include "platform/window_placement.h"
+#include "printing/log_print_window.h"
+#include "printing/printing_wiring.h"
+#include "services/cluster/cluster_window.h"
+#include "test_app.h"
+
+#include <QHeaderView>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace zel;
+
+namespace {
+
+// Notes, for every prompt, the window it would open over.
+class OwnerRecorder : public ScriptedPrompter {
+  public:
+    QList<QPointer<QWidget>> owners;
+    QWidget* fallback = nullptr;
+
+    void message(const QString& text, Kind kind) override {
+        note();
+        ScriptedPrompter::message(text, kind);
+    }
+    bool question(const QString& text) override {
+        note();
+        return ScriptedPrompter::question(text);
+    }
+    Answer questionWithCancel(const QString& text) override {
+        note();
+        return ScriptedPrompter::questionWithCancel(text);
+    }
+    bool inputText(const QString& title, const QString& label, QString& value) override {
+        note();
+        return ScriptedPrompter::inputText(title, label, value);
+    }
+    QString openFileName(const QString& title, const QString& filter, const QString& dir) override {
+        note();
+        return ScriptedPrompter::openFileName(title, filter, dir);
+    }
+    QString saveFileName(const QString& title, const QString& filter, const QString& suggested) override {
+        note();
+        return ScriptedPrompter::saveFileName(title, filter, suggested);
+    }
+
+  private:
+    void note() { owners.append(promptParent(fallback)); }
+};
+
+struct Program {
+    test::TestApp app;
+    OwnerRecorder recorder;
+    std::unique_ptr<TForm1> main;
+
+    Program() {
+        app.ctx.prompter = &recorder;
+        main = std::make_unique<TForm1>(app.ctx);
+        recorder.fallback = main.get();
+    }
+    ~Program() {
+        if (main && main->isVisible()) {
+            recorder.answerNext(Prompter::Answer::Yes);
+            main->close();
+        }
+    }
+    bool show() {
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get())) return false;
+        QCoreApplication::processEvents(); // the divider is placed once the window is laid out
+        return true;
+    }
+};
+
+// The log a creation would leave: header, empty data file, open session.
+bool openLogByHand(TForm1& main, const QString& logsDir, const QString& name) {
+    QStringList header = padHeader({name, "--", "EA4ZZ", "1", "EA4ZZ"});
+    header[14] = "No";
+    LogSession& session = main.logbook().session();
+    session.header = header;
+    session.headerPath = logsDir + "/" + name + ".zlb";
+    session.rutaLog = dataPathForHeader(session.headerPath);
+    if (!writeHeader(session.headerPath, header) || !SaveStringGrid(main.logbook().grid(), session.rutaLog))
+        return false;
+    main.setEntryPanelEnabled(true);
+    return true;
+}
+
+void addByKeys(TForm1& m, const QString& call) {
+    m.Edit1->clear();
+    QTest::keyClicks(m.Edit1, call);
+    QTest::keyClick(m.Edit1, Qt::Key_Return);
+    QTest::keyClick(m.Edit2, Qt::Key_Return);
+    QTest::keyClick(m.Edit3, Qt::Key_Return);
+}
+
+// Every cell of the table's columns [0, columns) reads whole inside the visible area.
+void checkCellsWhole(const QTableView* table, int columns) {
+    const QRect visible = table->viewport()->rect();
+    const QFontMetrics fm(table->font());
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const QModelIndex i = table->model()->index(row, col);
+            const QString text = i.data().toString();
+            const QRect cell = table->visualRect(i);
+            QVERIFY2(visible.contains(cell),
+                     qPrintable(QStringLiteral("cell %1,%2 out of view").arg(col).arg(row)));
+            QVERIFY2(fm.horizontalAdvance(text) < cell.width(),
+                     qPrintable(QStringLiteral("\"%1\" clipped in column %2").arg(text).arg(col)));
+        }
+    }
+}
+
+} // namespace
+
+class TestFirstHour : public QObject {
+    Q_OBJECT
+  private slots:
+    void promptsBelongToTheAskingDialog();
+    void minimisedCreationDialogKeepsItsText();
+    void gridTakesTheAddedHeight();
+    void dividerIsKept();
+    void scoreboardReadsWhole();
+    void newContestLogShowsThreeZeros();
+    void statusPanelsAndContactPanel();
+    void windowsOpenInSight();
+    void entryFocusAndEditorTabs();
+};
+
+void TestFirstHour::promptsBelongToTheAskingDialog() {
+    Program p;
+    QVERIFY(p.show());
+    auto* create = new TForm4(p.app.ctx, p.main.get(), p.main.get());
+    auto* logs = new TForm19(p.app.ctx, p.main.get(), p.main.get());
+    auto* station = new TForm3(p.app.ctx, p.main.get());
+    auto* exporter = new TForm9(p.app.ctx, p.main.get(), p.main.get());
+    auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());
+    auto fillCreation = [create](const QString& dme, const QString& call) {
+        create->prepareNew();
+        create->FormShow();
+        create->Edit1->setText(QStringLiteral("PRUEBA"));
+        create->Edit2->setText(dme);
+        create->Edit3->setText(call);
+    };
+    struct Case {
+        const char* name;
+        QList<QDialog*> modal; // opened in this order, the last one asks
+        std::function<void()> ask;
+    };
+    const QList<Case> cases{
+        {"creation +", {create}, [create] { create->AddOperatorClick(); }},
+        {"creation -",
+         {create},
+         [create] {
+             create->ListBox1->addItem(QStringLiteral("EA4ZZ"));
+             create->ListBox1->setCurrentRow(0);
+             create->RemoveOperatorClick();
+         }},
+        {"creation: callsign",
+         {create},
+         [&] {
+             fillCreation(QStringLiteral("28079"), QStringLiteral("EA"));
+             create->SpeedButton1Click();
+         }},
+        {"creation: municipality",
+         {create},
+         [&] {
+             fillCreation(QStringLiteral("MADRID"), QStringLiteral("EA4ZZ"));
+             create->SpeedButton1Click();
+         }},
+        {"creation: operators",
+         {create},
+         [&] {
+             fillCreation(QStringLiteral("28079"), QStringLiteral("EA4ZZ"));
+             create->SpeedButton1Click();
+         }},
+        {"creation: overwriting",
+         {create},
+         [&] {
+             create->existingLogs = [] { return QStringList{QStringLiteral("PRUEBA.zlb")}; };
+             fillCreation(QStringLiteral("28079"), QStringLiteral("EA4ZZ"));
+             create->SpeedButton1Click();
+             create->existingLogs = nullptr;
+         }},
+        {"creation over the log window", {logs, create}, [create] { create->AddOperatorClick(); }},
+        {"log window: delete", {logs}, [logs] { logs->EliminarClick(); }},
+        {"station: locator",
+         {station},
+         [station] {
+             station->Edit2->setText(QStringLiteral("EA4ZZ"));
+             station->Edit1->setText(QStringLiteral("Pepe"));
+             station->Edit7->setText(QStringLiteral("X"));
+             station->BitBtn1Click();
+         }},
+        {"export: save",
+         {exporter},
+         [exporter] {
+             exporter->SpeedButton5Click();
+             exporter->SpeedButton2Click();
+         }},
+        {"editor: new award", {editor}, [editor] { editor->SpeedButton7Click(); }},
+    };
+    QtPrompter desktop;
+    desktop.setParentWidget(p.main.get());
+    for (const Case& c : cases) {
+        p.recorder.owners.clear();
+        for (QDialog* d : c.modal) {
+            d->setWindowModality(Qt::ApplicationModal);
+            d->show();
+        }
+        // The desktop prompter picks the same owner the recorder notes.
+        QCOMPARE(desktop.owner(), static_cast<QWidget*>(c.modal.last()));
+        c.ask();
+        QVERIFY2(!p.recorder.owners.isEmpty(), c.name);
+        for (const QPointer<QWidget>& owner : p.recorder.owners)
+            QVERIFY2(owner == c.modal.last(), c.name);
+        for (auto it = c.modal.rbegin(); it != c.modal.rend(); ++it)
+            (*it)->hide();
+    }
+    // With no dialog up, the main window owns them.
+    p.recorder.owners.clear();
+    p.recorder.message(QStringLiteral("hola"), Prompter::Kind::Information);
+    QCOMPARE(p.recorder.owners.size(), 1);
+    QVERIFY(p.recorder.owners.first() == p.main.get() || p.recorder.owners.first() == nullptr ||
+            p.recorder.owners.first() == QApplication::activeWindow());
+}
+
+void TestFirstHour::minimisedCreationDialogKeepsItsText() {
+    Program p;
+    QVERIFY(p.show());
+    auto* create = new TForm4(p.app.ctx, p.main.get(), p.main.get());
+    create->prepareNew();
+    create->show();
+    QVERIFY(QTest::qWaitForWindowExposed(create));
+    create->Edit1->setText(QStringLiteral("CONCURSO"));
+    create->ListBox1->addItem(QStringLiteral("EA4ZZ"));
+    create->showMinimized();
+    QCoreApplication::processEvents();
+    create->showNormal();
+    QCoreApplication::processEvents();
+    QCOMPARE(create->Edit1->text(), QStringLiteral("CONCURSO"));
+    QCOMPARE(create->ListBox1->count(), 1);
+    // Opening it afresh still prepares a new log.
+    create->hide();
+    create->show();
+    QCOMPARE(create->ListBox1->count(), 0);
+}
+
+void TestFirstHour::gridTakesTheAddedHeight() {
+    Program p;
+    installGridViews(p.main.get()); // the sort boxes join the grid's pane, as in the program
+    QVERIFY(p.show());
+    const int grid0 = p.main->StringGrid1->height();
+    const int panel0 = p.main->GridSplitter->sizes().at(1);
+    p.main->resize(p.main->width() + 420, p.main->height() + 300);
+    QCoreApplication::processEvents();
+    const int gained = p.main->StringGrid1->height() - grid0;
+    QVERIFY2(gained >= 200, qPrintable(QString::number(gained)));
+    QCOMPARE(p.main->GridSplitter->sizes().at(1), panel0);
+    // Nothing under the grid makes the window wider than a 1024-pixel screen.
+    QVERIFY2(p.main->minimumSizeHint().width() <= 1024,
+             qPrintable(QString::number(p.main->minimumSizeHint().width())));
+    // The divider is a real, visible handle.
+    QVERIFY(p.main->GridSplitter->handleWidth() >= 5);
+    QVERIFY(p.main->GridSplitter->handle(1)->isVisible());
+}
+
+void TestFirstHour::dividerIsKept() {
+    int stored = 0;
+    {
+        Program p;
+        QVERIFY(p.show());
+        QList<int> sizes = p.main->GridSplitter->sizes();
+        sizes = {sizes[0] - 60, sizes[1] + 60};
+        p.main->GridSplitter->setSizes(sizes);
+        stored = p.main->GridSplitter->sizes().at(1);
+        p.recorder.answerNext(Prompter::Answer::Yes);
+        p.main->close();
+        QCOMPARE(p.app.keyOnDisk(QLatin1String(kEntryPanelHeightKey)), QString::number(stored));
+        // The next start puts it back.
+        SettingsStore& s = p.app.settings;
+        s.open(p.app.paths.settingsFile());
+        auto again = std::make_unique<TForm1>(p.app.ctx);
+        again->show();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        QTRY_COMPARE(again->GridSplitter->sizes().at(1), stored);
+        p.recorder.answerNext(Prompter::Answer::Yes);
+        again->close();
+    }
+}
+
+void TestFirstHour::scoreboardReadsWhole() {
+    Program p;
+    p.main->setContestMode(true);
+    setUpScoreboardTable(p.main->StringGrid2);
+    Scoreboard board = Scoreboard::initial();
+    const QStringList bands{"160M", "80M", "40M", "20M", "15M", "10M", "2M"};
+    for (int i = 0; i < bands.size(); ++i) {
+        board.setCell(i + 1, Scoreboard::kBandRow, bands[i]);
+        board.setCell(i + 1, Scoreboard::kPointsRow, QString::number(1000 + i));
+        board.setCell(i + 1, Scoreboard::kMultiplierRow, QString::number(100 + i));
+    }
+    board.setCell(Scoreboard::kTotalColumn, Scoreboard::kPointsRow, QStringLiteral("7021"));
+    board.setCell(Scoreboard::kTotalColumn, Scoreboard::kMultiplierRow, QStringLiteral("721"));
+    showScoreboard(p.main->StringGrid2, p.main->Label67, board);
+    QVERIFY(p.show());
+    QTableWidget* t = p.main->StringGrid2;
+    checkCellsWhole(t, Scoreboard::kOverflowColumn);
+    QVERIFY(!t->horizontalScrollBar()->isVisible());
+    QVERIFY(!t->verticalScrollBar()->isVisible());
+    // The whole table, multipliers row included, is inside the window.
+    const QRect inWindow(t->mapTo(p.main.get(), QPoint(0, 0)), t->size());
+    QVERIFY(p.main->centralWidget()->geometry().contains(inWindow));
+    // The search caption stands beside its field.
+    QVERIFY(p.main->Label68->isVisible());
+    QCOMPARE(p.main->Label68->parentWidget(), p.main->Edit6->parentWidget());
+    QVERIFY(qAbs(p.main->Label68->geometry().center().y() - p.main->Edit6->geometry().center().y()) < 8);
+}
+
+void TestFirstHour::newContestLogShowsThreeZeros() {
+    Program p;
+    installContestScoring(p.main.get());
+    auto* create = new TForm4(p.app.ctx, p.main.get(), p.main.get());
+    create->prepareNew();
+    create->FormShow();
+    create->Edit1->setText(QStringLiteral("CONCURSO"));
+    create->Edit2->setText(QStringLiteral("28079"));
+    create->Edit3->setText(QStringLiteral("EA4ZZ"));
+    create->ComboBox1->setCurrentIndex(1);        // "Si"
+    create->CheckBox5->setChecked(true);          // "Numeral"
+    p.recorder.answerNext(Prompter::Answer::Yes); // no operators
+    QVERIFY(create->SpeedButton1Click());
+    QCOMPARE(p.main->Label67->text(), QStringLiteral("PUNTOS: 000"));
+    QVERIFY(!p.main->Panel11->isHidden());
+}
+
+void TestFirstHour::statusPanelsAndContactPanel() {
+    Program p;
+    QVERIFY(p.show());
+    for (int panel : {0, 1, 2, 4, 6}) {
+        QLabel* l = p.main->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+        QVERIFY(l);
+        const QString text = panel == 4   ? QStringLiteral("API Desactivado")
+                             : panel == 6 ? QStringLiteral("Comentario Activado")
+                                          : p.main->panelText(panel);
+        l->setText(text);
+        QVERIFY2(l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width(), qPrintable(text));
+    }
+    // A long entity name in "Contacto Actual" leaves its neighbours where they were.
+    auto* name = new QLabel(QStringLiteral("--"), p.main->ContactPanelHost);
+    p.main->ContactPanelHost->layout()->addWidget(name);
+    QTest::qWait(50); // layout requests climb one level per pass
+    const QRect before = p.main->Panel3->geometry();
+    name->setText(
+        QStringLiteral("Islas Georgias del Sur y Sandwich del Sur (Reino Unido), territorio de ultramar"));
+    QTest::qWait(50);
+    QCOMPARE(p.main->Panel3->geometry(), before);
+}
+
+void TestFirstHour::windowsOpenInSight() {
+    Program p;
+    QVERIFY(p.show());
+    const QRect screen = p.main->screen()->availableGeometry();
+
+    // The cluster window saved on a monitor that is no longer there comes back.
+    p.app.settings.write(QStringLiteral("SpotLeft"), QStringLiteral("4000"));
+    p.app.settings.write(QStringLiteral("SpotTop"), QStringLiteral("80"));
+    auto* cluster = new TForm33(p.app.ctx, p.main.get(), p.main.get());
+    cluster->show();
+    QVERIFY(screen.intersects(cluster->frameGeometry()));
+    QCOMPARE(cluster->frameGeometry().top(), 80);
+    // Stored and shown again, it stays where it was: no creeping between sessions.
+    cluster->close();
+    const QString left = p.app.keyOnDisk(QStringLiteral("SpotLeft"));
+    QCOMPARE(p.app.keyOnDisk(QStringLiteral("SpotTop")), QStringLiteral("80"));
+    cluster->show();
+    cluster->close();
+    QCOMPARE(p.app.keyOnDisk(QStringLiteral("SpotLeft")), left);
+    QCOMPARE(p.app.keyOnDisk(QStringLiteral("SpotTop")), QStringLiteral("80"));
+
+    // So does the main window.
+    {
+        test::TestApp other;
+        for (const auto& [key, value] : {std::pair{"Left", "4000"}, std::pair{"Top", "-900"},
+                                         std::pair{"Width", "1000"}, std::pair{"Height", "650"}})
+            other.settings.write(QLatin1String(key), QLatin1String(value));
+        TForm1 lost(other.ctx);
+        lost.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lost));
+        QVERIFY(lost.screen()->availableGeometry().contains(lost.geometry().topLeft()));
+        QCOMPARE(lost.size(), QSize(1000, 650));
+        other.prompter.answerNext(Prompter::Answer::Yes);
+        lost.close();
+    }
+
+    // The log window opens at the same place every time, over the main window.
+    auto* logs = new TForm19(p.app.ctx, p.main.get(), p.main.get());
+    logs->show();
+    const QPoint first = logs->pos();
+    QVERIFY(p.main->frameGeometry().contains(logs->frameGeometry().center()));
+    logs->hide();
+    logs->show();
+    QCOMPARE(logs->pos(), first);
+    logs->hide();
+
+    // Earlier QSOs: over the main window, every column (the mode too) whole.
+    auto* earlier = new TForm17(p.app.ctx, p.main.get(), p.main.get());
+    QVERIFY(openLogByHand(*p.main, p.app.paths.logsDir(), QStringLiteral("DIARIO")));
+    p.main->ComboBox2->setCurrentIndex(p.main->ComboBox2->findText(QStringLiteral("RTTY")));
+    for (int i = 0; i < 3; ++i)
+        addByKeys(*p.main, QStringLiteral("EA4ZZ"));
+    earlier->showEarlierQsos(QStringLiteral("EA4ZZ"));
+    QVERIFY(QTest::qWaitForWindowExposed(earlier));
+    QVERIFY(p.main->frameGeometry().contains(earlier->frameGeometry().center()));
+    QCOMPARE(earlier->StringGrid1->rowCount(), 4);
+    QCOMPARE(earlier->StringGrid1->item(0, 4)->text(), QStringLiteral("RTTY"));
+    checkCellsWhole(earlier->StringGrid1, 5);
+    QCOMPARE(earlier->StringGrid1->columnWidth(5), 1);
+
+    // The print preview opens above the stay-on-top CAT and cluster windows.
+    ImprimirLog1Click(p.app.ctx, p.main.get());
+    QVERIFY(Form18 && Form18->isVisible());
+    QVERIFY(Form18->windowFlags() & Qt::WindowStaysOnTopHint);
+    Form18->hide();
+}
+
+void TestFirstHour::entryFocusAndEditorTabs() {
+    Program p;
+    QVERIFY(p.show());
+    // The station dialog's typing starts at "Distintivo".
+    auto* station = new TForm3(p.app.ctx, p.main.get());
+    QWidget* first = station->nextInFocusChain();
+    while (first != station && !(first->focusPolicy() & Qt::TabFocus))
+        first = first->nextInFocusChain();
+    QCOMPARE(first, static_cast<QWidget*>(station->Edit2));
+
+    // Every tab of the QSO editor is in sight at the editor's own size.
+    auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QTabBar* bar = editor->TabbedNotebook1->tabBar();
+    QCOMPARE(bar->count(), 5);
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+    editor->hide();
+}
+
+QTEST_MAIN(TestFirstHour)
+#include "tst_first_hour.moc"
