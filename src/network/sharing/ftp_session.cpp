@@ -44,7 +44,14 @@ FtpSession::FtpSession(QTcpSocket* control, const LogTransferServer& server, QOb
         reply("421 Timeout.");
         close();
     });
-    idle_.start();
+    loginDeadline_.setSingleShot(true);
+    loginDeadline_.setInterval(server_.loginTimeoutMs());
+    connect(&loginDeadline_, &QTimer::timeout, this, [this] {
+        if (loggedIn_) return;
+        reply("421 Login timeout.");
+        close();
+    });
+    loginDeadline_.start();
     reply("220 ZEL Ridevav log transfer ready.");
 }
 
@@ -64,7 +71,7 @@ void FtpSession::reply(const QByteArray& line) {
 
 void FtpSession::readCommands() {
     if (!control_) return;
-    idle_.start();
+    if (loggedIn_) idle_.start();
     input_.append(control_->readAll());
     for (;;) {
         const qsizetype end = input_.indexOf('\n');
@@ -94,12 +101,18 @@ void FtpSession::handle(const QByteArray& verb, const QString& argument) {
     }
     if (verb == "USER") {
         user_ = argument;
+        if (loggedIn_) loginDeadline_.start();
         loggedIn_ = false;
+        idle_.stop();
         reply("331 Password required.");
         return;
     }
     if (verb == "PASS") {
         loggedIn_ = server_.checkLogin(user_, argument);
+        if (loggedIn_) {
+            loginDeadline_.stop();
+            idle_.start();
+        }
         reply(loggedIn_ ? QByteArray("230 Logged in.") : QByteArray("530 Login incorrect."));
         return;
     }
@@ -220,6 +233,7 @@ void FtpSession::beginRetrieve(const QString& requested) {
     if (!passive_ && !data_) return reply("425 Use PASV or EPSV first.");
     const QString bare = LogTransferServer::bareRequestedName(requested);
     const QString path = server_.resolve(bare);
+    if (!path.isEmpty()) server_.beforeServe(path);
     auto file = std::make_unique<QFile>(path);
     if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {
         dropData();

@@ -21,6 +21,7 @@ class FtpSession : public QObject {
     ~FtpSession() override;
 
     void close();
+    bool loggedIn() const { return loggedIn_; }
 
   signals:
     void finished();
@@ -52,6 +53,9 @@ class FtpSession : public QObject {
     bool transferPending_ = false;
     bool transferRunning_ = false;
     QTimer idle_;
+    // Runs from the connection until a successful login; nothing sent before then
+    // moves it.
+    QTimer loginDeadline_;
 };
 
 } // namespace zel

@@ -7,7 +7,15 @@
 
 namespace zel {
 
-SharingLink::SharingLink(QObject* parent) : QObject(parent) {
+namespace {
+// A team has a handful of positions; more connections than this are refused.
+constexpr int kMaxSlaves = 32;
+constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
+} // namespace
+
+SharingLink::SharingLink(QObject* parent)
+    : QObject(parent),
+      pool_(std::make_shared<ConnectionPool>(kMaxSlaves, kMaxHeldBytes, &ConnectionPool::overall())) {
     server_.setMaxPendingConnections(64);
     connect(&server_, &QTcpServer::newConnection, this, &SharingLink::acceptSlaves);
 }
@@ -46,7 +54,11 @@ void SharingLink::stopListening() {
 
 void SharingLink::acceptSlaves() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto* peer = new SyncPeer(socket, this);
+        if (!pool_->tryOpen()) {
+            refuse(socket);
+            continue;
+        }
+        auto* peer = new SyncPeer(socket, this, timings_, pool_);
         slaves_.emplace_back(peer);
         const QString address = peer->address();
         const SyncPeerId id = peer->id();
@@ -61,6 +73,13 @@ void SharingLink::acceptSlaves() {
                 });
         emit slaveConnected(address, slaveCount());
     }
+}
+
+void SharingLink::refuse(QTcpSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+    emit statusText(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (") +
+                    QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
 }
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
@@ -89,14 +108,20 @@ void SharingLink::dropSlave(SyncPeerId id) {
 void SharingLink::connectToMaster(const QString& host, quint16 port) {
     closeMasterConnection(true);
     auto* socket = new QTcpSocket;
-    auto* peer = new SyncPeer(socket, this);
+    auto* peer = new SyncPeer(socket, this, timings_);
     master_ = peer;
     masterUp_ = false;
+    held_.clear();
     connect(socket, &QTcpSocket::connected, this, [this] {
         masterUp_ = true;
         emit masterConnected();
     });
-    connect(peer, &SyncPeer::messageReceived, this, &SharingLink::receivedFromMaster);
+    connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
+        if (holding_)
+            held_.append(wire);
+        else
+            emit receivedFromMaster(wire);
+    });
     connect(peer, &SyncPeer::closed, this, [this] {
         const bool wasUp = masterUp_;
         forgetMaster();
@@ -116,6 +141,8 @@ void SharingLink::forgetMaster() {
     if (!master_) return;
     SyncPeer* peer = master_.data();
     master_ = nullptr;
+    holding_ = false;
+    held_.clear();
     masterUp_ = false;
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);
@@ -151,7 +178,7 @@ void SharingLink::send(SyncCommand command, const QByteArray& wire, SyncPeerId e
         return;
     }
     if (role_ != Role::Slave) return;
-    if (!masterConnectionOpen()) {
+    if (!masterConnectionOpen() || holding_) {
         if (command != SyncCommand::Diploma)
             emit statusText(QStringLiteral("No conectado al MASTER (no se pudo enviar)"));
         return;
