@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <utility>
+
 namespace zel {
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 constexpr int kMaxCommandLine = 4096;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr int kIdleMs = 120000;
+// Larger files are announced by their size on disk and streamed as they are.
+constexpr qint64 kMaxSnapshot = qint64(64) << 20;
 
 QHostAddress plainAddress(const QHostAddress& a) {
     bool mapped = false;
@@ -166,7 +170,13 @@ void FtpSession::handle(const QByteArray& verb, const QString& argument) {
         const QString bare = LogTransferServer::bareRequestedName(argument);
         const QString path = server_.resolve(bare);
         if (path.isEmpty()) return reply("550 File not found: " + bare.toUtf8());
-        return reply("213 " + QByteArray::number(QFileInfo(path).size()));
+        server_.beforeServe(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSnapshot)
+            return reply("213 " + QByteArray::number(QFileInfo(path).size()));
+        snapshot_ = file.readAll();
+        snapshotName_ = bare;
+        return reply("213 " + QByteArray::number(snapshot_.size()));
     }
     if (verb == "MDTM") {
         const QString bare = LogTransferServer::bareRequestedName(argument);
@@ -233,6 +243,19 @@ void FtpSession::beginRetrieve(const QString& requested) {
     if (!passive_ && !data_) return reply("425 Use PASV or EPSV first.");
     const QString bare = LogTransferServer::bareRequestedName(requested);
     const QString path = server_.resolve(bare);
+    if (!path.isEmpty() && !snapshotName_.isEmpty() &&
+        snapshotName_.compare(bare, Qt::CaseInsensitive) == 0) {
+        listing_ = std::exchange(snapshot_, {});
+        snapshotName_.clear();
+        file_.reset();
+        transferPending_ = true;
+        reply("150 Opening BINARY mode data connection for " + bare.toUtf8() + " (" +
+              QByteArray::number(listing_.size()) + " bytes).");
+        startTransferIfReady();
+        return;
+    }
+    snapshot_.clear();
+    snapshotName_.clear();
     if (!path.isEmpty()) server_.beforeServe(path);
     auto file = std::make_unique<QFile>(path);
     if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {
