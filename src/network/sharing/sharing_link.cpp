@@ -11,6 +11,8 @@ namespace {
 // A team has a handful of positions; more connections than this are refused.
 constexpr int kMaxSlaves = 32;
 constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
+// Messages kept back while a slave downloads its log.
+constexpr qint64 kMaxKeptBackBytes = qint64(32) << 20;
 } // namespace
 
 SharingLink::SharingLink(QObject* parent)
@@ -112,15 +114,20 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
     master_ = peer;
     masterUp_ = false;
     held_.clear();
+    heldBytes_ = 0;
     connect(socket, &QTcpSocket::connected, this, [this] {
         masterUp_ = true;
         emit masterConnected();
     });
     connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
-        if (holding_)
-            held_.append(wire);
-        else
+        if (!holding_) {
             emit receivedFromMaster(wire);
+            return;
+        }
+        held_.append(wire);
+        heldBytes_ += wire.size();
+        // A download that never ends must not fill the memory: the join gives up.
+        if (heldBytes_ > kMaxKeptBackBytes) closeMasterConnection(false);
     });
     connect(peer, &SyncPeer::closed, this, [this] {
         const bool wasUp = masterUp_;
@@ -143,6 +150,7 @@ void SharingLink::forgetMaster() {
     master_ = nullptr;
     holding_ = false;
     held_.clear();
+    heldBytes_ = 0;
     masterUp_ = false;
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);

@@ -59,7 +59,10 @@ class SharingLink : public QObject, public SyncLink {
     // the log being downloaded), and nothing is sent to the master.
     void setHolding(bool on) { holding_ = on; }
     bool holding() const { return holding_; }
-    QList<QByteArray> takeHeld() { return std::exchange(held_, {}); }
+    QList<QByteArray> takeHeld() {
+        heldBytes_ = 0;
+        return std::exchange(held_, {});
+    }
 
   signals:
     void slaveConnected(const QString& address, int total);
@@ -91,6 +94,7 @@ class SharingLink : public QObject, public SyncLink {
     SharedConnectionPool pool_;
     bool holding_ = false;
     QList<QByteArray> held_;
+    qint64 heldBytes_ = 0;
     QTcpServer server_;
     std::vector<QPointer<SyncPeer>> slaves_; // connection order
     QPointer<SyncPeer> master_;
