@@ -47,7 +47,8 @@ void SyncPeer::applyKeepAlive() {
     // how long sent data may stay unacknowledged, so a dead link shows within seconds.
     const int on = 1, idle = timings_.keepAliveIdleSeconds, interval = timings_.keepAliveIntervalSeconds,
               probes = timings_.keepAliveProbes;
-    const unsigned userTimeout = unsigned(timings_.stallMs);
+    // Later than the stall check, which must find the unsent bytes still queued.
+    const unsigned userTimeout = unsigned(timings_.stallMs) * 2;
     ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
@@ -67,11 +68,29 @@ qint64 SyncPeer::pendingBytes() const {
 bool SyncPeer::send(const QByteArray& wire) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
     const bool written = socket_->write(wire) == wire.size();
+    if (written) {
+        written_ += wire.size();
+        unacked_.push_back({written_, wire});
+    }
     if (socket_->bytesToWrite() > timings_.maxUnsentBytes) {
         declareDead(QStringLiteral("demasiados datos sin enviar"));
         return false;
     }
     return written;
+}
+
+void SyncPeer::forgetDelivered() {
+    const qint64 delivered = written_ - pendingBytes();
+    while (!unacked_.empty() && unacked_.front().end <= delivered)
+        unacked_.pop_front();
+}
+
+QList<QByteArray> SyncPeer::undelivered() {
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) forgetDelivered();
+    QList<QByteArray> out;
+    for (const Sent& s : unacked_)
+        out.append(s.wire);
+    return out;
 }
 
 void SyncPeer::close() {
@@ -81,6 +100,7 @@ void SyncPeer::close() {
 void SyncPeer::checkLiveness() {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
     const qint64 pending = pendingBytes();
+    forgetDelivered();
     if (pending == 0) {
         lastPending_ = 0;
     } else if (lastPending_ == 0 || pending < lastPending_ || !lastProgress_.isValid()) {

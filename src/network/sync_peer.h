@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <deque>
+
 namespace zel {
 
 struct LinkTimings {
@@ -52,6 +54,9 @@ class SyncPeer : public QObject {
     void checkLiveness();
     // Bytes written and not yet taken by the peer: Qt's buffer and the kernel's queue.
     qint64 pendingBytes() const;
+    // Messages written whose bytes the peer has not all taken, oldest first: what a
+    // connection that died did not deliver.
+    QList<QByteArray> undelivered();
 
   signals:
     void messageReceived(const QByteArray& wire);
@@ -67,6 +72,7 @@ class SyncPeer : public QObject {
     void declareDead(const QString& reason);
     void emitClosedOnce();
     void accountHeldBytes();
+    void forgetDelivered();
 
     QPointer<QTcpSocket> socket_;
     SyncStreamDecoder decoder_;
@@ -78,6 +84,12 @@ class SyncPeer : public QObject {
     qint64 lastPending_ = 0;
     QElapsedTimer lastByte_; // since bytes last arrived
     bool closedEmitted_ = false;
+    struct Sent {
+        qint64 end; // bytes written up to and including this message
+        QByteArray wire;
+    };
+    std::deque<Sent> unacked_;
+    qint64 written_ = 0;
 };
 
 } // namespace zel

@@ -163,6 +163,8 @@ void TestSharingNetwork::deadLinkIsNoticedAndNothingIsLost() {
     b.join(m, "EQUIPO");
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(a.sharing->isSlave() && b.sharing->isSlave(), kWaitMs);
+    a.add("EA1PRE", "09:30");
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1PRE") > 0 && b.rowOf("EA1PRE") > 0, kWaitMs);
 
     // The cable goes while both ends keep logging.
     cable.cut();
@@ -175,22 +177,29 @@ void TestSharingNetwork::deadLinkIsNoticedAndNothingIsLost() {
         r.comment = QString(1000, QChar('X'));
         QVERIFY(m.main->logbook().addQso(r).ok());
     }
+    // A delete and an edit by A's operator, written after A's QSOs have filled every
+    // buffer on the way: the master never gets them.
+    deleteAsOperator(a, "EA1OLD");
+    editAsOperator(a, "EA1PRE", colComentarios, "EDITADO SIN RED");
     // Both ends see the link as gone, within the bounds, with the usual texts.
     QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
     QVERIFY(a.main->Desactivado1->isChecked() && !a.sharing->sharingActive());
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
     // The other slave got everything the master logged.
-    QTRY_COMPARE_WITH_TIMEOUT(b.grid().qsoCount(), 151, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.grid().qsoCount(), 152, kWaitMs);
     // What A logged meanwhile stays in its log.
     QVERIFY(a.rowOf("EA1A000") > 0 && a.rowOf("EA1A149") > 0);
 
-    // A joins again, straight to the master: what it logged reaches every station.
+    // A joins again, straight to the master: what it logged, deleted and edited reaches
+    // every station.
     a.pointAt(m);
     QVERIFY(a.rejoin());
     const auto together = [&] {
         return m.grid().qsoCount() == 301 && m.contents() == a.contents() && m.contents() == b.contents();
     };
     QTRY_VERIFY_WITH_TIMEOUT(together(), kWaitMs);
+    QVERIFY(m.rowOf("EA1OLD") < 0);
+    QCOMPARE(m.grid().cell(colComentarios, m.rowOf("EA1PRE")), QStringLiteral("EDITADO SIN RED"));
 }
 
 void TestSharingNetwork::slaveThatLoggedAloneJoinsAgain() {

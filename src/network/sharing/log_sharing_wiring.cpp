@@ -298,14 +298,14 @@ void LogSharingWiring::afterDownload(bool ok, const QString& error) {
         failJoin(QStringLiteral("Error descargando log por FTP: ") + error);
         return;
     }
-    QList<LogRow> missing;
+    QList<LogRow> local;
     QString copyName, why;
-    if (!installDownloaded(&missing, &copyName, &why)) {
+    if (!installDownloaded(&local, &copyName, &why)) {
         failJoin(why);
         return;
     }
     joining_ = false;
-    catchUp(missing, copyName);
+    catchUp(local, copyName);
     restoreCursor();
     emit joinFinished(true);
 }
@@ -322,7 +322,7 @@ QString fileNoCase(const QString& dir, const QString& name) {
 
 } // namespace
 
-bool LogSharingWiring::installDownloaded(QList<LogRow>* missing, QString* copyName, QString* error) {
+bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copyName, QString* error) {
     const QString dir = logsDir();
     const QString dataName = remoteName_ + QStringLiteral(".zlg"),
                   headerName = remoteName_ + QStringLiteral(".zlb");
@@ -348,8 +348,8 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* missing, QString* copyNa
         const GridLoadResult onDisk = loadGridDump(localData);
         if (onDisk.ok) local = onDisk.dump.cells;
     }
-    *missing = qsosMissingFrom(local, downloaded.dump.cells);
-    if (!missing->isEmpty() && !localData.isEmpty()) {
+    *localRows = local;
+    if (!qsosMissingFrom(local, downloaded.dump.cells).isEmpty() && !localData.isEmpty()) {
         const QDateTime now = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
         const QString base =
             remoteName_ + QStringLiteral("_COPIA_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -382,7 +382,7 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* missing, QString* copyNa
     return opened;
 }
 
-void LogSharingWiring::catchUp(const QList<LogRow>& missing, const QString& copyName) {
+void LogSharingWiring::catchUp(const QList<LogRow>& local, const QString& copyName) {
     link_.setHolding(false);
     Logbook& book = main_->logbook();
     for (const QByteArray& wire : link_.takeHeld()) {
@@ -390,6 +390,16 @@ void LogSharingWiring::catchUp(const QList<LogRow>& missing, const QString& copy
         if (parsed.ok && logAlreadyHeld(parsed.message, book.grid())) continue;
         api_->ProcesarQSORecibidoDesdeMaster(wire);
     }
+    // Deletes, edits and award lists the master never took are made again here, as this
+    // station's own, and so go to the master; the QSOs they name are found by identity.
+    // A LOG is not: the comparison below finds its QSO whatever became of the message.
+    for (const QByteArray& wire : link_.takeUnsent()) {
+        const SyncParseResult parsed = parseSyncMessage(wire);
+        if (parsed.ok && parsed.message.command != SyncCommand::Log &&
+            parsed.message.command != SyncCommand::Desconectar)
+            api_->ProcesarQSODesdeCadenaTCP_External(wire);
+    }
+    const QList<LogRow> missing = qsosMissingFrom(local, book.grid().snapshot().rows);
     // Logged again here, each goes to the master as a LOG of its own.
     int sent = 0;
     const bool contest = !book.intercambio.isEmpty();

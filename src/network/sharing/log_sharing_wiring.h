@@ -69,12 +69,13 @@ class LogSharingWiring : public QObject {
     // The join could not finish: sharing off, the master forgotten, `message` shown.
     void failJoin(const QString& message);
     // Puts the downloaded files in place of the local log of that name and opens it;
-    // what the local log held that the master's lacks is returned, and a copy of the
-    // local log is kept under a name put in `copyName`.
-    bool installDownloaded(QList<LogRow>* missing, QString* copyName, QString* error);
-    // Applies what the master sent during the download, then logs again and sends
-    // what only this station held.
-    void catchUp(const QList<LogRow>& missing, const QString& copyName);
+    // the rows the local log held are returned in `local`, and when it held QSOs the
+    // master's lacks, a copy of it is kept under a name put in `copyName`.
+    bool installDownloaded(QList<LogRow>* local, QString* copyName, QString* error);
+    // Applies what the master sent during the download, then what this station sent on
+    // a connection that died and the master never took, then logs again and sends what
+    // only this station held.
+    void catchUp(const QList<LogRow>& local, const QString& copyName);
     QString logsDir() const;
     bool askForMaster();
     // Back to "Desactivado" with every socket of sharing closed.

@@ -129,6 +129,7 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
         // A download that never ends must not fill the memory: the join gives up.
         if (heldBytes_ > kMaxKeptBackBytes) closeMasterConnection(false);
     });
+    connect(peer, &SyncPeer::dead, this, [this, peer] { unsent_ += peer->undelivered(); });
     connect(peer, &SyncPeer::closed, this, [this] {
         const bool wasUp = masterUp_;
         forgetMaster();
@@ -137,6 +138,7 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
     connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError) return; // the disconnect event says it
         const bool wasUp = masterUp_;
+        if (wasUp && master_) unsent_ += master_->undelivered();
         forgetMaster();
         emit masterError(int(e), wasUp);
         if (wasUp) emit masterDisconnected();

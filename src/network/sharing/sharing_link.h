@@ -59,6 +59,9 @@ class SharingLink : public QObject, public SyncLink {
     // the log being downloaded), and nothing is sent to the master.
     void setHolding(bool on) { holding_ = on; }
     bool holding() const { return holding_; }
+    // What this slave sent its master on a connection that died and the master never
+    // took, kept until the slave joins again.
+    QList<QByteArray> takeUnsent() { return std::exchange(unsent_, {}); }
     QList<QByteArray> takeHeld() {
         heldBytes_ = 0;
         return std::exchange(held_, {});
@@ -94,6 +97,7 @@ class SharingLink : public QObject, public SyncLink {
     SharedConnectionPool pool_;
     bool holding_ = false;
     QList<QByteArray> held_;
+    QList<QByteArray> unsent_;
     qint64 heldBytes_ = 0;
     QTcpServer server_;
     std::vector<QPointer<SyncPeer>> slaves_; // connection order
