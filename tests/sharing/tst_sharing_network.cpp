@@ -105,6 +105,7 @@ class TestSharingNetwork : public QObject {
     void slaveThatLoggedAloneJoinsAgain();
     void masterLogsWhileSlaveDownloads();
     void importIsRefusedWhileShared();
+    void joinThatCannotConnectEndsCleanly();
 };
 
 void TestSharingNetwork::changesAtTheSameMomentReachTheSameQsos() {
@@ -292,6 +293,37 @@ void TestSharingNetwork::importIsRefusedWhileShared() {
         QCOMPARE(m.app.prompter.lastText(), why);
         QVERIFY(!Form6->isVisible() && !Form10->isVisible());
     }
+}
+
+void TestSharingNetwork::joinThatCannotConnectEndsCleanly() {
+    Station m, s;
+    m.createLog("EQUIPO");
+    m.becomeMaster();
+    s.createLog("PROPIO");
+    s.add("EA5OWN");
+    // Nobody listens where the slave looks for its master.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    s.pointAt(m);
+    s.app.settings.write(SharingSettings::kPortKey, QString::number(closedPort));
+    s.app.prompter.inputNext("127.0.0.1");
+    s.app.prompter.inputNext("EQUIPO");
+    QSignalSpy joined(s.sharing, &LogSharingWiring::joinFinished);
+    s.main->Esclavo1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
+    QCOMPARE(joined[0][0].toBool(), false);
+    QVERIFY(s.main->panelText(5).startsWith("Error de conexión con MASTER (code "));
+    QVERIFY(s.main->Desactivado1->isChecked() && !s.sharing->sharingActive() && !s.sharing->joining());
+    QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
+    QVERIFY(!QFile::exists(s.app.paths.logsDir() + "/EQUIPO.zlg"));
+    // The operator tries again with the right port: the join goes through.
+    s.join(m, "EQUIPO");
+    QTRY_VERIFY_WITH_TIMEOUT(s.sharing->isSlave(), kWaitMs);
+    QCOMPARE(s.main->logName(), QStringLiteral("EQUIPO"));
 }
 
 QTEST_MAIN(TestSharingNetwork)

@@ -184,6 +184,11 @@ void LogSharingWiring::Master1Click() {
     if (link_.masterConnectionActive() || link_.role() == SharingLink::Role::Slave) {
         link_.closeMasterConnection(true);
         giveBackSlaveItems();
+        // A join still connecting ends here; one downloading ends when the files come.
+        if (!client_.busy()) {
+            joining_ = false;
+            staging_.reset();
+        }
     }
     setTicks(true, false, false);
     QString error;
