@@ -117,33 +117,40 @@ void TestSharingNetwork::changesAtTheSameMomentReachTheSameQsos() {
     b.join(m, "EQUIPO");
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
 
-    // Three QSOs logged before any station hears of the others'.
+    // Six QSOs, two per station, logged before any station hears of the others'.
     a.add("EA1AAA", "10:01");
     b.add("EA2BBB", "10:02");
     m.add("EA3MMM", "10:03");
+    a.add("EA1AAB", "10:04");
+    b.add("EA2BBC", "10:05");
+    m.add("EA3MMN", "10:06");
     for (Station* s : {&m, &a, &b})
-        QTRY_COMPARE_WITH_TIMEOUT(s->grid().qsoCount(), 4, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s->grid().qsoCount(), 7, kWaitMs);
     // The rows now stand in different orders on different stations.
     QVERIFY(m.calls() != a.calls() || m.calls() != b.calls());
     QCOMPARE(a.contents(), m.contents());
     QCOMPARE(b.contents(), m.contents());
 
-    // Each station changes a QSO at once, each at the row it holds it in.
+    // Each station deletes one QSO and edits another at once, each at the row it holds
+    // it in, and each on a QSO another station logged.
     deleteAsOperator(a, "EA3MMM");
-    editAsOperator(b, "EA1AAA", colDistintivo, "EA1ZZZ");
-    editAsOperator(m, "EA2BBB", colComentarios, "EDITADO EN EL MASTER");
-    editAsOperator(a, "EA1OLD", colModo, "CW");
+    editAsOperator(a, "EA2BBB", colDistintivo, "EA2ZZZ");
+    deleteAsOperator(b, "EA1AAA");
+    editAsOperator(b, "EA3MMN", colComentarios, "EDITADO EN B");
+    deleteAsOperator(m, "EA2BBC");
+    editAsOperator(m, "EA1AAB", colModo, "CW");
     const auto settled = [&] {
-        return m.contents() == a.contents() && m.contents() == b.contents() && m.grid().qsoCount() == 3;
+        return m.contents() == a.contents() && m.contents() == b.contents() && m.grid().qsoCount() == 4;
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), kWaitMs);
     QTest::qWait(100);
     QVERIFY(settled());
-    QCOMPARE(m.calls().size(), 3);
-    QVERIFY(m.rowOf("EA3MMM") < 0 && m.rowOf("EA1AAA") < 0);
-    QCOMPARE(m.grid().cell(colComentarios, m.rowOf("EA2BBB")), QStringLiteral("EDITADO EN EL MASTER"));
-    QCOMPARE(m.grid().cell(colModo, m.rowOf("EA1OLD")), QStringLiteral("CW"));
-    QVERIFY(m.rowOf("EA1ZZZ") > 0);
+    QStringList calls = m.calls();
+    calls.sort();
+    QCOMPARE(calls, QStringList({"EA1AAB", "EA1OLD", "EA2ZZZ", "EA3MMN"}));
+    QCOMPARE(m.grid().cell(colModo, m.rowOf("EA1AAB")), QStringLiteral("CW"));
+    QCOMPARE(m.grid().cell(colComentarios, m.rowOf("EA3MMN")), QStringLiteral("EDITADO EN B"));
+    QCOMPARE(m.grid().cell(colUTC, m.rowOf("EA2ZZZ")), QStringLiteral("10:02"));
     for (Station* s : {&m, &a, &b})
         QVERIFY2(!s->main->panelText(5).contains("sin aplicar"), qPrintable(s->main->panelText(5)));
 }
