@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
     // The writer thread's work: encode the snapshot and replace the file atomically.
     QList<double> writerThread;
     for (int run = 0; run < 6; ++run) {
-        const LogSnapshot snap = grid.snapshot();
+        const LogStore snap = grid.storeSnapshot();
         const QList<int> widths = widthsOf(grid);
         double ms = 0;
         std::thread worker([&] {
             const qint64 t0 = monotonicNs();
-            saveGridDump(path, snap.rows, widths);
+            saveGridDump(path, snap, widths);
             ms = msSince(t0);
         });
         worker.join();

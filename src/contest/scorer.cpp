@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace zel {
@@ -155,10 +156,183 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
     return layOutBands(figures, current, w.anyMultiplierRule());
 }
 
+namespace {
+
+// Three numbers naming a rule's key in the pass over the stored log.
+struct IdKey {
+    quint32 a = 0;
+    quint32 b = 0;
+    quint32 c = 0;
+    bool operator==(const IdKey& o) const { return a == o.a && b == o.b && c == o.c; }
+};
+
+size_t qHash(const IdKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.a, k.b, k.c);
+}
+
+bool firstSeen(QSet<IdKey>& seen, const IdKey& key) {
+    const qsizetype before = seen.size();
+    seen.insert(key);
+    return seen.size() != before;
+}
+
+// Texts that become keys, numbered as they are first met.
+class TextIds {
+  public:
+    quint32 idOf(QStringView text) {
+        auto it = ids_.constFind(text);
+        if (it == ids_.cend()) {
+            texts_.push_back(text.toString());
+            it = ids_.insert(QStringView(texts_.back()), quint32(texts_.size() - 1));
+        }
+        return *it;
+    }
+
+  private:
+    std::deque<QString> texts_; // never moved, so the views in ids_ stay valid
+    QHash<QStringView, quint32> ids_;
+};
+
+// What the rules need of one distinct call, worked out once per pass.
+struct CallFacts {
+    quint32 callId = 0;
+    quint32 ownEntity = 0; // in `entities`
+    bool ownSpanish = false;
+    qint64 callArea = -1; // in `areas`; -1 for none
+    char district = 0;
+};
+
+} // namespace
+
+// The same rules as above, walked on the log's own store: band, date, entity and report
+// cells are already numbered there, so a row costs a few integer look-ups, and each
+// distinct call is asked of the entity table once per pass.
+QString EntityKeyCache::keyOf(const QString& call) {
+    auto it = keys_.constFind(call);
+    if (it == keys_.cend()) it = keys_.insert(call, lookup_(call).trimmed());
+    return *it;
+}
+
 Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, const Scoreboard& current,
                       const EntityKeyFn& entityKeyOfCall) {
-    const LogSnapshot snapshot = grid.snapshot();
-    return rescoreLog(snapshot.rows, params, current, entityKeyOfCall);
+    EntityKeyCache keys(entityKeyOfCall);
+    return rescoreLog(grid, params, current, keys);
+}
+
+Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, const Scoreboard& current,
+                      EntityKeyCache& entityKeys) {
+    if (!params.contest) return current;
+    const LogStore& store = grid.store();
+    const ScoringWeights w = scoringWeights(params);
+    const int lastQsoRow = store.rowCount() - 2;
+    const qsizetype expected = std::max(lastQsoRow, 0);
+
+    TextIds entities, exchanges, areas;
+    // Per stored value: its band slot, entity and exchange code.
+    std::vector<int> bandOfValue(size_t(store.valueCount(colBanda)), -1);
+    std::vector<qint64> storedEntityOfValue(size_t(store.valueCount(colDXCC)), -1);
+    std::vector<qint64> exchangeOfValue(size_t(store.valueCount(colRSTRecibido)), -1);
+    QHash<QByteArrayView, quint32> callIds;
+    callIds.reserve(expected / 2 + 1);
+    std::vector<CallFacts> calls;
+
+    QList<BandTally> tallies;
+    QSet<IdKey> entitySeen, exchangeSeen, pointsSeen, callAreaSeen;
+    pointsSeen.reserve(expected);
+    if (w.entityRule) entitySeen.reserve(expected);
+    std::vector<bool> districtSeen;
+    const bool hasLookup = entityKeys.hasLookup();
+
+    for (int r = lastQsoRow; r >= 1; --r) {
+        const quint32 bandValue = store.valueId(colBanda, r);
+        int& bandSlot = bandOfValue[bandValue];
+        if (bandSlot < 0) {
+            if (store.value(colBanda, bandValue).isEmpty()) continue; // no band, no column
+            bandSlot = int(tallies.size());
+            tallies.append({store.value(colBanda, bandValue), r, 0, 0});
+            districtSeen.resize(tallies.size() * 9, false);
+        }
+        const quint32 bandId = quint32(bandSlot);
+        BandTally& tally = tallies[bandSlot];
+        tally.firstRow = r;
+
+        const QByteArrayView callBytes = store.bytes(colDistintivo, r);
+        auto callIt = callIds.constFind(callBytes);
+        if (callIt == callIds.cend()) {
+            CallFacts f;
+            const QString call = QString::fromUtf8(callBytes);
+            f.callId = quint32(calls.size());
+            if (hasLookup) {
+                const QString key = entityKeys.keyOf(call);
+                f.ownEntity = entities.idOf(entityKeyOf(key));
+                f.ownSpanish = isSpanishEntity(entityKeyOf(key));
+            }
+            const QStringView area = callAreaOf(call);
+            if (!area.isEmpty()) f.callArea = areas.idOf(area);
+            f.district = spanishDistrictOf(call);
+            calls.push_back(f);
+            callIt = callIds.insert(callBytes, f.callId);
+        }
+        const CallFacts& call = calls[*callIt];
+
+        const quint32 dxccValue = store.valueId(colDXCC, r);
+        qint64& storedId = storedEntityOfValue[dxccValue];
+        if (storedId < 0) storedId = entities.idOf(entityKeyOf(store.value(colDXCC, dxccValue)));
+        const quint32 storedEntity = quint32(storedId);
+        const quint32 ownEntity = hasLookup ? call.ownEntity : storedEntity;
+        const bool storedSpanish = isSpanishEntity(entityKeyOf(store.value(colDXCC, dxccValue)));
+        const bool ownSpanish = hasLookup ? call.ownSpanish : storedSpanish;
+
+        if (w.entityRule) {
+            const IdKey stored{storedEntity, 0, bandId};
+            bool counts;
+            if (ownEntity == storedEntity) {
+                counts = firstSeen(entitySeen, stored);
+            } else {
+                counts = !entitySeen.contains(IdKey{ownEntity, 0, bandId});
+                entitySeen.insert(stored);
+            }
+            if (counts) tally.multipliers += w.multidx;
+        }
+
+        if (w.exchangeRule && (ownSpanish || storedSpanish)) {
+            const quint32 rstValue = store.valueId(colRSTRecibido, r);
+            qint64& code = exchangeOfValue[rstValue];
+            if (code < 0) code = exchanges.idOf(exchangeCodeView(store.value(colRSTRecibido, rstValue)));
+            const IdKey key{quint32(code), 0, bandId};
+            bool counts;
+            if (ownSpanish && storedSpanish) {
+                counts = firstSeen(exchangeSeen, key);
+            } else {
+                counts = ownSpanish && !exchangeSeen.contains(key);
+                if (storedSpanish) exchangeSeen.insert(key);
+            }
+            if (counts) tally.multipliers += w.multimatricula;
+        }
+
+        if (firstSeen(pointsSeen, IdKey{call.callId, store.valueId(colFecha, r), bandId}))
+            tally.points += ownSpanish ? w.puntosea : w.puntosdx;
+
+        if (w.callAreaRule && call.callArea >= 0 &&
+            firstSeen(callAreaSeen, IdKey{quint32(call.callArea), 0, bandId}))
+            tally.multipliers += w.multidx;
+
+        if (w.spanishDistrictRule && call.district) {
+            const size_t slot = size_t(bandId) * 9 + size_t(call.district - '1');
+            if (!districtSeen[slot]) {
+                districtSeen[slot] = true;
+                tally.multipliers += w.multiea;
+            }
+        }
+    }
+
+    std::sort(tallies.begin(), tallies.end(),
+              [](const BandTally& a, const BandTally& b) { return a.firstRow < b.firstRow; });
+    QList<BandFigures> figures;
+    figures.reserve(tallies.size());
+    for (const BandTally& t : tallies)
+        figures.append({t.band, t.points, t.multipliers});
+    return layOutBands(figures, current, w.anyMultiplierRule());
 }
 
 } // namespace zel

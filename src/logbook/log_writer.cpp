@@ -16,6 +16,20 @@ LogWriter::~LogWriter() {
 }
 
 void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, const QList<int>& widths) {
+    if (path.isEmpty()) return;
+    // Rows handed in as lists are stored the way the grid stores them, cleaned as the
+    // file needs them.
+    LogStore store(int(widths.size()));
+    for (const LogRow& row : rows) {
+        LogRow clean(widths.size());
+        for (int c = 0; c < widths.size() && c < row.size(); ++c)
+            clean[c] = LogGrid::cleanCell(c, row[c]);
+        store.appendRow(clean);
+    }
+    requestSave(path, store, widths);
+}
+
+void LogWriter::requestSave(const QString& path, const LogStore& store, const QList<int>& widths) {
     if (path.isEmpty())
         return;
     {
@@ -24,13 +38,13 @@ void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, cons
         // A newer snapshot of the same file replaces one still waiting.
         for (Job& j : queue_) {
             if (j.path == path) {
-                j.rows = rows;
+                j.store = store.frozen();
                 j.widths = widths;
                 wake_.notify_one();
                 return;
             }
         }
-        queue_.push_back({path, rows, widths, ticket});
+        queue_.push_back({path, store.frozen(), widths, ticket});
     }
     wake_.notify_one();
 }
@@ -40,7 +54,7 @@ void LogWriter::requestSave(const QString& path, const LogGrid& grid) {
     widths.reserve(grid.colCount());
     for (int c = 0; c < grid.colCount(); ++c)
         widths.append(grid.colWidth(c));
-    requestSave(path, grid.snapshot().rows, widths);
+    requestSave(path, grid.storeSnapshot(), widths);
 }
 
 bool LogWriter::pendingUpTo(quint64 ticket) const {
@@ -91,8 +105,8 @@ void LogWriter::run() {
             inFlightTicket_ = job.firstTicket;
         }
         QString error;
-        const bool ok = saveGridDump(job.path, job.rows, job.widths, &error);
-        job.rows.clear();
+        const bool ok = saveGridDump(job.path, job.store, job.widths, &error);
+        job.store = LogStore(0);
         {
             std::lock_guard lock(mutex_);
             ++writes_;

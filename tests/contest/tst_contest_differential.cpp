@@ -152,6 +152,11 @@ void TestContestDifferential::fastScorerFollowsTheRules() {
             QFAIL("the fast scorer and the rules disagree");
         }
 
+        // The program scores the grid it holds, on its stored values: the same board.
+        LogGrid grid;
+        grid.replaceAll(c.rows);
+        QCOMPARE(rescoreLog(grid, c.params, c.seed, c.lookup), fast);
+
         // Rescoring the same log again changes nothing.
         QCOMPARE(rescoreLog(c.rows, c.params, fast, c.lookup), fast);
 
