@@ -154,19 +154,25 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     line("call-field keystroke, 2-character prefix", median(keys), t.keystroke, "ms");
     note(QStringLiteral("largest partial list: %1 QSOs").arg(matches));
 
-    QList<double> add;
+    // The add itself on the interface thread (checks, grid, indexes, statistics, the save
+    // request; the write is the writer thread's); the repaint that follows is shown apart.
+    QList<double> add, repaint;
     const int before = grid.qsoCount();
     for (int run = 0; run < 5; ++run) {
         c.main.Edit1->setText(QStringLiteral("EA%1ZZZ").arg(run + 1));
         QCoreApplication::processEvents();
-        const qint64 t0 = monotonicNs();
+        qint64 t0 = monotonicNs();
         c.main.SpeedButton1Click();
-        QCoreApplication::processEvents();
         add << msSince(t0);
+        t0 = monotonicNs();
+        QCoreApplication::processEvents();
+        repaint << msSince(t0);
     }
     writer.flush();
     line("add one QSO (interface thread)", median(add), t.add, "ms");
-    note(QStringLiteral("QSOs added: %1").arg(grid.qsoCount() - before));
+    note(QStringLiteral("then the window's repaint: %1 ms; QSOs added: %2")
+             .arg(median(repaint), 0, 'f', 2)
+             .arg(grid.qsoCount() - before));
     return 0;
 }
 

@@ -158,23 +158,60 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
 
 namespace {
 
-// Three numbers naming a rule's key in the pass over the stored log.
-struct IdKey {
-    quint32 a = 0;
-    quint32 b = 0;
-    quint32 c = 0;
-    bool operator==(const IdKey& o) const { return a == o.a && b == o.b && c == o.c; }
+// Keys already met by a rule, packed into 64 bits: the band slot in the low 12 bits,
+// the other numbers above it. Open addressing, since a large log meets a million keys
+// per pass and a node per key would cost more than the scoring.
+class SeenKeys {
+  public:
+    static constexpr int kBandBits = 12;
+    static constexpr int kMaxBands = (1 << kBandBits) - 1;
+
+    explicit SeenKeys(size_t expected) { resize(expected * 2 + 16); }
+    static quint64 key(quint64 high, quint64 middle, quint32 band) {
+        return (high << 38) | (middle << kBandBits) | band;
+    }
+    static quint64 key(quint64 high, quint32 band) { return (high << kBandBits) | band; }
+    // Adds `k` and tells whether it was new.
+    bool insert(quint64 k) {
+        for (size_t i = slotOf(k);; i = (i + 1) & mask_) {
+            if (slots_[i] == k) return false;
+            if (slots_[i] == kEmpty) {
+                slots_[i] = k;
+                if (++size_ * 2 > slots_.size()) resize(slots_.size() * 2);
+                return true;
+            }
+        }
+    }
+    bool contains(quint64 k) const {
+        for (size_t i = slotOf(k);; i = (i + 1) & mask_) {
+            if (slots_[i] == k) return true;
+            if (slots_[i] == kEmpty) return false;
+        }
+    }
+
+  private:
+    static constexpr quint64 kEmpty = ~quint64(0);
+    size_t slotOf(quint64 k) const {
+        k ^= k >> 31;
+        k *= 0x9E3779B97F4A7C15ull;
+        return size_t(k >> 17) & mask_;
+    }
+    void resize(size_t atLeast) {
+        size_t n = 16;
+        while (n < atLeast)
+            n *= 2;
+        std::vector<quint64> old = std::move(slots_);
+        slots_.assign(n, kEmpty);
+        mask_ = n - 1;
+        size_ = 0;
+        for (quint64 k : old) {
+            if (k != kEmpty) insert(k);
+        }
+    }
+    std::vector<quint64> slots_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
 };
-
-size_t qHash(const IdKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.a, k.b, k.c);
-}
-
-bool firstSeen(QSet<IdKey>& seen, const IdKey& key) {
-    const qsizetype before = seen.size();
-    seen.insert(key);
-    return seen.size() != before;
-}
 
 // Texts that become keys, numbered as they are first met.
 class TextIds {
@@ -227,21 +264,57 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
     const int lastQsoRow = store.rowCount() - 2;
     const qsizetype expected = std::max(lastQsoRow, 0);
 
+    // A hostile log with thousands of band texts does not fit the packed keys; it is
+    // scored on its rows instead.
+    if (store.valueCount(colBanda) >= SeenKeys::kMaxBands) {
+        EntityKeyFn lookup;
+        if (entityKeys.hasLookup())
+            lookup = [&entityKeys](const QString& call) { return entityKeys.keyOf(call); };
+        return rescoreLog(grid.snapshot().rows, params, current, lookup);
+    }
+
     TextIds entities, exchanges, areas;
     // Per stored value: its band slot, entity and exchange code.
     std::vector<int> bandOfValue(size_t(store.valueCount(colBanda)), -1);
     std::vector<qint64> storedEntityOfValue(size_t(store.valueCount(colDXCC)), -1);
     std::vector<qint64> exchangeOfValue(size_t(store.valueCount(colRSTRecibido)), -1);
-    QHash<QByteArrayView, quint32> callIds;
-    callIds.reserve(expected / 2 + 1);
+    const bool hasLookup = entityKeys.hasLookup();
+
+    // Equal calls stand together in the grid's call order: one walk numbers them, and
+    // each distinct call is looked at once.
+    std::vector<quint32> callOfRow(size_t(std::max(store.rowCount(), 0)), 0);
     std::vector<CallFacts> calls;
+    {
+        const LogGrid::CallRange all = grid.callsWithPrefix(QString());
+        QByteArrayView previous;
+        for (int pos = all.first; pos < all.last; ++pos) {
+            const int r = grid.rowInCallOrder(pos);
+            const QByteArrayView bytes = store.bytes(colDistintivo, r);
+            if (calls.empty() || bytes != previous) {
+                CallFacts f;
+                const QString call = QString::fromUtf8(bytes);
+                f.callId = quint32(calls.size());
+                if (hasLookup) {
+                    const QString key = entityKeys.keyOf(call);
+                    f.ownEntity = entities.idOf(entityKeyOf(key));
+                    f.ownSpanish = isSpanishEntity(entityKeyOf(key));
+                }
+                const QStringView area = callAreaOf(call);
+                if (!area.isEmpty()) f.callArea = areas.idOf(area);
+                f.district = spanishDistrictOf(call);
+                calls.push_back(f);
+                previous = bytes;
+            }
+            callOfRow[size_t(r)] = quint32(calls.size() - 1);
+        }
+    }
 
     QList<BandTally> tallies;
-    QSet<IdKey> entitySeen, exchangeSeen, pointsSeen, callAreaSeen;
-    pointsSeen.reserve(expected);
-    if (w.entityRule) entitySeen.reserve(expected);
+    SeenKeys entitySeen{w.entityRule ? size_t(expected) : 0};
+    SeenKeys exchangeSeen{64};
+    SeenKeys pointsSeen{size_t(expected)};
+    SeenKeys callAreaSeen{64};
     std::vector<bool> districtSeen;
-    const bool hasLookup = entityKeys.hasLookup();
 
     for (int r = lastQsoRow; r >= 1; --r) {
         const quint32 bandValue = store.valueId(colBanda, r);
@@ -255,25 +328,7 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
         const quint32 bandId = quint32(bandSlot);
         BandTally& tally = tallies[bandSlot];
         tally.firstRow = r;
-
-        const QByteArrayView callBytes = store.bytes(colDistintivo, r);
-        auto callIt = callIds.constFind(callBytes);
-        if (callIt == callIds.cend()) {
-            CallFacts f;
-            const QString call = QString::fromUtf8(callBytes);
-            f.callId = quint32(calls.size());
-            if (hasLookup) {
-                const QString key = entityKeys.keyOf(call);
-                f.ownEntity = entities.idOf(entityKeyOf(key));
-                f.ownSpanish = isSpanishEntity(entityKeyOf(key));
-            }
-            const QStringView area = callAreaOf(call);
-            if (!area.isEmpty()) f.callArea = areas.idOf(area);
-            f.district = spanishDistrictOf(call);
-            calls.push_back(f);
-            callIt = callIds.insert(callBytes, f.callId);
-        }
-        const CallFacts& call = calls[*callIt];
+        const CallFacts& call = calls[callOfRow[size_t(r)]];
 
         const quint32 dxccValue = store.valueId(colDXCC, r);
         qint64& storedId = storedEntityOfValue[dxccValue];
@@ -284,12 +339,12 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
         const bool ownSpanish = hasLookup ? call.ownSpanish : storedSpanish;
 
         if (w.entityRule) {
-            const IdKey stored{storedEntity, 0, bandId};
+            const quint64 stored = SeenKeys::key(storedEntity, bandId);
             bool counts;
             if (ownEntity == storedEntity) {
-                counts = firstSeen(entitySeen, stored);
+                counts = entitySeen.insert(stored);
             } else {
-                counts = !entitySeen.contains(IdKey{ownEntity, 0, bandId});
+                counts = !entitySeen.contains(SeenKeys::key(ownEntity, bandId));
                 entitySeen.insert(stored);
             }
             if (counts) tally.multipliers += w.multidx;
@@ -299,10 +354,10 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
             const quint32 rstValue = store.valueId(colRSTRecibido, r);
             qint64& code = exchangeOfValue[rstValue];
             if (code < 0) code = exchanges.idOf(exchangeCodeView(store.value(colRSTRecibido, rstValue)));
-            const IdKey key{quint32(code), 0, bandId};
+            const quint64 key = SeenKeys::key(quint64(code), bandId);
             bool counts;
             if (ownSpanish && storedSpanish) {
-                counts = firstSeen(exchangeSeen, key);
+                counts = exchangeSeen.insert(key);
             } else {
                 counts = ownSpanish && !exchangeSeen.contains(key);
                 if (storedSpanish) exchangeSeen.insert(key);
@@ -310,11 +365,11 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
             if (counts) tally.multipliers += w.multimatricula;
         }
 
-        if (firstSeen(pointsSeen, IdKey{call.callId, store.valueId(colFecha, r), bandId}))
+        if (pointsSeen.insert(SeenKeys::key(call.callId, store.valueId(colFecha, r), bandId)))
             tally.points += ownSpanish ? w.puntosea : w.puntosdx;
 
         if (w.callAreaRule && call.callArea >= 0 &&
-            firstSeen(callAreaSeen, IdKey{quint32(call.callArea), 0, bandId}))
+            callAreaSeen.insert(SeenKeys::key(quint64(call.callArea), bandId)))
             tally.multipliers += w.multidx;
 
         if (w.spanishDistrictRule && call.district) {
