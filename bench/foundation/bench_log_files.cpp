@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         load << loaded;
         loadAndIndex << indexed;
     }
-    report("load .zlg (100k QSOs)", load, 1000, "ms");
-    report("load .zlg and build the indexes", loadAndIndex, 1000, "ms");
+    report("load .zlg (100k QSOs)", load, 200, "ms");
+    report("load .zlg and build the indexes", loadAndIndex, 400, "ms");
 
     LogGrid grid;
     LoadStringGrid(grid, path);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         worker.join();
         if (run > 0) writerThread << ms;
     }
-    report("background save, writer thread", writerThread, 500, "ms");
+    report("background save, writer thread", writerThread, 150, "ms");
 
     // The interface thread's part: the snapshot and the request, then the first change
     // of the grid while the writer still holds the snapshot (the row list is copied then).
@@ -101,6 +101,6 @@ int main(int argc, char** argv) {
     }
     report("save request on the interface thread", request, 5, "ms");
     report("first grid change while the writer holds it", firstChange, 5, "ms");
-    report("save request to file on disk (LogWriter)", requestToDisk, 500, "ms");
+    report("save request to file on disk (LogWriter)", requestToDisk, 150, "ms");
     return 0;
 }

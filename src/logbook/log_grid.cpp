@@ -254,6 +254,13 @@ void LogGrid::replaceAll(QList<LogRow> rows) {
 }
 
 void LogGrid::replaceStore(LogStore store) {
+    if (store.columnCount() != kLogColumnCount) {
+        // Only a store of the log's own columns keeps its value tables.
+        LogStore fitted(kLogColumnCount);
+        for (int r = 0; r < store.rowCount(); ++r)
+            fitted.appendRow(store.row(r));
+        store = std::move(fitted);
+    }
     store_ = std::move(store);
     if (store_.rowCount() < 1) store_.appendRow(titleRow());
     if (store_.rowCount() < 2) store_.appendEmptyRows(1);
