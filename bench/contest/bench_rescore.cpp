@@ -1,6 +1,7 @@
 // Whole-log contest rescoring as the program runs it after every add: the grid as it
 // is held, every rule on, and the entity of each call asked of the installed entity
-// table through the program's cache. Median of 5 runs, beside its target.
+// table through the program's cache. Median of 5 runs (wall clock, the process's CPU time
+// beside it), beside its target.
 //   bench_rescore [--qsos N] [--seed S] [--log PATH.zlb]
 // With --log the data file of that log book is scored instead of a generated log.
 #include "common/synthetic_log.h"
@@ -18,6 +19,12 @@
 using namespace zel;
 
 namespace {
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double nowMs() {
     timespec ts{};
@@ -84,18 +91,22 @@ int main(int argc, char** argv) {
     double t0 = nowMs();
     board = rescoreLog(grid, params, board, keys);
     const double first = nowMs() - t0;
-    QList<double> runs;
+    QList<double> runs, cpu;
     for (int run = 0; run < 5; ++run) {
         t0 = nowMs();
+        const double c0 = cpuMs();
         board = rescoreLog(grid, params, board, keys);
         runs << nowMs() - t0;
+        cpu << cpuMs() - c0;
     }
+    std::sort(cpu.begin(), cpu.end());
     std::sort(runs.begin(), runs.end());
     const double median = runs[runs.size() / 2];
     const double target = grid.qsoCount() > 500000 ? 1000 : 100;
     std::printf("%-52s %9.1f ms  (no target)\n", "first rescoring after opening (every call looked up)",
                 first);
-    std::printf("%-52s %9.1f ms  target %6.0f ms  %s   (%s)\n", "contest rescoring, entity look-ups", median,
-                target, median <= target ? "PASS" : "FAIL", qPrintable(board.scoreLabel));
+    std::printf("%-52s %9.1f ms  target %6.0f ms  %s  (cpu %.1f ms; %s)\n",
+                "contest rescoring, entity look-ups", median, target, median <= target ? "PASS" : "FAIL",
+                cpu[cpu.size() / 2], qPrintable(board.scoreLabel));
     return 0;
 }

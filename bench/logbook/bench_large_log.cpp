@@ -5,6 +5,8 @@
 //    during the open;
 //  - loading the data file alone; a background save from request to file on disk;
 //  - a keystroke in the call field with a two-character prefix; adding one QSO.
+// Each time is the wall clock, the figure the operator waits; the process's CPU time is
+// shown beside it, since this machine is often shared with other work.
 //   bench_large_log [--qsos N] [--seed S] [--log PATH.zlb] [--write-to DIR]
 // With --log a real log book (its .zlb and .zlg) is measured instead of a generated one;
 // --write-to only writes the generated log pair into DIR.
@@ -51,12 +53,23 @@ Targets targetsFor(int qsos) {
     return {400, 200, 80, 120, 150, 2, 2};
 }
 
-void line(const char* name, double value, double target, const char* unit) {
+// CPU time of the whole process (every thread), beside the wall clock: on a machine
+// shared with other work the two tell waiting apart from working.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The figure (wall clock) beside its target; `cpu` (when not negative) is shown after.
+void line(const char* name, double value, double target, const char* unit, double cpu = -1) {
+    const QByteArray cpuText =
+        cpu < 0 ? QByteArray() : QByteArray("  (cpu ") + QByteArray::number(cpu, 'f', 2) + " ms)";
     if (target < 0)
-        std::printf("%-56s %10.2f %-3s (no target)\n", name, value, unit);
+        std::printf("%-56s %10.2f %-3s (no target)%s\n", name, value, unit, cpuText.constData());
     else
-        std::printf("%-56s %10.2f %-3s target %8.1f %-3s %s\n", name, value, unit, target, unit,
-                    value <= target ? "PASS" : "FAIL");
+        std::printf("%-56s %10.2f %-3s target %8.1f %-3s %s%s\n", name, value, unit, target, unit,
+                    value <= target ? "PASS" : "FAIL", cpuText.constData());
     std::fflush(stdout);
 }
 
@@ -95,10 +108,12 @@ int childOpen(const QString& header, const QString& data) {
     Child c(header, data);
     resetPeak();
     const qint64 t0 = monotonicNs();
+    const double c0 = cpuMs();
     if (!c.open()) return 1;
     const double ms = msSince(t0);
-    std::printf("%f %lld %lld %d\n", ms, statusKb("VmRSS:"), statusKb("VmHWM:"),
-                c.main.logbook().grid().qsoCount());
+    const double cpu = cpuMs() - c0;
+    std::printf("%f %lld %lld %d %f\n", ms, statusKb("VmRSS:"), statusKb("VmHWM:"),
+                c.main.logbook().grid().qsoCount(), cpu);
     return 0;
 }
 
@@ -109,25 +124,29 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     LogGrid& grid = c.main.logbook().grid();
     const QString rutaLog = c.main.logbook().session().rutaLog;
 
-    QList<double> load;
+    QList<double> load, loadCpu;
     for (int run = 0; run < 5; ++run) {
         const qint64 t0 = monotonicNs();
+        const double c0 = cpuMs();
         const GridLoadResult r = loadGridDump(rutaLog);
         load << msSince(t0);
+        loadCpu << cpuMs() - c0;
         if (!r.ok) return 1;
     }
-    line("load of the data file alone", median(load), t.load, "ms");
+    line("load of the data file alone", median(load), t.load, "ms", median(loadCpu));
 
-    QList<double> save;
+    QList<double> save, saveCpu;
     LogWriter& writer = c.main.logbook().writer();
     writer.flush();
     for (int run = 0; run < 5; ++run) {
         const qint64 t0 = monotonicNs();
+        const double c0 = cpuMs();
         writer.requestSave(rutaLog, grid);
         writer.flush();
         save << msSince(t0);
+        saveCpu << cpuMs() - c0;
     }
-    line("background save, request to file on disk", median(save), t.save, "ms");
+    line("background save, request to file on disk", median(save), t.save, "ms", median(saveCpu));
     QList<double> encode;
     for (int run = 0; run < 5; ++run) {
         const qint64 t0 = monotonicNs();
@@ -138,7 +157,7 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
              .arg(median(encode), 0, 'f', 1));
 
     // Two-letter prefixes of calls spread through the log, typed as the operator types.
-    QList<double> keys;
+    QList<double> keys, keysCpu;
     int matches = 0;
     for (int run = 0; run < 5; ++run) {
         const int r = 1 + int(qint64(grid.qsoCount() - 1) * (run * 2 + 1) / 10);
@@ -146,30 +165,34 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
         c.main.Edit1->clear();
         QCoreApplication::processEvents();
         const qint64 t0 = monotonicNs();
+        const double c0 = cpuMs();
         c.main.Edit1->setText(prefix);
         QCoreApplication::processEvents();
         keys << msSince(t0);
+        keysCpu << cpuMs() - c0;
         matches = std::max(matches, int(c.main.ListBox1Items->rowCount()));
     }
-    line("call-field keystroke, 2-character prefix", median(keys), t.keystroke, "ms");
+    line("call-field keystroke, 2-character prefix", median(keys), t.keystroke, "ms", median(keysCpu));
     note(QStringLiteral("largest partial list: %1 QSOs").arg(matches));
 
     // The add itself on the interface thread (checks, grid, indexes, statistics, the save
     // request; the write is the writer thread's); the repaint that follows is shown apart.
-    QList<double> add, repaint;
+    QList<double> add, addCpu, repaint;
     const int before = grid.qsoCount();
     for (int run = 0; run < 5; ++run) {
         c.main.Edit1->setText(QStringLiteral("EA%1ZZZ").arg(run + 1));
         QCoreApplication::processEvents();
         qint64 t0 = monotonicNs();
+        const double c0 = cpuMs();
         c.main.SpeedButton1Click();
         add << msSince(t0);
+        addCpu << cpuMs() - c0;
         t0 = monotonicNs();
         QCoreApplication::processEvents();
         repaint << msSince(t0);
     }
     writer.flush();
-    line("add one QSO (interface thread)", median(add), t.add, "ms");
+    line("add one QSO (interface thread)", median(add), t.add, "ms", median(addCpu));
     note(QStringLiteral("then the window's repaint: %1 ms; QSOs added: %2")
              .arg(median(repaint), 0, 'f', 2)
              .arg(grid.qsoCount() - before));
@@ -226,7 +249,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    QList<double> open, rss, peak;
+    QList<double> open, openCpu, rss, peak;
     for (int run = 0; run < 5; ++run) {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {"--child-open", header, data});
@@ -238,9 +261,10 @@ int main(int argc, char** argv) {
         open << f.value(0).toDouble();
         rss << f.value(1).toDouble() / 1024.0;
         peak << f.value(2).toDouble() / 1024.0;
+        openCpu << f.value(4).toDouble();
     }
     const Targets t = targetsFor(qsos);
-    line("open from the log window, indexes built", median(open), t.open, "ms");
+    line("open from the log window, indexes built", median(open), t.open, "ms", median(openCpu));
     line("memory after open (resident)", median(rss), t.memory, "MB");
     line("peak resident during open", median(peak), t.peak, "MB");
     QProcess ops;

@@ -103,13 +103,26 @@ LogSnapshot LogGrid::snapshot() const {
 void LogGrid::setCell(int col, int row, const QString& text) {
     if (row < 0 || row >= rowCount() || col < 0 || col >= kLogColumnCount) return;
     const QString clean = cleanCell(col, text);
-    const QString old = store_.cell(col, row);
-    if (old == clean) return;
+    // Compared and stored in the store's own form, so an unchanged cell (a renumbering
+    // that keeps most numbers) costs no string.
+    QString old;
+    QByteArray utf8;
+    if (store_.hasValueTable(col)) {
+        const quint32 before = store_.valueId(col, row);
+        if (store_.findValue(col, clean) == before) return;
+        old = store_.value(col, before);
+    } else {
+        utf8 = clean.toUtf8();
+        if (store_.bytes(col, row) == QByteArrayView(utf8)) return;
+    }
     const bool qsoRow = isQsoRowOf(row, rowCount());
     qsizetype oldPosition = -1;
     if (indexValid_ && qsoRow && col == colDistintivo)
         oldPosition = callOrderPosition(store_.bytes(colDistintivo, row), row);
-    store_.setCell(col, row, clean);
+    if (store_.hasValueTable(col))
+        store_.setCell(col, row, clean);
+    else
+        store_.setTextCell(col, row, utf8);
     touch();
     if (tallyValid_ && qsoRow) {
         tallyCell(col, old, -1);

@@ -156,13 +156,8 @@ void LogStore::appendToChunk(Chunk& ch, int col, const QString& text) {
         appendBytesToChunk(ch, col, text.toUtf8());
 }
 
-void LogStore::setInChunk(Chunk& ch, int col, int at, const QString& text) {
+void LogStore::setBytesInChunk(Chunk& ch, int col, int at, QByteArrayView utf8) {
     std::vector<quint32>& refs = ch.refs[size_t(col)];
-    if (interned_[size_t(col)]) {
-        refs[size_t(at)] = intern(col, text);
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
     const quint32 start = at == 0 ? 0 : refs[size_t(at) - 1];
     const quint32 end = refs[size_t(at)];
     ch.text[size_t(col)].replace(qsizetype(start), qsizetype(end - start), utf8);
@@ -170,6 +165,21 @@ void LogStore::setInChunk(Chunk& ch, int col, int at, const QString& text) {
     if (delta == 0) return;
     for (size_t j = size_t(at); j < refs.size(); ++j)
         refs[j] = quint32(qint64(refs[j]) + delta);
+}
+
+void LogStore::setInChunk(Chunk& ch, int col, int at, const QString& text) {
+    if (interned_[size_t(col)])
+        ch.refs[size_t(col)][size_t(at)] = intern(col, text);
+    else
+        setBytesInChunk(ch, col, at, text.toUtf8());
+}
+
+void LogStore::setTextCell(int col, int row, QByteArrayView utf8) {
+    if (col < 0 || col >= columns_ || row < 0 || row >= rows_ || interned_[size_t(col)]) return;
+    int at = 0;
+    const int index = chunkOf(row, &at);
+    chunks_[index].detach();
+    setBytesInChunk(*chunks_[index], col, at, utf8);
 }
 
 void LogStore::setCell(int col, int row, const QString& text) {
@@ -428,13 +438,17 @@ void LogStore::ColumnFiller::next(const char* p, qsizetype n) {
     Chunk& ch = *store_.chunks_[row_ / kChunkRows];
     ++row_;
     if (store_.interned_[size_t(col_)]) {
-        const QByteArray key = QByteArray::fromRawData(p, n);
-        auto it = pool_.constFind(key);
-        if (it == pool_.cend()) {
-            const QString text = isPlainAscii(p, n) ? QString::fromLatin1(p, n) : decodeFileCell(col_, p, n);
-            it = pool_.insert(QByteArray(p, n), store_.intern(col_, text));
+        if (lastId_ == kNoValue || QByteArrayView(p, n) != QByteArrayView(last_)) {
+            auto it = pool_.constFind(QByteArray::fromRawData(p, n));
+            if (it == pool_.cend()) {
+                const QString text =
+                    isPlainAscii(p, n) ? QString::fromLatin1(p, n) : decodeFileCell(col_, p, n);
+                it = pool_.insert(QByteArray(p, n), store_.intern(col_, text));
+            }
+            last_ = it.key();
+            lastId_ = *it;
         }
-        ch.refs[size_t(col_)].push_back(*it);
+        ch.refs[size_t(col_)].push_back(lastId_);
         return;
     }
     if (isPlainAscii(p, n))

@@ -53,6 +53,8 @@ class LogStore {
 
     // Cells are stored as given: cleaning is the grid's business.
     void setCell(int col, int row, const QString& text);
+    // A text column's cell from its UTF-8 bytes.
+    void setTextCell(int col, int row, QByteArrayView utf8);
     void appendRow(const LogRow& cells);
     void appendEmptyRows(int count);
     void removeRow(int r);
@@ -85,6 +87,9 @@ class LogStore {
         int col_;
         int row_ = 0;
         QHash<QByteArray, quint32> pool_;
+        // The cell before: neighbouring QSOs often share a value.
+        QByteArray last_;
+        quint32 lastId_ = kNoValue;
     };
 
   private:
@@ -104,6 +109,7 @@ class LogStore {
     Chunk& writableChunk(int index) { return *chunks_[index]; }
     quint32 intern(int col, const QString& text);
     void setInChunk(Chunk& ch, int col, int at, const QString& text);
+    static void setBytesInChunk(Chunk& ch, int col, int at, QByteArrayView utf8);
     void appendToChunk(Chunk& ch, int col, const QString& text);
     void appendBytesToChunk(Chunk& ch, int col, QByteArrayView utf8);
     void appendIdToChunk(Chunk& ch, int col, quint32 id);
