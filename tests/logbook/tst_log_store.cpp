@@ -211,7 +211,7 @@ void TestLogStore::narrowDataFileIsWidened() {
 
 void TestLogStore::hostileFileIsRefusedCheaply_data() {
     QTest::addColumn<QByteArray>("head");
-    // The file: 32 MB of empty lines.
+    // 32 MB of nothing but empty lines.
     QTest::newRow("empty lines") << QByteArray();
     QTest::newRow("more cells declared than the file could hold")
         << QByteArray("30\r\n2000000\r\n29\r\n") + QByteArray(30, 'x').replace("x", "64\r\n");
