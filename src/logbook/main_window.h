@@ -1,5 +1,6 @@
 #pragma once
 #include "logbook/logbook.h"
+#include "logbook/partial_calls.h"
 #include "platform/app_context.h"
 
 #include <QAction>
@@ -161,7 +162,7 @@ public:
     QLabel* Label50 = nullptr; // "DME: " + municipality
     QLabel* Label68 = nullptr;
     QListView* ListBox1 = nullptr;
-    QStringListModel* ListBox1Items = nullptr;
+    zel::PartialCallList* ListBox1Items = nullptr;
     QLabel* Image1 = nullptr;
     QWidget* ContactPanelHost = nullptr;
     // Statistics and QSL counters.

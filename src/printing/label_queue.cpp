@@ -164,10 +164,13 @@ bool LabelQueue::decode(const QByteArray& bytes, QString* error) {
         return false;
     }
     QList<QStringList> rows;
-    rows.reserve(loaded.dump.cells.size() + 1);
-    for (const LogRow& r : loaded.dump.cells) {
-        QStringList row(r);
-        row.resize(kLabelQueueColumns);
+    const LogStore& store = loaded.dump.store;
+    rows.reserve(store.rowCount() + 1);
+    for (int r = 0; r < store.rowCount(); ++r) {
+        QStringList row;
+        row.reserve(kLabelQueueColumns);
+        for (int c = 0; c < kLabelQueueColumns; ++c)
+            row << store.cell(c, r);
         rows.append(row);
     }
     // The append position is always an empty last row, whatever the file's writer did.
