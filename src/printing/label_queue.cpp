@@ -164,15 +164,8 @@ bool LabelQueue::decode(const QByteArray& bytes, QString* error) {
         return false;
     }
     QList<QStringList> rows;
-    const LogStore& store = loaded.dump.store;
-    rows.reserve(store.rowCount() + 1);
-    for (int r = 0; r < store.rowCount(); ++r) {
-        QStringList row;
-        row.reserve(kLabelQueueColumns);
-        for (int c = 0; c < kLabelQueueColumns; ++c)
-            row << store.cell(c, r);
-        rows.append(row);
-    }
+    for (const LogRow& r : loaded.dump.store.rows())
+        rows.append(QStringList(r));
     // The append position is always an empty last row, whatever the file's writer did.
     if (rows.isEmpty() ||
         !std::all_of(rows.last().cbegin(), rows.last().cend(), [](const QString& s) { return s.isEmpty(); }))

@@ -247,7 +247,7 @@ void TestSharingNetwork::slaveThatLoggedAloneJoinsAgain() {
     QVERIFY2(copy.startsWith("EQUIPO_COPIA_"), qPrintable(a.app.prompter.lastText()));
     const GridLoadResult kept = loadGridDump(a.app.paths.logsDir() + "/" + copy + ".zlg");
     QVERIFY(kept.ok);
-    QCOMPARE(kept.dump.cells.size(), 2 + 4);
+    QCOMPARE(kept.dump.store.rowCount(), 2 + 4);
     QVERIFY(QFile::exists(a.app.paths.logsDir() + "/" + copy + ".zlb"));
 
     // Joining again with nothing new asks nothing and keeps no further copy.

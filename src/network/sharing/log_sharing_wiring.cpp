@@ -351,10 +351,10 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copy
         local = book.grid().snapshot().rows;
     } else if (!localData.isEmpty()) {
         const GridLoadResult onDisk = loadGridDump(localData);
-        if (onDisk.ok) local = onDisk.dump.cells;
+        if (onDisk.ok) local = onDisk.dump.store.rows();
     }
     *localRows = local;
-    if (!qsosMissingFrom(local, downloaded.dump.cells).isEmpty() && !localData.isEmpty()) {
+    if (!qsosMissingFrom(local, downloaded.dump.store.rows()).isEmpty() && !localData.isEmpty()) {
         const QDateTime now = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
         const QString base =
             remoteName_ + QStringLiteral("_COPIA_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
