@@ -12,6 +12,10 @@ constexpr int kTracebackBits = 45;
 constexpr float kLargestBitLikelihood = 30.0f;
 // Longer than any preamble or idle (at most 80 zero bits), shorter than the closing flush.
 constexpr int kEndZeroRun = 96;
+// Noise that opens the squelch still decodes to a character now and then. The best path's
+// metric of a coded signal grows by nearly the whole weight of the pairs it is fed (0.97 and
+// more down to where the text breaks up); noise's grows by 0.92 of it at most.
+constexpr float kLeastCodeFit = 0.95f;
 
 // The tone of a symbol: each tone differs from its neighbours in one bit of the symbol it
 // carries, tone n carrying symbol n ^ (n >> 1), as other MFSK programs send it.
@@ -100,6 +104,7 @@ void MfskDecoder::reset() {
     openHistory_.clear();
     zeroRun_ = 0;
     holding_ = printed_ = false;
+    fitWeight_[0] = fitWeight_[1] = 0;
 }
 
 SignalShape MfskDecoder::shape() const {
@@ -226,6 +231,10 @@ void MfskDecoder::onSoftBit(float llr, DecoderSink& sink) {
     for (int c = 0; c < 4; ++c)
         metric[static_cast<std::size_t>(c)] = ((c & 1) ? first : -first) + ((c & 2) ? llr : -llr);
     const int bit = viterbi_[which].step(metric);
+    // How well the received pairs fit the code: the best path's metric grows by the whole of
+    // their weight when they are a coded signal, by much less when they are noise.
+    const float weight = std::fabs(first) + std::fabs(llr);
+    fitWeight_[which] += (weight - fitWeight_[which]) / 32.0f;
     if (bit < 0) return;
     if (oddSymbols && viterbi_[which].quality() < viterbi_[1 - which].quality()) return;
     const bool heardOpen = !openHistory_.empty() && openHistory_.front();
@@ -236,6 +245,9 @@ void MfskDecoder::onSoftBit(float llr, DecoderSink& sink) {
     // NUL is the idle; STX and EOT only frame a transmission.
     if (byte <= 0 || byte == 2 || byte == 4) return;
     if (!heardOpen || holding_) return;
+    // The first character after the squelch opens must fit the code as only a signal does;
+    // after that the text flows on (the closing flush ends it).
+    if (!printed_ && viterbi_[which].quality() < kLeastCodeFit * fitWeight_[which]) return;
     sink.decodedByte(static_cast<std::uint8_t>(byte));
     printed_ = true;
 }

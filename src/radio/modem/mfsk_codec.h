@@ -72,7 +72,8 @@ class MfskDecoder final : public ModeDecoder {
     // there until the squelch has shut, so the noise after it never prints.
     int zeroRun_ = 0;
     bool holding_ = false;
-    bool printed_ = false; // text came out since the squelch opened
+    bool printed_ = false;        // text came out since the squelch opened
+    float fitWeight_[2] = {0, 0}; // average weight of the pairs each decoder is fed
 };
 
 class MfskEncoder final : public ModeEncoder {

@@ -14,6 +14,9 @@ constexpr double kHighestCarrierHz = 3950.0;
 constexpr double kFineAfcGain = 0.02;  // of each per-symbol error estimate
 constexpr double kPullInAfcGain = 0.1; // for the first measurements after the squelch opens
 constexpr int kPullInMeasurements = 48;
+// Spectrum frames (about two seconds) the decoder must have been without a signal before the
+// AFC searches again with the squelch open.
+constexpr int kUnlockedFramesToSearch = 32;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
 constexpr double kSquelchHysteresis = 100;
 constexpr int kToneRampSamples = 40;
@@ -345,8 +348,12 @@ void TMMVARI::decodedByte(std::uint8_t byte) {
 
 void TMMVARI::frequencyError(double errorHz, double weight) {
     if (!afc_) return;
-    const double gain = afcMeasurements_++ < kPullInMeasurements ? kPullInAfcGain : kFineAfcGain;
-    moveCarrier(carrier_ + gain * errorHz * std::clamp(weight, 0.0, 1.0));
+    // Measurements count by their weight: a decoder that reports every sample with a small
+    // weight has made one measurement when the weights add up to one.
+    const double w = std::clamp(weight, 0.0, 1.0);
+    const double gain = afcMeasurements_ < kPullInMeasurements ? kPullInAfcGain : kFineAfcGain;
+    afcMeasurements_ += w;
+    moveCarrier(carrier_ + gain * errorHz * w);
 }
 
 double TMMVARI::windowPower(double centreHz, const SignalShape& shape) const {
@@ -370,6 +377,7 @@ int TMMVARI::signalQuality() const {
 void TMMVARI::onSpectrumFrame() {
     if (!active_) return;
     if (decoder_ && !isTransmitting()) {
+        unlockedFrames_ = decoder_->locked() ? 0 : unlockedFrames_ + 1;
         updateSquelch();
         coarseAfc();
         reportCarrierIfMoved();
@@ -399,7 +407,10 @@ void TMMVARI::updateSquelch() {
         squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis;
     else
         squelchOpen_ = squelchMetric_ >= squelchLevel_;
-    if (!squelchOpen_) afcMeasurements_ = 0;
+    if (!squelchOpen_) {
+        afcMeasurements_ = 0;
+        afcJumpedWhileOpen_ = false;
+    }
 }
 
 void TMMVARI::coarseAfc() {
@@ -486,14 +497,39 @@ void TMMVARI::coarseAfc() {
     const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
-    const bool sameSignal =
-        std::fabs(target - carrier_) < std::min(shape.occupiedBelowHz, shape.occupiedAboveHz);
+    // The same signal: the one inside the window the squelch measures.
+    const bool sameSignal = std::fabs(target - carrier_) <
+                            std::min(shape.occupiedBelowHz, shape.occupiedAboveHz) + kWindowMarginBins * bin;
     const bool nothingBetterHere = !squelchOpen_ || energyAt(centre) < 0.7 * bestEnergy;
-    const bool acquiring = !squelchOpen_ || afcMeasurements_ < kPullInMeasurements;
+    // Still acquiring until the decoder's own tracking has the signal: a squelch opened by a
+    // signal at the edge of the window must not end the search while the carrier is off it.
+    // A moment's doubt (a fade, a burst of noise) is not enough: the spectrum's estimate of
+    // a weak signal's place wanders further than the decoder's tracking, and jumping on it
+    // would lose a signal the decoder still has.
+    // Once the decoder has caught the signal, its own tracking is finer than the spectrum.
+    const bool lockAware = decoder_->reportsLock();
+    const bool acquiring = !squelchOpen_ ||
+                           (afcMeasurements_ < kPullInMeasurements && !(lockAware && decoder_->locked())) ||
+                           (lockAware && unlockedFrames_ >= kUnlockedFramesToSearch);
     if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {
-        if (++afcAgreeingFrames_ >= 2) {
-            moveCarrier(target);
+        // Frames agree when they point at the same place; the jump goes to their average.
+        const double agreement = std::max(shape.fineCaptureHz, 2 * bin);
+        if (afcAgreeingFrames_ > 0 && std::fabs(target - afcPendingTarget_) <= agreement) {
+            ++afcAgreeingFrames_;
+            afcPendingTarget_ += (target - afcPendingTarget_) / afcAgreeingFrames_;
+        } else {
+            afcAgreeingFrames_ = 1;
+            afcPendingTarget_ = target;
+        }
+        // With the squelch open the first jump is quick; after it, or on a signal already
+        // being received, only half a second of agreement moves the carrier: the place of a
+        // weak signal in the spectrum wanders from frame to frame.
+        const int needed =
+            squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements) ? 8 : 4;
+        if (afcAgreeingFrames_ >= needed) {
+            moveCarrier(afcPendingTarget_);
             afcAgreeingFrames_ = 0;
+            afcJumpedWhileOpen_ = squelchOpen_;
         }
     } else {
         afcAgreeingFrames_ = 0;
