@@ -52,9 +52,14 @@ RttyDecoder::RttyDecoder(RttyVariant variant, double sampleRate)
     const int decimation = std::max(1, static_cast<int>(std::lround(sampleRate / (variant.baud * 16.0))));
     rate_ = sampleRate / decimation;
     samplesPerBit_ = rate_ / variant.baud;
-    lowpass_ = DecimatingFir(decimation > 1 ? designLowPass(6 * decimation + 1, 0.5 / decimation, 5.0)
-                                            : std::vector<float>{1.0f},
-                             decimation);
+    // Only the two tones and their keying sidebands pass: whatever noise lies beyond would
+    // fold into the bit filters when the rate is brought down.
+    const double passHz = variant.shiftHz / 2.0 + 2.0 * variant.baud;
+    lowpass_ =
+        DecimatingFir(decimation > 1 ? designLowPass(8 * decimation + 1,
+                                                     std::min(0.5 / decimation, passHz / sampleRate), 5.0)
+                                     : std::vector<float>{1.0f},
+                      decimation);
     const double half = variant.shiftHz / 2.0;
     // Bring each tone to zero: mark sits above the carrier on the upper sideband.
     markShift_.setFrequency(variant.lowerSideband ? half : -half, rate_);
@@ -77,6 +82,7 @@ void RttyDecoder::reset() {
     sampleIndex_ = -1;
     scanFrom_ = 0;
     pendingCrossing_ = -1;
+    expectedStart_ = -1;
     frameHeardOpen_ = false;
     figures_ = false;
 }
@@ -161,6 +167,17 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
     // A character is framed only once all its samples are in, by which time the next one may
     // have begun: the search for its start goes back over what is already stored.
     for (;;) {
+        if (expectedStart_ >= 0) {
+            // Straight after a character the next one, if the sender keeps on, starts 7.5
+            // bits after it: that place is a far better guide than any one noisy crossing.
+            if (static_cast<double>(sampleIndex_) < expectedStart_ + 7.5 * samplesPerBit_ + 2.0) return;
+            const double expected = expectedStart_;
+            expectedStart_ = -1;
+            if (frameCharacter(expected, samplesPerBit_ / 8.0, true, context, sink)) continue;
+            // Not there (the sender paused, or the signal ended): look for a start bit again.
+            scanFrom_ = static_cast<long long>(expected);
+            frameHeardOpen_ = context.squelchOpen;
+        }
         if (pendingCrossing_ < 0) {
             // A start bit begins where the decision falls from mark to space.
             scanFrom_ = std::max(scanFrom_, sampleIndex_ - kRing / 2);
@@ -177,7 +194,11 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
         }
         // Wait for the whole character, stop bit included, at the latest place it may start.
         if (static_cast<double>(sampleIndex_) < pendingCrossing_ + 8.0 * samplesPerBit_ + 2.0) return;
-        frameCharacter(context, sink);
+        const double crossing = pendingCrossing_;
+        pendingCrossing_ = -1;
+        // The filtered edge lags the real one by half a bit; noise moves it further.
+        if (!frameCharacter(crossing - samplesPerBit_ / 2.0, samplesPerBit_ / 4.0, false, context, sink))
+            scanFrom_ = static_cast<long long>(std::ceil(crossing));
     }
 }
 
@@ -190,16 +211,13 @@ float RttyDecoder::decisionAt(double sample) const {
     return a + (b - a) * frac;
 }
 
-void RttyDecoder::frameCharacter(const RxContext& context, DecoderSink& sink) {
+bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
+                                 DecoderSink& sink) {
     // The bit filters sum over one bit, so a bit is read best where the sum covers exactly
-    // it: one bit after it begins. Noise moves the crossing that announced the character, so
-    // the start is placed where the whole character reads clearest: the start bit space, the
-    // data bits as far from the threshold as they go, the stop bit mark. This is the
-    // character's timing from every one of its transitions, not from the first one alone.
-    const double crossing = pendingCrossing_;
-    pendingCrossing_ = -1;
-    const double nominal = crossing - samplesPerBit_ / 2.0; // the filtered edge lags by half a bit
-    const double reach = samplesPerBit_ / 2.0;
+    // it: one bit after it begins. The start is placed where the whole character reads
+    // clearest near the place expected: the start bit space, the data bits as far from the
+    // threshold as they go, the stop bit mark. A narrow search: a wide one finds in the noise
+    // of the bits a timing that suits the noise.
     double bestStart = nominal, bestScore = -1e30;
     for (double start = nominal - reach; start <= nominal + reach; start += 0.5) {
         if (start + samplesPerBit_ < static_cast<double>(sampleIndex_ - kRing + 2)) continue;
@@ -215,23 +233,24 @@ void RttyDecoder::frameCharacter(const RxContext& context, DecoderSink& sink) {
     const float stopBit = decisionAt(bestStart + 7.0 * samplesPerBit_);
     const auto startSample = static_cast<long long>(std::lround(bestStart + samplesPerBit_));
     const bool signal = present_[static_cast<std::size_t>(startSample & (kRing - 1))] != 0;
-    // A mark where the start bit should be was a spike; a space where the stop bit should be
-    // is a framing error; a frame begun before the squelch opened is half noise.
     double clearness = 0;
     for (int k = 0; k < 7; ++k) {
         const auto at = static_cast<long long>(std::lround(bestStart + (k + 1) * samplesPerBit_));
         clearness += std::fabs(shares_[static_cast<std::size_t>(at & (kRing - 1))]);
     }
-    if (startBit >= 0 || stopBit <= 0 || !signal || clearness < kLeastClearness * 7) {
-        scanFrom_ = static_cast<long long>(std::ceil(crossing));
-        return;
-    }
-    // The next start bit comes after at least one stop bit.
-    scanFrom_ = static_cast<long long>(bestStart + 7.0 * samplesPerBit_);
+    // A mark where the start bit should be was a spike (or the sender paused); noise reads
+    // unclear throughout. A space where the stop bit should be is a framing error, except in
+    // a run of characters, where one bad bit is far likelier than a lost step.
+    if (startBit >= 0 || !signal || clearness < kLeastClearness * 7 || (stopBit <= 0 && !backToBack))
+        return false;
+    expectedStart_ = bestStart + (6.0 + kStopBits) * samplesPerBit_;
     int code = 0;
     for (int k = 0; k < 5; ++k)
         if (decisionAt(bestStart + (k + 2) * samplesPerBit_) > 0) code |= 1 << k;
+    // A frame begun before the squelch opened is half noise.
     if (frameHeardOpen_) onCharacter(code, context, sink);
+    frameHeardOpen_ = context.squelchOpen;
+    return true;
 }
 
 void RttyDecoder::onCharacter(int code, const RxContext& context, DecoderSink& sink) {

@@ -41,7 +41,10 @@ class RttyDecoder final : public ModeDecoder {
 
   private:
     void onSample(Complex sample, const RxContext& context, DecoderSink& sink);
-    void frameCharacter(const RxContext& context, DecoderSink& sink);
+    // Frames one character starting near `nominal` (within `reach` samples); false when none
+    // is there.
+    bool frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
+                        DecoderSink& sink);
     float decisionAt(double sample) const;
     void onCharacter(int code, const RxContext& context, DecoderSink& sink);
 
@@ -67,6 +70,7 @@ class RttyDecoder final : public ModeDecoder {
     long long sampleIndex_ = -1;
     long long scanFrom_ = 0;      // where the next start bit may begin
     double pendingCrossing_ = -1; // mark-to-space crossing waiting for its character
+    double expectedStart_ = -1;   // where the next character starts if sent straight after
     bool frameHeardOpen_ = false; // the squelch was open when this character's start bit came
     bool figures_ = false;
 };
