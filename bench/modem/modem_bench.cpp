@@ -152,6 +152,13 @@ std::pair<double, double> theoryAt(const ModeCase& m, double snr, const std::str
     return {snr + 10.0 * std::log10(2500.0 / m.baud), -1};
 }
 
+// MFSK has to be tuned within half a tone spacing (the channel never re-centres it from the
+// spectrum): its channels keep their offsets' signs and spread, scaled into 0.4 of a spacing.
+double offsetFor(int mode, double baud, const Channel& c) {
+    if (mode != kModeMfskLower && mode != kModeMfskUpper) return c.offsetHz;
+    return std::round(c.offsetHz / 50.0 * 0.4 * mfskVariantForSpeed(baud, false).symbolRate);
+}
+
 struct Spread {
     double median = 0;
     double worst = 0;
@@ -172,7 +179,7 @@ Spread measure(const ModeCase& m, double snr) {
         s.baud = m.baud;
         s.snrDb = snr;
         s.receiverCarrier = channels()[i].carrier;
-        s.offsetHz = channels()[i].offsetHz;
+        s.offsetHz = offsetFor(m.mode, m.baud, channels()[i]);
         s.clockPpm = channels()[i].ppm;
         s.seed = channels()[i].seed;
         cer[i] = runLoopback(s, text).characterErrorRate;
@@ -206,7 +213,8 @@ const std::vector<ModeCase>& modeCases() {
 }
 
 void printCurves() {
-    std::printf("\nCharacter error rate over %zu channels (median and worst), next to theory\n",
+    std::printf("\nCharacter error rate over %zu channels (median and worst), next to theory\n"
+                "(MFSK: each channel's offset scaled into 0.4 of a tone spacing)\n",
                 channels().size());
     for (const ModeCase& m : modeCases()) {
         const std::string text = benchText(m.characters);
@@ -572,7 +580,7 @@ int main(int argc, char** argv) {
             s.baud = baud;
             s.snrDb = snr;
             s.receiverCarrier = channels()[i].carrier;
-            s.offsetHz = channels()[i].offsetHz;
+            s.offsetHz = offsetFor(mode, baud, channels()[i]);
             s.clockPpm = channels()[i].ppm;
             s.seed = channels()[i].seed;
             results[i] = runLoopback(s, text);
