@@ -142,6 +142,14 @@ void PskDecoder::syncTrace(std::vector<float>& xy) const {
 }
 
 void PskDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
+    // A jump of the carrier (the spectrum placing a signal) leaves whatever turn the phase
+    // loop had learnt meaningless: it starts that again.
+    if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 16.0) {
+        carrierTurn_ = 0;
+        lock_ = 0;
+        locked_ = false;
+    }
+    lastCarrierHz_ = context.carrierHz;
     Complex filtered;
     for (const Complex& s : baseband)
         if (lowpass_.push(s, filtered)) onFilteredSample(filtered, context, sink);
@@ -269,7 +277,13 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
         const bool fourWay = variant_.quadrature && reversalRun_ < 2;
         const Complex folded = fourWay ? (d * d) * (d * d) : d * d;
         const double turn = std::arg(folded) / (fourWay ? 4.0 : 2.0);
-        sink.frequencyError(turn * variant_.baud / kTwoPi, 1.0);
+        // Beyond the pull-in range the fold gives aliases (a signal a third of the baud rate
+        // off reads as one a sixth off the other way). At the faster rates these come so
+        // often that they would carry the carrier away before the spectrum (a frame every
+        // 64 ms) can place the signal, so there they are left to the spectrum; at the slow
+        // rates the spectrum is quicker and every measurement helps a weak signal.
+        const double hz = turn * variant_.baud / kTwoPi;
+        if (variant_.baud < 40.0 || std::fabs(hz) <= shape().fineCaptureHz) sink.frequencyError(hz, 1.0);
     }
 
     if (!variant_.quadrature) {

@@ -83,6 +83,7 @@ class PskDecoder final : public ModeDecoder {
     // Lock: the average of cos(2 x phase error), about 1 on a clean signal, 0 on noise.
     double lock_ = 0;
     bool locked_ = false;
+    double lastCarrierHz_ = 0; // the channel's carrier at the last block
 };
 
 class PskEncoder final : public ModeEncoder {
