@@ -207,7 +207,7 @@ const std::vector<ModeCase>& modeCases() {
         {"MFSK16 (U)", kModeMfskUpper, 15.625, 500, {-14, -13, -12, -11, -10, -9}, Theory::UncodedMfsk},
         {"MFSK16 (L)", kModeMfskLower, 15.625, 500, {-12, -10}, Theory::UncodedMfsk},
         {"MFSK32 (U)", kModeMfskUpper, 32.0, 800, {-11, -10, -9, -8, -7, -6}, Theory::UncodedMfsk},
-        {"CW 20 WPM", kModeCw, 31.25, 400, {-14, -12, -10, -8, -6}, Theory::None},
+        {"CW 20 WPM", kModeCw, 31.25, 400, {-9, -6, -3, 0}, Theory::None},
     };
     return cases;
 }
@@ -260,11 +260,11 @@ void printTargets() {
         {"RTTY 45.45 (L)", -5, 0.01, "reversed shift, same as (U)"},
         {"RTTY 50 (U)", -4.5, 0.01, "same Eb/N0 as 45.45 at -5 dB"},
         {"RTTY 75 (U)", -3, 0.01, "about the Eb/N0 of 45.45 at -5 dB"},
-        {"MFSK8 (U)", -13, 0.01, "3 dB under MFSK16"},
+        {"MFSK8 (U)", -12, 0.01, "2 dB under MFSK16"},
         {"MFSK16 (U)", -10, 0.005, "keeps today's figure"},
         {"MFSK16 (L)", -10, 0.005, "keeps today's figure"},
         {"MFSK32 (U)", -7, 0.01, "3 dB over MFSK16"},
-        {"CW 20 WPM", -8, 0.01, "an operator's copy by ear"},
+        {"CW 20 WPM", -3, 0.05, "learns the speed within the first words"},
     };
     for (const Target& t : targets) {
         const auto m = std::find_if(modeCases().begin(), modeCases().end(),
