@@ -20,6 +20,8 @@ class ModemMfskTest : public QObject {
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
+    void weakSignalWhereverItSits_data();
+    void weakSignalWhereverItSits();
     void noiseNeverPrints_data();
     void noiseNeverPrints();
 };
@@ -143,6 +145,30 @@ void ModemMfskTest::errorRateBoundedAtLowSnr() {
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+void ModemMfskTest::weakSignalWhereverItSits_data() {
+    QTest::addColumn<int>("carrier");
+    QTest::newRow("across two floor blocks") << 1000;
+    QTest::newRow("filling one floor block") << 1375;
+}
+
+// MFSK16 is as wide as one block of the noise floor's estimate (250 Hz): sitting in the middle
+// of one, it must not be taken for the floor under itself, which would shut the squelch on it.
+void ModemMfskTest::weakSignalWhereverItSits() {
+    QFETCH(int, carrier);
+    std::string text;
+    while (text.size() < 120)
+        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    text.resize(120);
+    const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, carrier + 1, 8000}, text), -10.0, 29);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeMfskUpper;
+    receiver.dblSpeed = 15.625;
+    receiver.wRxCarrier = carrier;
+    const Heard heard = listen(receiver, audio);
+    QVERIFY2(editDistance(text, heard.text) <= 3, heard.text.c_str());
 }
 
 void ModemMfskTest::noiseNeverPrints_data() {
