@@ -483,18 +483,29 @@ void TMMVARI::coarseAfc() {
         const double shift = curve < 0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
         target = (bestMatch + shift) * bin;
     } else {
-        double weighted = 0, total = 0;
-        for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
-            const double e =
-                std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
-            weighted += e * k * bin;
-            total += e;
+        // The centre of power of the best window, then again of a window around that centre:
+        // the noise in a window pulls its centre of power towards the window's middle, and the
+        // best window of a weak signal is as often as not beside it.
+        double centreHz = (best + (above - below) / 2.0) * bin;
+        for (int pass = 0; pass < 3; ++pass) {
+            const int middle = static_cast<int>(std::lround(centreHz / bin - (above - below) / 2.0));
+            double weighted = 0, total = 0;
+            for (int k = std::max(first, middle - below); k <= std::min(last, middle + above); ++k) {
+                const double e = std::max(0.0f, averaged[static_cast<std::size_t>(k)] -
+                                                    floor[static_cast<std::size_t>(k)]);
+                weighted += e * k * bin;
+                total += e;
+            }
+            if (total <= 0) return;
+            centreHz = weighted / total;
         }
-        if (total <= 0) return;
         // The carrier sits where the occupied band says, not necessarily at the centre of power.
-        target = weighted / total - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
+        target = centreHz - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
     }
-    const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
+    // After a first jump with the squelch open, only a place beyond twice the decoder's
+    // pull-in justifies another: nearer, its own tracking is the better judge.
+    const bool farOff = std::fabs(target - carrier_) >
+                        (squelchOpen_ && afcJumpedWhileOpen_ ? 2.0 : 1.0) * shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
     // The same signal: the one inside the window the squelch measures.
@@ -524,8 +535,13 @@ void TMMVARI::coarseAfc() {
         // With the squelch open the first jump is quick; after it, or on a signal already
         // being received, only half a second of agreement moves the carrier: the place of a
         // weak signal in the spectrum wanders from frame to frame.
-        const int needed =
-            squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements) ? 8 : 4;
+        // (A decoder that tells its lock waits a little longer before the first jump, for a
+        // better place: it keeps searching until it has the signal. One that cannot tell has
+        // only its first 48 measurements to be moved in.)
+        const int needed = squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements)
+                               ? 8
+                           : lockAware ? 4
+                                       : 2;
         if (afcAgreeingFrames_ >= needed) {
             moveCarrier(afcPendingTarget_);
             afcAgreeingFrames_ = 0;
