@@ -39,20 +39,24 @@ void line(const char* name, double value, double target, const char* unit) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("ZEL_SOURCE_DIR"))
-        qputenv("ZEL_SOURCE_DIR", ZEL_BENCH_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("ZEL_SOURCE_DIR")) qputenv("ZEL_SOURCE_DIR", ZEL_BENCH_SOURCE_DIR);
     const int qsoCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
 
     zel::test::ReplayServer server;
     const QString ham = QStringLiteral(
         "<?xml version=\"1.0\"?>\n<HamQTH version=\"2.7\" xmlns=\"https://www.hamqth.com\">\n<search>\n"
-        "<callsign>X</callsign>\n<nick>Petr</nick>\n<grid>jo70gg</grid>\n<adr_street1>17. listopadu 1065</adr_street1>\n"
-        "<adr_city>Neratovice</adr_city>\n<adr_zip>27711</adr_zip>\n<adr_country>Czech Republic</adr_country>\n"
+        "<callsign>X</callsign>\n<nick>Petr</nick>\n<grid>jo70gg</grid>\n<adr_street1>17. listopadu "
+        "1065</adr_street1>\n"
+        "<adr_city>Neratovice</adr_city>\n<adr_zip>27711</adr_zip>\n<adr_country>Czech "
+        "Republic</adr_country>\n"
         "<lotw>Y</lotw>\n<qsl>Y</qsl>\n<email>petr@ok7an.com</email>\n</search>\n</HamQTH>\n");
-    const QString qrz = QStringLiteral(
-        "<?xml version=\"1.0\" ?>\n<QRZDatabase version=\"1.34\">\n<Callsign>\n<call>X</call>\n<fname>Fred</fname>\n"
-        "<addr1>8711 E Pinnacle Peak Rd</addr1>\n<addr2>Scottsdale</addr2>\n<country>United States</country>\n"
-        "</Callsign>\n<Session>\n<Key>2331uf894c4bd29f3923f3bacf02c532d7bd9</Key>\n</Session>\n</QRZDatabase>\n");
+    const QString qrz =
+        QStringLiteral("<?xml version=\"1.0\" ?>\n<QRZDatabase "
+                       "version=\"1.34\">\n<Callsign>\n<call>X</call>\n<fname>Fred</fname>\n"
+                       "<addr1>8711 E Pinnacle Peak Rd</addr1>\n<addr2>Scottsdale</addr2>\n<country>United "
+                       "States</country>\n"
+                       "</Callsign>\n<Session>\n<Key>2331uf894c4bd29f3923f3bacf02c532d7bd9</Key>\n</"
+                       "Session>\n</QRZDatabase>\n");
     const QString started = server.start(
         true, {xmlRoute("/xml.php", {{"u", "bench"}},
                         "<HamQTH><session><session_id>0123456789abcdef</session_id></session></HamQTH>"),
@@ -116,9 +120,8 @@ int main(int argc, char** argv) {
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, gap.restart());
-    });
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestStallMs = std::max(longestStallMs, gap.restart()); });
     t.restart();
     gap.start();
     tick.start();

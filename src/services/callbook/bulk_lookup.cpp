@@ -8,11 +8,11 @@
 namespace zel {
 
 BulkLookup::BulkLookup(Callbooks& callbooks, Logbook& logbook, QObject* parent)
-    : QObject(parent), callbooks_(callbooks), logbook_(logbook) {}
+    : QObject(parent), callbooks_(callbooks), alive_(&callbooks), logbook_(logbook) {}
 
 BulkLookup::~BulkLookup() {
     cancel_ = true;
-    callbooks_.bulkPool().waitForDone();
+    if (alive_) callbooks_.bulkPool().waitForDone();
 }
 
 bool BulkLookup::start() {

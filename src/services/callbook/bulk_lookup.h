@@ -6,6 +6,7 @@
 #include "services/callbook/callbooks.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <atomic>
 
@@ -29,6 +30,8 @@ class BulkLookup : public QObject {
 
   private:
     Callbooks& callbooks_;
+    // The callbooks may go first at shutdown; their own end then waits for the run.
+    QPointer<Callbooks> alive_;
     Logbook& logbook_;
     std::atomic_bool cancel_{false};
     bool running_ = false;
