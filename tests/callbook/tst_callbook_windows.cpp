@@ -5,6 +5,7 @@
 #include "callbook_fixture.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
+#include "logbook/qso_editor.h"
 #include "services/callbook/bulk_lookup.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/callbook_wiring.h"
@@ -40,6 +41,7 @@ struct Station {
         new TForm42(app.ctx, main.get(), main.get());
         new TForm43(main.get());
         new TForm21(app.ctx, main.get(), main.get());
+        new TForm5(app.ctx, main.get(), main.get());
         installCallbooks(app.ctx, main.get());
         callbooksOf(main.get())->setOnlineProbe([] { return true; });
         main->Timer5.stop(); // the tests run the cycle themselves
@@ -73,6 +75,7 @@ class TestCallbookWindows : public QObject {
     void clubLoginDialog();
     void bulkLookupWindow();
     void gridItemsAndWebPages();
+    void editorDownloadInfo();
 };
 
 void TestCallbookWindows::startupLoginAndLookupAfterAnEdit() {
@@ -245,6 +248,31 @@ void TestCallbookWindows::gridItemsAndWebPages() {
     st.main->ComboBox1->setCurrentIndex(st.main->ComboBox1->findText("11M"));
     st.main->SpeedButton10->click();
     QCOMPARE(st.app.prompter.lastText(), QString("La página de MyeQSL no está configurada."));
+}
+
+void TestCallbookWindows::editorDownloadInfo() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, workingServices({"OK7AN"}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Form5->Edit1->setText("OK7AN");
+    if (Form5->ComboBox1->findText("20M") < 0) Form5->ComboBox1->addItem("20M");
+    Form5->ComboBox1->setCurrentIndex(Form5->ComboBox1->findText("20M"));
+    Form5->Edit5->setText("JUAN");
+    Form5->Edit10->setText("IN80");
+    // Not connected: nothing is asked and the fields stay.
+    Form5->SpeedButton4->click();
+    QTest::qWait(100);
+    QCOMPARE(Form5->Edit5->text(), QString("JUAN"));
+    QCOMPARE(server.requests().size(), 0);
+
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
+    Form5->SpeedButton4->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Form5->Edit5->text(), QString("PETR"), 8000);
+    QCOMPARE(Form5->Edit10->text(), QString("JO70GG"));
+    QCOMPARE(Form5->Edit12->text(), QString("LoTW+Directa+eQSL"));
+    QCOMPARE(server.requests().size(), 2); // one login, one look-up
 }
 
 QTEST_MAIN(TestCallbookWindows)
