@@ -291,11 +291,13 @@ void TestCallbookCore::elevenMetresAndSwitchesOffAskNothing() {
 }
 
 void TestCallbookCore::gridMenuStartsTheColumnsAfresh() {
+    QList<ReplayRoute> routes = workingServices({"OK7AN"});
+    routes.prepend(route("/xml.php", {{"callsign", "EA9SLO"}}, hamFull("EA9SLO"), 0, 2500));
     CallbookFixture f;
-    QString started = f.start(workingServices({"OK7AN"}));
+    QString started = f.start(routes);
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    f.setLog({{"OK7AN", "20M"}, {"XX9XXX", "20M"}});
-    for (int row : {1, 2})
+    f.setLog({{"OK7AN", "20M"}, {"XX9XXX", "20M"}, {"EA9SLO", "20M"}});
+    for (int row : {1, 2, 3})
         for (int c = colNombre; c <= colQSLInfo; ++c)
             f.logbook.grid().setCell(c, row, "OLD");
     // Disconnected: the row is left as it is and nothing is asked.
@@ -305,7 +307,9 @@ void TestCallbookCore::gridMenuStartsTheColumnsAfresh() {
     QVERIFY(f.connectBoth());
     f.callbooks->lookupGridRow(CallbookService::HamQTH, 1);
     f.callbooks->lookupGridRow(CallbookService::HamQTH, 2);
+    f.callbooks->lookupGridRow(CallbookService::HamQTH, 3);
     QVERIFY(f.idle());
+    QCOMPARE(f.cell(colNombre, 3), QString("OLD")); // no reply in time: nothing cleared
     QCOMPARE(f.cell(colNombre, 1), QString("PETR"));
     QCOMPARE(f.cell(colLocator, 1), QString("JO70GG"));
     for (int c = colNombre; c <= colQSLInfo; ++c) // a call the service does not know

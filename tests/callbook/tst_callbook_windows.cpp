@@ -121,6 +121,7 @@ void TestCallbookWindows::tickingWithoutAccountOpensTheServicesDialog() {
         d.QRZPass->setText("qrz&pass");
         d.Button1->click();
     };
+    st.main->Timer5.start();
     st.main->DatosQRZ1->trigger();
     QVERIFY(opened);
     QVERIFY(!st.main->DatosQRZ1->isChecked());
@@ -128,6 +129,8 @@ void TestCallbookWindows::tickingWithoutAccountOpensTheServicesDialog() {
     // "Aceptar" checked the HamQTH account: panel 1 shows the services dialog's text.
     QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a DB"), 8000);
     QCOMPARE(Form42->Memo1->toPlainText(), QString("CONECTADO"));
+    // The reconnection cycle goes on: it is what brings panel 1 back to the HamQTH state.
+    QVERIFY(st.main->Timer5.isActive());
     // Now the QRZ switch works.
     st.main->DatosQRZ1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(2), QString("Conectado a QRZ"), 8000);
