@@ -413,8 +413,14 @@ void TestCallbookCore::reconnectionOfflineAndClub() {
     QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 8000);
     QCOMPARE(club, QStringList{"Conectado a ZEL"});
     QCOMPARE(flags, QList<int>{1});
+    // A confirmed membership is checked again only after 30 minutes.
+    const int checked = f.server.requests().size();
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 8000);
+    QCOMPARE(f.server.requests().size(), checked);
     // Only an HTTP 200 reply counts, whatever it says.
     f.settings.write("ZELUser", "EA4ZEL");
+    f.clock.advanceMs(30 * 60 * 1000);
     f.callbooks->reconnectTick();
     QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 8000);
     QCOMPARE(club.last(), QString("Desconectado de ZEL"));

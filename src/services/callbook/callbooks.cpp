@@ -338,7 +338,11 @@ void Callbooks::reconnectTick() {
     plan.loginQrz = needsLogin(CallbookService::QRZ, lastLoginQrz_);
     plan.hamAccount = accountFromSettings(settings_, CallbookService::HamQTH);
     plan.qrzAccount = accountFromSettings(settings_, CallbookService::QRZ);
-    plan.checkClub = clubPasswordFieldFilled && clubPasswordFieldFilled() && !plan.endpoints.club.isEmpty();
+    // The club membership is checked like a login: when not confirmed, after coming back on
+    // line, or after 30 minutes.
+    plan.checkClub =
+        clubPasswordFieldFilled && clubPasswordFieldFilled() && !plan.endpoints.club.isEmpty() &&
+        (!clubMember_ || cameOnline || lastClubCheck_ < 0 || now - lastClubCheck_ >= kRelogAfterMs);
     if (settings_) {
         plan.clubUser = settings_->read(QStringLiteral("ZELUser"));
         plan.clubPass = settings_->read(QStringLiteral("ZELPass"));
@@ -368,8 +372,12 @@ void Callbooks::reconnectTick() {
             this,
             [this, plan, out] {
                 if (!out.club.isEmpty()) emit panelChanged(0, out.club);
-                if (out.flag >= 0) emit clubFlagChanged(out.flag);
                 const qint64 at = clock_ ? clock_->monotonicMs() : 0;
+                if (out.flag >= 0) {
+                    clubMember_ = out.flag == 1;
+                    lastClubCheck_ = at;
+                    emit clubFlagChanged(out.flag);
+                }
                 if (!plan.online) {
                     setLogin(CallbookService::QRZ, Login::Disconnected);
                     setLogin(CallbookService::HamQTH, Login::Disconnected);

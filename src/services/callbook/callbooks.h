@@ -147,6 +147,8 @@ class Callbooks : public QObject {
     Login qrz_ = Login::Disconnected;
     qint64 lastLoginHam_ = -1;
     qint64 lastLoginQrz_ = -1;
+    qint64 lastClubCheck_ = -1;
+    bool clubMember_ = false;
     bool wasOnline_ = true;
     bool reconnecting_ = false;
     bool applying_ = false;
