@@ -105,6 +105,24 @@ void TestCallbookWindows::startupLoginAndLookupAfterAnEdit() {
     QVERIFY(st.cb().pendingLookups() == 0);
     QTest::qWait(200);
     QCOMPARE(server.requests().size(), 2); // one login, one look-up
+
+    // An added QSO is looked up too, and the filled row reaches the data file.
+    Logbook& book = st.main->logbook();
+    book.session().rutaLog = st.app.dir.filePath("LOG.zlg");
+    QsoRequest req;
+    req.callsign = "OK7AN";
+    req.rstReceived = req.rstSent = "59";
+    req.band = "20M";
+    req.mode = "SSB";
+    req.dateText = "2026/12/14";
+    req.timeText = "10:15";
+    const QsoAddOutcome added = book.addQso(req);
+    QVERIFY(added.ok());
+    QTRY_COMPARE_WITH_TIMEOUT(book.grid().cell(colNombre, added.row), QString("PETR"), 8000);
+    book.writer().flush();
+    QFile data(book.session().rutaLog);
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll().count("PETR@OK7AN.COM"), 2); // both QSOs, each filled
 }
 
 void TestCallbookWindows::tickingWithoutAccountOpensTheServicesDialog() {
