@@ -92,41 +92,41 @@ void registerCallbookWindows() {
     });
 }
 
-void installCallbooks(AppContext& ctx, TForm1* main) {
-    if (!main) return;
-    Callbooks* cb = callbooksOf(main);
+CallbookWiring::CallbookWiring(AppContext& ctx, TForm1* main)
+    : QObject(main), ctx_(ctx), main_(main), cb_(callbooksOf(main)) {
+    setObjectName(QStringLiteral("CallbookWiring"));
     using S = CallbookService;
+    Callbooks* cb = cb_;
 
-    QObject::connect(cb, &Callbooks::panelChanged, main, &TForm1::setPanelText);
-    QObject::connect(cb, &Callbooks::switchChanged, main, [main](int service, bool on) {
+    connect(cb, &Callbooks::panelChanged, main, &TForm1::setPanelText);
+    connect(cb, &Callbooks::switchChanged, this, [main](int service, bool on) {
         QAction* item = service == int(S::HamQTH) ? main->DatosHamQTH1 : main->DatosQRZ1;
         const QSignalBlocker block(item);
         item->setChecked(on);
     });
-    QObject::connect(main->DatosHamQTH1, &QAction::triggered, cb,
-                     [cb](bool on) { cb->setSwitch(S::HamQTH, on); });
-    QObject::connect(main->DatosQRZ1, &QAction::triggered, cb, [cb](bool on) { cb->setSwitch(S::QRZ, on); });
-    QObject::connect(cb, &Callbooks::busyChanged, main, [](bool busy) {
+    connect(main->DatosHamQTH1, &QAction::triggered, this, &CallbookWiring::DatosdeQRZcom1Click);
+    connect(main->DatosQRZ1, &QAction::triggered, this, &CallbookWiring::DatosdeQRZcom2Click);
+    connect(cb, &Callbooks::busyChanged, this, [](bool busy) {
         if (!Form43) return;
         if (busy && Form43->parentWidget())
             Form43->move(Form43->parentWidget()->geometry().center() - Form43->rect().center());
         Form43->setVisible(busy);
     });
-    QObject::connect(cb, &Callbooks::loginFailed, main, [&ctx](const QString& text) {
-        if (ctx.prompter) ctx.prompter->message(text, Prompter::Kind::Confirmation);
+    connect(cb, &Callbooks::loginFailed, this, [this](const QString& text) {
+        if (ctx_.prompter) ctx_.prompter->message(text, Prompter::Kind::Confirmation);
     });
-    QObject::connect(cb, &Callbooks::accountMissing, main, [](int) {
+    connect(cb, &Callbooks::accountMissing, this, [](int) {
         if (Form42) Form42->openModal();
     });
-    QObject::connect(cb, &Callbooks::clubFlagChanged, main, [main](int flag) { main->conexion_zel = flag; });
-    QObject::connect(cb, &Callbooks::locatorFound, main, [main](const QString& l) { showLocator(main, l); });
+    connect(cb, &Callbooks::clubFlagChanged, this, [main](int flag) { main->conexion_zel = flag; });
+    connect(cb, &Callbooks::locatorFound, this, [main](const QString& l) { showLocator(main, l); });
     // A look-up's change of a row travels to the sharing stations as an edit would.
-    QObject::connect(cb, &Callbooks::rowFilled, main, [main](int row) { sendSyncEdit(main, row); });
+    connect(cb, &Callbooks::rowFilled, this, [main](int row) { sendSyncEdit(main, row); });
 
     // The look-ups after an add, and after an edit (the editor's or another station's).
     Logbook* book = &main->logbook();
-    QObject::connect(book, &Logbook::qsoAdded, cb, [cb](int row) { cb->lookupAfterChange(row); });
-    QObject::connect(book, &Logbook::qsoReplaced, cb, [cb](int row) {
+    connect(book, &Logbook::qsoAdded, cb, [cb](int row) { cb->lookupAfterChange(row); });
+    connect(book, &Logbook::qsoReplaced, cb, [cb](int row) {
         if (!cb->applying()) cb->lookupAfterChange(row);
     });
 
@@ -135,57 +135,93 @@ void installCallbooks(AppContext& ctx, TForm1* main) {
 
     // Reconnection cycle: one run at a time, the next 5 s after the last ended.
     cb->clubPasswordFieldFilled = [] { return Form21 && !Form21->Edit2->text().isEmpty(); };
-    QObject::connect(&main->Timer5, &QTimer::timeout, cb, [main, cb] {
-        main->Timer5.stop();
-        cb->reconnectTick();
-    });
-    QObject::connect(cb, &Callbooks::reconnectFinished, main, [main] { main->Timer5.start(); });
+    connect(&main->Timer5, &QTimer::timeout, this, &CallbookWiring::Timer5Timer);
+    connect(cb, &Callbooks::reconnectFinished, this, &CallbookWiring::ReconexionTerminada);
     main->Timer5.start();
 
-    // Grid pop-up items and web pages.
     if (LogGridViews* views = installGridViews(main)) {
-        QObject::connect(views->menuItem(menuDescargarInfoHamQTH), &QAction::triggered, cb,
-                         [main, cb] { cb->lookupGridRow(S::HamQTH, selectedRow(main)); });
-        QObject::connect(views->menuItem(menuDescargarInfoQRZ), &QAction::triggered, cb,
-                         [main, cb] { cb->lookupGridRow(S::QRZ, selectedRow(main)); });
-        QObject::connect(views->menuItem(menuVerQRZ), &QAction::triggered, cb, [&ctx, main, cb] {
-            const int row = selectedRow(main);
-            if (row >= 1 && row <= main->logbook().grid().rowCount() - 2)
-                openStationPage(ctx, cb->endpoints().qrzWeb, main->logbook().grid().cell(colDistintivo, row));
-        });
-        QObject::connect(views->menuItem(menuVerHamQTH), &QAction::triggered, cb, [&ctx, main, cb] {
-            const int row = selectedRow(main);
-            if (row >= 1 && row <= main->logbook().grid().rowCount() - 2)
-                openStationPage(ctx, cb->endpoints().hamQthWeb,
-                                main->logbook().grid().cell(colDistintivo, row));
-        });
+        connect(views->menuItem(menuDescargarInfoHamQTH), &QAction::triggered, this,
+                &CallbookWiring::DescargarInfo1Click);
+        connect(views->menuItem(menuDescargarInfoQRZ), &QAction::triggered, this,
+                &CallbookWiring::DescargarInfoQRZcom1Click);
+        connect(views->menuItem(menuVerQRZ), &QAction::triggered, this, &CallbookWiring::QRZcom1Click);
+        connect(views->menuItem(menuVerHamQTH), &QAction::triggered, this, &CallbookWiring::HamQTHcom1Click);
     }
-    QObject::connect(main->SpeedButton10, &QPushButton::clicked, cb, [&ctx, main, cb] {
-        const CallbookEndpoints e = cb->endpoints();
-        if (main->ComboBox1->currentText() != QLatin1String("11M")) {
-            openStationPage(ctx, e.qrzWeb, main->Edit1->text());
-        } else if (e.myEqslWeb.isEmpty()) {
-            if (ctx.prompter)
-                ctx.prompter->message(QStringLiteral("La página de MyeQSL no está configurada."),
-                                      Prompter::Kind::Warning);
-        } else {
-            openStationPage(ctx, e.myEqslWeb.resolved(QUrl(QStringLiteral("qrzinfo.php?call="))),
-                            main->Edit1->text());
-        }
-    });
-
-    if (Form5) QObject::connect(Form5, &TForm5::downloadInfoRequested, cb, [cb] { editorLookup(cb); });
-
-    main->bindEntry(QStringLiteral("Descarga Masiva de DB"), [&ctx] {
-        if (!Form47 || !ctx.prompter) return;
-        if (ctx.prompter->question(QStringLiteral("Dependiendo de la cantidad de QSOs este proceso puede "
-                                                  "tardar y una vez haya comenzado no se podrá "
-                                                  "detener hasta que finalice. ¿Deseas continuar?...")))
-            Form47->show();
-    });
+    connect(main->SpeedButton10, &QPushButton::clicked, this, &CallbookWiring::SpeedButton10Click);
+    if (Form5) connect(Form5, &TForm5::downloadInfoRequested, this, [cb] { editorLookup(cb); });
+    main->bindEntry(QStringLiteral("Descarga Masiva de DB"), [this] { DescargaMasivadeQRZ1Click(); });
     main->bindEntry(QStringLiteral("Acceso ZEL"), [] {
         if (Form21) Form21->openModal();
     });
+}
+
+void CallbookWiring::DatosdeQRZcom1Click(bool ticked) {
+    cb_->setSwitch(CallbookService::HamQTH, ticked);
+}
+
+void CallbookWiring::DatosdeQRZcom2Click(bool ticked) {
+    cb_->setSwitch(CallbookService::QRZ, ticked);
+}
+
+void CallbookWiring::DescargarInfo1Click() {
+    cb_->lookupGridRow(CallbookService::HamQTH, selectedRow(main_));
+}
+
+void CallbookWiring::DescargarInfoQRZcom1Click() {
+    cb_->lookupGridRow(CallbookService::QRZ, selectedRow(main_));
+}
+
+QString CallbookWiring::selectedCall() const {
+    const int row = selectedRow(main_);
+    const LogGrid& grid = main_->logbook().grid();
+    return row >= 1 && row <= grid.rowCount() - 2 ? grid.cell(colDistintivo, row) : QString();
+}
+
+void CallbookWiring::QRZcom1Click() {
+    openStationPage(ctx_, cb_->endpoints().qrzWeb, selectedCall());
+}
+
+void CallbookWiring::HamQTHcom1Click() {
+    openStationPage(ctx_, cb_->endpoints().hamQthWeb, selectedCall());
+}
+
+void CallbookWiring::SpeedButton10Click() {
+    const CallbookEndpoints e = cb_->endpoints();
+    if (main_->ComboBox1->currentText() != QLatin1String("11M")) {
+        openStationPage(ctx_, e.qrzWeb, main_->Edit1->text());
+    } else if (e.myEqslWeb.isEmpty()) {
+        if (ctx_.prompter)
+            ctx_.prompter->message(QStringLiteral("La página de MyeQSL no está configurada."),
+                                   Prompter::Kind::Warning);
+    } else {
+        openStationPage(ctx_, e.myEqslWeb.resolved(QUrl(QStringLiteral("qrzinfo.php?call="))),
+                        main_->Edit1->text());
+    }
+}
+
+void CallbookWiring::DescargaMasivadeQRZ1Click() {
+    if (!Form47 || !ctx_.prompter) return;
+    if (ctx_.prompter->question(
+            QStringLiteral("Dependiendo de la cantidad de QSOs este proceso puede tardar y una vez "
+                           "haya comenzado no se podrá detener hasta que finalice. ¿Deseas "
+                           "continuar?...")))
+        Form47->show();
+}
+
+void CallbookWiring::Timer5Timer() {
+    main_->Timer5.stop();
+    cb_->reconnectTick();
+}
+
+void CallbookWiring::ReconexionTerminada() {
+    main_->Timer5.start();
+}
+
+void installCallbooks(AppContext& ctx, TForm1* main) {
+    if (!main ||
+        main->findChild<CallbookWiring*>(QStringLiteral("CallbookWiring"), Qt::FindDirectChildrenOnly))
+        return;
+    new CallbookWiring(ctx, main);
 }
 
 } // namespace zel
