@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     options.seed = 77;
     Logbook logbook;
     logbook.grid().replaceAll(bench::generateSyntheticLog(options));
+    // Every filled row is saved in the background, as in the program.
+    logbook.session().rutaLog = home.filePath("BENCH.zlg");
     // Callbook columns start empty so that every reply writes the row.
     for (int r = 1; r <= logbook.grid().rowCount() - 2; ++r)
         for (int c = colNombre; c <= colQSLInfo; ++c)
