@@ -35,10 +35,26 @@ void line(const char* name, double value, double target, const char* unit) {
     std::fflush(stdout);
 }
 
+// Times every event the UI thread handles: the longest one is how long our own code held
+// the thread, apart from the time the system gave the thread to other processes.
+class TimedApp : public QCoreApplication {
+  public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        QElapsedTimer t;
+        t.start();
+        const bool r = QCoreApplication::notify(receiver, event);
+        if (measuring) longestEventNs = std::max(longestEventNs, t.nsecsElapsed());
+        return r;
+    }
+    bool measuring = false;
+    qint64 longestEventNs = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    TimedApp app(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZEL_SOURCE_DIR")) qputenv("ZEL_SOURCE_DIR", ZEL_BENCH_SOURCE_DIR);
     const int qsoCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
 
@@ -127,10 +143,12 @@ int main(int argc, char** argv) {
     t.restart();
     gap.start();
     tick.start();
+    app.measuring = true;
     bulk.start();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double runMs = double(t.elapsed());
+    app.measuring = false;
     tick.stop();
     int filled = 0;
     for (int r = 1; r <= logbook.grid().rowCount() - 2; ++r)
@@ -139,6 +157,7 @@ int main(int argc, char** argv) {
     std::printf("bulk look-up of %d QSOs (%d filled), %d requests, loopback HTTPS\n", qsoCount, filled,
                 2 * qsoCount);
     line("longest UI-thread stall during the run", double(longestStallMs), 20, "ms");
+    line("longest event handled on the UI thread", double(app.longestEventNs) / 1e6, 20, "ms");
     line("run time over the requests' own time", 100.0 * (runMs - requestsMs) / requestsMs, 10, "%");
     std::printf("  requests alone %.0f ms, run %.0f ms\n", requestsMs, runMs);
     return 0;
