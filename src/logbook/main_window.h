@@ -110,7 +110,7 @@ public:
     std::function<bool()> catConnectedHook;         // CAT link up
     std::function<void(const QString& call, const QString& band)> contactPanelHook;
     std::function<bool()> sharingActiveHook;        // master or slave link active
-    std::function<void()> callbookLoginHook;        // show step 3-4: logins of the ticked switches
+    std::function<void()> callbookLoginHook;        // first show: logins of the ticked look-up switches
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
 
