@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zel;
 
@@ -35,16 +36,22 @@ void line(const char* name, double value, double target, const char* unit) {
     std::fflush(stdout);
 }
 
-// Times every event the UI thread handles: the longest one is how long our own code held
-// the thread, apart from the time the system gave the thread to other processes.
+// Times every event the UI thread handles, in the thread's own CPU time: the longest one
+// is how long our code held the thread, whatever time the system gave to other processes
+// on a loaded machine (that shows in the stall figure instead).
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 class TimedApp : public QCoreApplication {
   public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject* receiver, QEvent* event) override {
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = threadCpuNs();
         const bool r = QCoreApplication::notify(receiver, event);
-        if (measuring) longestEventNs = std::max(longestEventNs, t.nsecsElapsed());
+        if (measuring) longestEventNs = std::max(longestEventNs, threadCpuNs() - start);
         return r;
     }
     bool measuring = false;
@@ -157,7 +164,7 @@ int main(int argc, char** argv) {
     std::printf("bulk look-up of %d QSOs (%d filled), %d requests, loopback HTTPS\n", qsoCount, filled,
                 2 * qsoCount);
     line("longest UI-thread stall during the run", double(longestStallMs), 20, "ms");
-    line("longest event handled on the UI thread", double(app.longestEventNs) / 1e6, 20, "ms");
+    line("longest event handled on the UI thread (CPU time)", double(app.longestEventNs) / 1e6, 20, "ms");
     line("run time over the requests' own time", 100.0 * (runMs - requestsMs) / requestsMs, 10, "%");
     std::printf("  requests alone %.0f ms, run %.0f ms\n", requestsMs, runMs);
     return 0;
