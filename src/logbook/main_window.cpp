@@ -763,11 +763,15 @@ void TForm1::FormShow() {
     setPanelText(1, QStringLiteral("Desconectado de HamQTH"));
     setPanelText(2, QStringLiteral("Desconectado de QRZ"));
     conexion_zel = 0;
-    // No callbook session is opened here, so both look-up switches start off.
-    grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
-    DatosHamQTH1->setChecked(false);
-    grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
-    DatosQRZ1->setChecked(false);
+    if (callbookLoginHook) {
+        callbookLoginHook();
+    } else {
+        // Without the callbooks no session can be opened, so both look-up switches start off.
+        grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
+        DatosHamQTH1->setChecked(false);
+        grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+        DatosQRZ1->setChecked(false);
+    }
 }
 
 bool TForm1::FormCloseQuery() {

@@ -116,6 +116,7 @@ public:
     std::function<bool()> sharingActiveHook;        // master or slave link active
     // A failed save the close step has already shown: marked and retried, not shown again.
     std::function<void(const QString& path, const QString& error)> saveFailureToldHook;
+    std::function<void()> callbookLoginHook;        // first show: logins of the ticked look-up switches
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
 
