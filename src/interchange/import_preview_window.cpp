@@ -137,8 +137,8 @@ void ImportPreviewWindow::SpeedButton2Click() {
         return;
     }
     const int last = appendImportedRows(logbook.grid(), plan);
-    if (last >= 1 && main_->StringGrid1->model()) main_->StringGrid1->selectRow(last - 1);
-    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(false);
+    if (last >= 1) main_->selectLogRow(last);
+    main_->RecalcularPuntos1Click(false);
     logbook.saveInBackground();
     main_->dameconfirmados();
     main_->Button1Click();

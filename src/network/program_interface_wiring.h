@@ -72,7 +72,6 @@ class ProgramInterfaceWiring : public QObject {
     SyncReceiver receiver_;
     ProgramInterface interface_;
     // A burst of received QSOs refreshes the statistics once, not once per QSO.
-    QTimer statistics_;
 };
 
 // Creates the program interface of the main window, binds its menu items and hooks.

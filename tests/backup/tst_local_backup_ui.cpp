@@ -123,7 +123,7 @@ void TestLocalBackupUi::backupAndRestoreOverTheOpenLog() {
     QCOMPARE(main->logbook().grid().qsoCount(), 1);
 
     // Not while other stations share the log.
-    main->sharingActiveHook = [] { return true; };
+    main->addLinkCheck(TForm1::Link::Sharing, [] { return true; });
     app.prompter.fileNext(archive + ".zbk");
     app.prompter.answerNext(Prompter::Answer::Yes);
     QVERIFY(!backup->RecuperarCopiadeSeguridad1Click());

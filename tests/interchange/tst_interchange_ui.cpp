@@ -8,6 +8,7 @@
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "sample_log.h"
+#include "support/main_controls.h"
 
 #include <QFile>
 #include <QTest>
@@ -171,7 +172,7 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QCOMPARE(g.cell(colDistintivo, 5), QString("K1AB"));
     QCOMPARE(g.cell(colNumeral, 5), QString("00005"));
     QCOMPARE(g.cell(colNumeral, g.entryRow()), QString(">>"));
-    QCOMPARE(fx.main->StringGrid1->currentIndex().row(), 4);
+    QCOMPARE(ui(fx.main).StringGrid1->currentIndex().row(), 4);
 
     // The data file holds the imported rows once the background save is done.
     fx.main->logbook().writer().flush();

@@ -8,6 +8,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
+#include "support/main_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,7 +77,8 @@ struct Station {
         editor = new TForm5(ctx, main, main);
         earlier = new TForm17(ctx, main, main);
         columns = new TForm37(ctx, main, main);
-        main->contestRescoreHook = [this](bool storeInHeader) { rescorings += storeInHeader ? 100 : 1; };
+        QObject::connect(main, &TForm1::scoreRecalculationRequested, main,
+                         [this](bool storeInHeader) { rescorings += storeInHeader ? 100 : 1; });
         LogSession& s = main->logbook().session();
         s.headerPath = dir.filePath("logs/PRUEBA.zlb");
         s.rutaLog = dir.filePath("logs/PRUEBA.zlg");
@@ -88,7 +90,7 @@ struct Station {
         prompter.clear();
     }
     LogGrid& grid() { return main->logbook().grid(); }
-    QTableView* view() { return main->StringGrid1; }
+    QTableView* view() { return ui(main).StringGrid1; }
     QPoint cellCentre(int row, int col) {
         const QModelIndex i = view()->model()->index(LogGridModel::viewRow(row), col);
         view()->scrollTo(i);
@@ -167,7 +169,7 @@ void TestViewsUi::editorOpensAndSaves() {
     QCOMPARE(row.mid(colDXCC, 4), (QStringList{"EA", "EU", "14", "37"}));
     QCOMPARE(row[colComentarios], QStringLiteral("línea uno\\nlínea dos"));
     QCOMPARE(st.savedRow(2), row);
-    QCOMPARE(st.main->Label59->text(), QStringLiteral("1")); // QSL counters recounted
+    QCOMPARE(ui(st.main).Label59->text(), QStringLiteral("1")); // QSL counters recounted
     QCOMPARE(edits.size(), 1);
     QCOMPARE(edits[0][0].toInt(), 2);
     const auto sent = edits[0][1].value<QsoEditorFields>();
@@ -389,7 +391,7 @@ void TestViewsUi::editorOnSlave() {
     Station st;
     st.start(threeQsos());
     bool slave = true;
-    st.main->isSlaveHook = [&slave] { return slave; };
+    st.main->addLinkCheck(TForm1::Link::Slave, [&slave] { return slave; });
     QVERIFY(st.editor->openRow(1));
     for (QWidget* w :
          {static_cast<QWidget*>(st.editor->CheckBox1), static_cast<QWidget*>(st.editor->ComboBox3),
@@ -474,7 +476,7 @@ void TestViewsUi::storedNumberColumnHidden() {
     // The first QSO of a new log keeps the chosen columns.
     st.main->BorraLog();
     QCOMPARE(st.grid().colWidth(colNumeral), -1);
-    st.main->Edit1->setText("EA4ABC");
+    ui(st.main).Edit1->setText("EA4ABC");
     st.main->SpeedButton1Click();
     QCOMPARE(st.grid().qsoCount(), 1);
     QCoreApplication::processEvents();
@@ -586,12 +588,12 @@ void TestViewsUi::popupMenu() {
     // Paper QSL marks on the selected row, counters recounted, log saved.
     st.views->menuItem(menuQSLEnviada)->trigger();
     QCOMPARE(st.grid().cell(colQSLEnviada, 1), QStringLiteral("Y"));
-    QCOMPARE(st.main->Label65->text(), QStringLiteral("1"));
+    QCOMPARE(ui(st.main).Label65->text(), QStringLiteral("1"));
     QCOMPARE(st.savedRow(1)[colQSLEnviada], QStringLiteral("Y"));
     menu->hide();
 
     // On a slave the per-row items go grey.
-    st.main->isSlaveHook = [] { return true; };
+    st.main->addLinkCheck(TForm1::Link::Slave, [] { return true; });
     QTest::mouseClick(st.view()->viewport(), Qt::RightButton, {}, st.cellCentre(1, colBanda));
     QVERIFY(!eqsl->isEnabled());
     QVERIFY(!st.views->menuItem(menuQSLRecibida)->isEnabled());

@@ -74,17 +74,9 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
     wireLinkEvents();
 
-    std::function<bool()> previousSlave = main_->isSlaveHook;
-    main_->isSlaveHook = [this, previousSlave] { return isSlave() || (previousSlave && previousSlave()); };
-    std::function<bool()> previousSharing = main_->sharingActiveHook;
-    main_->sharingActiveHook = [this, previousSharing] {
-        return sharingActive() || (previousSharing && previousSharing());
-    };
-    std::function<void()> previousClose = main_->closeNetworkHook;
-    main_->closeNetworkHook = [this, previousClose] {
-        if (previousClose) previousClose();
-        shutdown();
-    };
+    main_->addLinkCheck(TForm1::Link::Slave, [this] { return isSlave(); });
+    main_->addLinkCheck(TForm1::Link::Sharing, [this] { return sharingActive(); });
+    connect(main_, &TForm1::closing, this, &LogSharingWiring::shutdown);
 
     if (Form19 && Form19->ImportaMaster) {
         Form19->ImportaMaster->setVisible(true);
@@ -134,7 +126,7 @@ void LogSharingWiring::panel7Master() {
 }
 
 void LogSharingWiring::restoreCursor() {
-    if (main_->StringGrid1) main_->StringGrid1->unsetCursor();
+    main_->setLogBusy(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -211,7 +203,7 @@ void LogSharingWiring::Esclavo1Click() {
         stopMasterServers();
         main_->ReEnumerar1->setEnabled(true);
     }
-    if (main_->StringGrid1) main_->StringGrid1->setCursor(Qt::WaitCursor);
+    main_->setLogBusy(true);
     setTicks(false, true, false);
     transfer_.stop();
     link_.setRole(SharingLink::Role::Slave);

@@ -49,7 +49,6 @@ void installCat(zel::AppContext& ctx, TForm1* main) {
     main->bindEntry(QStringLiteral("Control del Transceptor"), [] {
         if (Form12 && Form13 && Form12->transceiverIndex() == 2) Form13->connectFromToolbar();
     });
-    auto previous = main->catConnectedHook;
-    main->catConnectedHook = [previous] { return (Form13 && Form13->conectado) || (previous && previous()); };
+    main->addLinkCheck(TForm1::Link::Cat, [] { return Form13 && Form13->conectado; });
     main->installEventFilter(new CatPositionKeeper(main));
 }

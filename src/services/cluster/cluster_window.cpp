@@ -407,19 +407,13 @@ void TForm33::StringGrid1DblClick(int row) {
     const QString band = zel::bandOfSpot(khz);
     // The band goes in first: choosing it puts the band's usual frequency in the entry
     // panel, which the spot's own frequency then replaces.
-    if (!band.isEmpty()) {
-        const int index = main_->ComboBox1->findText(band);
-        if (index >= 0)
-            main_->ComboBox1->setCurrentIndex(index);
-        else
-            main_->ComboBox1->setEditText(band);
-    }
-    const bool catUp = main_->catConnectedHook && main_->catConnectedHook();
-    if (catUp && tuneRigHook)
+    zel::EntryPanel& entry = main_->entryPanel();
+    if (!band.isEmpty()) entry.setBand(band);
+    if (main_->isCatConnected() && tuneRigHook)
         tuneRigHook(hz);
     else
-        main_->Edit4->setText(zel::entryFrequencyText(khz));
-    main_->Edit1->setText(cell(colSpotCall));
+        entry.setFrequency(zel::entryFrequencyText(khz));
+    entry.setCallsign(cell(colSpotCall));
     applyHoldRule();
 }
 
