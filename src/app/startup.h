@@ -20,7 +20,7 @@ class StartupBlock {
 public:
     explicit StartupBlock(AppContext& ctx);
 
-    // Runs steps 1-13; returns the main window, not yet shown.
+    // Creates every window behind the splash; returns the main window, not yet shown.
     TForm1* run();
 
     // How the block lets the window system breathe, and how it pauses; tests replace both.
