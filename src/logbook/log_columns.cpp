@@ -17,13 +17,6 @@ const QStringList& logColumnTitles() {
     return titles;
 }
 
-const QStringList& defaultBandList() {
-    static const QStringList bands = {"160M", "80M", "60M", "40M",  "30M",  "20M",  "17M",
-                                      "15M",  "12M", "11M", "10M",  "6M",   "4M",   "2M",
-                                      "70CM", "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM"};
-    return bands;
-}
-
 const QStringList& formModeList() {
     static const QStringList modes = {"SSB", "CW",   "AM",  "FM",  "RTTY",   "PSK",
                                       "ROS", "SSTV", "FT4", "FT8", "DVOICE", "OTRO"};

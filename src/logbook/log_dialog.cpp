@@ -1,5 +1,6 @@
 #include "logbook/log_dialog.h"
 
+#include "logbook/band_plan.h"
 #include "logbook/log_files.h"
 #include "logbook/log_opening.h"
 #include "logbook/main_window.h"

@@ -8,6 +8,7 @@
 #include "logbook/log_statistics.h"
 #include "platform/gui/field_rules.h"
 #include "platform/gui/visual_style.h"
+#include "platform/settings_keys.h"
 #include "platform/version.h"
 
 #include <QActionGroup>
@@ -610,43 +611,38 @@ void TForm1::FormCreate() {
     setPanelText(4, QStringLiteral("API Desactivado"));
 
     int v = 0;
-    const QString lastBand = leekey({}, QStringLiteral("LastBand"));
+    const QString lastBand = leekey({}, zel::keys::kLastBand);
     if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count()) {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->setCurrentIndex(v);
     }
-    const QString lastFreq = leekey({}, QStringLiteral("LastFreq"));
+    const QString lastFreq = leekey({}, zel::keys::kLastFreq);
     if (!lastFreq.isEmpty()) {
         const QSignalBlocker block(Edit4);
         Edit4->setText(lastFreq);
     }
-    if (toInt(leekey({}, QStringLiteral("TamanoGrid")), &v) && v > 0) {
+    if (toInt(leekey({}, zel::keys::kTamanoGrid), &v) && v > 0) {
         QFont f = StringGrid1->font();
         f.setPointSize(v);
         StringGrid1->setFont(f);
     }
-    if (toInt(leekey({}, QStringLiteral("AltoGrid")), &v) && v > 0)
+    if (toInt(leekey({}, zel::keys::kAltoGrid), &v) && v > 0)
         StringGrid1->verticalHeader()->setDefaultSectionSize(v);
-    DatosHamQTH1->setChecked(leekey({}, QStringLiteral("VerQRZ")) == QLatin1String("TRUE"));
-    DatosQRZ1->setChecked(leekey({}, QStringLiteral("VerQRZ2")) == QLatin1String("TRUE"));
-    DatosMyeQSL1->setChecked(leekey({}, QStringLiteral("VerMyeQSL")) == QLatin1String("TRUE"));
-    const QString logo = leekey({}, QStringLiteral("Logo"));
+    DatosHamQTH1->setChecked(leekey({}, zel::keys::kVerQRZ) == QLatin1String("TRUE"));
+    DatosQRZ1->setChecked(leekey({}, zel::keys::kVerQRZ2) == QLatin1String("TRUE"));
+    DatosMyeQSL1->setChecked(leekey({}, zel::keys::kVerMyeQSL) == QLatin1String("TRUE"));
+    const QString logo = leekey({}, zel::keys::kLogo);
     if (!logo.isEmpty()) {
         QPixmap pm(logo);
         if (!pm.isNull())
             Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
-    const QString mode = ComboBox2->currentText();
-    const QString rst =
-        (mode == QLatin1String("CW") || mode == QLatin1String("RTTY") || mode == QLatin1String("PSK"))
-            ? QStringLiteral("599")
-        : (mode == QLatin1String("FT8") || mode == QLatin1String("FT4")) ? QStringLiteral("+00")
-                                                                         : QStringLiteral("59");
-    Edit2->setText(rst);
-    Edit3->setText(rst);
-    const QString comentario = leekey({}, QStringLiteral("Comentario"));
+    // The same RST rule as a change of the mode box.
+    const zel::RstPair rst = zel::rstForModeChange(ComboBox2->currentIndex(), entry_->mode());
+    entry_->setRst(rst.received, rst.sent);
+    const QString comentario = leekey({}, zel::keys::kComentario);
     if (!comentario.isEmpty()) ComentarioPermanente = comentario;
-    QString mantener = leekey({}, QStringLiteral("Mantener"));
+    QString mantener = leekey({}, zel::keys::kMantener);
     if (mantener.isEmpty()) mantener = QStringLiteral("0");
     if (mantener != QLatin1String("0")) {
         Permanente = mantener;
@@ -658,7 +654,7 @@ void TForm1::FormCreate() {
         ActivarComentario1->setChecked(false);
     }
     int estilo = 0;
-    toInt(leekey({}, QStringLiteral("estilo")), &estilo);
+    toInt(leekey({}, zel::keys::kEstilo), &estilo);
     styleName_ = estilo != 0 ? QStringLiteral("Carbon") : QStringLiteral("Windows");
     zel::applyVisualStyle(styleName_);
     ActualizarMarcasEstilo();
@@ -679,14 +675,14 @@ void TForm1::ActualizarMarcasEstilo() {
 
 void TForm1::FormShow() {
     int v = 0;
-    toInt(leekey({}, QStringLiteral("windows")), &v);
+    toInt(leekey({}, zel::keys::kWindows), &v);
     if (v != 0) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         int h = 0, w = 0, t = 0, l = 0;
-        if (toInt(leekey({}, QStringLiteral("Height")), &h) &&
-            toInt(leekey({}, QStringLiteral("Width")), &w) && toInt(leekey({}, QStringLiteral("Top")), &t) &&
-            toInt(leekey({}, QStringLiteral("Left")), &l) && h > 100 && w > 200) {
+        if (toInt(leekey({}, zel::keys::kHeight), &h) && toInt(leekey({}, zel::keys::kWidth), &w) &&
+            toInt(leekey({}, zel::keys::kTop), &t) && toInt(leekey({}, zel::keys::kLeft), &l) && h > 100 &&
+            w > 200) {
             setGeometry(l, t, w, h);
             setWindowState(Qt::WindowNoState);
         }
@@ -697,9 +693,9 @@ void TForm1::FormShow() {
     setPanelText(2, QStringLiteral("Desconectado de QRZ"));
     conexion_zel = 0;
     // No callbook session is opened here, so both look-up switches start off.
-    grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
+    grabakey({}, zel::keys::kVerQRZ, QStringLiteral("FALSE"));
     DatosHamQTH1->setChecked(false);
-    grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+    grabakey({}, zel::keys::kVerQRZ2, QStringLiteral("FALSE"));
     DatosQRZ1->setChecked(false);
 }
 
@@ -707,13 +703,13 @@ bool TForm1::FormCloseQuery() {
     emit closeRequested();
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         const QRect g = geometry();
-        grabakey({}, QStringLiteral("Height"), QString::number(g.height()));
-        grabakey({}, QStringLiteral("Width"), QString::number(g.width()));
-        grabakey({}, QStringLiteral("Left"), QString::number(g.left()));
-        grabakey({}, QStringLiteral("Top"), QString::number(g.top()));
+        grabakey({}, zel::keys::kHeight, QString::number(g.height()));
+        grabakey({}, zel::keys::kWidth, QString::number(g.width()));
+        grabakey({}, zel::keys::kLeft, QString::number(g.left()));
+        grabakey({}, zel::keys::kTop, QString::number(g.top()));
     }
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
-    grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
+    grabakey({}, zel::keys::kWindows, maximizado ? QStringLiteral("1") : QStringLiteral("0"));
     if (logbook_.grid().hasQsos()) {
         QString error;
         if (!logbook_.saveNow(&error) && !logbook_.session().rutaLog.isEmpty())
@@ -762,7 +758,7 @@ void TForm1::switchStyle(const QString& estilo) {
     ActualizarMarcasEstilo();
     if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
         return;
-    grabakey({}, QStringLiteral("estilo"), estilo);
+    grabakey({}, zel::keys::kEstilo, estilo);
     close();
 }
 
@@ -770,8 +766,8 @@ void TForm1::Image1DblClick() {
     const QString path =
         ctx_.prompter->openFileName(QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)|*.png"));
     if (path.isEmpty()) return;
-    grabakey({}, QStringLiteral("Logo"), path);
-    QPixmap pm(leekey({}, QStringLiteral("Logo")));
+    grabakey({}, zel::keys::kLogo, path);
+    QPixmap pm(leekey({}, zel::keys::kLogo));
     if (!pm.isNull()) Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -860,12 +856,12 @@ void TForm1::CambioBanda() {
     // The frequency chose the band: its usual frequency must not replace the typed one.
     entry_->showBand(band);
     compruebapartereves(Edit1->text());
-    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
+    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
 }
 
 void TForm1::ComboBox1Change() {
     compruebapartereves(Edit1->text());
-    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
+    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
     if (!isCatConnected()) {
         const QString f = zel::defaultFrequencyForBand(entry_->band());
         if (!f.isEmpty()) entry_->setFrequency(f);
@@ -880,7 +876,7 @@ void TForm1::ComboBox2Change() {
 }
 
 void TForm1::Edit4Change() {
-    grabakey({}, QStringLiteral("LastFreq"), Edit4->text());
+    grabakey({}, zel::keys::kLastFreq, Edit4->text());
 }
 
 void TForm1::Edit1Enter() {
@@ -966,9 +962,9 @@ void TForm1::ActivarComentario1Click() {
     if (ActivarComentario1->isChecked()) {
         Permanente = QStringLiteral("1");
         setPanelText(6, QStringLiteral("Comentario Activado"));
-        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("1"));
+        grabakey({}, zel::keys::kMantener, QStringLiteral("1"));
     } else {
-        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("0"));
+        grabakey({}, zel::keys::kMantener, QStringLiteral("0"));
         Permanente = QStringLiteral("0");
         setPanelText(6, QString());
     }

@@ -1,5 +1,6 @@
 #include "logbook/qso_editor.h"
 
+#include "logbook/band_plan.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
@@ -60,8 +61,7 @@ void TForm5::build() {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({"160M", "80M", "60M", "40M",  "30M",  "20M",  "17M", "15M", "12M",   "11M", "10M",
-                         "6M",   "4M",  "2M",  "70CM", "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM"});
+    ComboBox1->addItems(zel::editorBandList());
     ComboBox2 = new QComboBox(general);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);

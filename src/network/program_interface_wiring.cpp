@@ -2,6 +2,7 @@
 
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "platform/settings_keys.h"
 
 #include <QSignalBlocker>
 
@@ -10,7 +11,7 @@ namespace zel {
 namespace {
 
 const QString kTrayTitle = QStringLiteral("RAZIdoruvo (conexiones)");
-const QString kApiKey = QStringLiteral("QSOExterno");
+const QString kApiKey = keys::kQSOExterno;
 const QString kActivationFailed = QStringLiteral("No se puede activar el sistema API para interactuar con "
                                                  "otros programas (JTDX, WSJTD, etc...). Compruebe que "
                                                  "el firewall no este bloqueando el ZELDestop.");

@@ -2,6 +2,7 @@
 
 #include "entities/entity_holder_window.h"
 #include "entities/station_data.h"
+#include "logbook/band_plan.h"
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
 #include "services/cluster/cluster_client.h"
@@ -88,8 +89,8 @@ TForm33::TForm33(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     ComboBox1 = new QComboBox(this);
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     ComboBox2 = new QComboBox(this);
-    ComboBox2->addItems({"TODAS", "160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M",
-                         "4M", "2M", "70CM"});
+    ComboBox2->addItem(QStringLiteral("TODAS"));
+    ComboBox2->addItems(zel::clusterFilterBands());
     connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
     ComboBox3 = new QComboBox(this);
     ComboBox3->addItems(
