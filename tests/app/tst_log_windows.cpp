@@ -4,7 +4,8 @@
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
 #include "support/main_controls.h"
-#include "test_app.h"
+#include "support/rows.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QtTest>
@@ -129,12 +130,7 @@ void TestLogWindows::openAndDelete() {
     QVERIFY(writeHeader(logs + "/VIEJO.zlb", header));
     LogGrid grid;
     for (const char* n : {"00001", "00002", "00004"}) {
-        LogRow r = LogGrid::emptyRow();
-        r[colNumeral] = n;
-        r[colDistintivo] = "EA1ABC";
-        r[colBanda] = "20M";
-        r[colModo] = "CW";
-        grid.addQsoAtEntryRow(r);
+        grid.addQsoAtEntryRow(test::QsoRow(n, "EA1ABC").band("20M").mode("CW"));
     }
     QVERIFY(SaveStringGrid(grid, logs + "/VIEJO.zlg"));
     fillNew(*w.create, "NUEVO", "28079", "EA4ZZ");

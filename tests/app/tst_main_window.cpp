@@ -7,7 +7,7 @@
 #include "platform/gui/visual_style.h"
 #include "platform/version.h"
 #include "support/main_controls.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 #include <QStringListModel>
 #include <QTest>

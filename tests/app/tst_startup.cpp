@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "logbook/main_window.h"
 #include "platform/version.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QProgressBar>

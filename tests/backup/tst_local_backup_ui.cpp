@@ -1,5 +1,5 @@
 // The backup on disk through the main menu and the log window, over an open log.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"

@@ -1,5 +1,5 @@
 // The CAT panel on Hamlib against the dummy rig behind a real rigctld.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
 #include "rigctld_peer.h"

@@ -1,5 +1,5 @@
 // The CAT panel and the transceiver dialog, offscreen, with a rig that answers from memory.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "fake_rig.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_scale.h"

@@ -1,5 +1,5 @@
 // The cluster window offscreen, over the real main window and entity tables holder.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "entities/entity_holder_window.h"
 #include "logbook/log_grid.h"
 #include "logbook/main_window.h"

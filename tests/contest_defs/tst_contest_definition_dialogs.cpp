@@ -1,6 +1,6 @@
 // Contest definitions through the log creation dialog: importing a file into it and
 // writing one from it with the band and mode choosers.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "contest/definitions/contest_choosers.h"
 #include "contest/definitions/contest_definition.h"
 #include "contest/definitions/contest_definition_buttons.h"

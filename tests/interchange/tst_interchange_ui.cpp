@@ -1,5 +1,5 @@
 // The export window and both import previews offscreen, on a log opened from files.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "interchange/export_window.h"
 #include "interchange/import_preview_window.h"
 #include "interchange/import_progress_window.h"

@@ -9,6 +9,8 @@
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
 #include "support/main_controls.h"
+#include "support/rows.h"
+#include "support/test_doubles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,19 +30,14 @@ using namespace zel;
 
 namespace {
 LogRow qso(int number, const QString& call, const QString& band = "20M", const QString& cq = "14") {
-    LogRow r = LogGrid::emptyRow();
-    r[colNumeral] = formatQsoNumber(number);
-    r[colDistintivo] = call;
-    r[colUTC] = "10:0" + QString::number(number % 10);
-    r[colFecha] = "2026/01/0" + QString::number(1 + number % 9);
-    r[colBanda] = band;
-    r[colModo] = "SSB";
-    r[colRSTEnviado] = "59";
-    r[colRSTRecibido] = "59";
-    r[colCQ] = cq;
-    r[colQSLEnviada] = r[colQSLRecibida] = r[colEQSLEnviada] = r[colEQSLRecibida] = "N";
-    r[colFrecuencia] = band == "11M" ? "27.165" : "14.200";
-    return r;
+    return test::QsoRow(number, call)
+        .when("2026/01/0" + QString::number(1 + number % 9), "10:0" + QString::number(number % 10))
+        .band(band)
+        .mode("SSB")
+        .rst("59", "59")
+        .set(colCQ, cq)
+        .noQsl()
+        .frequency(band == "11M" ? "27.165" : "14.200");
 }
 
 // One station: a temporary program folder, scripted prompts and the main window with

@@ -1,6 +1,7 @@
 // The program interface against real sockets on loopback: TCP messages split and merged,
 // API datagrams as the FT8 programs send them, the QSO datagram, and listeners that
 // cannot bind.
+#include "support/test_doubles.h"
 #include "network_test_support.h"
 
 #include "network/field_token.h"

@@ -1,5 +1,6 @@
 // The program interface in the main window: the two switches, status panels 3 and 4,
 // balloons, the activation failure, and received messages next to the entry panel.
+#include "support/test_doubles.h"
 #include "network_test_support.h"
 #include "support/main_controls.h"
 

@@ -1,4 +1,5 @@
 // Applying received sync messages and API datagrams to an open log.
+#include "support/test_doubles.h"
 #include "network_test_support.h"
 
 #include "network/field_token.h"

@@ -1,5 +1,5 @@
 // The promotion panel and display offscreen, driven through the real main window.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
