@@ -125,6 +125,7 @@ class TestViewsUi : public QObject {
     void popupMenu();
     void fontItems();
     void earlierQsos();
+    void contactPanelShowsTheRowItself();
 };
 
 void TestViewsUi::editorOpensAndSaves() {
@@ -654,6 +655,32 @@ void TestViewsUi::earlierQsos() {
     QCOMPARE(st.grid().cell(colNumeral, row), QStringLiteral("00003"));
     st.earlier->StringGrid1DblClick(3); // the empty row does nothing
     QCOMPARE(LogGridModel::gridRow(st.view()->currentIndex().row()), row);
+}
+
+// The "Contacto Actual" panel shows a selected or just saved QSO from its own row (its
+// locator and distance), looked up once in the background: no look-up of the call's
+// entity runs first, so the labels neither flicker nor end on the entity's locator.
+void TestViewsUi::contactPanelShowsTheRowItself() {
+    Station st;
+    st.start(threeQsos());
+    QStringList asked;
+    QObject::connect(st.main, &TForm1::contactLookupRequested, st.main,
+                     [&](const QString& call, const QString&) { asked << "call " + call; });
+    QObject::connect(st.main, &TForm1::logRowSelected, st.main,
+                     [&](int row) { asked << "row " + QString::number(row); });
+    QObject::connect(st.main, &TForm1::contactRowRequested, st.main,
+                     [&](int row) { asked << "saved " + QString::number(row); });
+
+    QTest::mouseClick(st.view()->viewport(), Qt::LeftButton, {}, st.cellCentre(2, colDistintivo));
+    QCOMPARE(asked, QStringList{"row 2"});
+
+    QVERIFY(st.editor->openRow(1));
+    asked.clear();
+    st.editor->SpeedButton2->click();
+    QVERIFY(!st.editor->isVisible());
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last(), QStringLiteral("saved 1"));
+    QVERIFY(!asked.contains("call " + st.grid().cell(colDistintivo, 1)));
 }
 
 QTEST_MAIN(TestViewsUi)
