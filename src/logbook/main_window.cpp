@@ -117,6 +117,11 @@ QString TForm1::GetAppVersion() {
     return zel::appVersionText();
 }
 
+QString TForm1::captionFor(const QString& logName) {
+    const QString base = QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna");
+    return logName.isEmpty() ? base : base + QStringLiteral(" [") + logName + QLatin1Char(']');
+}
+
 void TForm1::MensajeTray(const QString& titulo, const QString& mensaje) {
     if (ctx_.notifier) ctx_.notifier->balloon(titulo, mensaje);
     Timer3.start();
@@ -592,7 +597,7 @@ void TForm1::FormCreate() {
     const bool curlTls = cv && (cv->features & CURL_VERSION_SSL);
     if (!QSslSocket::supportsSsl() || !curlTls)
         ctx_.prompter->message(QStringLiteral("Error cargando OpenSSL..."), zel::Prompter::Kind::Error);
-    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna"));
+    setWindowTitle(captionFor(QString()));
     auto set2 = [this](int c, int r, const QString& t) {
         auto* it = StringGrid2->item(r, c);
         if (!it) {
@@ -1287,8 +1292,7 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
     FLastRowInfo = -1;
     Button1Click();
     // A created log is named by its dialog, an opened one by its data file.
-    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna [") +
-                   (created ? s.name() : QFileInfo(s.rutaLog).completeBaseName()) + QLatin1Char(']'));
+    setWindowTitle(captionFor(created ? s.name() : QFileInfo(s.rutaLog).completeBaseName()));
     PermitirAccesoAPI1->setEnabled(true);
     Sincronizar1->setEnabled(true);
     Master1->setEnabled(true);

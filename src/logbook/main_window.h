@@ -39,6 +39,8 @@ class TForm1 : public QMainWindow {
     void grabakey(const QString& ruta, const QString& nombre, const QString& dato);
 
     static QString GetAppVersion();
+    // The main window's caption, with the open log's name when there is one.
+    static QString captionFor(const QString& logName);
     void MensajeTray(const QString& titulo, const QString& mensaje);
 
     // Steps of the window's life.
