@@ -617,15 +617,10 @@ void TForm1::FormCreate() {
 
     int v = 0;
     const QString lastBand = leekey({}, zel::keys::kLastBand);
-    if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count()) {
-        const QSignalBlocker block(ComboBox1);
-        ComboBox1->setCurrentIndex(v);
-    }
+    if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count())
+        entry_->showBand(ComboBox1->itemText(v));
     const QString lastFreq = leekey({}, zel::keys::kLastFreq);
-    if (!lastFreq.isEmpty()) {
-        const QSignalBlocker block(Edit4);
-        Edit4->setText(lastFreq);
-    }
+    if (!lastFreq.isEmpty()) entry_->showFrequency(lastFreq);
     if (toInt(leekey({}, zel::keys::kTamanoGrid), &v) && v > 0) {
         QFont f = StringGrid1->font();
         f.setPointSize(v);

@@ -105,6 +105,7 @@ class TestMainWindow : public QObject {
     void typedEntriesAreLoggedInCapitals_data();
     void typedEntriesAreLoggedInCapitals();
     void permanentCommentIsOneSwitch();
+    void restoredBandThenPicked();
 };
 
 void TestMainWindow::firstStartWithoutSettings() {
@@ -580,6 +581,23 @@ void TestMainWindow::permanentCommentIsOneSwitch() {
     dialog->BitBtn1->click();
     QCOMPARE(app.keyOnDisk("Mantener"), QString("0"));
     QCOMPARE(m.Permanente, QString("0"));
+}
+
+// The band restored at start is the one the panel compares with: picking another band
+// afterwards, "40M" included, runs the band change.
+void TestMainWindow::restoredBandThenPicked() {
+    test::TestApp app;
+    app.settings.write("LastBand", "5"); // "20M"
+    app.settings.write("LastFreq", "14.200");
+    Window w(app);
+    TForm1& m = *w.main;
+    QVERIFY(openLogByHand(m, app.paths.logsDir(), "PRUEBA"));
+    MainControls c = ui(m);
+    QCOMPARE(c.ComboBox1->currentText(), QString("20M"));
+    QCOMPARE(c.Edit4->text(), QString("14.200"));
+    choose(c.ComboBox1, "40M");
+    QCOMPARE(c.Edit4->text(), QString("7.042"));
+    QCOMPARE(app.keyOnDisk("LastBand"), QString("3"));
 }
 
 QTEST_MAIN(TestMainWindow)
