@@ -1,9 +1,9 @@
 // The backup on disk through the main menu and the log window, over an open log.
-#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
 #include "services/backup/local_backup.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QtTest>

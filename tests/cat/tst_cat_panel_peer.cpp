@@ -1,9 +1,9 @@
 // The CAT panel on Hamlib against the dummy rig behind a real rigctld.
-#include "support/test_app.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
 #include "rigctld_peer.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QTest>
 

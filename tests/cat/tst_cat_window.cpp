@@ -1,5 +1,4 @@
 // The CAT panel and the transceiver dialog, offscreen, with a rig that answers from memory.
-#include "support/test_app.h"
 #include "fake_rig.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_scale.h"
@@ -8,6 +7,7 @@
 #include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QTest>
 

@@ -1,5 +1,4 @@
 // The cluster window offscreen, over the real main window and entity tables holder.
-#include "support/test_app.h"
 #include "entities/entity_holder_window.h"
 #include "logbook/log_grid.h"
 #include "logbook/main_window.h"
@@ -7,6 +6,7 @@
 #include "services/cluster/cluster_window.h"
 #include "services/cluster/cluster_wiring.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include "scripted_cluster.h"
 

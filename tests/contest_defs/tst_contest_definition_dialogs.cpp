@@ -1,6 +1,5 @@
 // Contest definitions through the log creation dialog: importing a file into it and
 // writing one from it with the band and mode choosers.
-#include "support/test_app.h"
 #include "contest/definitions/contest_choosers.h"
 #include "contest/definitions/contest_definition.h"
 #include "contest/definitions/contest_definition_buttons.h"
@@ -9,6 +8,7 @@
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QtTest>
 

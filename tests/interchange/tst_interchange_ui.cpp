@@ -1,5 +1,4 @@
 // The export window and both import previews offscreen, on a log opened from files.
-#include "support/test_app.h"
 #include "interchange/export_window.h"
 #include "interchange/import_preview_window.h"
 #include "interchange/import_progress_window.h"
@@ -9,6 +8,7 @@
 #include "platform/text_codec.h"
 #include "sample_log.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 // A log book on a temporary data file, and a sharing link that records what it sends.
-#include "support/test_doubles.h"
 #include "logbook/logbook.h"
 #include "network/sync_link.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 

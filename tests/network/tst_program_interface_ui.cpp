@@ -1,8 +1,8 @@
 // The program interface in the main window: the two switches, status panels 3 and 4,
 // balloons, the activation failure, and received messages next to the entry panel.
-#include "support/test_doubles.h"
 #include "network_test_support.h"
 #include "support/main_controls.h"
+#include "support/test_doubles.h"
 
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"

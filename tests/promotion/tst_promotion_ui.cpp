@@ -1,5 +1,4 @@
 // The promotion panel and display offscreen, driven through the real main window.
-#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
@@ -7,6 +6,7 @@
 #include "radio/promotion/promotion_panel.h"
 #include "radio/promotion/promotion_wiring.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QLabel>
 #include <QLineEdit>

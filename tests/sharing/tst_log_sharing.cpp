@@ -1,9 +1,9 @@
 // Log sharing between stations of one process on loopback: a master, slaves joining
 // by downloading its log, changes travelling both ways, leaving, and what happens
 // when the master cannot listen.
-#include "support/test_app.h"
 #include "network/network_test_support.h"
 #include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
