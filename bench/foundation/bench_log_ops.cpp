@@ -5,6 +5,7 @@
 #include "common/synthetic_log.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "support/main_controls.h"
 
 #include <QApplication>
 
@@ -12,13 +13,14 @@ using namespace zel;
 using namespace zel::bench;
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     BenchContext bc;
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const QString logs = bc.paths.logsDir();
-    QStringList header = padHeader({QStringLiteral("GRANDE"), QStringLiteral("28079"), QStringLiteral("EA4ZZ"),
-                                    QStringLiteral("0")});
+    QStringList header = padHeader(
+        {QStringLiteral("GRANDE"), QStringLiteral("28079"), QStringLiteral("EA4ZZ"), QStringLiteral("0")});
     header[14] = QStringLiteral("No");
     if (!writeHeader(logs + QStringLiteral("/GRANDE.zlb"), header)) return 1;
     LogGrid source;
@@ -38,14 +40,14 @@ int main(int argc, char** argv) {
         if (!main.AbreLog(QStringLiteral("GRANDE"))) return 1;
         QCoreApplication::processEvents();
         const double opened = msSince(t0);
-        main.StringGrid1->selectRow(100);
+        ui(main).StringGrid1->selectRow(100);
         t0 = monotonicNs();
         bc.prompter.answerNext(Prompter::Answer::Yes);
         main.EliminarQSOClick();
         QCoreApplication::processEvents();
         const double deleted = msSince(t0);
         main.logbook().writer().flush();
-        main.StringGrid1->selectRow(100);
+        ui(main).StringGrid1->selectRow(100);
         bc.prompter.answerNext(Prompter::Answer::Yes);
         t0 = monotonicNs();
         main.ReEnumerarClick();
@@ -72,12 +74,15 @@ int main(int argc, char** argv) {
             main.dameconfirmados();
             qsl << msSince(t0);
             t0 = monotonicNs();
-            main.StringGrid1->selectRow(main.logbook().grid().rowCount() - 3);
+            ui(main).StringGrid1->selectRow(main.logbook().grid().rowCount() - 3);
             QCoreApplication::processEvents();
             select << msSince(t0);
         }
         note(QStringLiteral("grid %1 ms, statistics %2 ms, QSL counters %3 ms, select+paint %4 ms")
-                 .arg(median(grid)).arg(median(stats)).arg(median(qsl)).arg(median(select)));
+                 .arg(median(grid))
+                 .arg(median(stats))
+                 .arg(median(qsl))
+                 .arg(median(select)));
     }
     report("open a log from the log window (grid + statistics)", open, 400, "ms");
     report("delete one QSO, interface thread", remove, 10, "ms");

@@ -6,6 +6,7 @@
 #include "common/synthetic_log.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "support/main_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
         openLog(main, rows, bc.paths.logsDir());
         QList<double> add, statistics;
         for (int run = 0; run < 6; ++run) {
-            main.Edit1->setText(QStringLiteral("EA%1ZZ").arg(run + 1));
+            ui(main).Edit1->setText(QStringLiteral("EA%1ZZ").arg(run + 1));
             settle();
             const qint64 t0 = monotonicNs();
             main.SpeedButton1Click();
@@ -146,15 +147,15 @@ int main(int argc, char** argv) {
         // Types "E", then times the second and third characters.
         auto typeCall = [&](QList<double>& second, QList<double>& third) {
             for (int run = 0; run < 6; ++run) {
-                main.Edit1->setText(QStringLiteral("E"));
+                ui(main).Edit1->setText(QStringLiteral("E"));
                 settle();
                 qint64 t0 = monotonicNs();
-                main.Edit1->setText(prefix);
+                ui(main).Edit1->setText(prefix);
                 QCoreApplication::processEvents();
                 const double ms2 = msSince(t0);
-                if (main.ListBox1Items->rowCount() != matches) return false;
+                if (ui(main).ListBox1Items->rowCount() != matches) return false;
                 t0 = monotonicNs();
-                main.Edit1->setText(prefix + QStringLiteral("4"));
+                ui(main).Edit1->setText(prefix + QStringLiteral("4"));
                 QCoreApplication::processEvents();
                 const double ms3 = msSince(t0);
                 if (run == 0) continue;
@@ -168,11 +169,11 @@ int main(int argc, char** argv) {
         report("keystroke, 2-char prefix (tens of thousands of rows)", second, 5, "ms");
         report("keystroke, 3-char prefix", third, 5, "ms");
         // A mode no QSO has: no duplicate, so every matching row is looked at.
-        main.ComboBox2->setCurrentIndex(main.ComboBox2->findText(QStringLiteral("SSTV")));
+        ui(main).ComboBox2->setCurrentIndex(ui(main).ComboBox2->findText(QStringLiteral("SSTV")));
         if (!typeCall(secondNoDupe, thirdNoDupe)) return 1;
         report("keystroke, 2-char prefix, no duplicate", secondNoDupe, 5, "ms");
         report("keystroke, 3-char prefix, no duplicate", thirdNoDupe, 5, "ms");
-        main.ComboBox2->setCurrentIndex(0);
+        ui(main).ComboBox2->setCurrentIndex(0);
         // Where the time of the two-character keystroke goes.
         QList<double> search, check;
         for (int run = 0; run < 6; ++run) {
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
         note(QStringLiteral("compruebapartereves without the view's relayout: median %1 ms")
                  .arg(median(check), 0, 'f', 3));
     }
-    main.Edit1->clear();
+    ui(main).Edit1->clear();
     bc.prompter.answerNext(Prompter::Answer::Yes);
     main.logbook().session().rutaLog.clear(); // nothing to keep from the benchmark
     main.close();

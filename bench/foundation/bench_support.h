@@ -2,6 +2,7 @@
 // Small helpers shared by the foundation benchmarks: a monotonic clock that means the
 // same in every process, medians, resident memory, and the report line format.
 #include "platform/app_context.h"
+#include "support/test_doubles.h"
 
 #include <QFile>
 #include <QList>

@@ -6,6 +6,7 @@
 #include "logbook/grid_sort.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
+#include "support/test_doubles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

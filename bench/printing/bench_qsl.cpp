@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     QList<double> redraws;
     for (int i = 0; i < 300; ++i) {
         const qint64 t0 = monotonicNs();
-        emit main.gridRowSelected(1 + int((quint64(i) * 7919u * seed) % quint64(qsos)));
+        emit main.logRowSelected(1 + int((quint64(i) * 7919u * seed) % quint64(qsos)));
         Form45->render(&frame);
         redraws << msSince(t0);
     }

@@ -2,7 +2,6 @@
 
 #include "contest/contest_parameters.h"
 #include "contest/scoreboard_header.h"
-#include "contest/scoreboard_view.h"
 #include "contest/scorer.h"
 #include "logbook/main_window.h"
 
@@ -21,51 +20,44 @@ struct ContestState {
 void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
     auto state = std::make_shared<ContestState>();
     state->entityKeys = EntityKeyCache(std::move(entityKey));
-    setUpScoreboardTable(main->StringGrid2);
-    showScoreboard(main->StringGrid2, main->Label67, state->board);
+    main->setScoreboard(state->board);
 
-    main->contestRescoreHook = [main, state](bool storeInHeader) {
+    const auto rescore = [main, state](bool storeInHeader) {
         Logbook& lb = main->logbook();
         state->board = rescoreLog(lb.grid(), state->params, state->board, state->entityKeys);
-        showScoreboard(main->StringGrid2, main->Label67, state->board);
-        if (!storeInHeader)
-            return;
+        main->setScoreboard(state->board);
+        if (!storeInHeader) return;
         storeScoreboardInHeader(lb.session().header, state->board);
         QString error;
         if (!lb.session().saveHeader(&error))
             main->setPanelText(5, QStringLiteral("No se pudo guardar la cabecera del log"));
     };
+    QObject::connect(main, &TForm1::scoreRecalculationRequested, main, rescore);
 
-    QObject::connect(main, &TForm1::logOpened, main, [main, state] {
+    QObject::connect(main, &TForm1::logOpened, main, [main, state, rescore] {
         Logbook& lb = main->logbook();
         state->entityKeys.clear();
         const ContestParametersRead read = readContestParameters(lb.session().header, state->params);
         state->params = read.params;
         lb.intercambio = read.params.intercambio;
         main->fc = read.params.fc;
-        if (!read.warning.isEmpty())
-            main->context().prompter->message(read.warning, Prompter::Kind::Warning);
+        if (!read.warning.isEmpty()) main->context().prompter->message(read.warning, Prompter::Kind::Warning);
         if (!lb.session().isContest()) {
             state->board = Scoreboard::initial();
-            showScoreboard(main->StringGrid2, main->Label67, state->board);
+            main->setScoreboard(state->board);
             return;
         }
         const ScoreboardRead stored = readScoreboardFromHeader(lb.session().header);
         state->board = stored.board;
-        showScoreboard(main->StringGrid2, main->Label67, state->board);
+        main->setScoreboard(state->board);
         // A log without QSOs has nothing to score and keeps "PUNTOS: 000"; rescoring it
         // would show "PUNTOS: 0".
-        if (lb.grid().hasQsos())
-            main->contestRescoreHook(false);
+        if (lb.grid().hasQsos()) rescore(false);
     });
-    QObject::connect(&main->logbook(), &Logbook::qsoReplaced, main, [main] {
-        if (main->isContestLog())
-            main->contestRescoreHook(false);
-    });
-    QObject::connect(main->RecalcularPuntos1, &QAction::triggered, main, [main] {
-        if (main->isContestLog())
-            main->contestRescoreHook(false);
-    });
+    QObject::connect(&main->logbook(), &Logbook::qsoReplaced, main,
+                     [main] { main->RecalcularPuntos1Click(false); });
+    QObject::connect(main->RecalcularPuntos1, &QAction::triggered, main,
+                     [main] { main->RecalcularPuntos1Click(false); });
 }
 
 } // namespace zel

@@ -3,32 +3,32 @@
 #include "app/about_dialog.h"
 #include "app/contest_wiring.h"
 #include "app/entity_wiring.h"
+#include "app/startup.h"
 #include "contest/definitions/contest_definition_buttons.h"
-#include "network/program_interface_wiring.h"
-#include "interchange/interchange_wiring.h"
-#include "network/sharing/log_sharing_wiring.h"
-#include "printing/printing_wiring.h"
-#include "radio/cat/cat_wiring.h"
-#include "radio/cat/cat_window.h"
-#include "services/cluster/cluster_window.h"
-#include "services/backup/local_backup.h"
-#include "services/dxcc_panel/award_windows.h"
-#include "radio/promotion/promotion_wiring.h"
-#include "services/callbook/callbook_wiring.h"
-#include "services/cluster/cluster_wiring.h"
-#include "services/mail/mail_wiring.h"
 #include "entities/entity_holder_window.h"
 #include "entities/locator_calculator.h"
-#include "logbook/station_dialog.h"
-#include "app/startup.h"
+#include "interchange/interchange_wiring.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_dialog.h"
-#include "logbook/qso_editor.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
+#include "logbook/qso_editor.h"
+#include "logbook/station_dialog.h"
+#include "network/program_interface_wiring.h"
+#include "network/sharing/log_sharing_wiring.h"
 #include "platform/app_context.h"
 #include "platform/gui/qt_seams.h"
 #include "platform/program_locale.h"
+#include "printing/printing_wiring.h"
+#include "radio/cat/cat_window.h"
+#include "radio/cat/cat_wiring.h"
+#include "radio/promotion/promotion_wiring.h"
+#include "services/backup/local_backup.h"
+#include "services/callbook/callbook_wiring.h"
+#include "services/cluster/cluster_window.h"
+#include "services/cluster/cluster_wiring.h"
+#include "services/dxcc_panel/award_windows.h"
+#include "services/mail/mail_wiring.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -46,9 +46,8 @@ void registerWindows() {
     registerInterchangeWindows();
     registerCatWindows();
     registerCallbookWindows();
-    StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
-        return new TForm2(ctx);
-    });
+    StartupBlock::registerForm(QStringLiteral("TForm2"),
+                               [](AppContext& ctx, TForm1*) -> QWidget* { return new TForm2(ctx); });
     StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
         return new TForm3(ctx, main);
     });
@@ -82,8 +81,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installCallbooks(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
-            if (Form13->conectado && Form13->OmniRig)
-                Form13->OmniRig->SetSimplexMode(hz);
+            if (Form13->conectado && Form13->OmniRig) Form13->OmniRig->SetSimplexMode(hz);
         };
     if (ProgramInterfaceWiring* api = installProgramInterface(main)) {
         QObject::connect(main, &TForm1::logOpened, api, [api] { api->activateApiIfWanted(); });
@@ -95,17 +93,12 @@ void wireWindows(AppContext& ctx, TForm1* main) {
         }
     }
     installContestScoring(main, [](const QString& call) {
-        if (!Form2)
-            return QString();
+        if (!Form2) return QString();
         const int r = Form2->tables().findDxccRow(call);
         return r < 0 ? QString() : Form2->tables().entityRow(r)[entDxcc];
     });
-    if (Form19)
-        main->openLogWindowHook = [] {
-            Form19->exec();
-        };
-    if (Form16)
-        main->bindEntry(QStringLiteral("&Acerca de..."), [] { Form16->exec(); });
+    if (Form19) QObject::connect(main, &TForm1::openLogWindowRequested, Form19, [] { Form19->exec(); });
+    if (Form16) main->bindEntry(QStringLiteral("&Acerca de..."), [] { Form16->exec(); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -116,13 +109,13 @@ int runProgram(int argc, char** argv) {
     AppPaths paths = AppPaths::fromArguments(app.arguments());
     QtPrompter prompter;
     QString error;
-    if (!paths.ensureHome(&error))
-        prompter.message(error, Prompter::Kind::Error);
+    if (!paths.ensureHome(&error)) prompter.message(error, Prompter::Kind::Error);
     SettingsStore settings;
     // A failure may be seen on a worker thread; the message is always shown on this one.
     settings.setFailureHandler([&prompter, &app](const QString&, const QString& message) {
-        QMetaObject::invokeMethod(&app, [&prompter, message] { prompter.message(message, Prompter::Kind::Error); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&prompter, message] { prompter.message(message, Prompter::Kind::Error); },
+            Qt::QueuedConnection);
     });
     settings.open(paths.settingsFile());
     SystemClock clock;
@@ -137,8 +130,7 @@ int runProgram(int argc, char** argv) {
     wireWindows(ctx, main);
     main->show();
     // The station's own data is needed by distances and exports: ask for it before work.
-    if (Form3)
-        Form3->requireStationData();
+    if (Form3) Form3->requireStationData();
     const int rc = app.exec();
     delete main;
     return rc;

@@ -17,10 +17,10 @@ namespace zel {
 using FormFactory = std::function<QWidget*(AppContext& ctx, TForm1* main)>;
 
 class StartupBlock {
-public:
+  public:
     explicit StartupBlock(AppContext& ctx);
 
-    // Runs steps 1-13; returns the main window, not yet shown.
+    // Creates every window behind the splash; returns the main window, not yet shown.
     TForm1* run();
 
     // How the block lets the window system breathe, and how it pauses; tests replace both.
@@ -37,7 +37,7 @@ public:
     static std::map<QString, FormFactory>& factories();
     static void registerForm(const QString& className, FormFactory factory);
 
-private:
+  private:
     void create(const QString& className);
     void step(const QString& text);
     void bar(int position);

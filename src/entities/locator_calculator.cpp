@@ -2,8 +2,8 @@
 
 #include "entities/distance_texts.h"
 #include "entities/geometry.h"
-#include "entities/line_edit_rules.h"
 #include "platform/app_context.h"
+#include "platform/gui/field_rules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

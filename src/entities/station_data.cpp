@@ -1,39 +1,38 @@
 #include "entities/station_data.h"
 
 #include "entities/geometry.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace zel {
 
 const QStringList& stationKeys() {
-    static const QStringList keys = {
-        QStringLiteral("Callsign"),    QStringLiteral("Name"),     QStringLiteral("Address"),
-        QStringLiteral("ZIP"),         QStringLiteral("State"),    QStringLiteral("Country"),
-        QStringLiteral("Locator"),     QStringLiteral("Email"),    QStringLiteral("Web"),
-        QStringLiteral("Transceptor"), QStringLiteral("Antena"),   QStringLiteral("Microfono"),
-        QStringLiteral("Latitud"),     QStringLiteral("Longitud"), QStringLiteral("Comentario"),
-        QStringLiteral("Mantener")};
-    return keys;
+    static const QStringList names = {
+        keys::kCallsign, keys::kName,        keys::kAddress,    keys::kZip,
+        keys::kState,    keys::kCountry,     keys::kLocator,    keys::kEmail,
+        keys::kWeb,      keys::kTransceptor, keys::kAntena,     keys::kMicrofono,
+        keys::kLatitud,  keys::kLongitud,    keys::kComentario, keys::kMantener};
+    return names;
 }
 
 StationData loadStationData(const SettingsStore& s) {
     StationData d;
-    d.callsign = s.read(QStringLiteral("Callsign"));
-    d.name = s.read(QStringLiteral("Name"));
-    d.address = s.read(QStringLiteral("Address"));
-    d.zip = s.read(QStringLiteral("ZIP"));
-    d.state = s.read(QStringLiteral("State"));
-    d.country = s.read(QStringLiteral("Country"));
-    d.locator = s.read(QStringLiteral("Locator"));
-    d.email = s.read(QStringLiteral("Email"));
-    d.web = s.read(QStringLiteral("Web"));
-    d.transceiver = s.read(QStringLiteral("Transceptor"));
-    d.antenna = s.read(QStringLiteral("Antena"));
-    d.microphone = s.read(QStringLiteral("Microfono"));
-    d.latitude = s.read(QStringLiteral("Latitud"));
-    d.longitude = s.read(QStringLiteral("Longitud"));
-    d.comment = s.read(QStringLiteral("Comentario"));
-    d.keepComment = s.read(QStringLiteral("Mantener")) == QLatin1String("1");
+    d.callsign = s.read(keys::kCallsign);
+    d.name = s.read(keys::kName);
+    d.address = s.read(keys::kAddress);
+    d.zip = s.read(keys::kZip);
+    d.state = s.read(keys::kState);
+    d.country = s.read(keys::kCountry);
+    d.locator = s.read(keys::kLocator);
+    d.email = s.read(keys::kEmail);
+    d.web = s.read(keys::kWeb);
+    d.transceiver = s.read(keys::kTransceptor);
+    d.antenna = s.read(keys::kAntena);
+    d.microphone = s.read(keys::kMicrofono);
+    d.latitude = s.read(keys::kLatitud);
+    d.longitude = s.read(keys::kLongitud);
+    d.comment = s.read(keys::kComentario);
+    d.keepComment = s.read(keys::kMantener) == QLatin1String("1");
     return d;
 }
 

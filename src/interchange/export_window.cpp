@@ -106,7 +106,7 @@ void TForm9::openModal() {
 }
 
 void TForm9::FormShow() {
-    Edit3->setText(main_->Label49->text());
+    Edit3->setText(main_->logName());
     Memo2->clear();
 }
 
@@ -132,7 +132,7 @@ void TForm9::SpeedButton3Click() {
     header.logCall = session.stationCall();
     const QDateTime now = ctx_.clock->nowLocal();
     header.createdAt = spanishDateTimeText(now);
-    header.stationCall = main_->Label40->text();
+    header.stationCall = main_->stationCall();
     header.createdUtc = ctx_.clock->nowUtc();
     ExportRows rows{QString(), firstRow_, lastRow_};
     Memo2->setPlainText(adifExportLines(main_->logbook().grid(), rows, header).join(QLatin1Char('\n')));
@@ -151,14 +151,11 @@ void TForm9::SpeedButton1Click() {
         opt.contestName = Edit3->text();
         opt.multiBand = params.multibanda == 1;
         opt.multiOperator = params.multioperador == 1;
-        opt.entryBand = main_->ComboBox1->currentText();
+        opt.entryBand = main_->entryPanel().band();
         opt.transmitter = ComboBox4->currentText();
         opt.station = ComboBox3->currentText();
         opt.power = ComboBox2->currentText();
-        auto total = [this](int row) {
-            const QTableWidgetItem* it = main_->StringGrid2->item(row, 8);
-            return it ? it->text() : QString();
-        };
+        auto total = [this](int row) { return main_->scoreboard().cell(Scoreboard::kTotalColumn, row); };
         opt.scorePoints = total(1);
         opt.scoreMultipliers = total(2);
         opt.scoreFactor = main_->fc;

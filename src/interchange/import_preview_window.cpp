@@ -120,7 +120,7 @@ void ImportPreviewWindow::SpeedButton2Click() {
         return;
     }
     // Sharing may have begun while the preview was open.
-    if (main_->sharingActiveHook && main_->sharingActiveHook()) {
+    if (main_->isSharing()) {
         ctx_.prompter->message(QStringLiteral("No se puede importar mientras el log se comparte con otras "
                                               "estaciones."),
                                Prompter::Kind::Warning);
@@ -153,8 +153,8 @@ void ImportPreviewWindow::SpeedButton2Click() {
         return;
     }
     const int last = appendImportedRows(logbook.grid(), plan);
-    if (last >= 1 && main_->StringGrid1->model()) main_->StringGrid1->selectRow(last - 1);
-    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(false);
+    if (last >= 1) main_->selectLogRow(last);
+    main_->RecalcularPuntos1Click(false);
     logbook.saveInBackground();
     main_->dameconfirmados();
     main_->Button1Click();

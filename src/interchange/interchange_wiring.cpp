@@ -31,7 +31,7 @@ bool previewIsFree(AppContext& ctx, QWidget* preview) {
 // Stations sharing the log address its rows by index, and imported rows would reach
 // none of them.
 bool notShared(AppContext& ctx, TForm1* main) {
-    if (!main->sharingActiveHook || !main->sharingActiveHook()) return true;
+    if (!main->isSharing()) return true;
     ctx.prompter->message(QStringLiteral("No se puede importar mientras el log se comparte con otras "
                                          "estaciones."),
                           Prompter::Kind::Warning);

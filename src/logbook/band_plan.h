@@ -1,7 +1,10 @@
 #pragma once
-// One band table for the whole program: the entry panel, the QSO editor, the cluster
-// and the CAT panel all ask here.
+// One band plan for the whole program: every band edge and band list lives here. The
+// entry panel, the QSO editor, the cluster and the CAT panel all ask here; where a window
+// really works with other edges, it has a named set of its own below.
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,6 +13,36 @@ namespace zel {
 // Band for a frequency in MHz (edges included, first match wins); empty outside every
 // band. Gives "9CM", "33CM" and "1,25M" too, although the band box does not list them.
 QString bandFromFrequencyMHz(double mhz);
+
+// Band edges in kHz, both included.
+struct BandEdges {
+    QString band;
+    double lowKHz = 0;
+    double highKHz = 0;
+    bool contains(double khz) const { return khz >= lowKHz && khz <= highKHz; }
+};
+enum class BandEdgeSet {
+    // A typed frequency in the entry panel and the QSO editor: first match wins, and
+    // "9CM", "33CM" and "1,25M" are found although the band box does not list them.
+    Entry,
+    // The DX cluster's band filter: 160M reaches up to 2700 kHz and 60M is the narrow
+    // 5351-5367 kHz segment the spots use.
+    ClusterFilter,
+    // What the CAT panel recognises when it follows the rig; the last match wins, and
+    // 11M is the whole 26.5-28 MHz range the rigs tune.
+    RigFollow,
+    // The CAT panel's band buttons and their scales.
+    RigButtons,
+};
+const QList<BandEdges>& bandEdges(BandEdgeSet set);
+
+// Band lists.
+// The band box and a new log's header: "160M" ... "6MM" (21 bands).
+const QStringList& defaultBandList();
+// The QSO editor's band box: the same 21 bands.
+const QStringList& editorBandList();
+// The DX cluster's band filter, after "TODAS": the bands spots are sorted by (no 11M).
+const QStringList& clusterFilterBands();
 // Parses MHz text with "." as the decimal point; nullopt when it is not a number.
 std::optional<double> parseFrequencyMHz(const QString& text);
 // The entry panel's default frequency for a band; empty for bands that have none.

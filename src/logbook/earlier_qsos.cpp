@@ -90,5 +90,5 @@ void TForm17::StringGrid1DblClick(int row) {
     const zel::LogGrid& grid = main_->logbook().grid();
     const int logRow = grid.rowOfId(rowIds_[row]);
     if (logRow < 1 || logRow > grid.rowCount() - 2) return;
-    main_->StringGrid1->selectRow(zel::LogGridModel::viewRow(logRow));
+    main_->selectLogRow(logRow);
 }

@@ -37,7 +37,7 @@ LogGridViews::LogGridViews(TForm1* main) : QObject(main), main_(main) {
     buildSortBar();
     buildPopupMenu();
 
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     viewport_ = view->viewport();
     viewport_->installEventFilter(this);
     connect(view, &QAbstractItemView::doubleClicked, this,
@@ -70,7 +70,7 @@ LogGridViews::~LogGridViews() = default;
 // Building
 
 void LogGridViews::buildSortBar() {
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     SortBar = new QWidget;
     SortBar->setObjectName(QStringLiteral("SortBar"));
     auto* row = new QHBoxLayout(SortBar);
@@ -161,7 +161,7 @@ void LogGridViews::setVisibleColumns(const QList<bool>& visible) {
 }
 
 zel::CharAdvanceCache& LogGridViews::charAdvances() {
-    const QFont font = main_->StringGrid1->font();
+    const QFont font = main_->logView()->font();
     // Character widths are learnt once per font; only the few texts that come close to
     // the widest are measured whole, so a long log sizes its columns quickly.
     if (!advances_ || advancesFont_ != font.key()) {
@@ -174,7 +174,7 @@ zel::CharAdvanceCache& LogGridViews::charAdvances() {
 }
 
 int LogGridViews::widthOf(int column, const QStringList& candidates) const {
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     const QFontMetrics fm(view->font());
     int widest = 0;
     for (const QString& text : candidates)
@@ -219,8 +219,7 @@ void LogGridViews::VerColumnasenelLog1Click() {
 
 bool LogGridViews::sharingActive() const {
     if (sharingActiveHook) return sharingActiveHook();
-    if (main_->sharingActiveHook) return main_->sharingActiveHook();
-    return (main_->Master1 && main_->Master1->isChecked()) ||
+    return main_->isSharing() || (main_->Master1 && main_->Master1->isChecked()) ||
            (main_->Esclavo1 && main_->Esclavo1->isChecked());
 }
 
@@ -237,7 +236,7 @@ void LogGridViews::Sortgrid(int column, bool ascending) {
     if (sharingActive()) return;
     zel::LogGrid& grid = main_->logbook().grid();
     if (grid.qsoCount() < 2) return;
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     const int selected = currentGridRow();
     const QList<int> order = zel::sortOrder(grid, column, !ascending);
     grid.permuteQsoRows(order);
@@ -257,7 +256,7 @@ void LogGridViews::ComboBox4Change() {
         Sortgrid(choice.column, !descending);
     }
     updateSortBoxes();
-    main_->StringGrid1->setFocus();
+    main_->logView()->setFocus();
 }
 
 void LogGridViews::ComboBox5Change() {
@@ -268,7 +267,7 @@ void LogGridViews::ComboBox5Change() {
 // Fonts
 
 void LogGridViews::setGridFontSize(int size) {
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     QFont font = view->font();
     font.setPointSize(size);
     view->setFont(font);
@@ -304,7 +303,7 @@ void LogGridViews::Fuente181Click() {
 // Rows
 
 int LogGridViews::currentGridRow() const {
-    const QModelIndex index = main_->StringGrid1->currentIndex();
+    const QModelIndex index = main_->logView()->currentIndex();
     return index.isValid() ? zel::LogGridModel::gridRow(index.row()) : -1;
 }
 
@@ -327,11 +326,11 @@ void LogGridViews::QSLRecibida1Click() {
 }
 
 void LogGridViews::StringGrid1MouseUp(const QPoint& pos) {
-    QTableView* view = main_->StringGrid1;
+    QTableView* view = main_->logView();
     const QModelIndex index = view->indexAt(pos);
     if (!index.isValid()) return;
     const int row = zel::LogGridModel::gridRow(index.row());
-    const bool slave = main_->isSlaveHook && main_->isSlaveHook();
+    const bool slave = main_->isSlave();
     menuRule_ = zel::gridMenuEnabling(menuRule_, slave, main_->logbook().grid().cell(colBanda, row));
     applyMenuEnabling();
     view->selectRow(index.row());

@@ -4,24 +4,17 @@ namespace zel {
 
 const QStringList& logColumnTitles() {
     static const QStringList titles = {
-        QStringLiteral("Numeral"),     QStringLiteral("Distintivo"),  QStringLiteral("UTC"),
-        QStringLiteral("Fecha"),       QStringLiteral("Banda"),       QStringLiteral("Modo"),
-        QStringLiteral("RST E."),      QStringLiteral("RST R."),      QStringLiteral("DXCC"),
-        QStringLiteral("Cont."),       QStringLiteral("CQ"),          QStringLiteral("ITU"),
-        QStringLiteral("Operador"),    QStringLiteral("UNIX"),        QStringLiteral("QSL Env"),
-        QStringLiteral("QSL Rec"),     QStringLiteral("QSL Vía"),     QStringLiteral("eQSL En."),
-        QStringLiteral("eQSL Rc."),    QStringLiteral("Nombre"),      QStringLiteral("Dirección 1"),
-        QStringLiteral("Dirección 2"), QStringLiteral("C.P."),        QStringLiteral("País"),
-        QStringLiteral("Locator"),     QStringLiteral("Email"),       QStringLiteral("QSL info"),
-        QStringLiteral("Comentarios"), QStringLiteral("Diplomas"),    QStringLiteral("Frecuencia")};
+        QStringLiteral("Numeral"),     QStringLiteral("Distintivo"), QStringLiteral("UTC"),
+        QStringLiteral("Fecha"),       QStringLiteral("Banda"),      QStringLiteral("Modo"),
+        QStringLiteral("RST E."),      QStringLiteral("RST R."),     QStringLiteral("DXCC"),
+        QStringLiteral("Cont."),       QStringLiteral("CQ"),         QStringLiteral("ITU"),
+        QStringLiteral("Operador"),    QStringLiteral("UNIX"),       QStringLiteral("QSL Env"),
+        QStringLiteral("QSL Rec"),     QStringLiteral("QSL Vía"),    QStringLiteral("eQSL En."),
+        QStringLiteral("eQSL Rc."),    QStringLiteral("Nombre"),     QStringLiteral("Dirección 1"),
+        QStringLiteral("Dirección 2"), QStringLiteral("C.P."),       QStringLiteral("País"),
+        QStringLiteral("Locator"),     QStringLiteral("Email"),      QStringLiteral("QSL info"),
+        QStringLiteral("Comentarios"), QStringLiteral("Diplomas"),   QStringLiteral("Frecuencia")};
     return titles;
-}
-
-const QStringList& defaultBandList() {
-    static const QStringList bands = {"160M", "80M", "60M", "40M",  "30M",  "20M",  "17M",
-                                      "15M",  "12M", "11M", "10M",  "6M",   "4M",   "2M",
-                                      "70CM", "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM"};
-    return bands;
 }
 
 const QStringList& formModeList() {

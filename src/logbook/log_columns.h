@@ -44,8 +44,6 @@ inline constexpr int kLogColumnCount = 30;
 // Titles of row 0.
 const QStringList& logColumnTitles();
 
-// Band list of the entry panel, in order ("11M" is the CB band).
-const QStringList& defaultBandList();
 // Mode list of the form, and the one a log gets when it is opened or created.
 const QStringList& formModeList();
 const QStringList& logModeList();

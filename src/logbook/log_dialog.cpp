@@ -1,8 +1,10 @@
 #include "logbook/log_dialog.h"
 
+#include "logbook/band_plan.h"
 #include "logbook/log_files.h"
 #include "logbook/log_opening.h"
 #include "logbook/main_window.h"
+#include "platform/gui/field_rules.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -20,13 +22,7 @@ QComboBox* numberBox(QWidget* parent, int max) {
     return b;
 }
 void upperCase(QLineEdit* e) {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-        if (t != t.toUpper()) {
-            const int pos = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(pos);
-        }
-    });
+    zel::limitTypedText(e, 0, true);
 }
 } // namespace
 
@@ -128,8 +124,7 @@ TForm4::TForm4(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     connect(AddOperator, &QPushButton::clicked, this, &TForm4::AddOperatorClick);
     connect(RemoveOperator, &QPushButton::clicked, this, &TForm4::RemoveOperatorClick);
     connect(SpeedButton1, &QPushButton::clicked, this, [this] {
-        if (SpeedButton1Click())
-            accept();
+        if (SpeedButton1Click()) accept();
     });
     connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -151,8 +146,7 @@ void TForm4::showEvent(QShowEvent* e) {
 
 void TForm4::FormShow() {
     importar = 0;
-    if (limpio != 0)
-        return;
+    if (limpio != 0) return;
     {
         const QSignalBlocker b(ComboBox1);
         ComboBox1->setCurrentIndex(0);
@@ -188,7 +182,9 @@ void TForm4::ComboBox1Change() {
     Edit5->setEnabled(on && !CheckBox5->isChecked());
 }
 
-void TForm4::CheckBox4Click() { ComboBox7->setEnabled(CheckBox4->isChecked()); }
+void TForm4::CheckBox4Click() {
+    ComboBox7->setEnabled(CheckBox4->isChecked());
+}
 
 void TForm4::CheckBox5Click() {
     if (CheckBox5->isChecked()) {
@@ -200,19 +196,17 @@ void TForm4::CheckBox5Click() {
 }
 
 void TForm4::AddOperatorClick() {
-    if (ListBox1->count() >= 10)
-        return;
+    if (ListBox1->count() >= 10) return;
     QString v;
-    if (!ctx_.prompter->inputText(QStringLiteral("Añadir Operador"), QStringLiteral("Escribe su indicativo o nombre"), v))
+    if (!ctx_.prompter->inputText(QStringLiteral("Añadir Operador"),
+                                  QStringLiteral("Escribe su indicativo o nombre"), v))
         return;
-    if (v.size() > 3)
-        ListBox1->addItem(v.toUpper());
+    if (v.size() > 3) ListBox1->addItem(v.toUpper());
 }
 
 void TForm4::RemoveOperatorClick() {
     QListWidgetItem* it = ListBox1->currentItem();
-    if (!it)
-        return;
+    if (!it) return;
     if (ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar a ") + it->text() +
                                 QStringLiteral(" de la lista?")))
         delete it;
@@ -223,7 +217,8 @@ bool TForm4::SpeedButton1Click() {
     const QStringList existing = existingLogs ? existingLogs() : zel::listLogFiles(ctx_.paths->logsDir());
     for (const QString& e : existing) {
         if (e.compare(name + QStringLiteral(".zlb"), Qt::CaseInsensitive) == 0 &&
-            !ctx_.prompter->question(QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?...")))
+            !ctx_.prompter->question(
+                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?...")))
             return false;
     }
     if (name.size() <= 2) {
@@ -232,25 +227,30 @@ bool TForm4::SpeedButton1Click() {
     }
     // The name becomes a file name: only a bare one is taken.
     if (!zel::isBareFileName(name)) {
-        ctx_.prompter->message(QStringLiteral("El nombre del log no puede contener \"/\", \"\\\", \"..\" ni empezar por "
-                                              "un punto..."));
+        ctx_.prompter->message(
+            QStringLiteral("El nombre del log no puede contener \"/\", \"\\\", \"..\" ni empezar por "
+                           "un punto..."));
         return false;
     }
     if (Edit3->text().size() <= 3 &&
-        !ctx_.prompter->question(QStringLiteral("No has escrito un indicativo correcto.\r¿Quieres continuar guardando sin ello?")))
+        !ctx_.prompter->question(
+            QStringLiteral("No has escrito un indicativo correcto.\r¿Quieres continuar guardando sin ello?")))
         return false;
     const bool contest = ComboBox1->currentText() == QLatin1String("Si");
     if (contest && Edit5->text().isEmpty() && !CheckBox5->isChecked()) {
-        ctx_.prompter->message(QStringLiteral("No has introducido ningún Intercambio...\rEs necesario un intercambio, "
-                                              "normalmente la matrícula de tu provincia."));
+        ctx_.prompter->message(
+            QStringLiteral("No has introducido ningún Intercambio...\rEs necesario un intercambio, "
+                           "normalmente la matrícula de tu provincia."));
         return false;
     }
     bool dmeOk = false;
     Edit2->text().toInt(&dmeOk);
-    if (!dmeOk && !ctx_.prompter->question(QStringLiteral("No has escrito un Municipio (DME) correcto. \r¿Quieres continuar guardando sin ello?")))
+    if (!dmeOk &&
+        !ctx_.prompter->question(QStringLiteral(
+            "No has escrito un Municipio (DME) correcto. \r¿Quieres continuar guardando sin ello?")))
         return false;
-    if (ListBox1->count() == 0 &&
-        !ctx_.prompter->question(QStringLiteral("No has añadido operadores.\r ¿Quieres continuar guardando sin ello?")))
+    if (ListBox1->count() == 0 && !ctx_.prompter->question(QStringLiteral(
+                                      "No has añadido operadores.\r ¿Quieres continuar guardando sin ello?")))
         return false;
 
     zel::NewLogForm f;
@@ -276,8 +276,7 @@ bool TForm4::SpeedButton1Click() {
 
     QStringList bands, modes;
     if (importar != 0) {
-        for (int i = 0; i < main_->ComboBox1->count(); ++i)
-            bands << main_->ComboBox1->itemText(i);
+        bands = main_->entryPanel().bandList();
     } else {
         bands = zel::defaultBandList();
     }
@@ -290,9 +289,11 @@ bool TForm4::SpeedButton1Click() {
         return false;
     }
     const QString existingPath = zel::AppPaths::findNoCase(dir, name + QStringLiteral(".zlb"));
-    const QString headerPath = existingPath.isEmpty() ? dir + QLatin1Char('/') + name + QStringLiteral(".zlb") : existingPath;
+    const QString headerPath =
+        existingPath.isEmpty() ? dir + QLatin1Char('/') + name + QStringLiteral(".zlb") : existingPath;
     if (!zel::writeHeader(headerPath, header, &error)) {
-        ctx_.prompter->message(QStringLiteral("No se pudo crear el log: ") + error, zel::Prompter::Kind::Error);
+        ctx_.prompter->message(QStringLiteral("No se pudo crear el log: ") + error,
+                               zel::Prompter::Kind::Error);
         return false;
     }
     Label6->setText(headerPath);
@@ -301,7 +302,6 @@ bool TForm4::SpeedButton1Click() {
     banda = f.multiBanda;
     distritos = f.multiDistritos;
     main_->adoptNewLog(header, headerPath);
-    if (contest)
-        main_->Edit5->setEnabled(!f.exchange.isEmpty() || f.numeral);
+    if (contest) main_->entryPanel().setExchangeEnabled(!f.exchange.isEmpty() || f.numeral);
     return true;
 }

@@ -2,35 +2,38 @@
 #include "logbook/save_status.h"
 #include "logbook/save_status_wiring.h"
 
+#include "contest/scoreboard_view.h"
 #include "logbook/band_plan.h"
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
+#include "platform/gui/field_rules.h"
 #include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
+#include "platform/settings_keys.h"
 #include "platform/version.h"
 #include "platform/window_placement.h"
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QRegularExpressionValidator>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLocale>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QSplitter>
+#include <QSslSocket>
 #include <QStatusBar>
 #include <QStyleFactory>
-#include <QSslSocket>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -43,10 +46,10 @@ TForm1* Form1 = nullptr;
 // The two routes the Enter key can take through the entry panel, drawn green for the
 // active one and red for the other.
 class GuideLines : public QWidget {
-public:
+  public:
     explicit GuideLines(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }
     bool direct = false; // Enter in the callsign field adds at once
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QColor green(0, 128, 0), red(255, 0, 0);
@@ -77,8 +80,7 @@ QPixmap builtInLogo() {
 bool toInt(const QString& s, int* out) {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
-    if (ok)
-        *out = v;
+    if (ok) *out = v;
     return ok;
 }
 } // namespace
@@ -108,8 +110,7 @@ TForm1::~TForm1() {
     // The views outlive the log they show while the window's children are torn down.
     StringGrid1->setModel(nullptr);
     logbook_.writer().flush();
-    if (Form1 == this)
-        Form1 = nullptr;
+    if (Form1 == this) Form1 = nullptr;
 }
 
 QString TForm1::leekey(const QString&, const QString& nombre) {
@@ -117,22 +118,26 @@ QString TForm1::leekey(const QString&, const QString& nombre) {
 }
 
 void TForm1::grabakey(const QString&, const QString& nombre, const QString& dato) {
-    if (ctx_.settings)
-        ctx_.settings->write(nombre, dato);
+    if (ctx_.settings) ctx_.settings->write(nombre, dato);
 }
 
-QString TForm1::GetAppVersion() { return zel::appVersionText(); }
+QString TForm1::GetAppVersion() {
+    return zel::appVersionText();
+}
+
+QString TForm1::captionFor(const QString& logName) {
+    const QString base = QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna");
+    return logName.isEmpty() ? base : base + QStringLiteral(" [") + logName + QLatin1Char(']');
+}
 
 void TForm1::MensajeTray(const QString& titulo, const QString& mensaje) {
-    if (ctx_.notifier)
-        ctx_.notifier->balloon(titulo, mensaje);
+    if (ctx_.notifier) ctx_.notifier->balloon(titulo, mensaje);
     Timer3.start();
 }
 
 void TForm1::Timer3Timer() {
     Timer3.stop();
-    if (ctx_.notifier)
-        ctx_.notifier->hideAll();
+    if (ctx_.notifier) ctx_.notifier->hideAll();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -147,8 +152,7 @@ QAction* TForm1::entry(QMenu* menu, const QString& caption) {
 
 void TForm1::bindEntry(const QString& caption, std::function<void()> handler) {
     QAction* a = entries.value(caption);
-    if (!a)
-        return;
+    if (!a) return;
     a->setEnabled(true);
     connect(a, &QAction::triggered, this, [h = std::move(handler)] { h(); });
 }
@@ -157,26 +161,21 @@ void TForm1::buildMenus() {
     QMenuBar* bar = menuBar();
     General1 = bar->addMenu(QStringLiteral("&General"));
     connect(General1, &QMenu::aboutToShow, this, [this] {
-        if (logbook_.grid().hasQsos())
-            logbook_.saveNow();
+        if (logbook_.grid().hasQsos()) logbook_.saveNow();
     });
     AbrirCrear1 = General1->addAction(QStringLiteral("&Abrir/Crear"));
     entries.insert(AbrirCrear1->text(), AbrirCrear1);
     connect(AbrirCrear1, &QAction::triggered, this, [this] {
-        if (isSlaveHook && isSlaveHook()) {
+        if (isSlave()) {
             ctx_.prompter->message(QStringLiteral("Antes tienes que desconectarte del Master..."));
             return;
         }
         logbook_.saveInBackground();
-        if (openLogWindowHook)
-            openLogWindowHook();
+        emit openLogWindowRequested();
     });
     Estacion1 = General1->addAction(QStringLiteral("&Estación"));
     entries.insert(Estacion1->text(), Estacion1);
-    connect(Estacion1, &QAction::triggered, this, [this] {
-        if (stationDialogHook)
-            stationDialogHook();
-    });
+    connect(Estacion1, &QAction::triggered, this, &TForm1::stationDialogRequested);
     entry(General1, QStringLiteral("Acceso eQSL"));
     entry(General1, QStringLiteral("Acceso ZEL"));
     Sincronizar1 = General1->addMenu(QStringLiteral("Sincronizar"));
@@ -252,8 +251,7 @@ void TForm1::buildMenus() {
     QMenu* help = bar->addMenu(QStringLiteral("A&yuda"));
     QAction* web = help->addAction(QStringLiteral("El ZEL"));
     connect(web, &QAction::triggered, this, [this] {
-        if (ctx_.urlOpener)
-            ctx_.urlOpener->open(QStringLiteral("https://zel-ridevav.example.org/"));
+        if (ctx_.urlOpener) ctx_.urlOpener->open(QStringLiteral("https://zel-ridevav.example.org/"));
     });
     AcercaDe1 = entry(help, QStringLiteral("&Acerca de..."));
 
@@ -300,6 +298,7 @@ void TForm1::buildToolbar() {
     add(QStringLiteral("Clúster"), QStringLiteral("DX Spider Clúster"), nullptr);
     tb->addSeparator();
     Label33 = new QLabel(QStringLiteral("--:--"), tb);
+    Label33->setObjectName(QStringLiteral("Label33"));
     QFont f = Label33->font();
     f.setPointSize(f.pointSize() + 6);
     f.setBold(true);
@@ -340,16 +339,16 @@ void TForm1::buildCentral() {
         for (int c = 0; c < zel::kLogColumnCount; ++c) {
             const int w = logbook_.grid().colWidth(c);
             StringGrid1->setColumnHidden(c, w <= 0);
-            if (w > 0)
-                StringGrid1->setColumnWidth(c, w);
+            if (w > 0) StringGrid1->setColumnWidth(c, w);
         }
     });
+    // The "Contacto Actual" panel looks the selected row up in the background; nothing
+    // is looked up here first, so the labels do not flicker and the selection never waits.
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
+                if (!cur.isValid()) return;
                 const int row = zel::LogGridModel::gridRow(cur.row());
-                emit gridRowSelected(row);
-                if (contactPanelHook && row >= 1 && row <= logbook_.grid().rowCount() - 2)
-                    contactPanelHook(logbook_.grid().cell(colDistintivo, row), logbook_.grid().cell(colBanda, row));
+                if (row >= 1 && row <= logbook_.grid().rowCount() - 2) emit logRowSelected(row);
             });
 
     auto* bottom = new QWidget(split);
@@ -361,19 +360,8 @@ void TForm1::buildCentral() {
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameShape(QFrame::StyledPanel);
     auto* pl = new QGridLayout(Panel3);
-    auto upper = [](QLineEdit* e) {
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString u = t.toUpper();
-            if (u != t) {
-                const int pos = e->cursorPosition();
-                e->setText(u);
-                e->setCursorPosition(pos);
-            }
-        });
-    };
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    upper(Edit1);
     QFont big = Edit1->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
@@ -383,16 +371,13 @@ void TForm1::buildCentral() {
     Edit2 = new QLineEdit(QStringLiteral("59"), Panel3);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMaxLength(6);
-    upper(Edit2);
     Edit3 = new QLineEdit(QStringLiteral("59"), Panel3);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setMaxLength(6);
-    upper(Edit3);
     Edit5 = new QLineEdit(Panel3);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     Edit5->setToolTip(QStringLiteral("Intercambio"));
     Edit5->setEnabled(false);
-    upper(Edit5);
     ComboBox1 = new QComboBox(Panel3);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
@@ -424,6 +409,7 @@ void TForm1::buildCentral() {
     SpeedButton1->setToolTip(QStringLiteral("Añadir. Usa ENTER para automatizar las entradas"));
     SpeedButton10 = new QPushButton(QStringLiteral("QRZ"), Panel3);
     SpeedButton10->setObjectName(QStringLiteral("SpeedButton10"));
+    connect(SpeedButton10, &QPushButton::clicked, this, &TForm1::stationPageRequested);
     SpeedButton8 = new QPushButton(QStringLiteral("۸ - Adicional"), Panel3);
     SpeedButton8->setObjectName(QStringLiteral("SpeedButton8"));
     Label39 = new QLabel(QStringLiteral("QSO Añadido"), Panel3);
@@ -474,7 +460,7 @@ void TForm1::buildCentral() {
     Edit6 = new QLineEdit(Panel3);
     Edit6->setObjectName(QStringLiteral("Edit6"));
     Edit6->setPlaceholderText(QStringLiteral("Buscar Indicativo"));
-    upper(Edit6);
+    zel::limitTypedText(Edit6, 0, true);
     pl->addWidget(Edit6, r, 3, 1, 3);
     Label68->setVisible(false);
     Panel3->setEnabled(false);
@@ -500,8 +486,11 @@ void TForm1::buildCentral() {
     auto* side = new QVBoxLayout;
     auto* logInfo = new QHBoxLayout;
     Label40 = new QLabel(bottom);
+    Label40->setObjectName(QStringLiteral("Label40"));
     Label49 = new QLabel(bottom);
+    Label49->setObjectName(QStringLiteral("Label49"));
     Label50 = new QLabel(bottom);
+    Label50->setObjectName(QStringLiteral("Label50"));
     for (QLabel* l : {Label40, Label49, Label50}) {
         QFont f = l->font();
         f.setBold(true);
@@ -524,26 +513,27 @@ void TForm1::buildCentral() {
     auto* sl = new QGridLayout(stats);
     sl->setVerticalSpacing(2);
     int statsRow = 0;
-    auto mk = [&](const QString& caption, QLabel*& out) {
+    auto mk = [&](const QString& caption, QLabel*& out, const char* name) {
         out = new QLabel(QStringLiteral("--"), stats);
+        out->setObjectName(QLatin1String(name));
         const int pair = statsRow < 5 ? 0 : 2;
         const int row = statsRow < 5 ? statsRow : statsRow - 5;
         sl->addWidget(new QLabel(caption, stats), row, pair);
         sl->addWidget(out, row, pair + 1);
         ++statsRow;
     };
-    mk(QStringLiteral("Contactos:"), Label37);
-    mk(QStringLiteral("DXCCs:"), Label34);
-    mk(QStringLiteral("Continentes:"), Label42);
-    mk(QStringLiteral("Zonas CQ:"), Label44);
-    mk(QStringLiteral("Zonas ITU:"), Label46);
+    mk(QStringLiteral("Contactos:"), Label37, "Label37");
+    mk(QStringLiteral("DXCCs:"), Label34, "Label34");
+    mk(QStringLiteral("Continentes:"), Label42, "Label42");
+    mk(QStringLiteral("Zonas CQ:"), Label44, "Label44");
+    mk(QStringLiteral("Zonas ITU:"), Label46, "Label46");
     sl->setColumnMinimumWidth(1, 40);
-    mk(QStringLiteral("Enviados:"), Label61);
-    mk(QStringLiteral("Digital:"), Label64);
-    mk(QStringLiteral("Tarjeta:"), Label65);
-    mk(QStringLiteral("Confirmados:"), Label57);
-    mk(QStringLiteral("Digital:"), Label58);
-    mk(QStringLiteral("Tarjeta:"), Label59);
+    mk(QStringLiteral("Enviados:"), Label61, "Label61");
+    mk(QStringLiteral("Digital:"), Label64, "Label64");
+    mk(QStringLiteral("Tarjeta:"), Label65, "Label65");
+    mk(QStringLiteral("Confirmados:"), Label57, "Label57");
+    mk(QStringLiteral("Digital:"), Label58, "Label58");
+    mk(QStringLiteral("Tarjeta:"), Label59, "Label59");
     auto* sideRow = new QHBoxLayout;
     sideRow->addWidget(stats);
 
@@ -558,6 +548,7 @@ void TForm1::buildCentral() {
         StringGrid2->setColumnWidth(c, 27);
     Label67 = new QLabel(Panel11);
     Label67->setObjectName(QStringLiteral("Label67"));
+    zel::setUpScoreboardTable(StringGrid2);
     cl->addWidget(StringGrid2);
     cl->addWidget(Label67);
     cl->addStretch(1);
@@ -586,15 +577,20 @@ void TForm1::buildCentral() {
     setCentralWidget(central);
 
     // Wiring of the entry panel.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
+    entry_ = new zel::EntryPanel(
+        {Edit1, Edit2, Edit3, Edit5, ComboBox1, ComboBox2, ComboBox3, Edit4, MaskEdit1, MaskEdit2, CheckBox1},
+        this);
+    connect(entry_, &zel::EntryPanel::bandChanged, this, [this] { ComboBox1Change(); });
+    connect(entry_, &zel::EntryPanel::modeChanged, this, [this] { ComboBox2Change(); });
+    connect(entry_, &zel::EntryPanel::callsignChanged, this, [this] { Edit1Change(); });
+    connect(entry_, &zel::EntryPanel::frequencyChanged, this, [this] { Edit4Change(); });
     connect(Edit4, &QLineEdit::editingFinished, this, [this] {
-        if (!closing_)
-            CambioBanda();
+        if (!closing_) CambioBanda();
     });
-    Edit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit4));
+    Edit4->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit4));
+    connect(&logbook_, &zel::Logbook::qsoAdded, this,
+            [this](int row, const zel::QsoAddOutcome& out, const zel::QsoRequest&) { afterAdd(row, out); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit2); });
     connect(Edit3, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit3); });
     connect(Edit5, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit5); });
@@ -606,8 +602,9 @@ void TForm1::buildCentral() {
             [this] { PopupMenu2->popup(SpeedButton8->mapToGlobal(QPoint(0, SpeedButton8->height()))); });
     connect(ListBox1, &QListView::doubleClicked, this,
             [this](const QModelIndex& i) { ListBox1DblClick(i.data().toString()); });
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
-                       static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
+          static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit6)})
         w->installEventFilter(this);
 }
 
@@ -636,8 +633,7 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::setPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < StatusBar1.size())
-        StatusBar1[panel]->setText(text);
+    if (panel >= 0 && panel < StatusBar1.size()) StatusBar1[panel]->setText(text);
 }
 
 QString TForm1::panelText(int panel) const {
@@ -655,7 +651,7 @@ void TForm1::FormCreate() {
     const bool curlTls = cv && (cv->features & CURL_VERSION_SSL);
     if (!QSslSocket::supportsSsl() || !curlTls)
         ctx_.prompter->message(QStringLiteral("Error cargando OpenSSL..."), zel::Prompter::Kind::Error);
-    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna"));
+    setWindowTitle(captionFor(QString()));
     auto set2 = [this](int c, int r, const QString& t) {
         auto* it = StringGrid2->item(r, c);
         if (!it) {
@@ -674,45 +670,34 @@ void TForm1::FormCreate() {
     setPanelText(4, QStringLiteral("API Desactivado"));
 
     int v = 0;
-    const QString lastBand = leekey({}, QStringLiteral("LastBand"));
-    if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count()) {
-        const QSignalBlocker block(ComboBox1);
-        ComboBox1->setCurrentIndex(v);
-    }
-    const QString lastFreq = leekey({}, QStringLiteral("LastFreq"));
-    if (!lastFreq.isEmpty()) {
-        const QSignalBlocker block(Edit4);
-        Edit4->setText(lastFreq);
-    }
-    if (toInt(leekey({}, QStringLiteral("TamanoGrid")), &v) && v > 0) {
+    const QString lastBand = leekey({}, zel::keys::kLastBand);
+    if (!lastBand.isEmpty() && toInt(lastBand, &v) && v >= 0 && v < ComboBox1->count())
+        entry_->showBand(ComboBox1->itemText(v));
+    const QString lastFreq = leekey({}, zel::keys::kLastFreq);
+    if (!lastFreq.isEmpty()) entry_->showFrequency(lastFreq);
+    if (toInt(leekey({}, zel::keys::kTamanoGrid), &v) && v > 0) {
         QFont f = StringGrid1->font();
         f.setPointSize(v);
         StringGrid1->setFont(f);
     }
-    if (toInt(leekey({}, QStringLiteral("AltoGrid")), &v) && v > 0)
+    if (toInt(leekey({}, zel::keys::kAltoGrid), &v) && v > 0)
         StringGrid1->verticalHeader()->setDefaultSectionSize(v);
-    DatosHamQTH1->setChecked(leekey({}, QStringLiteral("VerQRZ")) == QLatin1String("TRUE"));
-    DatosQRZ1->setChecked(leekey({}, QStringLiteral("VerQRZ2")) == QLatin1String("TRUE"));
-    DatosMyeQSL1->setChecked(leekey({}, QStringLiteral("VerMyeQSL")) == QLatin1String("TRUE"));
-    const QString logo = leekey({}, QStringLiteral("Logo"));
+    DatosHamQTH1->setChecked(leekey({}, zel::keys::kVerQRZ) == QLatin1String("TRUE"));
+    DatosQRZ1->setChecked(leekey({}, zel::keys::kVerQRZ2) == QLatin1String("TRUE"));
+    DatosMyeQSL1->setChecked(leekey({}, zel::keys::kVerMyeQSL) == QLatin1String("TRUE"));
+    const QString logo = leekey({}, zel::keys::kLogo);
     if (!logo.isEmpty()) {
         QPixmap pm(logo);
         if (!pm.isNull())
             Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
-    const QString mode = ComboBox2->currentText();
-    const QString rst = (mode == QLatin1String("CW") || mode == QLatin1String("RTTY") || mode == QLatin1String("PSK"))
-                            ? QStringLiteral("599")
-                            : (mode == QLatin1String("FT8") || mode == QLatin1String("FT4")) ? QStringLiteral("+00")
-                                                                                              : QStringLiteral("59");
-    Edit2->setText(rst);
-    Edit3->setText(rst);
-    const QString comentario = leekey({}, QStringLiteral("Comentario"));
-    if (!comentario.isEmpty())
-        ComentarioPermanente = comentario;
-    QString mantener = leekey({}, QStringLiteral("Mantener"));
-    if (mantener.isEmpty())
-        mantener = QStringLiteral("0");
+    // The same RST rule as a change of the mode box.
+    const zel::RstPair rst = zel::rstForModeChange(ComboBox2->currentIndex(), entry_->mode());
+    entry_->setRst(rst.received, rst.sent);
+    const QString comentario = leekey({}, zel::keys::kComentario);
+    if (!comentario.isEmpty()) ComentarioPermanente = comentario;
+    QString mantener = leekey({}, zel::keys::kMantener);
+    if (mantener.isEmpty()) mantener = QStringLiteral("0");
     if (mantener != QLatin1String("0")) {
         Permanente = mantener;
         setPanelText(6, QStringLiteral("Comentario Activado"));
@@ -723,7 +708,7 @@ void TForm1::FormCreate() {
         ActivarComentario1->setChecked(false);
     }
     int estilo = 0;
-    toInt(leekey({}, QStringLiteral("estilo")), &estilo);
+    toInt(leekey({}, zel::keys::kEstilo), &estilo);
     styleName_ = estilo != 0 ? QStringLiteral("Carbon") : QStringLiteral("Windows");
     zel::applyVisualStyle(styleName_);
     ActualizarMarcasEstilo();
@@ -744,14 +729,14 @@ void TForm1::ActualizarMarcasEstilo() {
 
 void TForm1::FormShow() {
     int v = 0;
-    toInt(leekey({}, QStringLiteral("windows")), &v);
+    toInt(leekey({}, zel::keys::kWindows), &v);
     if (v != 0) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         int h = 0, w = 0, t = 0, l = 0;
-        if (toInt(leekey({}, QStringLiteral("Height")), &h) && toInt(leekey({}, QStringLiteral("Width")), &w) &&
-            toInt(leekey({}, QStringLiteral("Top")), &t) && toInt(leekey({}, QStringLiteral("Left")), &l) &&
-            h > 100 && w > 200) {
+        if (toInt(leekey({}, zel::keys::kHeight), &h) && toInt(leekey({}, zel::keys::kWidth), &w) &&
+            toInt(leekey({}, zel::keys::kTop), &t) && toInt(leekey({}, zel::keys::kLeft), &l) && h > 100 &&
+            w > 200) {
             // A place left on a monitor that is gone comes back onto a screen.
             setGeometry(zel::keptOnScreen(QRect(l, t, w, h)));
             setWindowState(Qt::WindowNoState);
@@ -767,25 +752,26 @@ void TForm1::FormShow() {
         callbookLoginHook();
     } else {
         // Without the callbooks no session can be opened, so both look-up switches start off.
-        grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
+        grabakey({}, zel::keys::kVerQRZ, QStringLiteral("FALSE"));
         DatosHamQTH1->setChecked(false);
-        grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+        grabakey({}, zel::keys::kVerQRZ2, QStringLiteral("FALSE"));
         DatosQRZ1->setChecked(false);
     }
 }
 
 bool TForm1::FormCloseQuery() {
+    emit closeRequested();
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         const QRect g = geometry();
-        grabakey({}, QStringLiteral("Height"), QString::number(g.height()));
-        grabakey({}, QStringLiteral("Width"), QString::number(g.width()));
-        grabakey({}, QStringLiteral("Left"), QString::number(g.left()));
-        grabakey({}, QStringLiteral("Top"), QString::number(g.top()));
+        grabakey({}, zel::keys::kHeight, QString::number(g.height()));
+        grabakey({}, zel::keys::kWidth, QString::number(g.width()));
+        grabakey({}, zel::keys::kLeft, QString::number(g.left()));
+        grabakey({}, zel::keys::kTop, QString::number(g.top()));
     }
     if (GridSplitter->sizes().size() == 2)
         grabakey({}, QLatin1String(zel::kEntryPanelHeightKey), QString::number(GridSplitter->sizes().at(1)));
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
-    grabakey({}, QStringLiteral("windows"), maximizado ? QStringLiteral("1") : QStringLiteral("0"));
+    grabakey({}, zel::keys::kWindows, maximizado ? QStringLiteral("1") : QStringLiteral("0"));
     if (logbook_.grid().hasQsos()) {
         QString error;
         const QString path = logbook_.session().rutaLog;
@@ -802,16 +788,13 @@ bool TForm1::FormCloseQuery() {
                 return false;
         }
     }
-    if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?")))
-        return false;
+    if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?"))) return false;
     closing_ = true;
-    if (closeNetworkHook)
-        closeNetworkHook();
+    emit closing();
     Timer1.stop();
     Timer5.stop();
     logbook_.writer().flush();
-    if (ctx_.settings)
-        ctx_.settings->close();
+    if (ctx_.settings) ctx_.settings->close();
     return true;
 }
 
@@ -850,11 +833,17 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::Salir1Click() { close(); }
+void TForm1::Salir1Click() {
+    close();
+}
 
-void TForm1::EstiloNormal1Click() { switchStyle(QStringLiteral("0")); }
+void TForm1::EstiloNormal1Click() {
+    switchStyle(QStringLiteral("0"));
+}
 
-void TForm1::EstiloOscuro1Click() { switchStyle(QStringLiteral("1")); }
+void TForm1::EstiloOscuro1Click() {
+    switchStyle(QStringLiteral("1"));
+}
 
 // The style is read at start-up only, so choosing one closes the program (the close may
 // still be refused).
@@ -862,19 +851,17 @@ void TForm1::switchStyle(const QString& estilo) {
     ActualizarMarcasEstilo();
     if (!ctx_.prompter->question(QStringLiteral("El programa se cerrará y deberás de volver a ejecutarlo.")))
         return;
-    grabakey({}, QStringLiteral("estilo"), estilo);
+    grabakey({}, zel::keys::kEstilo, estilo);
     close();
 }
 
 void TForm1::Image1DblClick() {
     const QString path =
         ctx_.prompter->openFileName(QStringLiteral("Logo"), QStringLiteral("Imagen PNG (*.png)|*.png"));
-    if (path.isEmpty())
-        return;
-    grabakey({}, QStringLiteral("Logo"), path);
-    QPixmap pm(leekey({}, QStringLiteral("Logo")));
-    if (!pm.isNull())
-        Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (path.isEmpty()) return;
+    grabakey({}, zel::keys::kLogo, path);
+    QPixmap pm(leekey({}, zel::keys::kLogo));
+    if (!pm.isNull()) Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -932,11 +919,12 @@ void TForm1::Timer2Timer() {
 void TForm1::CheckBox1Click() {
     MaskEdit1->setEnabled(!CheckBox1->isChecked());
     MaskEdit2->setEnabled(!CheckBox1->isChecked());
-    if (CheckBox1->isChecked())
-        Timer1Timer();
+    if (CheckBox1->isChecked()) Timer1Timer();
 }
 
-void TForm1::CheckBox2Click() { updateGuideLines(); }
+void TForm1::CheckBox2Click() {
+    updateGuideLines();
+}
 
 void TForm1::updateGuideLines() {
     guides_->direct = CheckBox2->isChecked();
@@ -945,53 +933,49 @@ void TForm1::updateGuideLines() {
 
 void TForm1::CambioBanda() {
     const auto mhz = zel::parseFrequencyMHz(Edit4->text());
-    if (!mhz)
-        return;
+    if (!mhz) return;
     const QString band = zel::bandFromFrequencyMHz(*mhz);
     if (band.isEmpty()) {
         ctx_.prompter->message(
-            QStringLiteral("La frecuencia debe de tener los MHZ separados del resto por un punto\r\ny debe estar "
-                           "dentro de las asignadas para el uso por radioaficionados.\r\nEjemplo: 7.000 MHZ"),
+            QStringLiteral(
+                "La frecuencia debe de tener los MHZ separados del resto por un punto\r\ny debe estar "
+                "dentro de las asignadas para el uso por radioaficionados.\r\nEjemplo: 7.000 MHZ"),
             zel::Prompter::Kind::Warning);
         Edit4->setFocus();
         Edit4->selectAll();
         return;
     }
-    if (ComboBox1->currentText() == band)
-        return;
-    const int idx = ComboBox1->findText(band);
-    const QSignalBlocker block(ComboBox1);
-    if (idx >= 0)
-        ComboBox1->setCurrentIndex(idx);
-    else
-        ComboBox1->setEditText(band);
+    if (entry_->band() == band) return;
+    // The frequency chose the band: its usual frequency must not replace the typed one.
+    entry_->showBand(band);
     compruebapartereves(Edit1->text());
-    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
+    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
 }
 
 void TForm1::ComboBox1Change() {
     compruebapartereves(Edit1->text());
-    grabakey({}, QStringLiteral("LastBand"), QString::number(ComboBox1->currentIndex()));
-    if (!(catConnectedHook && catConnectedHook())) {
-        const QString f = zel::defaultFrequencyForBand(ComboBox1->currentText());
-        if (!f.isEmpty())
-            Edit4->setText(f);
+    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
+    if (!isCatConnected()) {
+        const QString f = zel::defaultFrequencyForBand(entry_->band());
+        if (!f.isEmpty()) entry_->setFrequency(f);
     }
 }
 
 void TForm1::ComboBox2Change() {
     compruebapartereves(Edit1->text());
-    const auto p = zel::rstForModeChange(ComboBox2->currentIndex(), ComboBox2->currentText());
+    const auto p = zel::rstForModeChange(ComboBox2->currentIndex(), entry_->mode());
     Edit2->setText(p.received);
     Edit3->setText(p.sent);
 }
 
-void TForm1::Edit4Change() { grabakey({}, QStringLiteral("LastFreq"), Edit4->text()); }
+void TForm1::Edit4Change() {
+    grabakey({}, zel::keys::kLastFreq, Edit4->text());
+}
 
 void TForm1::Edit1Enter() {
     Edit6->clear();
-    const auto p = zel::rstOnCallEntered(ComboBox2->currentIndex(), ComboBox2->currentText(),
-                                         {Edit2->text(), Edit3->text()});
+    const auto p =
+        zel::rstOnCallEntered(ComboBox2->currentIndex(), entry_->mode(), {Edit2->text(), Edit3->text()});
     Edit2->setText(p.received);
     Edit3->setText(p.sent);
 }
@@ -1004,8 +988,7 @@ void TForm1::Edit1Change() {
         showAddButtonNormal();
         return;
     }
-    if (contactPanelHook)
-        contactPanelHook(t.trimmed(), ComboBox1->currentText());
+    emit contactLookupRequested(t.trimmed(), entry_->band());
     compruebapartereves(t);
 }
 
@@ -1015,7 +998,7 @@ void TForm1::showAddButtonNormal() {
     f.setBold(true);
     SpeedButton1->setFont(f);
     SpeedButton1->setStyleSheet(styleName_ == QLatin1String("Carbon") ? QStringLiteral("color: white;")
-                                                                       : QString());
+                                                                      : QString());
 }
 
 void TForm1::compruebapartereves(const QString& indi) {
@@ -1026,8 +1009,8 @@ void TForm1::compruebapartereves(const QString& indi) {
         ListBox1Items->setStringList({});
         return;
     }
-    const QString band = ComboBox1->currentText();
-    const QString mode = ComboBox2->currentText();
+    const QString band = entry_->band();
+    const QString mode = entry_->mode();
     const zel::LogGrid& g = logbook_.grid();
     const bool dupe = g.hasCallWithPrefixOn(call, band, mode);
     // One entry per QSO, grouped by call.
@@ -1051,8 +1034,7 @@ void TForm1::compruebabuscar(const QString& indi) {
 
 void TForm1::ListBox1DblClick(const QString& call) {
     const QList<int> rows = logbook_.grid().rowsOfCall(call);
-    if (rows.isEmpty())
-        return;
+    if (rows.isEmpty()) return;
     StringGrid1->selectRow(zel::LogGridModel::viewRow(rows.first()));
     emit earlierQsosRequested(call);
 }
@@ -1061,9 +1043,9 @@ void TForm1::ActivarComentario1Click() {
     if (ActivarComentario1->isChecked()) {
         Permanente = QStringLiteral("1");
         setPanelText(6, QStringLiteral("Comentario Activado"));
-        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("1"));
+        grabakey({}, zel::keys::kMantener, QStringLiteral("1"));
     } else {
-        grabakey({}, QStringLiteral("Mantener"), QStringLiteral("0"));
+        grabakey({}, zel::keys::kMantener, QStringLiteral("0"));
         Permanente = QStringLiteral("0");
         setPanelText(6, QString());
     }
@@ -1073,10 +1055,10 @@ void TForm1::ActivarComentario1Click() {
 void TForm1::BorraLog() {
     logbook_.grid().clear();
     ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
-    for (QLabel* l : {Label37, Label34, Label42, Label44, Label46, Label61, Label64, Label65, Label57, Label58, Label59})
+    for (QLabel* l :
+         {Label37, Label34, Label42, Label44, Label46, Label61, Label64, Label65, Label57, Label58, Label59})
         l->setText(QStringLiteral("--"));
-    if (contactPanelHook)
-        contactPanelHook(QString(), QString());
+    emit contactLookupRequested(QString(), QString());
 }
 
 void TForm1::Button1Click() {
@@ -1099,13 +1081,12 @@ void TForm1::dameconfirmados() {
 }
 
 void TForm1::paintRefused(QWidget* field) {
-    field->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
+    zel::paintRefused(field);
     field->setFocus();
 }
 
 void TForm1::resetFieldColour(QWidget* field) {
-    if (!field->styleSheet().isEmpty())
-        field->setStyleSheet(QString());
+    zel::clearRefused(field);
 }
 
 void TForm1::setEntryPanelEnabled(bool on) {
@@ -1120,9 +1101,9 @@ zel::QsoRequest TForm1::requestFromPanel() const {
     r.callsign = Edit1->text();
     r.rstReceived = Edit2->text();
     r.rstSent = Edit3->text();
-    r.band = ComboBox1->currentText();
-    r.mode = ComboBox2->currentText();
-    r.operatorName = ComboBox3->currentText();
+    r.band = entry_->band();
+    r.mode = entry_->mode();
+    r.operatorName = entry_->operatorName();
     r.frequency = Edit4->text();
     r.exchange = Edit5->text();
     r.exchangeEnabled = Edit5->isEnabled();
@@ -1145,45 +1126,42 @@ zel::QsoRequest TForm1::requestFromPanel() const {
 }
 
 void TForm1::SpeedButton1Click() {
-    if (!logbook_.session().isOpen())
-        return;
-    if (CheckBox1->isChecked())
-        Timer1Timer();
+    if (!logbook_.session().isOpen()) return;
+    refreshClock();
     const zel::QsoRequest req = requestFromPanel();
     const zel::QsoAddOutcome out = logbook_.addQso(req);
     using R = zel::QsoAddOutcome::Refusal;
     switch (out.refusal) {
-    case R::Exchange: paintRefused(Edit5); break;
-    case R::Callsign: paintRefused(Edit1); break;
-    case R::RstReceived: paintRefused(Edit2); break;
-    case R::RstSent: paintRefused(Edit3); break;
+    case R::Exchange:
+        paintRefused(Edit5);
+        break;
+    case R::Callsign:
+        paintRefused(Edit1);
+        break;
+    case R::RstReceived:
+        paintRefused(Edit2);
+        break;
+    case R::RstSent:
+        paintRefused(Edit3);
+        break;
     case R::DateTime:
-    case R::Number: break;
-    case R::None: break;
+    case R::Number:
+        break;
+    case R::None:
+        break;
     }
     // The checks write back what they tidied (blanks out of the call, the padded
     // exchange), even when a later check refused.
-    if (!out.callsign.isEmpty() && Edit1->text() != out.callsign)
-        Edit1->setText(out.callsign);
+    if (!out.callsign.isEmpty() && Edit1->text() != out.callsign) Edit1->setText(out.callsign);
     if (Edit5->isEnabled() && !out.exchange.isEmpty() && Edit5->text() != out.exchange)
         Edit5->setText(out.exchange);
     // Staged values belong to the request that carried them, taken or refused.
     horasocket.clear(), fechasocket.clear(), bandasocket.clear(), modosocket.clear(), recibidasocket.clear(),
-        enviadasocket.clear(), operadorsocket.clear(), gridsquare.clear(), freqsocket.clear(), comment.clear();
-    if (!out.ok())
-        return;
-    if (Edit5->isEnabled())
-        Edit5->setText(out.exchange);
-    StringGrid1->selectRow(zel::LogGridModel::viewRow(out.row));
-    Button1Click();
-    if (logbook_.grid().qsoCount() == 1) {
-        StringGrid1->resizeColumnsToContents();
-        for (int c = 0; c < zel::kLogColumnCount; ++c)
-            logbook_.grid().setColWidth(c, StringGrid1->columnWidth(c));
-        logbook_.grid().setColWidth(colUnix, 0);
-    }
-    if (afterAddHook)
-        afterAddHook(out.row);
+        enviadasocket.clear(), operadorsocket.clear(), gridsquare.clear(), freqsocket.clear(),
+        comment.clear();
+    if (!out.ok()) return;
+    // What belongs to the operator's own typing; the rest follows every add in `afterAdd`.
+    if (Edit5->isEnabled()) Edit5->setText(out.exchange);
     if (isContestLog()) {
         Edit5->clear();
         resetFieldColour(Edit5);
@@ -1195,23 +1173,96 @@ void TForm1::SpeedButton1Click() {
     ListBox1Items->setStringList({});
     showAddButtonNormal();
     Edit1->setFocus();
+}
+
+void TForm1::refreshClock() {
+    if (CheckBox1->isChecked()) Timer1Timer();
+}
+
+// Every add runs these steps, typed, received from another station or sent in by
+// another program: the log's own signal drives them, so no source can skip one.
+void TForm1::afterAdd(int row, const zel::QsoAddOutcome& out) {
+    StringGrid1->selectRow(zel::LogGridModel::viewRow(row));
+    Button1Click();
+    if (logbook_.grid().qsoCount() == 1) {
+        StringGrid1->resizeColumnsToContents();
+        for (int c = 0; c < zel::kLogColumnCount; ++c)
+            logbook_.grid().setColWidth(c, StringGrid1->columnWidth(c));
+        logbook_.grid().setColWidth(colUnix, 0);
+    }
+    // The eQSL upload, the PSK Reporter report and the callbook look-up take the new
+    // row from here.
+    emit qsoLogged(row);
     Label39->setVisible(true);
     Timer2.start();
     setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
-    if (isContestLog() && contestRescoreHook)
-        contestRescoreHook(true);
+    // The scoreboard includes the new QSO and goes into the header.
+    if (isContestLog()) emit scoreRecalculationRequested(true);
+}
+
+void TForm1::RecalcularPuntos1Click(bool storeInHeader) {
+    if (isContestLog()) emit scoreRecalculationRequested(storeInHeader);
+}
+
+void TForm1::addLinkCheck(Link link, std::function<bool()> check) {
+    linkChecks_.insert(static_cast<int>(link), std::move(check));
+}
+
+bool TForm1::linkActive(Link link) const {
+    const auto range = linkChecks_.equal_range(static_cast<int>(link));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (*it && (*it)()) return true;
+    }
+    return false;
+}
+
+void TForm1::focusCallsign() {
+    Edit1->setFocus();
+}
+
+void TForm1::clearPartialList() {
+    ListBox1Items->setStringList({});
+}
+
+void TForm1::selectLogRow(int row) {
+    if (row >= 0 && row < logbook_.grid().rowCount()) StringGrid1->selectRow(zel::LogGridModel::viewRow(row));
+}
+
+int TForm1::currentLogRow() const {
+    return zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
+}
+
+void TForm1::setLogBusy(bool busy) {
+    if (busy)
+        StringGrid1->setCursor(Qt::WaitCursor);
+    else
+        StringGrid1->unsetCursor();
+}
+
+void TForm1::setContactPanel(QWidget* panel) {
+    ContactPanelHost->layout()->addWidget(panel);
+}
+
+void TForm1::showContactOfRow(int row) {
+    emit contactRowRequested(row);
+}
+
+void TForm1::setScoreboard(const zel::Scoreboard& board) {
+    scoreboard_ = board;
+    zel::showScoreboard(StringGrid2, Label67, scoreboard_);
 }
 
 // ---------------------------------------------------------------------------------------
 // Opening, creating and deleting
 
-bool TForm1::isContestLog() const { return logbook_.session().isContest(); }
+bool TForm1::isContestLog() const {
+    return logbook_.session().isContest();
+}
 
 void TForm1::clearScoreboard() {
     for (int r = 0; r < 3; ++r) {
         for (int c = 1; c <= 7; ++c) {
-            if (auto* it = StringGrid2->item(r, c))
-                it->setText(QString());
+            if (auto* it = StringGrid2->item(r, c)) it->setText(QString());
         }
     }
     for (int r = 1; r <= 2; ++r) {
@@ -1237,29 +1288,19 @@ void TForm1::setContestMode(bool on) {
 
 void TForm1::fillEntryLists() {
     const zel::LogSession& s = logbook_.session();
-    const QSignalBlocker b1(ComboBox1), b2(ComboBox2), b3(ComboBox3);
     const QStringList bands = s.bandList();
-    ComboBox1->clear();
-    ComboBox1->addItems(bands.isEmpty() ? zel::defaultBandList() : bands);
-    const int i40 = ComboBox1->findText(QStringLiteral("40M"));
-    ComboBox1->setCurrentIndex(bands.isEmpty() && i40 >= 0 ? i40 : 0);
-    ComboBox2->clear();
-    ComboBox2->addItems(zel::logModeList());
-    ComboBox2->setCurrentIndex(0);
-    ComboBox3->clear();
-    ComboBox3->addItems(s.operators());
-    ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+    // A new log, and a log whose header keeps no list of its own, start on "40M".
+    entry_->setBandList(bands.isEmpty() ? zel::defaultBandList() : bands, QStringLiteral("40M"));
+    entry_->setModeList(zel::logModeList(), QStringLiteral("SSB"));
+    entry_->setOperators(s.operators());
 }
 
 bool TForm1::AbreLog(const QString& log) {
-    if (log.isEmpty())
-        return false;
-    if (!zel::isBareFileName(log))
-        return false;
+    if (log.isEmpty()) return false;
+    if (!zel::isBareFileName(log)) return false;
     const QString name = log + QStringLiteral(".zlb");
     QString path = zel::AppPaths::findNoCase(ctx_.paths->logsDir(), name);
-    if (path.isEmpty())
-        path = ctx_.paths->logsDir() + QLatin1Char('/') + name;
+    if (path.isEmpty()) path = ctx_.paths->logsDir() + QLatin1Char('/') + name;
     return openLogFile(path);
 }
 
@@ -1269,155 +1310,135 @@ bool TForm1::openLogFile(const QString& headerPath) {
         ctx_.prompter->message(opened.error, zel::Prompter::Kind::Error);
         return false;
     }
+    makeLogCurrent(opened.header, opened.headerPath, opened.dataPath, std::move(opened.data.store),
+                   opened.data.widths, false);
+    return true;
+}
+
+void TForm1::adoptNewLog(const QStringList& header, const QString& headerPath) {
+    makeLogCurrent(zel::padHeader(header), headerPath, zel::dataPathForHeader(headerPath), zel::LogStore(), {}, true);
+}
+
+void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath, const QString& dataPath,
+                            zel::LogStore store, const QList<int>& widths, bool created) {
     // Whatever was open is on disk before it is replaced.
     logbook_.writer().flush();
+    if (logbook_.session().isOpen()) emit logClosed();
     zel::LogSession& s = logbook_.session();
-    s.header = opened.header;
-    s.headerPath = opened.headerPath;
-    s.rutaLog = opened.dataPath;
+    s.header = header;
+    s.headerPath = headerPath;
+    s.rutaLog = dataPath;
     logbook_.intercambio = s.exchange();
-    Edit5->setEnabled(!logbook_.intercambio.isEmpty());
     setContestMode(s.isContest());
-
+    if (created) clearScoreboard();
     fillEntryLists();
+    Edit5->setEnabled(!logbook_.intercambio.isEmpty() && (!created || s.isContest()));
     setEntryPanelEnabled(true);
     Label40->setText(s.stationCall());
     Label49->setText(s.name());
     Label50->setText(QStringLiteral("DME: ") + s.line(1));
 
-    // The rows go in whole; a damaged title is repaired below.
+    // Nothing of the previous log stays in view: its calls in the partial list, the
+    // search text, the last add's status. Other news on that panel (a link to the
+    // master just made, say) stays.
+    ListBox1Items->setStringList({});
+    {
+        const QSignalBlocker b(Edit6);
+        Edit6->clear();
+    }
+    if (panelText(5).startsWith(QStringLiteral("QSO añadido"))) setPanelText(5, QString());
+    showAddButtonNormal();
+
     zel::LogGrid& g = logbook_.grid();
-    g.replaceStore(std::move(opened.data.store));
-    for (int c = 0; c < zel::kLogColumnCount && c < opened.data.widths.size(); ++c)
-        g.setColWidth(c, opened.data.widths[c]);
-    if (g.rowCount() > 1 && g.cell(colFrecuencia, 1) == QLatin1String("Frecuencia"))
-        g.setCell(colFrecuencia, 1, QString());
-    if (g.cell(colFrecuencia, 0).isEmpty())
-        g.setCell(colFrecuencia, 0, QStringLiteral("Frecuencia"));
+    if (created) {
+        BorraLog();
+        QString error;
+        if (!logbook_.saveNow(&error))
+            ctx_.prompter->message(QStringLiteral("No se pudo guardar el log: ") + error,
+                                   zel::Prompter::Kind::Error);
+    } else {
+        // The rows go in whole; a damaged title is repaired below.
+        g.replaceStore(std::move(store));
+        for (int c = 0; c < zel::kLogColumnCount && c < widths.size(); ++c)
+            g.setColWidth(c, widths[c]);
+        if (g.rowCount() > 1 && g.cell(colFrecuencia, 1) == QLatin1String("Frecuencia"))
+            g.setCell(colFrecuencia, 1, QString());
+        if (g.cell(colFrecuencia, 0).isEmpty()) g.setCell(colFrecuencia, 0, QStringLiteral("Frecuencia"));
+        emit contactLookupRequested(QString(), QString());
+    }
     FLastRowInfo = -1;
     Button1Click();
-    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna [") +
-                   QFileInfo(s.rutaLog).completeBaseName() + QLatin1Char(']'));
+    // A created log is named by its dialog, an opened one by its data file.
+    setWindowTitle(captionFor(created ? s.name() : QFileInfo(s.rutaLog).completeBaseName()));
     PermitirAccesoAPI1->setEnabled(true);
     Sincronizar1->setEnabled(true);
+    Master1->setEnabled(true);
+    fc = 0;
+    bool okf = false;
+    const double factor = QLocale::c().toDouble(s.line(84), &okf);
+    if (okf) fc = factor;
 
+    if (created) {
+        logbook_.progresivo = 1;
+        entry_->showFrequency(QString());
+        Edit1->setFocus();
+        emit logOpened();
+        return;
+    }
     const int last = g.rowCount() - 2;
     if (last >= 1) {
-        const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
-        const int mi = ComboBox2->findText(g.cell(colModo, last));
-        if (mi >= 0)
-            ComboBox2->setCurrentIndex(mi);
-        else
-            ComboBox2->setEditText(g.cell(colModo, last));
-        const int bi = ComboBox1->findText(g.cell(colBanda, last));
-        if (bi >= 0)
-            ComboBox1->setCurrentIndex(bi);
-        else
-            ComboBox1->setEditText(g.cell(colBanda, last));
+        entry_->showMode(g.cell(colModo, last));
+        entry_->showBand(g.cell(colBanda, last));
         dameconfirmados();
     }
     logbook_.progresivo = zel::Logbook::serialAfterOpen(g);
-    if (!(catConnectedHook && catConnectedHook())) {
-        const QString f = zel::defaultFrequencyForBand(ComboBox1->currentText());
-        if (!f.isEmpty()) {
-            const QSignalBlocker b(Edit4);
-            Edit4->setText(f);
-        }
+    if (!isCatConnected()) {
+        const QString f = zel::defaultFrequencyForBand(entry_->band());
+        if (!f.isEmpty()) entry_->showFrequency(f);
     }
-    bool okf = false;
-    fc = QLocale::c().toDouble(s.line(84), &okf);
-    if (!okf)
-        fc = 0;
-    Master1->setEnabled(true);
     if (last >= 1) {
         StringGrid1->selectRow(zel::LogGridModel::viewRow(last));
         StringGrid1->scrollToBottom();
         QString f = g.cell(colFrecuencia, last);
         f.remove(QLatin1Char(','));
-        if (!f.isEmpty()) {
-            const QSignalBlocker b(Edit4);
-            Edit4->setText(f.left(8));
-        }
+        if (!f.isEmpty()) entry_->showFrequency(f.left(8));
     } else {
         StringGrid1->selectRow(zel::LogGridModel::viewRow(g.entryRow()));
     }
-    if (ComboBox3->currentText().isEmpty() && last >= 1) {
+    if (entry_->operatorName().isEmpty() && last >= 1) {
         const QString op = g.cell(colOperador, last);
-        if (op != QLatin1String("OPERADOR"))
-            ComboBox3->setEditText(op);
+        if (op != QLatin1String("OPERADOR")) entry_->setOperatorName(op);
     }
     Edit1->setFocus();
     emit logOpened();
-    return true;
 }
 
-void TForm1::adoptNewLog(const QStringList& header, const QString& headerPath) {
-    logbook_.writer().flush();
-    zel::LogSession& s = logbook_.session();
-    s.header = zel::padHeader(header);
-    s.headerPath = headerPath;
-    s.rutaLog = zel::dataPathForHeader(headerPath);
-    logbook_.intercambio = s.exchange();
-    setContestMode(s.isContest());
-    clearScoreboard();
-    fillEntryLists();
-    Edit5->setEnabled(s.isContest() && !logbook_.intercambio.isEmpty());
-    setEntryPanelEnabled(true);
-    Label40->setText(s.stationCall());
-    Label49->setText(s.name());
-    Label50->setText(QStringLiteral("DME: ") + s.line(1));
-    BorraLog();
-    QString error;
-    if (!logbook_.saveNow(&error))
-        ctx_.prompter->message(QStringLiteral("No se pudo guardar el log: ") + error, zel::Prompter::Kind::Error);
-    setWindowTitle(QStringLiteral("ZEL Ridevav") + GetAppVersion() + QStringLiteral(" (Beta) Murna [") + s.name() +
-                   QLatin1Char(']'));
-    Edit1->setFocus();
-    logbook_.progresivo = 1;
-    PermitirAccesoAPI1->setEnabled(true);
-    Sincronizar1->setEnabled(true);
-    Master1->setEnabled(true);
-    {
-        const QSignalBlocker b(Edit4);
-        Edit4->clear();
-    }
-    fc = 0;
-    bool okf = false;
-    const double f = QLocale::c().toDouble(s.line(84), &okf);
-    if (okf)
-        fc = f;
-    emit logOpened();
+void TForm1::DeleteRow(int row) {
+    logbook_.deleteQso(row);
 }
-
-void TForm1::DeleteRow(int row) { logbook_.deleteQso(row); }
 
 void TForm1::EliminarQSOClick() {
     const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
     const zel::LogGrid& g = logbook_.grid();
-    if (row < 1 || row > g.rowCount() - 2)
-        return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?")))
-        return;
+    if (row < 1 || row > g.rowCount() - 2) return;
+    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?"))) return;
     DeleteRow(row);
     FLastRowInfo = -1;
-    if (g.hasQsos())
-        StringGrid1->selectRow(zel::LogGridModel::viewRow(g.rowCount() - 2));
+    if (g.hasQsos()) StringGrid1->selectRow(zel::LogGridModel::viewRow(g.rowCount() - 2));
     Button1Click();
     dameconfirmados();
     emit qsoDeletedByUser(row);
-    if (isContestLog() && contestRescoreHook)
-        contestRescoreHook(false);
+    if (isContestLog()) emit scoreRecalculationRequested(false);
 }
 
 void TForm1::ReEnumerarClick() {
-    if (sharingActiveHook && sharingActiveHook()) {
+    if (isSharing()) {
         ctx_.prompter->message(QStringLiteral("En modo Master o Esclavo no puedes..."));
         return;
     }
-    ctx_.prompter->message(
-        QStringLiteral("Si re-enumeras el log los esclavos deberán de reconectarse de nuevo de forma manual..."));
+    ctx_.prompter->message(QStringLiteral(
+        "Si re-enumeras el log los esclavos deberán de reconectarse de nuevo de forma manual..."));
     const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
-    if (row < 1 || row > logbook_.grid().rowCount() - 2)
-        return;
+    if (row < 1 || row > logbook_.grid().rowCount() - 2) return;
     logbook_.renumber();
 }

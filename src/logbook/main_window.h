@@ -1,4 +1,6 @@
 #pragma once
+#include "contest/scoreboard.h"
+#include "logbook/entry_panel.h"
 #include "logbook/logbook.h"
 #include "logbook/partial_calls.h"
 #include "platform/app_context.h"
@@ -30,7 +32,7 @@ class GuideLines;
 // Main window: the log grid, the entry panel, menus, toolbar and status bar.
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(zel::AppContext& ctx, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -39,6 +41,8 @@ public:
     void grabakey(const QString& ruta, const QString& nombre, const QString& dato);
 
     static QString GetAppVersion();
+    // The main window's caption, with the open log's name when there is one.
+    static QString captionFor(const QString& logName);
     void MensajeTray(const QString& titulo, const QString& mensaje);
 
     // Steps of the window's life.
@@ -56,6 +60,8 @@ public:
 
     // Entry panel.
     void Timer1Timer();
+    // In real time, the time and date fields take the clock's reading now.
+    void refreshClock();
     void Timer2Timer();
     void Timer3Timer();
     void CambioBanda();
@@ -93,7 +99,49 @@ public:
     void DeleteRow(int row);
     void EliminarQSOClick();
     void ReEnumerarClick();
-    QString logName() const { return Label49->text(); }
+    QString logName() const { return logbook_.session().name(); }
+    // The open log's own station callsign (header line 2).
+    QString stationCall() const { return logbook_.session().stationCall(); }
+
+    // The entry panel's fields, for every window that reads or fills them.
+    zel::EntryPanel& entryPanel() { return *entry_; }
+    // `Edit1` gets the focus.
+    void focusCallsign();
+    // The partial-call list `ListBox1` is emptied.
+    void clearPartialList();
+    // The add button back to "&Añadir QSO" (it may show "DUPE!").
+    void showAddButtonNormal();
+
+    // The log grid's selection, by grid row (0 is the title row).
+    void selectLogRow(int row);
+    int currentLogRow() const;
+    // The view of the log grid, for the grid's own view features (columns, order, fonts,
+    // pop-up menu); everyone else selects rows through the two calls above.
+    QTableView* logView() { return StringGrid1; }
+    // Busy cursor over the log while a log is fetched from the master.
+    void setLogBusy(bool busy);
+    // Where the "Contacto Actual" panel goes.
+    void setContactPanel(QWidget* panel);
+    // The "Contacto Actual" panel shows a QSO row: its own locator and distance.
+    void showContactOfRow(int row);
+    // The panel looks a call up for a band (an empty call clears it).
+    void lookUpContact(const QString& call, const QString& band) { emit contactLookupRequested(call, band); }
+
+    // The contest score: the value shown in the scoreboard `StringGrid2` and its label.
+    void setScoreboard(const zel::Scoreboard& board);
+    const zel::Scoreboard& scoreboard() const { return scoreboard_; }
+    // "Recalcular Puntos": the whole log is rescored; with `storeInHeader` the scoreboard
+    // also goes into the header file.
+    void RecalcularPuntos1Click(bool storeInHeader = false);
+
+    // Links that other features own. Each feature adds its own check; the window asks
+    // them all, so no feature can hide another's answer.
+    enum class Link { Slave, Sharing, Cat };
+    void addLinkCheck(Link link, std::function<bool()> check);
+    bool linkActive(Link link) const;
+    bool isSlave() const { return linkActive(Link::Slave); }
+    bool isSharing() const { return linkActive(Link::Sharing); }
+    bool isCatConnected() const { return linkActive(Link::Cat); }
 
     // Status bar.
     void setPanelText(int panel, const QString& text);
@@ -103,20 +151,9 @@ public:
     zel::AppContext& context() { return ctx_; }
     QString styleName() const { return styleName_; }
 
-    // Hooks later windows connect; each is empty until its window exists.
-    std::function<void(int row)> afterAddHook;      // fan-out beyond the log itself
-    // Whole-log rescoring; with `storeInHeader` the scoreboard also goes into the header file.
-    std::function<void(bool storeInHeader)> contestRescoreHook;
-    std::function<void()> openLogWindowHook;        // "&Abrir/Crear"
-    std::function<void()> stationDialogHook;        // "&Estación"
-    std::function<void()> closeNetworkHook;         // close step 7
-    std::function<bool()> isSlaveHook;              // slave link active
-    std::function<bool()> catConnectedHook;         // CAT link up
-    std::function<void(const QString& call, const QString& band)> contactPanelHook;
-    std::function<bool()> sharingActiveHook;        // master or slave link active
     // A failed save the close step has already shown: marked and retried, not shown again.
     std::function<void(const QString& path, const QString& error)> saveFailureToldHook;
-    std::function<void()> callbookLoginHook;        // first show: logins of the ticked look-up switches
+    std::function<void()> callbookLoginHook; // first show: logins of the ticked look-up switches
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
 
@@ -132,6 +169,78 @@ public:
     QString horasocket, fechasocket, bandasocket, modosocket, recibidasocket, enviadasocket, operadorsocket,
         gridsquare, freqsocket, comment;
 
+    QTimer Timer1, Timer2, Timer3, Timer5;
+
+    // Menus.
+    QMenu* General1 = nullptr;
+    QMenu* ProcesarLog1 = nullptr;
+    QMenu* ModosDigitales1 = nullptr;
+    QMenu* PromocionRadio1 = nullptr;
+    QMenu* Sincronizar1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* AbrirCrear1 = nullptr;
+    QAction* Estacion1 = nullptr;
+    QAction* Salir1 = nullptr;
+    QAction* EstiloNormal1 = nullptr;
+    QAction* EstiloOscuro1 = nullptr;
+    QAction* RecalcularPuntos1 = nullptr;
+    QAction* ReEnumerar1 = nullptr;
+    QAction* Master1 = nullptr;
+    QAction* Esclavo1 = nullptr;
+    QAction* Desactivado1 = nullptr;
+    QAction* PermitirAccesoAPI1 = nullptr;
+    QAction* EnviaUDP1 = nullptr;
+    QAction* EnviareQSL1 = nullptr;
+    QAction* EnviarMyeQSL1 = nullptr;
+    QAction* DatosQRZ1 = nullptr;
+    QAction* DatosHamQTH1 = nullptr;
+    QAction* DatosMyeQSL1 = nullptr;
+    QAction* ActivarComentario1 = nullptr;
+    QAction* EnviarCluster1 = nullptr;
+    QAction* UsarICAO1 = nullptr;
+    QAction* UsarColoquial1 = nullptr;
+    QAction* AcercaDe1 = nullptr;
+    QAction* LocatorCalculator1 = nullptr;
+    // Entries whose windows register later; keyed by caption.
+    QHash<QString, QAction*> entries;
+
+    // Enables an entry of the menu table and connects it.
+    void bindEntry(const QString& caption, std::function<void()> handler);
+
+  signals:
+    // A close was asked for, before the question: windows keep their positions.
+    void closeRequested();
+    // The close is confirmed: features shut their sockets, timers and tray icons.
+    void closing();
+    // A log was opened or created (after every step of the window).
+    void logOpened();
+    // The open log is about to be replaced by another.
+    void logClosed();
+    // A QSO was added and shown, whatever its source. The steps that follow an add in
+    // other windows (eQSL upload, PSK Reporter report, callbook look-up) start here.
+    void qsoLogged(int row);
+    // The typed call changed: the "Contacto Actual" panel looks it up (empty: clear).
+    void contactLookupRequested(const QString& call, const QString& band);
+    // The panel shows QSO row `row` from the log itself.
+    void contactRowRequested(int row);
+    // The log selection moved to QSO row `row`.
+    void logRowSelected(int row);
+    void scoreRecalculationRequested(bool storeInHeader);
+    void openLogWindowRequested();
+    // "QRZ" beside the call: the station's web page.
+    void stationPageRequested();
+    void stationDialogRequested();
+    // Rows were removed from the log by the user (row index as it was).
+    void qsoDeletedByUser(int row);
+    void earlierQsosRequested(const QString& call);
+    void permanentCommentChanged(bool on);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     // Components.
     QTableView* StringGrid1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;
@@ -171,60 +280,7 @@ public:
     QLabel *Label61 = nullptr, *Label64 = nullptr, *Label65 = nullptr, *Label57 = nullptr, *Label58 = nullptr,
            *Label59 = nullptr;
     QList<QLabel*> StatusBar1;
-    QTimer Timer1, Timer2, Timer3, Timer5;
 
-    // Menus.
-    QMenu* General1 = nullptr;
-    QMenu* ProcesarLog1 = nullptr;
-    QMenu* ModosDigitales1 = nullptr;
-    QMenu* PromocionRadio1 = nullptr;
-    QMenu* Sincronizar1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* AbrirCrear1 = nullptr;
-    QAction* Estacion1 = nullptr;
-    QAction* Salir1 = nullptr;
-    QAction* EstiloNormal1 = nullptr;
-    QAction* EstiloOscuro1 = nullptr;
-    QAction* RecalcularPuntos1 = nullptr;
-    QAction* ReEnumerar1 = nullptr;
-    QAction* Master1 = nullptr;
-    QAction* Esclavo1 = nullptr;
-    QAction* Desactivado1 = nullptr;
-    QAction* PermitirAccesoAPI1 = nullptr;
-    QAction* EnviaUDP1 = nullptr;
-    QAction* EnviareQSL1 = nullptr;
-    QAction* EnviarMyeQSL1 = nullptr;
-    QAction* DatosQRZ1 = nullptr;
-    QAction* DatosHamQTH1 = nullptr;
-    QAction* DatosMyeQSL1 = nullptr;
-    QAction* ActivarComentario1 = nullptr;
-    QAction* EnviarCluster1 = nullptr;
-    QAction* UsarICAO1 = nullptr;
-    QAction* UsarColoquial1 = nullptr;
-    QAction* AcercaDe1 = nullptr;
-    QAction* LocatorCalculator1 = nullptr;
-    // Entries whose windows register later; keyed by caption.
-    QHash<QString, QAction*> entries;
-
-    // Enables an entry of the menu table and connects it.
-    void bindEntry(const QString& caption, std::function<void()> handler);
-
-signals:
-    // A log was opened or created (after every step of the window).
-    void logOpened();
-    // Rows were removed from the log by the user (row index as it was).
-    void qsoDeletedByUser(int row);
-    void earlierQsosRequested(const QString& call);
-    void permanentCommentChanged(bool on);
-    // The grid's selected row changed (grid row index).
-    void gridRowSelected(int row);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildMenus();
     void buildToolbar();
     void buildCentral();
@@ -232,7 +288,11 @@ private:
     QAction* entry(QMenu* menu, const QString& caption);
     void paintRefused(QWidget* field);
     void resetFieldColour(QWidget* field);
-    void showAddButtonNormal();
+    // The steps after every add, whatever its source, driven by the log's own signal.
+    void afterAdd(int row, const zel::QsoAddOutcome& outcome);
+    // One path makes a log the open one, opened from disk or just created.
+    void makeLogCurrent(const QStringList& header, const QString& headerPath, const QString& dataPath,
+                        zel::LogStore store, const QList<int>& widths, bool created);
     void updateGuideLines();
     void switchStyle(const QString& estilo);
     // Band, mode and operator boxes from the open log's header.
@@ -242,6 +302,9 @@ private:
     zel::AppContext& ctx_;
     zel::Logbook logbook_;
     zel::LogGridModel* gridModel_ = nullptr;
+    zel::EntryPanel* entry_ = nullptr;
+    zel::Scoreboard scoreboard_ = zel::Scoreboard::initial();
+    QMultiHash<int, std::function<bool()>> linkChecks_;
     GuideLines* guides_ = nullptr;
     QString styleName_ = QStringLiteral("Windows");
     bool closing_ = false;

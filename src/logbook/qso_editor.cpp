@@ -1,8 +1,10 @@
 #include "logbook/qso_editor.h"
 
+#include "logbook/band_plan.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "platform/gui/field_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,30 +20,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 
 TForm5* Form5 = nullptr;
-
-namespace {
-// What the user types: turned to upper case and, where the field has a limit, no longer
-// than it. Text put in by the program is shown whole, so nothing read from the log is cut.
-class TypedTextRule : public QValidator {
-  public:
-    TypedTextRule(bool upper, int maxTyped, QObject* parent)
-        : QValidator(parent), upper_(upper), max_(maxTyped) {}
-    State validate(QString& input, int&) const override {
-        if (upper_) input = input.toUpper();
-        if (max_ > 0 && input.size() > max_) return Invalid;
-        return Acceptable;
-    }
-
-  private:
-    bool upper_;
-    int max_;
-};
-
-const QString kRefusedStyle = QStringLiteral("background-color: rgb(255,0,0);");
-} // namespace
 
 TForm5::TForm5(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     : QDialog(parent), ctx_(ctx), main_(main) {
@@ -68,7 +48,7 @@ void TForm5::build() {
     auto lineEdit = [this](QWidget* page, const char* name, bool upper = false, int maxTyped = 0) {
         auto* e = new QLineEdit(page);
         e->setObjectName(QLatin1String(name));
-        if (upper || maxTyped > 0) e->setValidator(new TypedTextRule(upper, maxTyped, e));
+        if (upper || maxTyped > 0) zel::limitTypedText(e, maxTyped, upper);
         return e;
     };
 
@@ -84,8 +64,7 @@ void TForm5::build() {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({"160M", "80M", "60M", "40M",  "30M",  "20M",  "17M", "15M", "12M",   "11M", "10M",
-                         "6M",   "4M",  "2M",  "70CM", "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM"});
+    ComboBox1->addItems(zel::editorBandList());
     ComboBox2 = new QComboBox(general);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);
@@ -333,7 +312,7 @@ void TForm5::hideEvent(QHideEvent* event) {
 void TForm5::FormShow() {
     if (ctx_.paths)
         setAwardNames(zel::sortedAwardNames(zel::loadAwardsList(zel::awardsFilePath(*ctx_.paths))));
-    const bool slave = main_ && main_->isSlaveHook && main_->isSlaveHook();
+    const bool slave = main_ && main_->isSlave();
     // A slave may change only what the EDITAR message carries to its master.
     for (QWidget* w :
          {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
@@ -357,27 +336,27 @@ void TForm5::FormHide() {
     if (!savedSinceShow_) return;
     savedSinceShow_ = false;
     // An edit rescores without storing; the header copy catches up at the next add.
-    if (main_ && main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(false);
+    if (main_) main_->RecalcularPuntos1Click(false);
 }
 
 // ---------------------------------------------------------------------------------------
 
 void TForm5::paintRefused(QWidget* field) {
-    field->setStyleSheet(kRefusedStyle);
+    zel::paintRefused(field);
     field->setFocus();
 }
 
 void TForm5::resetColour(QWidget* field) {
-    if (!field->styleSheet().isEmpty()) field->setStyleSheet(QString());
+    zel::clearRefused(field);
 }
 
 void TForm5::Edit1Change() {
     if (main_) {
         const QString call = Edit1->text();
         if (call.isEmpty()) {
-            main_->ListBox1Items->setStringList({});
+            main_->clearPartialList();
         } else {
-            if (main_->contactPanelHook) main_->contactPanelHook(call, ComboBox1->currentText());
+            main_->lookUpContact(call, ComboBox1->currentText());
             main_->compruebapartereves(call);
         }
     }
@@ -459,21 +438,16 @@ void TForm5::SpeedButton2Click() {
     filaEditada = row;
     editedRowId_ = book.grid().rowId(row);
 
-    main_->Edit1->setFocus();
+    main_->focusCallsign();
     main_->Button1Click();
     book.saveInBackground();
-    main_->SpeedButton1->setText(QStringLiteral("&Añadir QSO"));
-    QFont bold = main_->SpeedButton1->font();
-    bold.setBold(true);
-    main_->SpeedButton1->setFont(bold);
-    main_->SpeedButton1->setStyleSheet(
-        main_->styleName() == QLatin1String("Carbon") ? QStringLiteral("color: white;") : QString());
+    main_->showAddButtonNormal();
     if (!main_->FProcesandoRemoto) emit editSaved(row, f);
     main_->dameconfirmados();
     if (f.band != QLatin1String("11M") && ((main_->DatosHamQTH1 && main_->DatosHamQTH1->isChecked()) ||
                                            (main_->DatosQRZ1 && main_->DatosQRZ1->isChecked())))
         emit callbookLookupRequested(row, built.cells[colNumeral]);
-    if (main_->contactPanelHook) main_->contactPanelHook(built.cells[colDistintivo], built.cells[colBanda]);
+    main_->showContactOfRow(row);
     hide();
 }
 

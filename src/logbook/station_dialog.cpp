@@ -1,8 +1,8 @@
 #include "logbook/station_dialog.h"
 
 #include "entities/geometry.h"
-#include "entities/line_edit_rules.h"
 #include "platform/app_context.h"
+#include "platform/gui/field_rules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,6 +2,7 @@
 
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "platform/settings_keys.h"
 
 #include <QMenu>
 #include <QSignalBlocker>
@@ -11,7 +12,7 @@ namespace zel {
 namespace {
 
 const QString kTrayTitle = QStringLiteral("RAZIdoruvo (conexiones)");
-const QString kApiKey = QStringLiteral("QSOExterno");
+const QString kApiKey = keys::kQSOExterno;
 const QString kActivationFailed = QStringLiteral("No se puede activar el sistema API para interactuar con "
                                                  "otros programas (JTDX, WSJTD, etc...). Compruebe que "
                                                  "el firewall no este bloqueando el ZELDestop.");
@@ -35,10 +36,6 @@ ProgramInterfaceWiring::ProgramInterfaceWiring(TForm1* main)
     receiver_.setPanelValues([this] { return panelValues(); });
     receiver_.setCallbookEnabled(
         [this] { return main_->DatosHamQTH1->isChecked() || main_->DatosQRZ1->isChecked(); });
-
-    statistics_.setSingleShot(true);
-    statistics_.setInterval(200);
-    connect(&statistics_, &QTimer::timeout, this, [this] { main_->Button1Click(); });
 
     const auto status = [this](const QString& text) { main_->setPanelText(5, text); };
     connect(&receiver_, &SyncReceiver::statusText, this, status);
@@ -72,11 +69,7 @@ ProgramInterfaceWiring::ProgramInterfaceWiring(TForm1* main)
     // The operator's own delete goes to the sharing peers.
     connect(main_, &TForm1::qsoDeletedByUser, this, [this](int row) { outbox_.sendDelete(row); });
 
-    std::function<void()> previous = main_->closeNetworkHook;
-    main_->closeNetworkHook = [this, previous] {
-        if (previous) previous();
-        shutdown();
-    };
+    connect(main_, &TForm1::closing, this, &ProgramInterfaceWiring::shutdown);
 }
 
 ProgramInterfaceWiring::~ProgramInterfaceWiring() {
@@ -143,38 +136,22 @@ void ProgramInterfaceWiring::activateApiIfWanted() {
 }
 
 QsoRequest ProgramInterfaceWiring::panelValues() const {
-    if (main_->CheckBox1->isChecked()) main_->Timer1Timer();
+    main_->refreshClock();
     return main_->requestFromPanel();
 }
 
 QsoAddOutcome ProgramInterfaceWiring::addReceived(const QsoRequest& request) {
-    Logbook& logbook = main_->logbook();
-    const QsoAddOutcome out = logbook.addQso(request);
-    if (!out.ok()) return out;
-    // What the window shows after any add, minus what belongs to the operator's typing.
-    main_->StringGrid1->selectRow(LogGridModel::viewRow(out.row));
-    statistics_.start();
-    if (logbook.grid().qsoCount() == 1) {
-        main_->StringGrid1->resizeColumnsToContents();
-        for (int c = 0; c < kLogColumnCount; ++c)
-            logbook.grid().setColWidth(c, main_->StringGrid1->columnWidth(c));
-        logbook.grid().setColWidth(colUnix, 0);
-    }
-    if (main_->afterAddHook) main_->afterAddHook(out.row);
-    main_->Label39->setVisible(true);
-    main_->Timer2.start();
-    main_->setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
-    rescoreWhenContest(true);
-    return out;
+    // The steps after the add are the main window's, run by the log's own signal.
+    return main_->logbook().addQso(request);
 }
 
 void ProgramInterfaceWiring::rescoreWhenContest(bool storeInHeader) {
-    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(storeInHeader);
+    main_->RecalcularPuntos1Click(storeInHeader);
 }
 
 void ProgramInterfaceWiring::afterRemoteDelete(int) {
     const LogGrid& grid = main_->logbook().grid();
-    if (grid.rowCount() > 2) main_->StringGrid1->selectRow(LogGridModel::viewRow(grid.rowCount() - 2));
+    if (grid.rowCount() > 2) main_->selectLogRow(grid.rowCount() - 2);
     main_->Button1Click();
     main_->dameconfirmados();
     rescoreWhenContest(true);

@@ -77,7 +77,6 @@ class ProgramInterfaceWiring : public QObject {
     ProgramInterface interface_;
     QAction* apiFromNetwork_ = nullptr;
     // A burst of received QSOs refreshes the statistics once, not once per QSO.
-    QTimer statistics_;
 };
 
 // Creates the program interface of the main window, binds its menu items and hooks.

@@ -1,6 +1,6 @@
 #pragma once
-// The seams a window needs, handed in at creation. Tests build one with scripted
-// prompts, a fake clock and a temporary home.
+// The seams a window needs, handed in at creation: where the program folder is, the
+// settings, the dialogs, the clock, tray balloons and the shell.
 #include "platform/app_paths.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"

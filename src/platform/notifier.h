@@ -6,7 +6,7 @@
 namespace zel {
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     virtual void balloon(const QString& title, const QString& text) = 0;
     // Hides the tray icons the balloons showed.
@@ -14,22 +14,10 @@ public:
 };
 
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     // A web address, or a document or program path.
     virtual void open(const QString& target) = 0;
-};
-
-class RecordingNotifier : public Notifier {
-public:
-    void balloon(const QString& title, const QString& text) override { balloons << title + u'|' + text; }
-    QStringList balloons;
-};
-
-class RecordingUrlOpener : public UrlOpener {
-public:
-    void open(const QString& target) override { opened << target; }
-    QStringList opened;
 };
 
 } // namespace zel

@@ -123,7 +123,7 @@ void installPrinting(zel::AppContext& ctx, TForm1* main) {
                          if (Form28) Form28->clearQueue();
                      });
     main->bindEntry(QStringLiteral("Cola Impresión de etiquetas"), [&ctx, main, toolbarMenu] {
-        if (main->isSlaveHook && main->isSlaveHook()) {
+        if (main->isSlave()) {
             ctx.prompter->message(QStringLiteral("En modo Esclavo no puedes utilizar esto..."));
             return;
         }

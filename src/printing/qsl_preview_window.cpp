@@ -26,9 +26,7 @@ namespace {
 constexpr int kButtonHeight = 35;
 
 // The operator typed in the entry panel, shown as "Mi Indicativo".
-QString entryOperator(TForm1* main) {
-    return main && main->ComboBox3 ? main->ComboBox3->currentText() : QString();
-}
+QString entryOperator(TForm1* main) { return main ? main->entryPanel().operatorName() : QString(); }
 
 } // namespace
 
@@ -61,7 +59,7 @@ TForm45::TForm45(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     // The preview follows the design as it is typed; a new card size resizes it.
     if (Form44) connect(Form44, &TForm44::designChanged, this, [this] { FormShow(); });
     if (main_) {
-        connect(main_, &TForm1::gridRowSelected, this, [this](int row) { setCardRow(row); });
+        connect(main_, &TForm1::logRowSelected, this, [this](int row) { setCardRow(row); });
         connect(&main_->logbook(), &zel::Logbook::qsoReplaced, this, [this] { update(); });
     }
     FormShow();

@@ -2,6 +2,7 @@
 // dialog that asks them, a log grid that takes the window's height, a scoreboard that
 // reads whole, and windows that open where they can be seen.
 #include "app/contest_wiring.h"
+#include "support/main_controls.h"
 #include "contest/scoreboard_view.h"
 #include "interchange/export_window.h"
 #include "logbook/earlier_qsos.h"
@@ -18,7 +19,7 @@
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
 #include "services/cluster/cluster_window.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 #include <QHeaderView>
 #include <QLayout>
@@ -111,11 +112,11 @@ bool openLogByHand(TForm1& main, const QString& logsDir, const QString& name) {
 }
 
 void addByKeys(TForm1& m, const QString& call) {
-    m.Edit1->clear();
-    QTest::keyClicks(m.Edit1, call);
-    QTest::keyClick(m.Edit1, Qt::Key_Return);
-    QTest::keyClick(m.Edit2, Qt::Key_Return);
-    QTest::keyClick(m.Edit3, Qt::Key_Return);
+    ui(m).Edit1->clear();
+    QTest::keyClicks(ui(m).Edit1, call);
+    QTest::keyClick(ui(m).Edit1, Qt::Key_Return);
+    QTest::keyClick(ui(m).Edit2, Qt::Key_Return);
+    QTest::keyClick(ui(m).Edit3, Qt::Key_Return);
 }
 
 // Every cell of the table's columns [0, columns) reads whole inside the visible area.
@@ -274,19 +275,19 @@ void TestFirstHour::gridTakesTheAddedHeight() {
     Program p;
     installGridViews(p.main.get()); // the sort boxes join the grid's pane, as in the program
     QVERIFY(p.show());
-    const int grid0 = p.main->StringGrid1->height();
-    const int panel0 = p.main->GridSplitter->sizes().at(1);
+    const int grid0 = ui(p.main).StringGrid1->height();
+    const int panel0 = ui(p.main).GridSplitter->sizes().at(1);
     p.main->resize(p.main->width() + 420, p.main->height() + 300);
     QCoreApplication::processEvents();
-    const int gained = p.main->StringGrid1->height() - grid0;
+    const int gained = ui(p.main).StringGrid1->height() - grid0;
     QVERIFY2(gained >= 200, qPrintable(QString::number(gained)));
-    QCOMPARE(p.main->GridSplitter->sizes().at(1), panel0);
+    QCOMPARE(ui(p.main).GridSplitter->sizes().at(1), panel0);
     // Nothing under the grid makes the window wider than a 1024-pixel screen.
     QVERIFY2(p.main->minimumSizeHint().width() <= 1024,
              qPrintable(QString::number(p.main->minimumSizeHint().width())));
     // The divider is a real, visible handle.
-    QVERIFY(p.main->GridSplitter->handleWidth() >= 5);
-    QVERIFY(p.main->GridSplitter->handle(1)->isVisible());
+    QVERIFY(ui(p.main).GridSplitter->handleWidth() >= 5);
+    QVERIFY(ui(p.main).GridSplitter->handle(1)->isVisible());
 }
 
 void TestFirstHour::dividerIsKept() {
@@ -294,10 +295,10 @@ void TestFirstHour::dividerIsKept() {
     {
         Program p;
         QVERIFY(p.show());
-        QList<int> sizes = p.main->GridSplitter->sizes();
+        QList<int> sizes = ui(p.main).GridSplitter->sizes();
         sizes = {sizes[0] - 60, sizes[1] + 60};
-        p.main->GridSplitter->setSizes(sizes);
-        stored = p.main->GridSplitter->sizes().at(1);
+        ui(p.main).GridSplitter->setSizes(sizes);
+        stored = ui(p.main).GridSplitter->sizes().at(1);
         p.recorder.answerNext(Prompter::Answer::Yes);
         p.main->close();
         QCOMPARE(p.app.keyOnDisk(QLatin1String(kEntryPanelHeightKey)), QString::number(stored));
@@ -307,7 +308,7 @@ void TestFirstHour::dividerIsKept() {
         auto again = std::make_unique<TForm1>(p.app.ctx);
         again->show();
         QVERIFY(QTest::qWaitForWindowExposed(again.get()));
-        QTRY_COMPARE(again->GridSplitter->sizes().at(1), stored);
+        QTRY_COMPARE(ui(again).GridSplitter->sizes().at(1), stored);
         p.recorder.answerNext(Prompter::Answer::Yes);
         again->close();
     }
@@ -316,7 +317,7 @@ void TestFirstHour::dividerIsKept() {
 void TestFirstHour::scoreboardReadsWhole() {
     Program p;
     p.main->setContestMode(true);
-    setUpScoreboardTable(p.main->StringGrid2);
+    setUpScoreboardTable(ui(p.main).StringGrid2);
     Scoreboard board = Scoreboard::initial();
     const QStringList bands{"160M", "80M", "40M", "20M", "15M", "10M", "2M"};
     for (int i = 0; i < bands.size(); ++i) {
@@ -326,9 +327,9 @@ void TestFirstHour::scoreboardReadsWhole() {
     }
     board.setCell(Scoreboard::kTotalColumn, Scoreboard::kPointsRow, QStringLiteral("7021"));
     board.setCell(Scoreboard::kTotalColumn, Scoreboard::kMultiplierRow, QStringLiteral("721"));
-    showScoreboard(p.main->StringGrid2, p.main->Label67, board);
+    showScoreboard(ui(p.main).StringGrid2, ui(p.main).Label67, board);
     QVERIFY(p.show());
-    QTableWidget* t = p.main->StringGrid2;
+    QTableWidget* t = ui(p.main).StringGrid2;
     checkCellsWhole(t, Scoreboard::kOverflowColumn);
     QVERIFY(!t->horizontalScrollBar()->isVisible());
     QVERIFY(!t->verticalScrollBar()->isVisible());
@@ -336,9 +337,9 @@ void TestFirstHour::scoreboardReadsWhole() {
     const QRect inWindow(t->mapTo(p.main.get(), QPoint(0, 0)), t->size());
     QVERIFY(p.main->centralWidget()->geometry().contains(inWindow));
     // The search caption stands beside its field.
-    QVERIFY(p.main->Label68->isVisible());
-    QCOMPARE(p.main->Label68->parentWidget(), p.main->Edit6->parentWidget());
-    QVERIFY(qAbs(p.main->Label68->geometry().center().y() - p.main->Edit6->geometry().center().y()) < 8);
+    QVERIFY(ui(p.main).Label68->isVisible());
+    QCOMPARE(ui(p.main).Label68->parentWidget(), ui(p.main).Edit6->parentWidget());
+    QVERIFY(qAbs(ui(p.main).Label68->geometry().center().y() - ui(p.main).Edit6->geometry().center().y()) < 8);
 }
 
 void TestFirstHour::newContestLogShowsThreeZeros() {
@@ -354,8 +355,8 @@ void TestFirstHour::newContestLogShowsThreeZeros() {
     create->CheckBox5->setChecked(true);          // "Numeral"
     p.recorder.answerNext(Prompter::Answer::Yes); // no operators
     QVERIFY(create->SpeedButton1Click());
-    QCOMPARE(p.main->Label67->text(), QStringLiteral("PUNTOS: 000"));
-    QVERIFY(!p.main->Panel11->isHidden());
+    QCOMPARE(ui(p.main).Label67->text(), QStringLiteral("PUNTOS: 000"));
+    QVERIFY(!ui(p.main).Panel11->isHidden());
 }
 
 void TestFirstHour::statusPanelsAndContactPanel() {
@@ -371,14 +372,14 @@ void TestFirstHour::statusPanelsAndContactPanel() {
         QVERIFY2(l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width(), qPrintable(text));
     }
     // A long entity name in "Contacto Actual" leaves its neighbours where they were.
-    auto* name = new QLabel(QStringLiteral("--"), p.main->ContactPanelHost);
-    p.main->ContactPanelHost->layout()->addWidget(name);
+    auto* name = new QLabel(QStringLiteral("--"), ui(p.main).ContactPanelHost);
+    ui(p.main).ContactPanelHost->layout()->addWidget(name);
     QTest::qWait(50); // layout requests climb one level per pass
-    const QRect before = p.main->Panel3->geometry();
+    const QRect before = ui(p.main).Panel3->geometry();
     name->setText(
         QStringLiteral("Islas Georgias del Sur y Sandwich del Sur (Reino Unido), territorio de ultramar"));
     QTest::qWait(50);
-    QCOMPARE(p.main->Panel3->geometry(), before);
+    QCOMPARE(ui(p.main).Panel3->geometry(), before);
 }
 
 void TestFirstHour::windowsOpenInSight() {
@@ -430,7 +431,7 @@ void TestFirstHour::windowsOpenInSight() {
     // Earlier QSOs: over the main window, every column (the mode too) whole.
     auto* earlier = new TForm17(p.app.ctx, p.main.get(), p.main.get());
     QVERIFY(openLogByHand(*p.main, p.app.paths.logsDir(), QStringLiteral("DIARIO")));
-    p.main->ComboBox2->setCurrentIndex(p.main->ComboBox2->findText(QStringLiteral("RTTY")));
+    ui(p.main).ComboBox2->setCurrentIndex(ui(p.main).ComboBox2->findText(QStringLiteral("RTTY")));
     for (int i = 0; i < 3; ++i)
         addByKeys(*p.main, QStringLiteral("EA4ZZ"));
     earlier->showEarlierQsos(QStringLiteral("EA4ZZ"));

@@ -3,7 +3,9 @@
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
-#include "test_app.h"
+#include "support/main_controls.h"
+#include "support/rows.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QtTest>
@@ -47,11 +49,12 @@ void selectLog(TForm19& w, const QString& file) {
 
 class TestLogWindows : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void creationChecks();
     void contestThenOrdinary();
     void openAndDelete();
     void damagedLogKeepsTheOpenOne();
+    void switchingLogsLeavesNothingBehind();
 };
 
 void TestLogWindows::creationChecks() {
@@ -79,9 +82,11 @@ void TestLogWindows::creationChecks() {
     QCOMPARE(h[1], QString());
     QCOMPARE(h[14], QString("No"));
     QCOMPARE(h[52], QString("160M"));
+    // The header keeps the whole band list; the entry panel starts on "40M".
+    QCOMPARE(ui(w.main).ComboBox1->currentText(), QString("40M"));
     QCOMPARE(w.main->logbook().session().rutaLog, app.paths.logsDir() + "/ABC.zlg");
     QCOMPARE(loadGridDump(app.paths.logsDir() + "/ABC.zlg").dump.rows, 2);
-    QVERIFY(w.main->Panel3->isEnabled());
+    QVERIFY(ui(w.main).Panel3->isEnabled());
     QVERIFY(w.main->windowTitle().endsWith("[ABC]"));
 
     // The same name again asks first; No leaves the log alone.
@@ -94,14 +99,14 @@ void TestLogWindows::contestThenOrdinary() {
     test::TestApp app;
     Windows w(app);
     fillNew(*w.create, "CONCURSO", "28079", "EA4ZZ");
-    w.create->ComboBox1->setCurrentIndex(1); // "Si"
-    w.create->CheckBox5->setChecked(true);   // "Numeral": no exchange text needed
+    w.create->ComboBox1->setCurrentIndex(1);        // "Si"
+    w.create->CheckBox5->setChecked(true);          // "Numeral": no exchange text needed
     app.prompter.answerNext(Prompter::Answer::Yes); // no operators
     QVERIFY(w.create->SpeedButton1Click());
     QStringList h = headerOf(app, "CONCURSO");
     QCOMPARE(h[14], QString("Si"));
     QCOMPARE(h[20], QString("numeral"));
-    QVERIFY(w.main->Edit5->isEnabled());
+    QVERIFY(ui(w.main).Edit5->isEnabled());
     QVERIFY(w.main->RecalcularPuntos1->isEnabled());
 
     // Every box, "Numeral" included, is reset when the dialog shows again.
@@ -111,7 +116,7 @@ void TestLogWindows::contestThenOrdinary() {
     QVERIFY(w.create->SpeedButton1Click());
     h = headerOf(app, "DIARIO");
     QCOMPARE(h[20], QString());
-    QVERIFY(!w.main->Edit5->isEnabled());
+    QVERIFY(!ui(w.main).Edit5->isEnabled());
     QVERIFY(!w.main->RecalcularPuntos1->isEnabled());
 }
 
@@ -125,12 +130,7 @@ void TestLogWindows::openAndDelete() {
     QVERIFY(writeHeader(logs + "/VIEJO.zlb", header));
     LogGrid grid;
     for (const char* n : {"00001", "00002", "00004"}) {
-        LogRow r = LogGrid::emptyRow();
-        r[colNumeral] = n;
-        r[colDistintivo] = "EA1ABC";
-        r[colBanda] = "20M";
-        r[colModo] = "CW";
-        grid.addQsoAtEntryRow(r);
+        grid.addQsoAtEntryRow(test::QsoRow(n, "EA1ABC").band("20M").mode("CW"));
     }
     QVERIFY(SaveStringGrid(grid, logs + "/VIEJO.zlg"));
     fillNew(*w.create, "NUEVO", "28079", "EA4ZZ");
@@ -142,8 +142,8 @@ void TestLogWindows::openAndDelete() {
     QVERIFY(w.open->AbrirLogClick());
     QCOMPARE(w.main->logbook().grid().qsoCount(), 3);
     QCOMPARE(w.main->logbook().progresivo, 5);
-    QCOMPARE(w.main->ComboBox2->currentText(), QString("CW"));
-    QCOMPARE(w.main->ComboBox1->currentText(), QString("20M"));
+    QCOMPARE(ui(w.main).ComboBox2->currentText(), QString("CW"));
+    QCOMPARE(ui(w.main).ComboBox1->currentText(), QString("20M"));
 
     // The open log cannot be deleted; another one goes with both of its files.
     selectLog(*w.open, "VIEJO.zlb");
@@ -175,6 +175,40 @@ void TestLogWindows::damagedLogKeepsTheOpenOne() {
     QCOMPARE(app.prompter.lastText(), QString("Este log contiene errores..."));
     QCOMPARE(w.main->logbook().session().name(), QString("BUENO"));
     QCOMPARE(w.main->logbook().session().rutaLog, logs + "/BUENO.zlg");
+}
+
+// Nothing of the log left behind stays in view: its calls in the partial list, the
+// search text, the last add's status.
+void TestLogWindows::switchingLogsLeavesNothingBehind() {
+    test::TestApp app;
+    Windows w(app);
+    fillNew(*w.create, "PRIMERO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    MainControls c = ui(w.main);
+    c.Edit1->setText("EA1ABC");
+    w.main->SpeedButton1Click();
+    QCOMPARE(w.main->panelText(5), QString("QSO añadido (EA1ABC)"));
+    c.Edit6->setText("EA1");
+    QCOMPARE(c.ListBox1Items->stringList(), QStringList{"EA1ABC"});
+
+    fillNew(*w.create, "SEGUNDO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(c.ListBox1Items->stringList().isEmpty());
+    QVERIFY(c.Edit6->text().isEmpty());
+    QVERIFY(w.main->panelText(5).isEmpty());
+
+    // The same when the other log is opened from disk.
+    c.Edit1->setText("EA2XYZ");
+    w.main->SpeedButton1Click();
+    c.Edit6->setText("EA2");
+    QCOMPARE(c.ListBox1Items->stringList(), QStringList{"EA2XYZ"});
+    selectLog(*w.open, "PRIMERO.zlb");
+    QVERIFY(w.open->AbrirLogClick());
+    QVERIFY(c.ListBox1Items->stringList().isEmpty());
+    QVERIFY(c.Edit6->text().isEmpty());
+    QVERIFY(w.main->panelText(5).isEmpty());
 }
 
 QTEST_MAIN(TestLogWindows)

@@ -1,10 +1,13 @@
 // The main window offscreen: what create and show take from the settings, and QSOs typed
 // into the real entry panel of a log made by hand.
+#include "app/entity_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "logbook/station_dialog.h"
 #include "platform/gui/visual_style.h"
 #include "platform/version.h"
-#include "test_app.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QStringListModel>
 #include <QTest>
@@ -43,7 +46,7 @@ bool openLogByHand(TForm1& main, const QString& logsDir, const QString& name, co
     session.headerPath = logsDir + "/" + name + ".zlb";
     session.rutaLog = dataPathForHeader(session.headerPath);
     main.logbook().intercambio = exchange;
-    main.Edit5->setEnabled(!exchange.isEmpty());
+    ui(main).Edit5->setEnabled(!exchange.isEmpty());
     if (!writeHeader(session.headerPath, header) || !SaveStringGrid(main.logbook().grid(), session.rutaLog))
         return false;
     main.setEntryPanelEnabled(true);
@@ -59,14 +62,14 @@ void enter(QWidget* w) {
 
 // Types a call and adds it through the panel, callsign -> RST -> RST -> add.
 void addByKeys(TForm1& m, const QString& call) {
-    m.Edit1->clear();
-    typeInto(m.Edit1, call);
-    enter(m.Edit1);
-    if (m.Edit5->isEnabled())
-        enter(m.Edit5);
+    ui(m).Edit1->clear();
+    typeInto(ui(m).Edit1, call);
+    enter(ui(m).Edit1);
+    if (ui(m).Edit5->isEnabled())
+        enter(ui(m).Edit5);
     else {
-        enter(m.Edit2);
-        enter(m.Edit3);
+        enter(ui(m).Edit2);
+        enter(ui(m).Edit3);
     }
 }
 
@@ -75,8 +78,8 @@ void choose(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
 }
 
-QStringList partialList(const TForm1& m) {
-    return m.ListBox1Items->stringList();
+QStringList partialList(TForm1& m) {
+    return ui(m).ListBox1Items->stringList();
 }
 
 bool isRed(const QWidget* w) {
@@ -99,6 +102,10 @@ class TestMainWindow : public QObject {
     void dupeAndPartialList();
     void stagedValuesAreUsedOnce();
     void everyQsoIsOnDiskAfterClose();
+    void typedEntriesAreLoggedInCapitals_data();
+    void typedEntriesAreLoggedInCapitals();
+    void permanentCommentIsOneSwitch();
+    void restoredBandThenPicked();
 };
 
 void TestMainWindow::firstStartWithoutSettings() {
@@ -114,20 +121,20 @@ void TestMainWindow::firstStartWithoutSettings() {
     QCOMPARE(m.panelText(6), QString());
     QCOMPARE(m.panelText(4), QString("API Desactivado"));
     QCOMPARE(m.FLastRowInfo, -1);
-    QCOMPARE(m.StatusBar1.size(), 8);
-    QCOMPARE(m.StatusBar1[5]->width(), 235);
-    QCOMPARE(m.ComboBox1->currentText(), QString("40M"));
-    QCOMPARE(m.ComboBox2->currentText(), QString("SSB"));
-    QCOMPARE(m.Edit4->text(), QString("00000"));
-    QCOMPARE(m.Edit2->text(), QString("59"));
-    QCOMPARE(m.Edit3->text(), QString("59"));
-    QVERIFY(!m.Panel3->isEnabled());
+    QCOMPARE(ui(m).StatusBar1.size(), 8);
+    QCOMPARE(ui(m).StatusBar1[5]->width(), 235);
+    QCOMPARE(ui(m).ComboBox1->currentText(), QString("40M"));
+    QCOMPARE(ui(m).ComboBox2->currentText(), QString("SSB"));
+    QCOMPARE(ui(m).Edit4->text(), QString("00000"));
+    QCOMPARE(ui(m).Edit2->text(), QString("59"));
+    QCOMPARE(ui(m).Edit3->text(), QString("59"));
+    QVERIFY(!ui(m).Panel3->isEnabled());
     QVERIFY(!m.ProcesarLog1->isEnabled());
     QVERIFY(!m.DatosHamQTH1->isChecked());
     QCOMPARE(m.logbook().grid().row(0), logColumnTitles());
-    QCOMPARE(m.StringGrid1->model()->headerData(16, Qt::Horizontal).toString(), QString("QSL Vía"));
-    QCOMPARE(m.MaskEdit1->text(), QString("10:15"));
-    QCOMPARE(m.MaskEdit2->text(), QString("2026/12/14"));
+    QCOMPARE(ui(m).StringGrid1->model()->headerData(16, Qt::Horizontal).toString(), QString("QSL Vía"));
+    QCOMPARE(ui(m).MaskEdit1->text(), QString("10:15"));
+    QCOMPARE(ui(m).MaskEdit2->text(), QString("2026/12/14"));
     QVERIFY(w.show());
     QCOMPARE(m.size(), QSize(1180, 760));
     QCOMPARE(m.panelText(0), QString("Desconectado de ZEL"));
@@ -225,9 +232,9 @@ void TestMainWindow::badNumbersDoNotStopCreate() {
     app.settings.write("Mantener", "1");
     Window w(app);
     TForm1& m = *w.main;
-    QCOMPARE(m.ComboBox1->currentText(), band);
+    QCOMPARE(ui(m).ComboBox1->currentText(), band);
     // Everything the create step does after the bad key still happened.
-    QCOMPARE(m.Edit4->text(), QString("14.070"));
+    QCOMPARE(ui(m).Edit4->text(), QString("14.070"));
     QVERIFY(m.DatosQRZ1->isChecked());
     QCOMPARE(m.ComentarioPermanente, QString("Concurso de invierno"));
     QCOMPARE(m.Permanente, QString("1"));
@@ -243,15 +250,15 @@ void TestMainWindow::enterRoutesAndAdd() {
     TForm1& m = *w.main;
     QVERIFY(openLogByHand(m, app.paths.logsDir(), "DIARIO"));
     QVERIFY(w.show());
-    m.Edit1->setFocus();
-    typeInto(m.Edit1, "ea1abc");
-    QCOMPARE(m.Edit1->text(), QString("EA1ABC"));
-    enter(m.Edit1);
-    QCOMPARE(m.focusWidget(), m.Edit2);
-    enter(m.Edit2);
-    QCOMPARE(m.focusWidget(), m.Edit3);
+    ui(m).Edit1->setFocus();
+    typeInto(ui(m).Edit1, "ea1abc");
+    QCOMPARE(ui(m).Edit1->text(), QString("EA1ABC"));
+    enter(ui(m).Edit1);
+    QCOMPARE(m.focusWidget(), ui(m).Edit2);
+    enter(ui(m).Edit2);
+    QCOMPARE(m.focusWidget(), ui(m).Edit3);
     QCOMPARE(m.logbook().grid().qsoCount(), 0);
-    enter(m.Edit3);
+    enter(ui(m).Edit3);
     const LogGrid& g = m.logbook().grid();
     QCOMPARE(g.qsoCount(), 1);
     QCOMPARE(g.row(1).mid(0, 8),
@@ -259,15 +266,15 @@ void TestMainWindow::enterRoutesAndAdd() {
     QCOMPARE(g.cell(colNumeral, 2), QString(">>"));
     QCOMPARE(g.cell(colUnix, 1), QString("1797243300"));
     QCOMPARE(m.panelText(5), QString("QSO añadido (EA1ABC)"));
-    QVERIFY(m.Label39->isVisible());
-    QCOMPARE(m.Label39->text(), QString("QSO Añadido"));
-    QCOMPARE(m.Edit1->text(), QString());
-    QCOMPARE(m.focusWidget(), m.Edit1);
-    QCOMPARE(m.Label37->text(), QString("1"));
+    QVERIFY(ui(m).Label39->isVisible());
+    QCOMPARE(ui(m).Label39->text(), QString("QSO Añadido"));
+    QCOMPARE(ui(m).Edit1->text(), QString());
+    QCOMPARE(m.focusWidget(), ui(m).Edit1);
+    QCOMPARE(ui(m).Label37->text(), QString("1"));
     QCOMPARE(m.logbook().progresivo, 2);
-    QVERIFY(m.StringGrid1->isColumnHidden(colUnix));
+    QVERIFY(ui(m).StringGrid1->isColumnHidden(colUnix));
     m.Timer2Timer();
-    QVERIFY(!m.Label39->isVisible());
+    QVERIFY(!ui(m).Label39->isVisible());
 }
 
 void TestMainWindow::directAddAndExchangeRoute() {
@@ -277,21 +284,21 @@ void TestMainWindow::directAddAndExchangeRoute() {
     QVERIFY(openLogByHand(m, app.paths.logsDir(), "CONCURSO", "numeral"));
     QVERIFY(w.show());
     // Enter in the callsign field goes to the exchange while the log has one.
-    typeInto(m.Edit1, "ea2bcd");
-    enter(m.Edit1);
-    QCOMPARE(m.focusWidget(), m.Edit5);
-    typeInto(m.Edit5, "7");
-    enter(m.Edit5);
+    typeInto(ui(m).Edit1, "ea2bcd");
+    enter(ui(m).Edit1);
+    QCOMPARE(m.focusWidget(), ui(m).Edit5);
+    typeInto(ui(m).Edit5, "7");
+    enter(ui(m).Edit5);
     const LogGrid& g = m.logbook().grid();
     QCOMPARE(g.qsoCount(), 1);
     QCOMPARE(g.cell(colRSTRecibido, 1), QString("59 007"));
     QCOMPARE(g.cell(colRSTEnviado, 1), QString("59 001"));
-    QCOMPARE(m.Edit5->text(), QString("007"));
+    QCOMPARE(ui(m).Edit5->text(), QString("007"));
     // With the box beside the callsign ticked, Enter there adds at once.
-    m.CheckBox2->setChecked(true);
-    m.Edit5->setText("12");
-    typeInto(m.Edit1, "f5xyz");
-    enter(m.Edit1);
+    ui(m).CheckBox2->setChecked(true);
+    ui(m).Edit5->setText("12");
+    typeInto(ui(m).Edit1, "f5xyz");
+    enter(ui(m).Edit1);
     QCOMPARE(g.qsoCount(), 2);
     QCOMPARE(g.row(2).mid(0, 2), (QStringList{"00002", "F5XYZ"}));
     QCOMPARE(g.cell(colRSTEnviado, 2), QString("59 002"));
@@ -306,41 +313,41 @@ void TestMainWindow::refusedFieldsTurnRed() {
     QVERIFY(w.show());
     const LogGrid& g = m.logbook().grid();
     // No callsign.
-    enter(m.Edit3);
-    QVERIFY(isRed(m.Edit1));
-    QCOMPARE(m.focusWidget(), m.Edit1);
-    typeInto(m.Edit1, "ea 1 abc");
-    QVERIFY(!isRed(m.Edit1)); // typing clears the colour
+    enter(ui(m).Edit3);
+    QVERIFY(isRed(ui(m).Edit1));
+    QCOMPARE(m.focusWidget(), ui(m).Edit1);
+    typeInto(ui(m).Edit1, "ea 1 abc");
+    QVERIFY(!isRed(ui(m).Edit1)); // typing clears the colour
     // A one-character RST: refused, and nothing typed is lost.
-    m.Edit2->clear();
-    typeInto(m.Edit2, "5");
-    enter(m.Edit3);
-    QVERIFY(isRed(m.Edit2));
-    QCOMPARE(m.focusWidget(), m.Edit2);
-    QCOMPARE(m.Edit1->text().remove(u' '), QString("EA1ABC"));
+    ui(m).Edit2->clear();
+    typeInto(ui(m).Edit2, "5");
+    enter(ui(m).Edit3);
+    QVERIFY(isRed(ui(m).Edit2));
+    QCOMPARE(m.focusWidget(), ui(m).Edit2);
+    QCOMPARE(ui(m).Edit1->text().remove(u' '), QString("EA1ABC"));
     QCOMPARE(g.qsoCount(), 0);
-    typeInto(m.Edit2, "9");
-    QVERIFY(!isRed(m.Edit2));
-    m.Edit3->clear();
-    enter(m.Edit3);
-    QVERIFY(isRed(m.Edit3));
+    typeInto(ui(m).Edit2, "9");
+    QVERIFY(!isRed(ui(m).Edit2));
+    ui(m).Edit3->clear();
+    enter(ui(m).Edit3);
+    QVERIFY(isRed(ui(m).Edit3));
     QCOMPARE(g.qsoCount(), 0);
     // ROS takes the QSO with whatever RST is there; blanks leave the call.
-    choose(m.ComboBox2, "ROS");
-    m.Edit2->clear();
-    m.Edit3->clear();
-    enter(m.Edit3);
+    choose(ui(m).ComboBox2, "ROS");
+    ui(m).Edit2->clear();
+    ui(m).Edit3->clear();
+    enter(ui(m).Edit3);
     QCOMPARE(g.qsoCount(), 1);
     QCOMPARE(g.cell(colDistintivo, 1), QString("EA1ABC"));
     QCOMPARE(g.cell(colModo, 1), QString("ROS"));
     QCOMPARE(g.cell(colRSTRecibido, 1), QString());
     // A log with an exchange refuses an add without one.
     m.logbook().intercambio = "MD";
-    m.Edit5->setEnabled(true);
-    typeInto(m.Edit1, "ea3x");
-    enter(m.Edit3);
-    QVERIFY(isRed(m.Edit5));
-    QCOMPARE(m.focusWidget(), m.Edit5);
+    ui(m).Edit5->setEnabled(true);
+    typeInto(ui(m).Edit1, "ea3x");
+    enter(ui(m).Edit3);
+    QVERIFY(isRed(ui(m).Edit5));
+    QCOMPARE(m.focusWidget(), ui(m).Edit5);
     QCOMPARE(g.qsoCount(), 1);
 }
 
@@ -355,39 +362,39 @@ void TestMainWindow::dupeAndPartialList() {
     QCOMPARE(m.logbook().grid().qsoCount(), 5);
     const QString normal = QStringLiteral("&Añadir QSO");
 
-    typeInto(m.Edit1, "e");
-    QCOMPARE(m.SpeedButton1->text(), normal);
+    typeInto(ui(m).Edit1, "e");
+    QCOMPARE(ui(m).SpeedButton1->text(), normal);
     QCOMPARE(partialList(m), QStringList{});
-    typeInto(m.Edit1, "a");
-    QCOMPARE(m.SpeedButton1->text(), QString("DUPE!"));
-    QVERIFY(m.SpeedButton1->styleSheet().remove(' ').contains("rgb(255,0,0)"));
+    typeInto(ui(m).Edit1, "a");
+    QCOMPARE(ui(m).SpeedButton1->text(), QString("DUPE!"));
+    QVERIFY(ui(m).SpeedButton1->styleSheet().remove(' ').contains("rgb(255,0,0)"));
     QCOMPARE(partialList(m), (QStringList{"EA1ABC", "EA1ABC", "EA1XYZ", "EA3AAA"}));
-    typeInto(m.Edit1, "1x");
+    typeInto(ui(m).Edit1, "1x");
     QCOMPARE(partialList(m), QStringList{"EA1XYZ"});
-    QCOMPARE(m.SpeedButton1->text(), QString("DUPE!"));
+    QCOMPARE(ui(m).SpeedButton1->text(), QString("DUPE!"));
     // Another mode or band is not a duplicate.
-    choose(m.ComboBox2, "CW");
-    QCOMPARE(m.SpeedButton1->text(), normal);
+    choose(ui(m).ComboBox2, "CW");
+    QCOMPARE(ui(m).SpeedButton1->text(), normal);
     QCOMPARE(partialList(m), QStringList{"EA1XYZ"});
-    choose(m.ComboBox2, "SSB");
-    QCOMPARE(m.SpeedButton1->text(), QString("DUPE!"));
-    choose(m.ComboBox1, "20M");
-    QCOMPARE(m.SpeedButton1->text(), normal);
-    QCOMPARE(m.Edit4->text(), QString("14.070")); // the band's frequency, no CAT link
-    choose(m.ComboBox1, "40M");
+    choose(ui(m).ComboBox2, "SSB");
+    QCOMPARE(ui(m).SpeedButton1->text(), QString("DUPE!"));
+    choose(ui(m).ComboBox1, "20M");
+    QCOMPARE(ui(m).SpeedButton1->text(), normal);
+    QCOMPARE(ui(m).Edit4->text(), QString("14.070")); // the band's frequency, no CAT link
+    choose(ui(m).ComboBox1, "40M");
     // Blanks typed in the call do not count; one character clears the list.
-    m.Edit1->clear();
-    typeInto(m.Edit1, "ea 1");
+    ui(m).Edit1->clear();
+    typeInto(ui(m).Edit1, "ea 1");
     QCOMPARE(partialList(m).size(), 3);
-    m.Edit1->clear();
-    typeInto(m.Edit1, "f");
+    ui(m).Edit1->clear();
+    typeInto(ui(m).Edit1, "f");
     QCOMPARE(partialList(m), QStringList{});
-    QCOMPARE(m.SpeedButton1->text(), normal);
+    QCOMPARE(ui(m).SpeedButton1->text(), normal);
     // The search box lists without marking duplicates.
-    m.Edit1->clear();
-    typeInto(m.Edit6, "ea1a");
+    ui(m).Edit1->clear();
+    typeInto(ui(m).Edit6, "ea1a");
     QCOMPARE(partialList(m), (QStringList{"EA1ABC", "EA1ABC"}));
-    QCOMPARE(m.SpeedButton1->text(), normal);
+    QCOMPARE(ui(m).SpeedButton1->text(), normal);
 }
 
 void TestMainWindow::stagedValuesAreUsedOnce() {
@@ -410,9 +417,9 @@ void TestMainWindow::stagedValuesAreUsedOnce() {
     // A refused add leaves no staged value behind for the next QSO.
     m.bandasocket = "2M";
     m.comment = "de la red";
-    m.Edit1->clear();
-    enter(m.Edit3);
-    QVERIFY(isRed(m.Edit1));
+    ui(m).Edit1->clear();
+    enter(ui(m).Edit3);
+    QVERIFY(isRed(ui(m).Edit1));
     QCOMPARE(g.qsoCount(), 2);
     addByKeys(m, "EA3ABC");
     QCOMPARE(g.qsoCount(), 3);
@@ -454,13 +461,143 @@ void TestMainWindow::everyQsoIsOnDiskAfterClose() {
     QCOMPARE(g.cell(colNumeral, 5), QString(">>"));
     QCOMPARE(Logbook::serialAfterOpen(g), 5);
     w.main->Button1Click();
-    QCOMPARE(w.main->Label37->text(), QString("4"));
+    QCOMPARE(ui(w.main).Label37->text(), QString("4"));
     // An emptied log reads 0, not the counts of the log before.
     w.main->BorraLog();
     w.main->Button1Click();
     w.main->dameconfirmados();
-    QCOMPARE(w.main->Label37->text(), QString("0"));
-    QCOMPARE(w.main->Label57->text(), QString("0"));
+    QCOMPARE(ui(w.main).Label37->text(), QString("0"));
+    QCOMPARE(ui(w.main).Label57->text(), QString("0"));
+}
+
+// Band, mode and operator typed in small letters are logged in capitals, so the duplicate
+// check and the RST rules see them; a band typed into its box runs the band change as one
+// picked from the list does (`LastBand`, the band's usual frequency).
+void TestMainWindow::typedEntriesAreLoggedInCapitals_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("bandLogged");
+    QTest::addColumn<QString>("modeLogged");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("rst");
+    QTest::newRow("ft8 on 20m") << "20m"
+                                << "ft8"
+                                << "20M"
+                                << "FT8"
+                                << "14.070"
+                                << "+00";
+    QTest::newRow("cw on 80m") << "80m"
+                               << "cw"
+                               << "80M"
+                               << "CW"
+                               << "3.580"
+                               << "599";
+    QTest::newRow("band outside the list") << "9cm"
+                                           << "ssb"
+                                           << "9CM"
+                                           << "SSB"
+                                           << "7.042"
+                                           << "59";
+}
+
+void TestMainWindow::typedEntriesAreLoggedInCapitals() {
+    QFETCH(QString, band);
+    QFETCH(QString, mode);
+    QFETCH(QString, bandLogged);
+    QFETCH(QString, modeLogged);
+    QFETCH(QString, frequency);
+    QFETCH(QString, rst);
+    test::TestApp app;
+    Window w(app);
+    TForm1& m = *w.main;
+    QVERIFY(openLogByHand(m, app.paths.logsDir(), "PRUEBA"));
+    QVERIFY(w.show());
+    MainControls c = ui(m);
+    c.Edit4->setText("7.042");
+
+    QLineEdit* bandEdit = c.ComboBox1->lineEdit();
+    bandEdit->setFocus();
+    bandEdit->clear();
+    typeInto(bandEdit, band);
+    enter(bandEdit);
+    QCOMPARE(m.entryPanel().band(), bandLogged);
+    const int index = c.ComboBox1->findText(bandLogged);
+    if (index >= 0) {
+        QCOMPARE(app.keyOnDisk("LastBand"), QString::number(index));
+        QCOMPARE(c.Edit4->text(), frequency);
+    }
+
+    QLineEdit* modeEdit = c.ComboBox2->lineEdit();
+    modeEdit->setFocus();
+    modeEdit->clear();
+    typeInto(modeEdit, mode);
+    enter(modeEdit);
+    QCOMPARE(c.Edit2->text(), rst);
+    QCOMPARE(c.Edit3->text(), rst);
+
+    QLineEdit* opEdit = c.ComboBox3->lineEdit();
+    opEdit->setFocus();
+    opEdit->clear();
+    typeInto(opEdit, "ea4zz");
+    QCOMPARE(opEdit->text(), QString("EA4ZZ"));
+
+    c.Edit1->setFocus();
+    typeInto(c.Edit1, "ea1abc");
+    m.SpeedButton1Click();
+    const LogGrid& g = m.logbook().grid();
+    QCOMPARE(g.qsoCount(), 1);
+    QCOMPARE(g.cell(colBanda, 1), bandLogged);
+    QCOMPARE(g.cell(colModo, 1), modeLogged);
+    QCOMPARE(g.cell(colOperador, 1), QString("EA4ZZ"));
+    // The same station again on the same band and mode is a duplicate.
+    typeInto(c.Edit1, "ea1a");
+    QCOMPARE(c.SpeedButton1->text(), QString("DUPE!"));
+}
+
+// "Activar Comentario" and the station dialog's box are one switch: ticking the menu item
+// ticks the box, so the dialog's next "&Guardar" keeps the comment on.
+void TestMainWindow::permanentCommentIsOneSwitch() {
+    test::TestApp app;
+    app.settings.write("Callsign", "EA4ZZ");
+    app.settings.write("Name", "Pepe");
+    app.settings.write("Locator", "IN80");
+    app.settings.write("Latitud", "40.5");
+    app.settings.write("Longitud", "-3.0");
+    app.settings.write("Comentario", "QRP");
+    Window w(app);
+    TForm1& m = *w.main;
+    auto dialog = std::make_unique<TForm3>(app.ctx);
+    installEntities(app.ctx, &m);
+    QVERIFY(!dialog->CheckBox1->isChecked());
+    m.ActivarComentario1->trigger();
+    QVERIFY(dialog->CheckBox1->isChecked());
+    dialog->BitBtn1->click();
+    QCOMPARE(app.keyOnDisk("Mantener"), QString("1"));
+    QCOMPARE(m.Permanente, QString("1"));
+    QCOMPARE(m.panelText(6), QString("Comentario Activado"));
+
+    m.ActivarComentario1->trigger();
+    QVERIFY(!dialog->CheckBox1->isChecked());
+    dialog->BitBtn1->click();
+    QCOMPARE(app.keyOnDisk("Mantener"), QString("0"));
+    QCOMPARE(m.Permanente, QString("0"));
+}
+
+// The band restored at start is the one the panel compares with: picking another band
+// afterwards, "40M" included, runs the band change.
+void TestMainWindow::restoredBandThenPicked() {
+    test::TestApp app;
+    app.settings.write("LastBand", "5"); // "20M"
+    app.settings.write("LastFreq", "14.200");
+    Window w(app);
+    TForm1& m = *w.main;
+    QVERIFY(openLogByHand(m, app.paths.logsDir(), "PRUEBA"));
+    MainControls c = ui(m);
+    QCOMPARE(c.ComboBox1->currentText(), QString("20M"));
+    QCOMPARE(c.Edit4->text(), QString("14.200"));
+    choose(c.ComboBox1, "40M");
+    QCOMPARE(c.Edit4->text(), QString("7.042"));
+    QCOMPARE(app.keyOnDisk("LastBand"), QString("3"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "logbook/main_window.h"
 #include "platform/version.h"
-#include "test_app.h"
+#include "support/test_app.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -18,7 +18,7 @@ using namespace zel;
 
 namespace {
 
-const QStringList kSpecifiedOrder = {
+const QStringList kWindowOrder = {
     "TForm1",  "TForm46", "TForm47", "TForm48", "TForm49", "TForm50", "TForm52", "TForm54", "TForm55",
     "TForm44", "TForm45", "TForm57", "TForm51", "TForm36", "TForm38", "TForm39", "TForm40", "TForm41",
     "TForm42", "TForm43", "TForm2",  "TForm3",  "TForm4",  "TForm5",  "TForm6",  "TForm7",  "TForm8",
@@ -80,15 +80,15 @@ class TestStartup : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() { registerWindows(); }
-    void creationTableIsTheSpecifiedOrder();
+    void creationTableIsTheWindowOrder();
     void startUpBlock();
     void everyWindowJoinsAtItsStep();
     void closeAnsweringYes();
     void closeAnsweringNoStaysUp();
 };
 
-void TestStartup::creationTableIsTheSpecifiedOrder() {
-    QCOMPARE(StartupBlock::creationOrder(), kSpecifiedOrder);
+void TestStartup::creationTableIsTheWindowOrder() {
+    QCOMPARE(StartupBlock::creationOrder(), kWindowOrder);
 }
 
 void TestStartup::startUpBlock() {
@@ -102,15 +102,15 @@ void TestStartup::startUpBlock() {
     for (const auto& [name, factory] : StartupBlock::factories())
         have.insert(name);
     QStringList expected;
-    for (const QString& name : kSpecifiedOrder) {
+    for (const QString& name : kWindowOrder) {
         if (have.count(name)) expected << name;
     }
     QCOMPARE(s.block.createdOrder, expected);
     QCOMPARE(s.block.createdOrder.first(), QString("TForm1"));
     const int splashAt = int(s.block.createdOrder.indexOf("TForm36"));
     for (int i = 0; i < s.block.createdOrder.size(); ++i) {
-        const int inTable = int(kSpecifiedOrder.indexOf(s.block.createdOrder[i]));
-        QCOMPARE(i < splashAt, inTable < kSpecifiedOrder.indexOf("TForm36"));
+        const int inTable = int(kWindowOrder.indexOf(s.block.createdOrder[i]));
+        QCOMPARE(i < splashAt, inTable < kWindowOrder.indexOf("TForm36"));
     }
 
     QCOMPARE(s.block.stepTexts, kSteps);
@@ -143,7 +143,7 @@ void TestStartup::everyWindowJoinsAtItsStep() {
     static QHash<QString, Seen> seen;
     seen.clear();
     QStringList standIns;
-    for (const QString& name : kSpecifiedOrder) {
+    for (const QString& name : kWindowOrder) {
         if (name == "TForm1" || name == "TForm36" || StartupBlock::factories().count(name)) continue;
         standIns << name;
         StartupBlock::registerForm(name, [name](AppContext&, TForm1* main) -> QWidget* {
@@ -158,7 +158,7 @@ void TestStartup::everyWindowJoinsAtItsStep() {
         running = &block;
         std::unique_ptr<TForm1> main(block.run());
         running = nullptr;
-        QCOMPARE(block.createdOrder, kSpecifiedOrder);
+        QCOMPARE(block.createdOrder, kWindowOrder);
         app.prompter.answerNext(Prompter::Answer::Yes);
         main->close();
     }

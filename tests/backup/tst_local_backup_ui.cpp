@@ -1,9 +1,9 @@
 // The backup on disk through the main menu and the log window, over an open log.
-#include "app/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
 #include "services/backup/local_backup.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QtTest>
@@ -123,7 +123,7 @@ void TestLocalBackupUi::backupAndRestoreOverTheOpenLog() {
     QCOMPARE(main->logbook().grid().qsoCount(), 1);
 
     // Not while other stations share the log.
-    main->sharingActiveHook = [] { return true; };
+    main->addLinkCheck(TForm1::Link::Sharing, [] { return true; });
     app.prompter.fileNext(archive + ".zbk");
     app.prompter.answerNext(Prompter::Answer::Yes);
     QVERIFY(!backup->RecuperarCopiadeSeguridad1Click());

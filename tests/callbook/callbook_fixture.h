@@ -5,6 +5,7 @@
 #include "logbook/logbook.h"
 #include "peers/replay_server.h"
 #include "platform/clock.h"
+#include "support/test_doubles.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbooks.h"
 

@@ -1,7 +1,8 @@
 // The callbook windows on the main window, headless, against the local HTTPS server:
 // switches and panels, the services dialog, the wait window, the bulk look-up, the club
 // login dialog and the grid's items.
-#include "app/test_app.h"
+#include "support/test_app.h"
+#include "support/main_controls.h"
 #include "callbook_fixture.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
@@ -247,7 +248,7 @@ void TestCallbookWindows::gridItemsAndWebPages() {
     QString started = st.start(server, workingServices({"OK7AN"}));
     QVERIFY2(started.isEmpty(), qPrintable(started));
     st.setLog({"OK7AN"});
-    st.main->StringGrid1->setCurrentIndex(st.main->StringGrid1->model()->index(0, colDistintivo));
+    ui(st.main).StringGrid1->setCurrentIndex(ui(st.main).StringGrid1->model()->index(0, colDistintivo));
     LogGridViews* views = installGridViews(st.main.get());
     // The pop-up enables "Ver en" for the row it opens on (not 11M).
     views->menuItem(menuVerQRZ)->setEnabled(true);
@@ -264,10 +265,10 @@ void TestCallbookWindows::gridItemsAndWebPages() {
     QTRY_COMPARE_WITH_TIMEOUT(st.main->logbook().grid().cell(colLocator, 1), QString("JO70GG"), 8000);
     // The entry panel's "QRZ" button on 11M asks for the MyeQSL page, not configured here.
     st.main->setEntryPanelEnabled(true);
-    st.main->Edit1->setText("14AT001");
-    if (st.main->ComboBox1->findText("11M") < 0) st.main->ComboBox1->addItem("11M");
-    st.main->ComboBox1->setCurrentIndex(st.main->ComboBox1->findText("11M"));
-    st.main->SpeedButton10->click();
+    ui(st.main).Edit1->setText("14AT001");
+    if (ui(st.main).ComboBox1->findText("11M") < 0) ui(st.main).ComboBox1->addItem("11M");
+    ui(st.main).ComboBox1->setCurrentIndex(ui(st.main).ComboBox1->findText("11M"));
+    ui(st.main).SpeedButton10->click();
     QCOMPARE(st.app.prompter.lastText(), QString("La página de MyeQSL no está configurada."));
 }
 

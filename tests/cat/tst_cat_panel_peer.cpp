@@ -1,8 +1,9 @@
 // The CAT panel on Hamlib against the dummy rig behind a real rigctld.
-#include "app/test_app.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
 #include "rigctld_peer.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QTest>
 
@@ -27,13 +28,13 @@ void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
     QCOMPARE(panel->conecta->text(), QStringLiteral("Desconectar"));
 
     peer.ask(QStringLiteral("F 7074500"));
-    QTRY_COMPARE_WITH_TIMEOUT(main.Edit4->text(), QStringLiteral("7.0745"), 4000);
-    QCOMPARE(main.ComboBox1->currentText(), QStringLiteral("40M"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("7.0745"), 4000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("40M"));
     QCOMPARE(panel->Panel1->text(), QStringLiteral("7074.500"));
 
     panel->bandButtons.value(QStringLiteral("20M"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("f")), QStringLiteral("14070000"), 4000);
-    QTRY_COMPARE_WITH_TIMEOUT(main.ComboBox1->currentText(), QStringLiteral("20M"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).ComboBox1->currentText(), QStringLiteral("20M"), 4000);
 
     panel->modeButtons.value(QStringLiteral("USB"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("m")).section(QLatin1Char('\n'), 0, 0),
@@ -45,7 +46,7 @@ void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
     QVERIFY(!panel->conecta->isChecked());
     QVERIFY(
         panel->statusText->text().startsWith(QStringLiteral("Se perdió la conexión con el transceptor.")));
-    QVERIFY(!main.catConnectedHook || !main.catConnectedHook());
+    QVERIFY(!main.isCatConnected());
 }
 
 QTEST_MAIN(TestCatPanelPeer)

@@ -1,5 +1,4 @@
 // The CAT panel and the transceiver dialog, offscreen, with a rig that answers from memory.
-#include "app/test_app.h"
 #include "fake_rig.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_scale.h"
@@ -7,6 +6,8 @@
 #include "radio/cat/cat_wiring.h"
 #include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QScreen>
 #include <QStatusBar>
@@ -51,7 +52,7 @@ struct Station {
         rig->setFrequency(hz);
         panel->Timer1Timer();
     }
-    bool catHook() const { return main->catConnectedHook && main->catConnectedHook(); }
+    bool catHook() const { return main->isCatConnected(); }
 };
 
 // Disabled by itself, not merely through a parent the main window disabled.
@@ -104,22 +105,22 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QCOMPARE(s.panel->Panel1->text(), QStringLiteral("7074.500"));
     QCOMPARE(s.panel->Label1->text(), QStringLiteral("DIG/U"));
     QCOMPARE(s.panel->Label7->text(), QStringLiteral("40M"));
-    QCOMPARE(s.main->ComboBox1->currentText(), QStringLiteral("40M"));
-    QCOMPARE(s.main->Edit4->text(), QStringLiteral("7.0745"));
-    QVERIFY(locked(s.main->Edit4));
-    QVERIFY(locked(s.main->ComboBox1));
+    QCOMPARE(ui(s.main).ComboBox1->currentText(), QStringLiteral("40M"));
+    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("7.0745"));
+    QVERIFY(locked(ui(s.main).Edit4));
+    QVERIFY(locked(ui(s.main).ComboBox1));
     // The first reading never clears the scanner's hits; a move of the rig does.
     QCOMPARE(s.hitListResets, 0);
     s.pollAt(7074500);
     QCOMPARE(s.hitListResets, 0);
     s.pollAt(3950000);
     QCOMPARE(s.hitListResets, 1);
-    QCOMPARE(s.main->ComboBox1->currentText(), QStringLiteral("OUT"));
-    QCOMPARE(s.main->Edit4->text(), QStringLiteral(".3950"));
+    QCOMPARE(ui(s.main).ComboBox1->currentText(), QStringLiteral("OUT"));
+    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral(".3950"));
     QCOMPARE(s.panel->Label9->text(), QStringLiteral("3850"));
     QCOMPARE(s.panel->Label10->text(), QStringLiteral("4050"));
     s.pollAt(144300000);
-    QCOMPARE(s.main->Edit4->text(), QStringLiteral("144.300"));
+    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("144.300"));
 
     s.connectPanel(); // button up: disconnect
     QVERIFY(!s.panel->conectado);
@@ -128,8 +129,8 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QCOMPARE(s.panel->conecta->text(), QStringLiteral("Conectar"));
     QCOMPARE(s.panel->conecta->palette().color(QPalette::ButtonText), QColor(255, 255, 128));
     QVERIFY(captionContrast(s.panel->conecta) >= 4.5);
-    QVERIFY(!locked(s.main->Edit4));
-    QVERIFY(!locked(s.main->ComboBox1));
+    QVERIFY(!locked(ui(s.main).Edit4));
+    QVERIFY(!locked(ui(s.main).ComboBox1));
     QVERIFY(!s.rig->isOpen());
     // The rig frequency stays as last known.
     QCOMPARE(s.panel->frecuenciaRig, 144300000);
@@ -308,14 +309,14 @@ void TestCatWindow::positionAndClose() {
     QCOMPARE(s.panel->pos(), QPoint(120, 130));
     s.connectPanel();
     s.pollAt(14070000);
-    QVERIFY(locked(s.main->Edit4));
+    QVERIFY(locked(ui(s.main).Edit4));
     s.panel->move(50, 60);
     s.panel->close();
     QCOMPARE(s.app.keyOnDisk(QStringLiteral("CatLeft")), QStringLiteral("50"));
     QCOMPARE(s.app.keyOnDisk(QStringLiteral("CatTop")), QStringLiteral("60"));
     QVERIFY(!s.panel->conectado);
     QVERIFY(!s.panel->conecta->isChecked());
-    QVERIFY(!locked(s.main->Edit4));
+    QVERIFY(!locked(ui(s.main).Edit4));
 
     // A damaged position leaves the panel where it is.
     s.app.settings.write(QStringLiteral("CatLeft"), QStringLiteral("izquierda"));

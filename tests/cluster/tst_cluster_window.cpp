@@ -1,11 +1,12 @@
 // The cluster window offscreen, over the real main window and entity tables holder.
-#include "app/test_app.h"
 #include "entities/entity_holder_window.h"
 #include "logbook/log_grid.h"
 #include "logbook/main_window.h"
 #include "services/cluster/cluster_client.h"
 #include "services/cluster/cluster_window.h"
 #include "services/cluster/cluster_wiring.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include "scripted_cluster.h"
 
@@ -95,23 +96,23 @@ class TestClusterWindow : public QObject {
         Fixture f;
         f.spot("JA1ABC", 24950);
         f.spot("K1ABC", 50313.5);
-        f.main->Edit1->clear();
+        ui(f.main).Edit1->clear();
         f.window->StringGrid1DblClick(2); // the empty last row
-        QVERIFY(f.main->Edit1->text().isEmpty());
+        QVERIFY(ui(f.main).Edit1->text().isEmpty());
 
         f.window->StringGrid1DblClick(0);
-        QCOMPARE(f.main->Edit1->text(), QStringLiteral("JA1ABC"));
-        QCOMPARE(f.main->ComboBox1->currentText(), QStringLiteral("12M"));
-        QCOMPARE(f.main->Edit4->text(), QStringLiteral("24.950"));
+        QCOMPARE(ui(f.main).Edit1->text(), QStringLiteral("JA1ABC"));
+        QCOMPARE(ui(f.main).ComboBox1->currentText(), QStringLiteral("12M"));
+        QCOMPARE(ui(f.main).Edit4->text(), QStringLiteral("24.950"));
 
         // With CAT up the rig is tuned and the frequency field left to the rig.
         qint64 tuned = 0;
-        f.main->catConnectedHook = [] { return true; };
+        f.main->addLinkCheck(TForm1::Link::Cat, [] { return true; });
         f.window->tuneRigHook = [&](qint64 hz) { tuned = hz; };
         f.window->StringGrid1DblClick(1);
         QCOMPARE(tuned, qint64(50313500));
-        QCOMPARE(f.main->Edit4->text(), QStringLiteral("24.950"));
-        QCOMPARE(f.main->ComboBox1->currentText(), QStringLiteral("6M"));
+        QCOMPARE(ui(f.main).Edit4->text(), QStringLiteral("24.950"));
+        QCOMPARE(ui(f.main).ComboBox1->currentText(), QStringLiteral("6M"));
     }
 
     // Shown and following: no balloons. Looking at an older row holds the table for a
@@ -193,14 +194,14 @@ class TestClusterWindow : public QObject {
     void positionAndClose() {
         Fixture f;
         bool earlierStep = false;
-        f.main->closeNetworkHook = [&] { earlierStep = true; };
+        QObject::connect(f.main.get(), &TForm1::closing, f.main.get(), [&] { earlierStep = true; });
         installCluster(f.app.ctx, f.main.get());
         f.window->show();
         QCOMPARE(f.window->pos(), QPoint(100, 100));
         f.window->move(230, 140);
         f.window->Timer2.start();
         f.window->TrayIcon1->show();
-        f.main->closeNetworkHook();
+        emit f.main->closing();
         QVERIFY(earlierStep);
         QVERIFY(!f.window->Timer2.isActive());
         QVERIFY(!f.window->trayIconShown());

@@ -1,6 +1,5 @@
 // Contest definitions through the log creation dialog: importing a file into it and
 // writing one from it with the band and mode choosers.
-#include "app/test_app.h"
 #include "contest/definitions/contest_choosers.h"
 #include "contest/definitions/contest_definition.h"
 #include "contest/definitions/contest_definition_buttons.h"
@@ -8,6 +7,8 @@
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QtTest>
 
@@ -88,9 +89,9 @@ void TestContestDefinitionDialogs::importFillsDialogAndLists() {
     QCOMPARE(d.importar, 1);
     QCOMPARE(d.Edit1->text(), QString("MI LOG")); // the name is never imported
     QCOMPARE(d.ComboBox1->currentText(), QString("Si"));
-    QCOMPARE(items(w.main->ComboBox1), QStringList({"12M", "2M"}));
-    QCOMPARE(w.main->ComboBox1->currentIndex(), 0);
-    QCOMPARE(items(w.main->ComboBox2), QStringList({"SSB", "FT8"}));
+    QCOMPARE(items(ui(w.main).ComboBox1), QStringList({"12M", "2M"}));
+    QCOMPARE(ui(w.main).ComboBox1->currentIndex(), 0);
+    QCOMPARE(items(ui(w.main).ComboBox2), QStringList({"SSB", "FT8"}));
     QCOMPARE(d.ComboBox2->currentText(), QString("1"));
     QCOMPARE(d.ComboBox3->currentText(), QString("3"));
     QCOMPARE(d.ComboBox4->currentText(), QString("2"));
@@ -113,7 +114,7 @@ void TestContestDefinitionDialogs::importedBandsReachTheNewLog() {
     // The dialog's default extension completes a name typed without it.
     app.prompter.fileNext(app.dir.filePath("b"));
     d.ImportarConcurso->click();
-    QCOMPARE(items(w.main->ComboBox1), QStringList({"160M", "60M"}));
+    QCOMPARE(items(ui(w.main).ComboBox1), QStringList({"160M", "60M"}));
 
     d.Edit1->setText("CONCURSO");
     d.Edit2->setText("28079");
@@ -167,16 +168,16 @@ void TestContestDefinitionDialogs::damagedFileChangesNothing() {
     Windows w(app);
     TForm4& d = *w.dialog;
     d.Edit1->setText("MI LOG");
-    const QStringList bandsBefore = items(w.main->ComboBox1);
-    const QStringList modesBefore = items(w.main->ComboBox2);
+    const QStringList bandsBefore = items(ui(w.main).ComboBox1);
+    const QStringList modesBefore = items(ui(w.main).ComboBox2);
     app.prompter.fileNext(definitionFile(app, "bad.cso", {{9, ""}}));
     d.ImportarConcurso->click();
     QCOMPARE(app.prompter.lastText(), incompatibleDefinitionText());
     QCOMPARE(d.importar, 0);
     QCOMPARE(d.Edit1->text(), QString("MI LOG"));
     QCOMPARE(d.ComboBox1->currentText(), QString("No"));
-    QCOMPARE(items(w.main->ComboBox1), bandsBefore);
-    QCOMPARE(items(w.main->ComboBox2), modesBefore);
+    QCOMPARE(items(ui(w.main).ComboBox1), bandsBefore);
+    QCOMPARE(items(ui(w.main).ComboBox2), modesBefore);
 
     // A cancelled open dialog shows nothing.
     app.prompter.clear();
@@ -245,8 +246,8 @@ void TestContestDefinitionDialogs::exportWalk() {
     QCOMPARE(values, QStringList({"2", "3", "4", "1", "1", "0", "1", "3"}));
 
     // Applied back: the lists hold exactly the chosen bands and modes.
-    QCOMPARE(items(w.main->ComboBox1), QStringList({"12M", "2M"}));
-    QCOMPARE(items(w.main->ComboBox2), QStringList({"SSB", "FT8"}));
+    QCOMPARE(items(ui(w.main).ComboBox1), QStringList({"12M", "2M"}));
+    QCOMPARE(items(ui(w.main).ComboBox2), QStringList({"SSB", "FT8"}));
     QCOMPARE(d.Edit1->text(), QString("CONCURSO ÁGUILA"));
     QCOMPARE(d.ComboBox7->currentText(), QString("3"));
     QVERIFY(d.Edit5->isEnabled());

@@ -1,5 +1,6 @@
 // Contest definition files: writing, reading back, and refusing damaged files.
 #include "contest/definitions/contest_definition.h"
+#include "logbook/band_plan.h"
 #include "logbook/log_columns.h"
 #include "platform/text_codec.h"
 

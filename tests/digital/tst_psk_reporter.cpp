@@ -1,6 +1,7 @@
 // PSK Reporter spots: datagrams caught on a loopback UDP socket, decoded by tshark's IPFIX
 // dissector (an independent reader), and the pacing and de-duplication under a fake clock.
 #include "radio/digital/psk_reporter.h"
+#include "support/test_doubles.h"
 
 #include <QFile>
 #include <QJsonArray>

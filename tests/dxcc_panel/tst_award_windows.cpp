@@ -1,9 +1,9 @@
 // The DXCC panel and the CB statistics windows over an open log.
-#include "app/test_app.h"
 #include "logbook/main_window.h"
 #include "services/dxcc_panel/award_windows.h"
 #include "services/dxcc_panel/cb_statistics.h"
 #include "services/dxcc_panel/dxcc_panel.h"
+#include "support/test_app.h"
 
 #include <QtTest>
 

@@ -6,6 +6,8 @@
 #include "logbook/log_grid.h"
 #include "logbook/station_dialog.h"
 #include "platform/app_context.h"
+#include "support/rows.h"
+#include "support/test_doubles.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -55,12 +57,7 @@ struct Fixture {
 };
 
 LogRow qso(const QString& number, const QString& call, const QString& band, const QString& locator = {}) {
-    LogRow r = LogGrid::emptyRow();
-    r[colNumeral] = number;
-    r[colDistintivo] = call;
-    r[colBanda] = band;
-    r[colLocator] = locator;
-    return r;
+    return test::QsoRow(number, call).band(band).locator(locator);
 }
 
 void typeInto(QLineEdit* edit, const QString& text) {

@@ -1,5 +1,4 @@
 // The export window and both import previews offscreen, on a log opened from files.
-#include "app/test_app.h"
 #include "interchange/export_window.h"
 #include "interchange/import_preview_window.h"
 #include "interchange/import_progress_window.h"
@@ -8,6 +7,8 @@
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "sample_log.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QTest>
@@ -177,7 +178,7 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QCOMPARE(g.cell(colDistintivo, 5), QString("K1AB"));
     QCOMPARE(g.cell(colNumeral, 5), QString("00005"));
     QCOMPARE(g.cell(colNumeral, g.entryRow()), QString(">>"));
-    QCOMPARE(fx.main->StringGrid1->currentIndex().row(), 4);
+    QCOMPARE(ui(fx.main).StringGrid1->currentIndex().row(), 4);
 
     // The data file holds the imported rows once the background save is done.
     fx.main->logbook().writer().flush();

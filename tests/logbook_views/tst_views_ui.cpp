@@ -8,6 +8,9 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
+#include "support/main_controls.h"
+#include "support/rows.h"
+#include "support/test_doubles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,19 +30,14 @@ using namespace zel;
 
 namespace {
 LogRow qso(int number, const QString& call, const QString& band = "20M", const QString& cq = "14") {
-    LogRow r = LogGrid::emptyRow();
-    r[colNumeral] = formatQsoNumber(number);
-    r[colDistintivo] = call;
-    r[colUTC] = "10:0" + QString::number(number % 10);
-    r[colFecha] = "2026/01/0" + QString::number(1 + number % 9);
-    r[colBanda] = band;
-    r[colModo] = "SSB";
-    r[colRSTEnviado] = "59";
-    r[colRSTRecibido] = "59";
-    r[colCQ] = cq;
-    r[colQSLEnviada] = r[colQSLRecibida] = r[colEQSLEnviada] = r[colEQSLRecibida] = "N";
-    r[colFrecuencia] = band == "11M" ? "27.165" : "14.200";
-    return r;
+    return test::QsoRow(number, call)
+        .when("2026/01/0" + QString::number(1 + number % 9), "10:0" + QString::number(number % 10))
+        .band(band)
+        .mode("SSB")
+        .rst("59", "59")
+        .set(colCQ, cq)
+        .noQsl()
+        .frequency(band == "11M" ? "27.165" : "14.200");
 }
 
 // One station: a temporary program folder, scripted prompts and the main window with
@@ -76,7 +74,8 @@ struct Station {
         editor = new TForm5(ctx, main, main);
         earlier = new TForm17(ctx, main, main);
         columns = new TForm37(ctx, main, main);
-        main->contestRescoreHook = [this](bool storeInHeader) { rescorings += storeInHeader ? 100 : 1; };
+        QObject::connect(main, &TForm1::scoreRecalculationRequested, main,
+                         [this](bool storeInHeader) { rescorings += storeInHeader ? 100 : 1; });
         LogSession& s = main->logbook().session();
         s.headerPath = dir.filePath("logs/PRUEBA.zlb");
         s.rutaLog = dir.filePath("logs/PRUEBA.zlg");
@@ -88,7 +87,7 @@ struct Station {
         prompter.clear();
     }
     LogGrid& grid() { return main->logbook().grid(); }
-    QTableView* view() { return main->StringGrid1; }
+    QTableView* view() { return ui(main).StringGrid1; }
     QPoint cellCentre(int row, int col) {
         const QModelIndex i = view()->model()->index(LogGridModel::viewRow(row), col);
         view()->scrollTo(i);
@@ -126,6 +125,7 @@ class TestViewsUi : public QObject {
     void popupMenu();
     void fontItems();
     void earlierQsos();
+    void contactPanelShowsTheRowItself();
 };
 
 void TestViewsUi::editorOpensAndSaves() {
@@ -167,7 +167,7 @@ void TestViewsUi::editorOpensAndSaves() {
     QCOMPARE(row.mid(colDXCC, 4), (QStringList{"EA", "EU", "14", "37"}));
     QCOMPARE(row[colComentarios], QStringLiteral("línea uno\\nlínea dos"));
     QCOMPARE(st.savedRow(2), row);
-    QCOMPARE(st.main->Label59->text(), QStringLiteral("1")); // QSL counters recounted
+    QCOMPARE(ui(st.main).Label59->text(), QStringLiteral("1")); // QSL counters recounted
     QCOMPARE(edits.size(), 1);
     QCOMPARE(edits[0][0].toInt(), 2);
     const auto sent = edits[0][1].value<QsoEditorFields>();
@@ -389,7 +389,7 @@ void TestViewsUi::editorOnSlave() {
     Station st;
     st.start(threeQsos());
     bool slave = true;
-    st.main->isSlaveHook = [&slave] { return slave; };
+    st.main->addLinkCheck(TForm1::Link::Slave, [&slave] { return slave; });
     QVERIFY(st.editor->openRow(1));
     for (QWidget* w :
          {static_cast<QWidget*>(st.editor->CheckBox1), static_cast<QWidget*>(st.editor->ComboBox3),
@@ -474,7 +474,7 @@ void TestViewsUi::storedNumberColumnHidden() {
     // The first QSO of a new log keeps the chosen columns.
     st.main->BorraLog();
     QCOMPARE(st.grid().colWidth(colNumeral), -1);
-    st.main->Edit1->setText("EA4ABC");
+    ui(st.main).Edit1->setText("EA4ABC");
     st.main->SpeedButton1Click();
     QCOMPARE(st.grid().qsoCount(), 1);
     QCoreApplication::processEvents();
@@ -586,12 +586,12 @@ void TestViewsUi::popupMenu() {
     // Paper QSL marks on the selected row, counters recounted, log saved.
     st.views->menuItem(menuQSLEnviada)->trigger();
     QCOMPARE(st.grid().cell(colQSLEnviada, 1), QStringLiteral("Y"));
-    QCOMPARE(st.main->Label65->text(), QStringLiteral("1"));
+    QCOMPARE(ui(st.main).Label65->text(), QStringLiteral("1"));
     QCOMPARE(st.savedRow(1)[colQSLEnviada], QStringLiteral("Y"));
     menu->hide();
 
     // On a slave the per-row items go grey.
-    st.main->isSlaveHook = [] { return true; };
+    st.main->addLinkCheck(TForm1::Link::Slave, [] { return true; });
     QTest::mouseClick(st.view()->viewport(), Qt::RightButton, {}, st.cellCentre(1, colBanda));
     QVERIFY(!eqsl->isEnabled());
     QVERIFY(!st.views->menuItem(menuQSLRecibida)->isEnabled());
@@ -655,6 +655,32 @@ void TestViewsUi::earlierQsos() {
     QCOMPARE(st.grid().cell(colNumeral, row), QStringLiteral("00003"));
     st.earlier->StringGrid1DblClick(3); // the empty row does nothing
     QCOMPARE(LogGridModel::gridRow(st.view()->currentIndex().row()), row);
+}
+
+// The "Contacto Actual" panel shows a selected or just saved QSO from its own row (its
+// locator and distance), looked up once in the background: no look-up of the call's
+// entity runs first, so the labels neither flicker nor end on the entity's locator.
+void TestViewsUi::contactPanelShowsTheRowItself() {
+    Station st;
+    st.start(threeQsos());
+    QStringList asked;
+    QObject::connect(st.main, &TForm1::contactLookupRequested, st.main,
+                     [&](const QString& call, const QString&) { asked << "call " + call; });
+    QObject::connect(st.main, &TForm1::logRowSelected, st.main,
+                     [&](int row) { asked << "row " + QString::number(row); });
+    QObject::connect(st.main, &TForm1::contactRowRequested, st.main,
+                     [&](int row) { asked << "saved " + QString::number(row); });
+
+    QTest::mouseClick(st.view()->viewport(), Qt::LeftButton, {}, st.cellCentre(2, colDistintivo));
+    QCOMPARE(asked, QStringList{"row 2"});
+
+    QVERIFY(st.editor->openRow(1));
+    asked.clear();
+    st.editor->SpeedButton2->click();
+    QVERIFY(!st.editor->isVisible());
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last(), QStringLiteral("saved 1"));
+    QVERIFY(!asked.contains("call " + st.grid().cell(colDistintivo, 1)));
 }
 
 QTEST_MAIN(TestViewsUi)

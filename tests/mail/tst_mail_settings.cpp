@@ -1,9 +1,9 @@
 // The mail account: its five keys, and the dialog and menu entry that edit them.
-#include "app/test_app.h"
 #include "logbook/main_window.h"
 #include "services/mail/mail_dialog.h"
 #include "services/mail/mail_settings.h"
 #include "services/mail/mail_wiring.h"
+#include "support/test_app.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

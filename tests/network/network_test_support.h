@@ -2,6 +2,7 @@
 // A log book on a temporary data file, and a sharing link that records what it sends.
 #include "logbook/logbook.h"
 #include "network/sync_link.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 

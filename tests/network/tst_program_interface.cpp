@@ -2,6 +2,7 @@
 // API datagrams as the FT8 programs send them, the QSO datagram, and listeners that
 // cannot bind.
 #include "network_test_support.h"
+#include "support/test_doubles.h"
 
 #include "network/field_token.h"
 #include "network/program_interface.h"
@@ -123,16 +124,23 @@ void TestProgramInterface::tcpMessagesSplitAndMerged() {
     const qsizetype cut = first.indexOf("<RST_SENT") + 4;
     client.write(first.left(cut));
     QVERIFY(client.waitForBytesWritten(kWaitMs));
-    QTest::qWait(100);
-    QCOMPARE(logbook_->grid().qsoCount(), 0);
-    client.write(first.mid(cut));
+    // A whole message from a second program, sent after the half one: once it is
+    // logged, the listener has had its turn with the half message, which still waits.
+    QTcpSocket marker;
+    connectClient(marker);
+    if (QTest::currentTestFailed()) return;
+    marker.write(logMessage("EA9MRK"));
     QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 1), QStringLiteral("EA9MRK"));
+    client.write(first.mid(cut));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 2, kWaitMs);
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 2), QStringLiteral("EA1AAA"));
 
     // Two messages in one read: both applied, in order.
     client.write(logMessage("EA2BBB") + logMessage("EA3CCC"));
-    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 3, kWaitMs);
-    QCOMPARE(logbook_->grid().cell(colDistintivo, 2), QStringLiteral("EA2BBB"));
-    QCOMPARE(logbook_->grid().cell(colDistintivo, 3), QStringLiteral("EA3CCC"));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 4, kWaitMs);
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 3), QStringLiteral("EA2BBB"));
+    QCOMPARE(logbook_->grid().cell(colDistintivo, 4), QStringLiteral("EA3CCC"));
     QVERIFY(status_.isEmpty());
     // Nothing is ever written back to the client.
     QCOMPARE(client.bytesAvailable(), 0);

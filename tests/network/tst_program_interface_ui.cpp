@@ -1,6 +1,8 @@
 // The program interface in the main window: the two switches, status panels 3 and 4,
 // balloons, the activation failure, and received messages next to the entry panel.
 #include "network_test_support.h"
+#include "support/main_controls.h"
+#include "support/test_doubles.h"
 
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
@@ -57,7 +59,7 @@ struct Station {
         settings.write(ProgramInterfaceSettings::kUdpPortKey, "0");
         settings.write(ProgramInterfaceSettings::kBindAddressKey, "127.0.0.1");
         main = new TForm1(ctx);
-        main->closeNetworkHook = [this] { ++earlierCloseHooks; };
+        QObject::connect(main, &TForm1::closing, main, [this] { ++earlierCloseHooks; });
         api = installProgramInterface(main);
         LogSession& s = main->logbook().session();
         s.headerPath = dir.filePath("logs/PRUEBA.zlb");
@@ -174,8 +176,8 @@ void TestProgramInterfaceUi::receivedQsosLeaveTheEntryPanelAlone() {
     QVERIFY(st.api->programInterface().listening());
 
     // The operator is typing a call when another program logs a QSO over TCP.
-    st.main->Edit1->setText("EA7TYP");
-    st.main->Edit2->setText("57");
+    ui(st.main).Edit1->setText("EA7TYP");
+    ui(st.main).Edit2->setText("57");
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, st.api->programInterface().tcpPort());
     QVERIFY(client.waitForConnected(kWaitMs));
@@ -183,10 +185,10 @@ void TestProgramInterfaceUi::receivedQsosLeaveTheEntryPanelAlone() {
     QTRY_COMPARE_WITH_TIMEOUT(st.grid().qsoCount(), 1, kWaitMs);
     QCOMPARE(st.grid().cell(colDistintivo, 1), QStringLiteral("EA1ABC"));
     QCOMPARE(st.grid().cell(colRSTRecibido, 1), QStringLiteral("-12"));
-    QCOMPARE(st.main->Edit1->text(), QStringLiteral("EA7TYP"));
-    QCOMPARE(st.main->Edit2->text(), QStringLiteral("57"));
+    QCOMPARE(ui(st.main).Edit1->text(), QStringLiteral("EA7TYP"));
+    QCOMPARE(ui(st.main).Edit2->text(), QStringLiteral("57"));
     QCOMPARE(st.main->panelText(5), QStringLiteral("QSO añadido (EA1ABC)"));
-    QTRY_COMPARE_WITH_TIMEOUT(st.main->Label37->text(), QStringLiteral("1"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(st.main).Label37->text(), QStringLiteral("1"), kWaitMs);
     // ...and it goes out as a QSO datagram, with the row's values.
     QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), kWaitMs);
     QVERIFY(listener.receiveDatagram().data().startsWith(
@@ -200,7 +202,7 @@ void TestProgramInterfaceUi::receivedQsosLeaveTheEntryPanelAlone() {
     QTRY_COMPARE_WITH_TIMEOUT(st.grid().qsoCount(), 2, kWaitMs);
     QCOMPARE(st.grid().cell(colDistintivo, 2), QStringLiteral("EA3XYZ"));
     QCOMPARE(st.grid().cell(colUTC, 2), QStringLiteral("10:17"));
-    QCOMPARE(st.main->Edit1->text(), QStringLiteral("EA7TYP"));
+    QCOMPARE(ui(st.main).Edit1->text(), QStringLiteral("EA7TYP"));
 }
 
 void TestProgramInterfaceUi::deletesTravelAndComeBackQuietly() {
@@ -222,7 +224,7 @@ void TestProgramInterfaceUi::deletesTravelAndComeBackQuietly() {
     st.api->receiver().submitMessage(syncDeleteMessage(1), SyncOrigin::master());
     QCOMPARE(st.grid().qsoCount(), 2);
     QCOMPARE(st.main->panelText(5), QStringLiteral("QSO eliminado"));
-    QCOMPARE(st.main->Label37->text(), QStringLiteral("2"));
+    QCOMPARE(ui(st.main).Label37->text(), QStringLiteral("2"));
     QVERIFY(link.sent.isEmpty());
     QVERIFY(!st.main->FProcesandoRemoto);
     st.api->setSyncLink(nullptr);
@@ -274,7 +276,7 @@ void TestProgramInterfaceUi::closingStopsEverything() {
     st.api->activateApiIfWanted();
     st.main->EnviaUDP1->trigger();
     QVERIFY(st.api->programInterface().listening());
-    st.main->closeNetworkHook();
+    emit st.main->closing();
     QCOMPARE(st.earlierCloseHooks, 1);
     QVERIFY(!st.api->programInterface().listening());
     QVERIFY(!st.api->programInterface().datagramSending());

@@ -1,5 +1,6 @@
 // Applying received sync messages and API datagrams to an open log.
 #include "network_test_support.h"
+#include "support/test_doubles.h"
 
 #include "network/field_token.h"
 #include "network/sync_outbox.h"

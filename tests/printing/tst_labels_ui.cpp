@@ -1,6 +1,6 @@
 // The label queue and label sheet windows: the main window's entries, marks and files,
 // and sheets printed to PDF read back with pdftotext and pdftoppm.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
@@ -196,7 +196,7 @@ void LabelsUiTest::queueFilesAskBeforeOverwriting() {
 
 void LabelsUiTest::slaveMayNotOpenTheQueue() {
     Station s;
-    s.main->isSlaveHook = [] { return true; };
+    s.main->addLinkCheck(TForm1::Link::Slave, [] { return true; });
     QAction* button = s.entry(QStringLiteral("Cola Impresión de etiquetas"));
     QVERIFY(button && button->isEnabled());
     button->trigger();

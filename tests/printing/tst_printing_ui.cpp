@@ -1,12 +1,13 @@
 // The printed log on paper: pages painted into images, a PDF read back with pdftotext,
 // and "Imprimir &Log" from the main window writing lista.rtf and opening the preview.
-#include "app/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "printing/listing_painter.h"
 #include "printing/log_listing.h"
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
+#include "support/rows.h"
+#include "support/test_app.h"
 
 #include <QFile>
 #include <QImage>
@@ -26,16 +27,12 @@ using namespace zel;
 
 namespace {
 LogRow qso(int number, const QString& call) {
-    LogRow r = LogGrid::emptyRow();
-    r[colNumeral] = formatQsoNumber(number);
-    r[colDistintivo] = call;
-    r[colFecha] = "2026/03/01";
-    r[colUTC] = "10:15";
-    r[colModo] = "CW";
-    r[colBanda] = "40M";
-    r[colRSTEnviado] = "599";
-    r[colOperador] = "ANA";
-    return r;
+    return test::QsoRow(number, call)
+        .when("2026/03/01", "10:15")
+        .mode("CW")
+        .band("40M")
+        .set(colRSTEnviado, "599")
+        .operatorName("ANA");
 }
 
 void fill(LogGrid& grid, int count) {

@@ -1,7 +1,7 @@
 // The QSL card designer and preview: the layout file, the preview following the selected
 // row, the card printed to PDF and saved as a picture, and the card e-mailed through a
 // real SMTP server (aiosmtpd) that the test reads back.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "peers/peer_process.h"
@@ -168,7 +168,7 @@ void QslUiTest::previewFollowsTheSelectedRow() {
     Form45->setCardRow(1);
     QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA1AA"));
     QCOMPARE(Form45->scene().texts[qslMiIndicativo], QStringLiteral("EA4ZZ"));
-    emit s.main->gridRowSelected(2);
+    emit s.main->logRowSelected(2);
     QCOMPARE(Form45->cardRow(), 2);
     QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA2BB"));
     // A redraw when the row changes stays within one frame.
@@ -177,7 +177,7 @@ void QslUiTest::previewFollowsTheSelectedRow() {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 20; ++i) {
-        emit s.main->gridRowSelected(1 + i % 3);
+        emit s.main->logRowSelected(1 + i % 3);
         Form45->render(&frame);
     }
     qInfo("preview redraw: %.2f ms per row change", t.nsecsElapsed() / 1e6 / 20);

@@ -1,11 +1,12 @@
 // The promotion panel and display offscreen, driven through the real main window.
-#include "app/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "radio/promotion/promotion_display.h"
 #include "radio/promotion/promotion_panel.h"
 #include "radio/promotion/promotion_wiring.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -92,13 +93,14 @@ void PromotionUiTest::defaultFileReadAtCreation() {
 
 void PromotionUiTest::rowButtonFillsTheDisplay() {
     Promotion p;
-    p.main->Edit1->setText("F1B");
-    p.main->ComboBox3->clear();
-    p.main->ComboBox3->addItem("Ana");
+    ui(p.main).Edit1->setText("F1B");
+    ui(p.main).ComboBox3->clear();
+    ui(p.main).ComboBox3->addItem("Ana");
     p.panel->textFields[2]->setText("<CALL> DE <MYCALL> SOY <OPERADOR>, <NOMBRE>");
     p.panel->rowButtons[2]->click();
     QVERIFY(!p.display->isVisible());
-    const QString icao = "\"FOSTROT UNO BRAVO\" DE \"ECHO ALFA CUATRO ALFA\" SOY Ana, \"ALFA NOVEMBER ALFA\"";
+    // The operator is the one logged, in capitals.
+    const QString icao = "\"FOSTROT UNO BRAVO\" DE \"ECHO ALFA CUATRO ALFA\" SOY ANA, \"ALFA NOVEMBER ALFA\"";
     QCOMPARE(p.display->Label1->text(), icao);
 
     // The alphabet chosen now spells the next press; the text on display stays.
@@ -107,7 +109,7 @@ void PromotionUiTest::rowButtonFillsTheDisplay() {
     p.panel->rowButtons[2]->click();
     QCOMPARE(
         p.display->Label1->text(),
-        QStringLiteral("\"FLORIDA UNO BRAVO\" DE \"ECO ALFA CUATRO ALFA\" SOY Ana, \"ALFA NOVEMBER ALFA\""));
+        QStringLiteral("\"FLORIDA UNO BRAVO\" DE \"ECO ALFA CUATRO ALFA\" SOY ANA, \"ALFA NOVEMBER ALFA\""));
 }
 
 void PromotionUiTest::textFieldsTypeInCapitals() {

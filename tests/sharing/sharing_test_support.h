@@ -1,7 +1,7 @@
 #pragma once
 // A station of a shared log in the test process: a main window with the program
 // interface and log sharing, on free loopback ports.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "network/network_test_support.h"
 
 #include "logbook/log_files.h"

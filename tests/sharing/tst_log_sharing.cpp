@@ -3,6 +3,8 @@
 // when the master cannot listen.
 #include "network/network_test_support.h"
 #include "sharing/sharing_test_support.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
@@ -45,9 +47,9 @@ void TestLogSharing::stationsShareOneLog() {
     QVERIFY(m.main->panelText(5).startsWith("MASTER ON ("));
     QVERIFY(m.main->panelText(7).endsWith(" (0)"));
     // No local sorting, no renumbering while shared.
-    QVERIFY(m.main->sharingActiveHook());
+    QVERIFY(m.main->isSharing());
     QVERIFY(!m.main->ReEnumerar1->isEnabled());
-    QVERIFY(!m.main->isSlaveHook());
+    QVERIFY(!m.main->isSlave());
 
     a.join(m, "prueba");
     QTRY_VERIFY_WITH_TIMEOUT(a.sharing->isSlave(), kWaitMs);
@@ -58,7 +60,7 @@ void TestLogSharing::stationsShareOneLog() {
     QCOMPARE(a.calls(), QStringList({"EA1OLD"}));
     QCOMPARE(a.main->panelText(5), QStringLiteral("Conectado al MASTER"));
     QVERIFY(a.app.notifier.balloons.contains("Aviso|Te has conectado al MASTER..."));
-    QVERIFY(a.main->isSlaveHook() && a.main->sharingActiveHook());
+    QVERIFY(a.main->isSlave() && a.main->isSharing());
     QVERIFY(!a.main->ReEnumerar1->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m.main->panelText(5), QStringLiteral("Esclavo conectado: 127.0.0.1 (total: 1)"),
                               kWaitMs);
@@ -84,7 +86,7 @@ void TestLogSharing::stationsShareOneLog() {
     QCOMPARE(m.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}));
 
     // The operator of B deletes the first row; the others delete the same row.
-    b.main->StringGrid1->selectRow(LogGridModel::viewRow(1));
+    ui(b.main).StringGrid1->selectRow(LogGridModel::viewRow(1));
     b.app.prompter.answerNext(Prompter::Answer::Yes);
     b.main->EliminarQSOClick();
     QCOMPARE(b.calls(), QStringList({"EA1AAA", "EA2MMM"}));
@@ -108,7 +110,7 @@ void TestLogSharing::stationsShareOneLog() {
     // A leaves: the master counts it out and A gets back what a slave may not use.
     a.main->Desactivado1->trigger();
     QVERIFY(a.main->Desactivado1->isChecked() && !a.main->Esclavo1->isChecked());
-    QVERIFY(!a.main->isSlaveHook() && !a.main->sharingActiveHook());
+    QVERIFY(!a.main->isSlave() && !a.main->isSharing());
     QVERIFY(a.main->ReEnumerar1->isEnabled());
     QCOMPARE(a.main->panelText(5), QString());
     QCOMPARE(a.main->panelText(7), QString());
@@ -131,7 +133,7 @@ void TestLogSharing::stationsShareOneLog() {
     QVERIFY(!b.main->Sincronizar1->menuAction()->isChecked());
     QVERIFY(b.app.notifier.balloons.contains("Aviso|Te has desconectado del MASTER..."));
     QVERIFY(b.main->ReEnumerar1->isEnabled());
-    QVERIFY(!b.main->isSlaveHook());
+    QVERIFY(!b.main->isSlave());
 }
 
 void TestLogSharing::masterThatCannotListenSwitchesOff_data() {
@@ -154,7 +156,7 @@ void TestLogSharing::masterThatCannotListenSwitchesOff() {
     QVERIFY(!m.sharing->link().listening());
     QVERIFY(!m.sharing->transferServer().listening());
     QVERIFY(!m.main->Master1->isChecked() && m.main->Desactivado1->isChecked());
-    QVERIFY(!m.main->sharingActiveHook());
+    QVERIFY(!m.main->isSharing());
     QCOMPARE(m.main->panelText(5), QStringLiteral("MASTER OFF"));
     QVERIFY(m.app.notifier.balloons.isEmpty());
 }
@@ -190,7 +192,7 @@ void TestLogSharing::joinWithoutAUsableLog() {
     }
     QCOMPARE(s.app.prompter.lastText(), message);
     QVERIFY(s.main->Desactivado1->isChecked() && !s.main->Esclavo1->isChecked());
-    QVERIFY(!s.main->sharingActiveHook());
+    QVERIFY(!s.main->isSharing());
     QCOMPARE(s.main->panelText(7), QString());
     QVERIFY(s.sharing->masterHost().isEmpty());
     QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
@@ -216,8 +218,8 @@ void TestLogSharing::masterOpeningAnotherLogSendsSlavesAway() {
     QVERIFY(m.main->Desactivado1->isChecked());
     QVERIFY(!m.sharing->link().listening());
     QTRY_VERIFY_WITH_TIMEOUT(s.main->Desactivado1->isChecked(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.main->isSlaveHook(), kWaitMs);
-    QVERIFY(!s.main->sharingActiveHook());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.main->isSlave(), kWaitMs);
+    QVERIFY(!s.main->isSharing());
     QVERIFY(s.main->ReEnumerar1->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(s.app.prompter.lastText(),
                               QStringLiteral("Te has desconectado del MASTER porque ha cambiado de log..."),

@@ -2,6 +2,8 @@
 // moment on several stations, a link that dies without closing, a slave that logs
 // while it is away and joins again, and a master that logs while a slave downloads.
 #include "sharing/sharing_test_support.h"
+#include "support/main_controls.h"
+#include "support/test_doubles.h"
 
 #include "interchange/import_preview_window.h"
 #include "interchange/import_progress_window.h"
@@ -80,7 +82,7 @@ class CuttableLink : public QObject {
 void deleteAsOperator(Station& s, const QString& call) {
     const int row = s.rowOf(call);
     QVERIFY(row > 0);
-    s.main->StringGrid1->selectRow(LogGridModel::viewRow(row));
+    ui(s.main).StringGrid1->selectRow(LogGridModel::viewRow(row));
     s.app.prompter.answerNext(Prompter::Answer::Yes);
     s.main->EliminarQSOClick();
 }

@@ -1,5 +1,6 @@
 #include "contest/definitions/contest_definition.h"
 
+#include "logbook/band_plan.h"
 #include "logbook/log_columns.h"
 #include "platform/atomic_file.h"
 #include "platform/text_codec.h"

@@ -11,16 +11,6 @@
 
 namespace zel {
 
-namespace {
-
-void fillEntryList(QComboBox* box, const EntryListChoice& choice) {
-    box->clear();
-    box->addItems(choice.items);
-    box->setCurrentIndex(choice.selected);
-}
-
-} // namespace
-
 QString incompatibleDefinitionText() {
     return QStringLiteral("El archivo no es compatible o esta corrupto...");
 }
@@ -35,8 +25,10 @@ void applyContestDefinition(TForm4& d, TForm1& main, Prompter& prompter, const C
     if (takeName && !def.name.isEmpty()) d.Edit1->setText(def.name);
     d.ComboBox1->setCurrentText(QStringLiteral("Si"));
 
-    fillEntryList(main.ComboBox1, bandsFromLine(def.bandLine));
-    fillEntryList(main.ComboBox2, modesFromLine(def.modeLine));
+    const EntryListChoice bands = bandsFromLine(def.bandLine);
+    const EntryListChoice modes = modesFromLine(def.modeLine);
+    main.entryPanel().setBandList(bands.items, bands.items.value(bands.selected));
+    main.entryPanel().setModeList(modes.items, modes.items.value(modes.selected));
 
     const std::pair<QComboBox*, QString> weights[] = {
         {d.ComboBox2, def.puntosEA},

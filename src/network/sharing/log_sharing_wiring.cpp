@@ -88,17 +88,9 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
     wireLinkEvents();
 
-    std::function<bool()> previousSlave = main_->isSlaveHook;
-    main_->isSlaveHook = [this, previousSlave] { return isSlave() || (previousSlave && previousSlave()); };
-    std::function<bool()> previousSharing = main_->sharingActiveHook;
-    main_->sharingActiveHook = [this, previousSharing] {
-        return sharingActive() || (previousSharing && previousSharing());
-    };
-    std::function<void()> previousClose = main_->closeNetworkHook;
-    main_->closeNetworkHook = [this, previousClose] {
-        if (previousClose) previousClose();
-        shutdown();
-    };
+    main_->addLinkCheck(TForm1::Link::Slave, [this] { return isSlave(); });
+    main_->addLinkCheck(TForm1::Link::Sharing, [this] { return sharingActive(); });
+    connect(main_, &TForm1::closing, this, &LogSharingWiring::shutdown);
 
     if (Form19 && Form19->ImportaMaster) {
         Form19->ImportaMaster->setVisible(true);
@@ -148,7 +140,7 @@ void LogSharingWiring::panel7Master() {
 }
 
 void LogSharingWiring::restoreCursor() {
-    if (main_->StringGrid1) main_->StringGrid1->unsetCursor();
+    main_->setLogBusy(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -230,7 +222,7 @@ void LogSharingWiring::Esclavo1Click() {
         stopMasterServers();
         main_->ReEnumerar1->setEnabled(true);
     }
-    if (main_->StringGrid1) main_->StringGrid1->setCursor(Qt::WaitCursor);
+    main_->setLogBusy(true);
     setTicks(false, true, false);
     transfer_.stop();
     link_.setRole(SharingLink::Role::Slave);
@@ -412,7 +404,7 @@ void LogSharingWiring::catchUp(const QList<LogRow>& local, const QString& copyNa
         sent += book.addQso(requestFromRow(row, contest)).ok() ? 1 : 0;
     if (missing.isEmpty()) return;
     main_->Button1Click();
-    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(true);
+    main_->RecalcularPuntos1Click(true);
     QString text = QStringLiteral("Tu log tenía ") + QString::number(missing.size()) +
                    QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
                    QString::number(sent) + QStringLiteral(".");

@@ -2,36 +2,34 @@
 
 #include "logbook/band_plan.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zel::cat {
 
 namespace {
 
-ScaleRange range(const char* band, qint64 lower, qint64 upper, const char* lowerText, const char* upperText) {
-    return ScaleRange{QString::fromLatin1(band), lower, upper, QString::fromLatin1(lowerText),
-                      QString::fromLatin1(upperText)};
+// The scale's end texts: kHz, or MHz from `mhzFrom` up, where kHz would not fit.
+ScaleRange range(const BandEdges& edges, qint64 mhzFrom) {
+    const qint64 lower = std::llround(edges.lowKHz * 1000.0);
+    const qint64 upper = std::llround(edges.highKHz * 1000.0);
+    const auto text = [mhzFrom](qint64 hz) {
+        return QString::number(hz >= mhzFrom ? hz / 1000000 : hz / 1000);
+    };
+    return ScaleRange{edges.band, lower, upper, text(lower), text(upper)};
 }
 
 // Bands the poll recognises; looked at in this order, the last match wins.
 const QList<ScaleRange>& pollBands() {
-    static const QList<ScaleRange> table{
-        range("160M", 1800000, 2000000, "1800", "2000"),
-        range("80M", 3500000, 3900000, "3500", "3900"),
-        range("60M", 5200000, 5500000, "5200", "5500"),
-        range("40M", 7000000, 7300000, "7000", "7300"),
-        range("20M", 14000000, 14350000, "14000", "14350"),
-        range("15M", 21000000, 21450000, "21000", "21450"),
-        range("10M", 28000000, 29700000, "28000", "29700"),
-        range("6M", 50000000, 54000000, "50", "54"),
-        range("2M", 144000000, 146000000, "144", "146"),
-        range("70CM", 430000000, 440000000, "430", "440"),
-        range("30M", 10100000, 10150000, "10100", "10150"),
-        range("17M", 18068000, 18168000, "18068", "18168"),
-        range("12M", 24890000, 24990000, "24890", "24990"),
-        range("11M", 26500000, 27999999, "26500", "27999"),
-    };
+    static const QList<ScaleRange> table = [] {
+        QList<ScaleRange> out;
+        for (const BandEdges& b : bandEdges(BandEdgeSet::RigFollow))
+            out << range(b, 50000000);
+        return out;
+    }();
     return table;
 }
 
@@ -51,22 +49,22 @@ ScaleRange scaleForFrequency(qint64 hz) {
 }
 
 const QList<BandButton>& bandButtons() {
-    static const QList<BandButton> table{
-        {range("160M", 1800000, 2000000, "1800", "2000"), 1870000, true},
-        {range("80M", 3500000, 3900000, "3500", "3900"), 3580000, true},
-        {range("60M", 5250000, 5410000, "5250", "5410"), 5868000, false},
-        {range("40M", 7000000, 7300000, "7000", "7300"), 7042500, true},
-        {range("30M", 10100000, 10150000, "10100", "10150"), 10140000, false},
-        {range("20M", 14000000, 14350000, "14000", "14350"), 14070000, true},
-        {range("17M", 18068000, 18168000, "18068", "18168"), 18100000, false},
-        {range("15M", 21000000, 21450000, "21000", "21450"), 21070000, true},
-        {range("12M", 24890000, 24990000, "24890", "24990"), 24910000, false},
-        {range("11M", 26500000, 27900000, "26500", "27900"), 27165000, false},
-        {range("10M", 28000000, 29700000, "28000", "29700"), 28120000, true},
-        {range("6M", 50000000, 54000000, "50000", "54000"), 51000000, true},
-        {range("2M", 144000000, 146000000, "144", "146"), 144300000, true},
-        {range("70CM", 430000000, 440000000, "430", "440"), 433300000, false},
+    // What each button tunes, and whether a marker release on its band is kept.
+    static const QHash<QString, std::pair<qint64, bool>> memories = {
+        {"160M", {1870000, true}},  {"80M", {3580000, true}},     {"60M", {5868000, false}},
+        {"40M", {7042500, true}},   {"30M", {10140000, false}},   {"20M", {14070000, true}},
+        {"17M", {18100000, false}}, {"15M", {21070000, true}},    {"12M", {24910000, false}},
+        {"11M", {27165000, false}}, {"10M", {28120000, true}},    {"6M", {51000000, true}},
+        {"2M", {144300000, true}},  {"70CM", {433300000, false}},
     };
+    static const QList<BandButton> table = [] {
+        QList<BandButton> out;
+        for (const BandEdges& b : bandEdges(BandEdgeSet::RigButtons)) {
+            const auto memory = memories.value(b.band);
+            out.append({range(b, 144000000), memory.first, memory.second});
+        }
+        return out;
+    }();
     return table;
 }
 

@@ -253,24 +253,14 @@ void TForm13::Timer1Timer() {
 
 void TForm13::followInMain(const QString& band, qint64 hz) {
     if (!main_) return;
-    QComboBox* box = main_->ComboBox1;
-    if (box && box->currentText() != band) {
-        const int index = box->findText(band);
-        if (index >= 0) {
-            box->setCurrentIndex(index);
-        } else {
-            box->setCurrentIndex(-1);
-            box->setEditText(band);
-        }
-    }
-    const QString text = zel::cat::entryFrequencyText(band, hz);
-    if (main_->Edit4 && main_->Edit4->text() != text) main_->Edit4->setText(text);
+    zel::EntryPanel& entry = main_->entryPanel();
+    if (entry.band() != band) entry.setBand(band);
+    entry.setFrequency(zel::cat::entryFrequencyText(band, hz));
 }
 
 void TForm13::setMainEntryEnabled(bool on) {
     if (!main_) return;
-    if (main_->Edit4) main_->Edit4->setEnabled(on);
-    if (main_->ComboBox1) main_->ComboBox1->setEnabled(on);
+    main_->entryPanel().setBandAndFrequencyEnabled(on);
 }
 
 void TForm13::placeMarker(qint64 hz) {

@@ -55,7 +55,6 @@ void installCat(zel::AppContext& ctx, TForm1* main) {
         // Nothing to link yet: tell where the rig is set up instead of doing nothing.
         main->statusBar()->showMessage(kCatNotChosenText, 10000);
     });
-    auto previous = main->catConnectedHook;
-    main->catConnectedHook = [previous] { return (Form13 && Form13->conectado) || (previous && previous()); };
+    main->addLinkCheck(TForm1::Link::Cat, [] { return Form13 && Form13->conectado; });
     main->installEventFilter(new CatPositionKeeper(main));
 }

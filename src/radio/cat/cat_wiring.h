@@ -12,5 +12,5 @@ inline const QString kCatNotChosenText = QStringLiteral(
 
 // Factories of TForm12 and TForm13 for the start-up block.
 void registerCatWindows();
-// Menu and toolbar entries, the main window's CAT hook and its close step.
+// Menu and toolbar entries, the main window's CAT link check and the window's place at close.
 void installCat(zel::AppContext& ctx, TForm1* main);

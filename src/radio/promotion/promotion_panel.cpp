@@ -1,26 +1,16 @@
 #include "radio/promotion/promotion_panel.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/field_rules.h"
 #include "radio/promotion/promotion_display.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 TForm8* Form8 = nullptr;
 
 namespace {
-// What is typed into a phrase field comes out in capitals.
-class UpperCaseValidator : public QValidator {
-  public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 const QStringList& designCaptions() {
     static const QStringList c = {"CQ",         "Responder",  "Nombre",    "Despedida",
                                   "Personal 1", "Personal 2", "Personal 3"};
@@ -61,7 +51,8 @@ TForm8::TForm8(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     auto* textTitle = new QLabel(QStringLiteral("Macro"), this);
     textTitle->setGeometry(textX, 6, 120, 18);
 
-    auto* upper = new UpperCaseValidator(this);
+    // What is typed into a phrase field comes out in capitals.
+    auto* upper = new zel::TypedTextValidator(0, true, this);
     for (int i = 0; i < zel::kPromotionRows; ++i) {
         const int y = top + i * rowHeight;
         auto* button = new QPushButton(designCaptions()[i], this);
@@ -116,8 +107,8 @@ zel::PromotionValues TForm8::currentValues() const {
     if (!main_) return v;
     const zel::LogSession& session = main_->logbook().session();
     if (session.isOpen()) v.myCall = session.stationCall();
-    v.call = main_->Edit1->text();
-    v.operador = main_->ComboBox3->currentText();
+    v.call = main_->entryPanel().callsign();
+    v.operador = main_->entryPanel().operatorName();
     v.alphabet = (main_->UsarICAO1 && main_->UsarICAO1->isChecked()) ? zel::PhoneticAlphabet::Icao
                                                                      : zel::PhoneticAlphabet::Colloquial;
     return v;

@@ -62,7 +62,7 @@ bool LocalBackup::RecuperarCopiadeSeguridad1Click() {
         return false;
     // Stations sharing the log address its rows by index: the open log cannot be
     // swapped under them.
-    if (main_->sharingActiveHook && main_->sharingActiveHook()) {
+    if (main_->isSharing()) {
         ctx_.prompter->message(
             QStringLiteral("No se puede recuperar una Copia de Seguridad mientras el log se "
                            "comparte con otras estaciones."),

@@ -31,7 +31,7 @@ bool systemSaysOnline() {
 }
 
 int selectedRow(TForm1* main) {
-    const QModelIndex index = main->StringGrid1->currentIndex();
+    const QModelIndex index = main->logView()->currentIndex();
     return index.isValid() ? LogGridModel::gridRow(index.row()) : -1;
 }
 
@@ -41,8 +41,7 @@ void openStationPage(AppContext& ctx, const QUrl& base, const QString& call) {
 }
 
 void showLocator(TForm1* main, const QString& locator) {
-    auto* panel =
-        main->ContactPanelHost ? main->ContactPanelHost->findChild<ContactoActualPanel*>() : nullptr;
+    auto* panel = main->findChild<ContactoActualPanel*>();
     if (!panel) return;
     panel->Label6->setText(locator);
     if (Form3)
@@ -147,7 +146,7 @@ CallbookWiring::CallbookWiring(AppContext& ctx, TForm1* main)
         connect(views->menuItem(menuVerQRZ), &QAction::triggered, this, &CallbookWiring::QRZcom1Click);
         connect(views->menuItem(menuVerHamQTH), &QAction::triggered, this, &CallbookWiring::HamQTHcom1Click);
     }
-    connect(main->SpeedButton10, &QPushButton::clicked, this, &CallbookWiring::SpeedButton10Click);
+    connect(main, &TForm1::stationPageRequested, this, &CallbookWiring::SpeedButton10Click);
     if (Form5) connect(Form5, &TForm5::downloadInfoRequested, this, [cb] { editorLookup(cb); });
     main->bindEntry(QStringLiteral("Descarga Masiva de DB"), [this] { DescargaMasivadeQRZ1Click(); });
     main->bindEntry(QStringLiteral("Acceso ZEL"), [] {
@@ -187,15 +186,15 @@ void CallbookWiring::HamQTHcom1Click() {
 
 void CallbookWiring::SpeedButton10Click() {
     const CallbookEndpoints e = cb_->endpoints();
-    if (main_->ComboBox1->currentText() != QLatin1String("11M")) {
-        openStationPage(ctx_, e.qrzWeb, main_->Edit1->text());
+    if (main_->entryPanel().band() != QLatin1String("11M")) {
+        openStationPage(ctx_, e.qrzWeb, main_->entryPanel().callsign());
     } else if (e.myEqslWeb.isEmpty()) {
         if (ctx_.prompter)
             ctx_.prompter->message(QStringLiteral("La página de MyeQSL no está configurada."),
                                    Prompter::Kind::Warning);
     } else {
         openStationPage(ctx_, e.myEqslWeb.resolved(QUrl(QStringLiteral("qrzinfo.php?call="))),
-                        main_->Edit1->text());
+                        main_->entryPanel().callsign());
     }
 }
 

@@ -44,18 +44,8 @@ std::optional<ClusterSpot> parseSpotLine(const QString& line) {
 }
 
 bool passesBandFilter(const QString& bandChoice, double khz) {
-    struct Range {
-        const char* band;
-        double low, high;
-    };
-    static constexpr Range kRanges[] = {
-        {"160M", 1810, 2700},   {"80M", 3500, 3800},      {"60M", 5351, 5367},   {"40M", 7000, 7200},
-        {"30M", 10000, 10150},  {"20M", 14000, 14350},    {"17M", 18068, 18168}, {"15M", 21000, 21450},
-        {"12M", 24890, 24990},  {"10M", 28000, 29700},    {"6M", 50000, 52000},  {"4M", 70150, 70200},
-        {"2M", 144000, 146000}, {"70CM", 430000, 440000},
-    };
-    for (const Range& r : kRanges) {
-        if (bandChoice == QLatin1String(r.band)) return khz >= r.low && khz <= r.high;
+    for (const BandEdges& r : bandEdges(BandEdgeSet::ClusterFilter)) {
+        if (bandChoice == r.band) return r.contains(khz);
     }
     return true; // "TODAS"
 }

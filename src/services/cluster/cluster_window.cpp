@@ -2,6 +2,7 @@
 
 #include "entities/entity_holder_window.h"
 #include "entities/station_data.h"
+#include "logbook/band_plan.h"
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
 #include "platform/gui/window_positions.h"
@@ -89,8 +90,8 @@ TForm33::TForm33(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     ComboBox1 = new QComboBox(this);
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     ComboBox2 = new QComboBox(this);
-    ComboBox2->addItems({"TODAS", "160M", "80M", "60M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M",
-                         "4M", "2M", "70CM"});
+    ComboBox2->addItem(QStringLiteral("TODAS"));
+    ComboBox2->addItems(zel::clusterFilterBands());
     connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
     ComboBox3 = new QComboBox(this);
     ComboBox3->addItems(
@@ -409,19 +410,13 @@ void TForm33::StringGrid1DblClick(int row) {
     const QString band = zel::bandOfSpot(khz);
     // The band goes in first: choosing it puts the band's usual frequency in the entry
     // panel, which the spot's own frequency then replaces.
-    if (!band.isEmpty()) {
-        const int index = main_->ComboBox1->findText(band);
-        if (index >= 0)
-            main_->ComboBox1->setCurrentIndex(index);
-        else
-            main_->ComboBox1->setEditText(band);
-    }
-    const bool catUp = main_->catConnectedHook && main_->catConnectedHook();
-    if (catUp && tuneRigHook)
+    zel::EntryPanel& entry = main_->entryPanel();
+    if (!band.isEmpty()) entry.setBand(band);
+    if (main_->isCatConnected() && tuneRigHook)
         tuneRigHook(hz);
     else
-        main_->Edit4->setText(zel::entryFrequencyText(khz));
-    main_->Edit1->setText(cell(colSpotCall));
+        entry.setFrequency(zel::entryFrequencyText(khz));
+    entry.setCallsign(cell(colSpotCall));
     applyHoldRule();
 }
 

@@ -21,11 +21,9 @@ void installCluster(AppContext&, TForm1* main) {
     };
     main->bindEntry(QStringLiteral("DX Spider CLúster"), open);
     main->bindEntry(QStringLiteral("DX Spider Clúster"), open);
-    // Other parts of the network close on the same step; keep theirs.
-    main->closeNetworkHook = [previous = main->closeNetworkHook] {
-        if (previous) previous();
+    QObject::connect(main, &TForm1::closing, main, [] {
         if (Form33) Form33->shutDownForExit();
-    };
+    });
 }
 
 } // namespace zel

@@ -1,6 +1,7 @@
 #pragma once
 // Everything a window needs, with scripted prompts, a fake clock and a temporary home.
 #include "platform/app_context.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 

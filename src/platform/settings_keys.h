@@ -1,0 +1,73 @@
+#pragma once
+// The names of the keys in `config.ini`, one constant each, so a key is spelt once.
+// Values keep the spelling their readers expect ("TRUE"/"FALSE", "1"/"0", ...).
+#include <QLatin1String>
+
+namespace zel::keys {
+
+// Main window.
+inline constexpr QLatin1String kWindows{"windows"};
+inline constexpr QLatin1String kHeight{"Height"};
+inline constexpr QLatin1String kWidth{"Width"};
+inline constexpr QLatin1String kLeft{"Left"};
+inline constexpr QLatin1String kTop{"Top"};
+inline constexpr QLatin1String kLastBand{"LastBand"};
+inline constexpr QLatin1String kLastFreq{"LastFreq"};
+inline constexpr QLatin1String kTamanoGrid{"TamanoGrid"};
+inline constexpr QLatin1String kAltoGrid{"AltoGrid"};
+inline constexpr QLatin1String kLogo{"Logo"};
+inline constexpr QLatin1String kEstilo{"estilo"};
+inline constexpr QLatin1String kPwr{"PWR"};
+
+// Switches.
+inline constexpr QLatin1String kVerQRZ{"VerQRZ"};   // HamQTH look-ups
+inline constexpr QLatin1String kVerQRZ2{"VerQRZ2"}; // QRZ look-ups
+inline constexpr QLatin1String kVerMyeQSL{"VerMyeQSL"};
+inline constexpr QLatin1String kSendeQSL{"SendeQSL"};
+inline constexpr QLatin1String kPonerMyeQSL{"PonerMyeQSL"};
+inline constexpr QLatin1String kEnviarCluster{"EnviarCluster"};
+inline constexpr QLatin1String kQSOExterno{"QSOExterno"};
+inline constexpr QLatin1String kMantener{"Mantener"};
+inline constexpr QLatin1String kComentario{"Comentario"};
+
+// Station.
+inline constexpr QLatin1String kCallsign{"Callsign"};
+inline constexpr QLatin1String kName{"Name"};
+inline constexpr QLatin1String kAddress{"Address"};
+inline constexpr QLatin1String kZip{"ZIP"};
+inline constexpr QLatin1String kState{"State"};
+inline constexpr QLatin1String kCountry{"Country"};
+inline constexpr QLatin1String kLocator{"Locator"};
+inline constexpr QLatin1String kEmail{"Email"};
+inline constexpr QLatin1String kWeb{"Web"};
+inline constexpr QLatin1String kTransceptor{"Transceptor"};
+inline constexpr QLatin1String kAntena{"Antena"};
+inline constexpr QLatin1String kMicrofono{"Microfono"};
+inline constexpr QLatin1String kLatitud{"Latitud"};
+inline constexpr QLatin1String kLongitud{"Longitud"};
+
+// Radio and digital modes.
+inline constexpr QLatin1String kPskrMap{"pskrmap"};
+inline constexpr QLatin1String kTransceiver{"Transceiver"};
+inline constexpr QLatin1String kComport{"Comport"};
+inline constexpr QLatin1String kPortBool{"PortBool"};
+inline constexpr QLatin1String kCatLeft{"CatLeft"};
+inline constexpr QLatin1String kCatTop{"CatTop"};
+inline constexpr QLatin1String kDigiHeight{"DigiHeight"};
+inline constexpr QLatin1String kDigiWidth{"DigiWidth"};
+inline constexpr QLatin1String kDigiLeft{"DigiLeft"};
+inline constexpr QLatin1String kDigiTop{"DigiTop"};
+
+// Online services.
+inline constexpr QLatin1String kZELUser{"ZELUser"};
+inline constexpr QLatin1String kZELPass{"ZELPass"};
+inline constexpr QLatin1String keQSLUser{"eQSLUser"};
+inline constexpr QLatin1String keQSLPass{"eQSLPass"};
+inline constexpr QLatin1String keQSLComment{"eQSLComment"};
+inline constexpr QLatin1String kDXClusterUser{"DXClusterUser"};
+inline constexpr QLatin1String kDXClusterPass{"DXClusterPass"};
+inline constexpr QLatin1String kDXClusterServer{"DXClusterServer"};
+inline constexpr QLatin1String kSpotLeft{"SpotLeft"};
+inline constexpr QLatin1String kSpotTop{"SpotTop"};
+
+} // namespace zel::keys
