@@ -15,6 +15,8 @@
 #include "services/dxcc_panel/award_windows.h"
 #include "radio/promotion/promotion_wiring.h"
 #include "services/callbook/callbook_wiring.h"
+#include "services/cloud/cloud_windows.h"
+#include "services/eqsl/eqsl_wiring.h"
 #include "services/cluster/cluster_wiring.h"
 #include "services/mail/mail_wiring.h"
 #include "entities/entity_holder_window.h"
@@ -45,6 +47,8 @@ void registerWindows() {
     registerInterchangeWindows();
     registerCatWindows();
     registerCallbookWindows();
+    registerEqslWindows();
+    registerCloudWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -79,6 +83,8 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installLogSharing(ctx, main);
     installCat(ctx, main);
     installCallbooks(ctx, main);
+    installEqsl(ctx, main);
+    installCloud(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig)
