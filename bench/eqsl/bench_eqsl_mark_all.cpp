@@ -6,12 +6,15 @@
 // and listed as MFSK).
 #include "common/synthetic_log.h"
 #include "logbook/log_columns.h"
-#include "services/eqsl/eqsl_messages.h"
+#include "logbook/logbook.h"
+#include "platform/settings_store.h"
+#include "services/eqsl/eqsl_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -88,15 +91,56 @@ int main(int argc, char** argv) {
     MailboxRead read = readEqslMailboxAdif(mailbox);
     sortMailboxNewestFirst(read.rows);
     const double readMs = t.nsecsElapsed() / 1e6;
+    // The open log's indexes are built on its first use after opening (the first add's
+    // duplicate check, say); the marks are timed both with them cold and warm.
+    LogGrid warm;
+    warm.replaceAll(rows);
+    warm.rowsOfCall(QString());
     t.restart();
     const MarkAllOutcome marked = markAllReceived(grid, read.rows);
     const double markMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    markAllReceived(warm, read.rows);
+    const double warmMs = t.nsecsElapsed() / 1e6;
 
     std::printf("mailbox rows %lld, log QSOs %d, newly marked %d, rows matched %lld\n",
                 static_cast<long long>(read.rows.size()), grid.qsoCount(), marked.newlyMarked,
                 static_cast<long long>(marked.rows.size()));
     report("read and sort the mailbox file", readMs, "ms", 300);
-    report("mark all against the log", markMs, "ms", 300);
+    report("mark all, log indexes not yet built", markMs, "ms", 300);
+    report("mark all, log indexes built", warmMs, "ms", 300);
+
+    // An add with the upload after it, as the switch "Enviar eQSL" asks: the request is
+    // made and handed to a worker; the interface thread never waits for the service (here
+    // a closed loopback port).
+    QTemporaryDir dir;
+    SettingsStore settings;
+    settings.open(dir.filePath(QStringLiteral("config.ini")));
+    settings.write(QStringLiteral("eQSLUrl"), QStringLiteral("https://127.0.0.1:9"));
+    Logbook book;
+    book.grid().replaceAll(rows);
+    book.session().rutaLog = dir.filePath(QStringLiteral("BENCH.zlg"));
+    EqslService eqsl(&settings, book);
+    QObject::connect(&book, &Logbook::qsoAdded, &eqsl, [&eqsl](int row) {
+        eqsl.upload(row, {QStringLiteral("ea4abc"), QStringLiteral("x")}, {});
+    });
+    double worstAdd = 0;
+    for (int i = -1; i < 20; ++i) {
+        QsoRequest req;
+        req.callsign = QStringLiteral("EA%1ZZ").arg(i % 10);
+        req.rstReceived = req.rstSent = QStringLiteral("59");
+        req.band = QStringLiteral("20M");
+        req.mode = QStringLiteral("SSB");
+        req.dateText = QStringLiteral("2026/12/14");
+        req.timeText = QStringLiteral("10:%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        t.restart();
+        book.addQso(req);
+        // The first add builds the log's indexes, as the first add after opening does.
+        if (i >= 0) worstAdd = qMax(worstAdd, t.nsecsElapsed() / 1e6);
+    }
+    report("one add with its eQSL upload, interface thread", worstAdd, "ms", 20);
+    book.writer().flush();
+    eqsl.cancelRequests();
     report("peak memory", peakKb() / 1024.0, "MB", 400);
     return 0;
 }

@@ -290,10 +290,6 @@ EqslCardVerdict evaluateEqslCard(const QString& reply) {
 
 namespace {
 
-QString markKey(const QString& call, const QString& date, const QString& band, const QString& mode) {
-    return call + QChar(0x1f) + date + QChar(0x1f) + band + QChar(0x1f) + mode;
-}
-
 bool setReceived(LogGrid& grid, int row) {
     const bool was = grid.cell(colEQSLRecibida, row) == QLatin1String("Y");
     if (!was) grid.setCell(colEQSLRecibida, row, QStringLiteral("Y"));
@@ -319,19 +315,15 @@ MarkOutcome markOneReceived(LogGrid& grid, const MailboxRow& m) {
 
 MarkAllOutcome markAllReceived(LogGrid& grid, const QList<MailboxRow>& mailboxRows) {
     MarkAllOutcome out;
-    QHash<QString, QList<int>> index;
-    index.reserve(grid.qsoCount());
-    for (int r = 1; r <= grid.rowCount() - 2; ++r) {
-        const LogRow& row = grid.row(r);
-        index[markKey(row.value(colDistintivo), row.value(colFecha), row.value(colBanda), row.value(colModo))]
-            .append(r);
-    }
+    // The log's own call index narrows each mailbox row to the QSOs with its call.
     for (const MailboxRow& m : mailboxRows) {
         QString mode = m.value(3);
         if (mode == QLatin1String("MFSK")) mode = QStringLiteral("FT4");
-        const auto it = index.constFind(markKey(m.value(0), m.value(1).left(10), m.value(2), mode));
-        if (it == index.constEnd()) continue;
-        for (int r : *it) {
+        const QString date = m.value(1).left(10), band = m.value(2);
+        for (int r : grid.rowsOfCall(m.value(0))) {
+            const LogRow& row = grid.row(r);
+            if (row.value(colFecha) != date || row.value(colBanda) != band || row.value(colModo) != mode)
+                continue;
             if (setReceived(grid, r)) ++out.newlyMarked;
             out.rows.append(r);
         }

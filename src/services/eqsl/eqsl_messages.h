@@ -86,8 +86,9 @@ struct MarkOutcome {
 };
 MarkOutcome markOneReceived(LogGrid& grid, const MailboxRow& mailboxRow);
 
-// Every log row that matches any mailbox row, with "MFSK" read as "FT4". Built on one
-// index of the log, so the cost grows with the two sizes added, not multiplied.
+// Every log row that matches any mailbox row, with "MFSK" read as "FT4". Each row is
+// looked up in the log's call index, so the cost grows with the two sizes added, not
+// multiplied.
 struct MarkAllOutcome {
     int newlyMarked = 0;
     QList<int> rows; // every row that matched, in the order met
