@@ -12,7 +12,6 @@
 #include "services/cloud/cloud_backup.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -157,10 +156,6 @@ void TForm22::FormClose() {
     setConnected(false);
     // A downloaded log can be opened at once from the log window.
     if (Form19) Form19->refreshList();
-}
-
-void TForm22::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
 }
 
 void TForm22::done(int result) {

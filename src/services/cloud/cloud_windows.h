@@ -42,7 +42,6 @@ class TForm22 : public QDialog {
     QAction *DescargarLibrodeGuardia1 = nullptr, *borrarLibrodeGuardia1 = nullptr;
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
   private:

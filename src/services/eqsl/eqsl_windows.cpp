@@ -320,9 +320,10 @@ void TForm26::openModal() {
     if (modalRunner) modalRunner(*this);
 }
 
-void TForm26::closeEvent(QCloseEvent* event) {
+void TForm26::done(int result) {
+    // However the panel closes, a load still running ends with it.
     if (service_) service_->cancelRequests();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TForm26::FormShow() {

@@ -101,7 +101,7 @@ class TForm26 : public QDialog {
     QAction *DescargarTarjeta1 = nullptr, *MarcarRecibida1 = nullptr;
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
   private:
     void fillTable(const QList<zel::MailboxRow>& rows);
