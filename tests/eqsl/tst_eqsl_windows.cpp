@@ -127,6 +127,14 @@ void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
     QCOMPARE(st.uploads(server), 2);
     QTest::mouseDClick(st.main->statusBar(), Qt::LeftButton);
     QCOMPARE(st.app.prompter.lastText(), QString("Error: No match on eQSL_User/eQSL_Pswd for date 20240305"));
+
+    // A slave station sends nothing and keeps the panel closed.
+    st.main->isSlaveHook = [] { return true; };
+    QVERIFY(st.add("EA5W", "20M").ok());
+    QTest::qWait(200);
+    QCOMPARE(st.uploads(server), 2);
+    st.main->entries.value("Gestión de eQSL")->trigger();
+    QCOMPARE(st.app.prompter.lastText(), QString("En modo Esclavo no puedes utilizar esto..."));
 }
 
 void TestEqslWindows::switchAndGridItems() {
