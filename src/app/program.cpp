@@ -25,6 +25,8 @@
 #include "radio/promotion/promotion_wiring.h"
 #include "services/backup/local_backup.h"
 #include "services/callbook/callbook_wiring.h"
+#include "services/cloud/cloud_windows.h"
+#include "services/eqsl/eqsl_wiring.h"
 #include "services/cluster/cluster_window.h"
 #include "services/cluster/cluster_wiring.h"
 #include "services/dxcc_panel/award_windows.h"
@@ -46,6 +48,8 @@ void registerWindows() {
     registerInterchangeWindows();
     registerCatWindows();
     registerCallbookWindows();
+    registerEqslWindows();
+    registerCloudWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"),
                                [](AppContext& ctx, TForm1*) -> QWidget* { return new TForm2(ctx); });
     StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
@@ -79,6 +83,8 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installLogSharing(ctx, main);
     installCat(ctx, main);
     installCallbooks(ctx, main);
+    installEqsl(ctx, main);
+    installCloud(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig) Form13->OmniRig->SetSimplexMode(hz);

@@ -223,8 +223,8 @@ void TForm1::buildMenus() {
     entry(tools, QStringLiteral("Control de Entidades DXCC"));
     entry(tools, QStringLiteral("Control de Divisiones CB"));
     QMenu* cloud = tools->addMenu(QStringLiteral("Copias de Seguridad en la Nube"));
-    entry(cloud, QStringLiteral("Subir Copia de Seguridad"));
-    entry(cloud, QStringLiteral("Descargar Copia de Seguridad"));
+    entry(cloud, QStringLiteral("Guardar Copia de Seguridad en Servidor ZEL"));
+    entry(cloud, QStringLiteral("&Descargar copia de Seguridad del Servidor del ZEL"));
     QMenu* disk = tools->addMenu(QStringLiteral("Copia de Seguridad en Disco"));
     entry(disk, QStringLiteral("Crear Copia de Seguridad"));
     entry(disk, QStringLiteral("Recuperar Copia de Seguridad"));

@@ -350,6 +350,8 @@ Status uploadFtp(const FtpUpload& upload, const TlsOptions& tls, const CancelFla
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(easy.get(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
+    if (upload.createFolders)
+        curl_easy_setopt(easy.get(), CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     setLogin(easy.get(), upload.user, upload.password);
     Status r = run<Done>(easy.get(), t, upload.limits, cancel, upload.url, errorBuffer, {});
     if (r.ok() && t.sent != upload.data.size())
@@ -371,11 +373,39 @@ Result<QByteArray> downloadFtp(const FtpDownload& download, const TlsOptions& tl
     const QByteArray url = download.url.toEncoded();
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "ftp");
+    if (download.namesOnly) curl_easy_setopt(easy.get(), CURLOPT_DIRLISTONLY, 1L);
     setLogin(easy.get(), download.user, download.password);
     Result<QByteArray> r =
         run<QByteArray>(easy.get(), t, download.limits, cancel, download.url, errorBuffer, {});
     if (!r.ok()) return r;
     return Result<QByteArray>::success(std::move(t.received));
+}
+
+Status runFtpCommands(const FtpCommands& commands, const TlsOptions& tls, const CancelFlag* cancel) {
+    if (!commands.url.isValid() || !schemeIs(commands.url, {"ftp"}) || commands.url.host().isEmpty())
+        return failed<Done>(Failure::BadRequest, QStringLiteral("La dirección del servidor no es válida."));
+    for (const QString& c : commands.commands)
+        for (const QChar ch : c)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                return failed<Done>(Failure::BadRequest,
+                                    QStringLiteral("La orden para el servidor no es válida."));
+    initialiseCurlOnce();
+    EasyPtr easy(curl_easy_init());
+    if (!easy) return failed<Done>(Failure::Other, QStringLiteral("No se puede iniciar la conexión de red."));
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Transfer t;
+    prepare(easy.get(), t, commands.limits, tls, errorBuffer);
+    const QByteArray url = commands.url.toEncoded();
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy.get(), CURLOPT_NOBODY, 1L);
+    ListPtr quote;
+    for (const QString& c : commands.commands)
+        quote.reset(curl_slist_append(quote.release(), c.toUtf8().constData()));
+    // After the folder of the address is entered, so the commands name files in it.
+    if (quote) curl_easy_setopt(easy.get(), CURLOPT_POSTQUOTE, quote.get());
+    setLogin(easy.get(), commands.user, commands.password);
+    return run<Done>(easy.get(), t, commands.limits, cancel, commands.url, errorBuffer, {});
 }
 
 Status sendSmtp(const SmtpMail& mail, const TlsOptions& tls, const CancelFlag* cancel) {

@@ -12,6 +12,7 @@ Result<HttpReply> performHttp(const HttpRequest& request, const TlsOptions& tls,
 Status uploadFtp(const FtpUpload& upload, const TlsOptions& tls, const CancelFlag* cancel = nullptr);
 Result<QByteArray> downloadFtp(const FtpDownload& download, const TlsOptions& tls,
                                const CancelFlag* cancel = nullptr);
+Status runFtpCommands(const FtpCommands& commands, const TlsOptions& tls, const CancelFlag* cancel = nullptr);
 Status sendSmtp(const SmtpMail& mail, const TlsOptions& tls, const CancelFlag* cancel = nullptr);
 
 // `base` with these query parameters, every name and value fully percent-encoded (UTF-8),

@@ -93,6 +93,14 @@ NetTicket NetClient::ftpDownload(const FtpDownload& download, QObject* context,
         std::move(done));
 }
 
+NetTicket NetClient::ftpCommands(const FtpCommands& commands, QObject* context,
+                                 std::function<void(Status)> done) {
+    return start<Done>(
+        context,
+        [commands](const TlsOptions& tls, const CancelFlag* c) { return runFtpCommands(commands, tls, c); },
+        std::move(done));
+}
+
 NetTicket NetClient::smtp(const SmtpMail& mail, QObject* context, std::function<void(Status)> done) {
     return start<Done>(
         context, [mail](const TlsOptions& tls, const CancelFlag* c) { return sendSmtp(mail, tls, c); },

@@ -42,6 +42,7 @@ class NetClient : public QObject {
     NetTicket ftpUpload(const FtpUpload& upload, QObject* context, std::function<void(Status)> done);
     NetTicket ftpDownload(const FtpDownload& download, QObject* context,
                           std::function<void(Result<QByteArray>)> done);
+    NetTicket ftpCommands(const FtpCommands& commands, QObject* context, std::function<void(Status)> done);
     NetTicket smtp(const SmtpMail& mail, QObject* context, std::function<void(Status)> done);
 
     void cancelAll();

@@ -69,13 +69,27 @@ struct FtpUpload {
     QString user;
     QString password;
     QByteArray data;
+    // Makes the folders of the path that do not exist yet.
+    bool createFolders = false;
     Limits limits;
 };
 
 struct FtpDownload {
+    QUrl url; // a folder's URL ends in "/" and yields its listing
+    QString user;
+    QString password;
+    // A folder's listing as bare names, one a line, rather than the long form.
+    bool namesOnly = false;
+    Limits limits;
+};
+
+// Commands sent after the login, in the folder of `url` (which ends in "/"), such as
+// "DELE name"; nothing is transferred.
+struct FtpCommands {
     QUrl url;
     QString user;
     QString password;
+    QStringList commands;
     Limits limits;
 };
 

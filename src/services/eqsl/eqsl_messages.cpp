@@ -1,0 +1,334 @@
+#include "services/eqsl/eqsl_messages.h"
+
+#include "interchange/adif_export.h"
+#include "logbook/log_columns.h"
+#include "platform/net/curl_transfer.h"
+#include "platform/settings_store.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace zel {
+
+const QString kEqslThanks = QStringLiteral("Thank You for this QSO, 73");
+const QString kEqslDefaultComment = QStringLiteral("Thank You for this nice QSO, 73");
+
+EqslEndpoints eqslEndpointsFromSettings(SettingsStore* settings) {
+    EqslEndpoints e;
+    const QString url = settings ? settings->read(QStringLiteral("eQSLUrl")).trimmed() : QString();
+    e.service = QUrl(url.isEmpty() ? QStringLiteral("https://www.eqsl.cc") : url);
+    e.tls.caFile = settings ? settings->read(QStringLiteral("CAFile")).trimmed() : QString();
+    return e;
+}
+
+QString eqslUploadAdif(const LogRow& cells, const EqslAccount& account, const QString& message) {
+    auto cell = [&cells](int col) { return cells.value(col); };
+    QString date = cell(colFecha);
+    date.remove(QLatin1Char('/'));
+    QString time = cell(colUTC);
+    time.remove(QLatin1Char(':'));
+    // The tag of the version keeps the mixed case the service has always been sent.
+    QString adif = QStringLiteral("upload ") + adifField(QStringLiteral("adIF_ver"), QStringLiteral("2.1.9"));
+    adif += adifField(QStringLiteral("EQSL_USER"), account.user);
+    adif += adifField(QStringLiteral("EQSL_PSWD"), account.password);
+    adif += adifField(QStringLiteral("PROGRAMID"), QStringLiteral("ZEL Ridevav"));
+    adif += adifField(QStringLiteral("BAND"), cell(colBanda));
+    adif += adifField(QStringLiteral("CALL"), cell(colDistintivo));
+    adif += adifField(QStringLiteral("MODE"), cell(colModo));
+    adif += adifField(QStringLiteral("QSO_DATE"), date);
+    adif += adifField(QStringLiteral("TIME_ON"), time);
+    adif += adifField(QStringLiteral("RST_SENT"), cell(colRSTEnviado));
+    adif += adifField(QStringLiteral("QSLMSG"), message.isEmpty() ? kEqslThanks : message);
+    return adif + QStringLiteral("<EOR>");
+}
+
+namespace {
+
+QUrl withPath(const QUrl& service, const QString& path) {
+    QUrl url = service;
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+} // namespace
+
+QUrl eqslUploadUrl(const QUrl& service, const QString& adif) {
+    QUrl url = withPath(service, QStringLiteral("/qslcard/importADIF.cfm"));
+    url.setQuery(QStringLiteral("ADIFdata=") + QString::fromLatin1(adif.toUtf8().toPercentEncoding()),
+                 QUrl::StrictMode);
+    return url;
+}
+
+EqslUploadVerdict evaluateEqslUpload(const QString& reply) {
+    EqslUploadVerdict v;
+    if (reply.contains(QLatin1String(" Result: 1 out of 1 records added"))) {
+        v.kind = EqslUploadVerdict::Sent;
+        const qsizetype to = reply.indexOf(QLatin1String("To: "));
+        const qsizetype date = reply.indexOf(QLatin1String("Date:"));
+        QString echoed;
+        if (to >= 0 && date > to) echoed = reply.mid(to + 4, date - to - 4);
+        // A panel shows one line.
+        v.panel = QStringLiteral("eQSL Enviada a ") + stripMarkup(echoed).simplified();
+    } else if (reply.contains(QLatin1String("Bad record: Duplicate"))) {
+        v.kind = EqslUploadVerdict::Duplicate;
+        v.panel = QStringLiteral("ERROR eQSL: QSO duplicado");
+    } else {
+        v.panel = QStringLiteral("ERROR eQSL");
+    }
+    return v;
+}
+
+QString stripMarkup(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('>'), open);
+        if (open < 0 || close < 0) {
+            out += QStringView(text).mid(i);
+            break;
+        }
+        out += QStringView(text).mid(i, open - i);
+        i = close + 1;
+    }
+    return out;
+}
+
+QUrl eqslMailboxUrl(const QUrl& service, EqslMailbox box, const EqslAccount& account, const QDate& from,
+                    const QDate& to) {
+    const bool outbox = box == EqslMailbox::Salida;
+    const QUrl base = withPath(service, outbox ? QStringLiteral("/qslcard/downloadadif.cfm")
+                                               : QStringLiteral("/qslcard/DownloadInBox.cfm"));
+    const QString format = QStringLiteral("MM/dd/yyyy");
+    QList<QPair<QString, QString>> query{{QStringLiteral("UserName"), account.user},
+                                         {QStringLiteral("Password"), account.password},
+                                         {QStringLiteral("LimitDateLo"), from.toString(format)},
+                                         {QStringLiteral("LimitDateHi"), to.toString(format)}};
+    if (box == EqslMailbox::Entrada) query.append({QStringLiteral("UnconfirmedOnly"), QStringLiteral("1")});
+    if (box == EqslMailbox::Confirmadas) query.append({QStringLiteral("ConfirmedOnly"), QStringLiteral("1")});
+    return net::withQuery(base, query);
+}
+
+EqslMailboxVerdict evaluateEqslMailbox(const QString& reply) {
+    EqslMailboxVerdict v;
+    if (reply.contains(QLatin1String("No such Username/Password found"))) {
+        v.kind = EqslMailboxVerdict::BadLogin;
+        v.message = QStringLiteral("Error recibiendo desde eQSL.\nComprueba usuario y contraseña...");
+        return v;
+    }
+    if (reply.contains(QLatin1String("<H3>You have no log entries</H3>"))) {
+        v.kind = EqslMailboxVerdict::NoEntries;
+        v.message = QStringLiteral("No se han encontrado QSOs.\nComprueba la fecha \"Desde\" de las opciones "
+                                   "del buzón...");
+        return v;
+    }
+    const qsizetype start = reply.indexOf(QLatin1String("downloadedfiles/"));
+    const qsizetype end = start < 0 ? -1 : reply.indexOf(QLatin1String("\">.ADI file</A>"), start);
+    const QString link = end > start ? reply.mid(start, end - start) : QString();
+    // Only a plain file of that folder: the link comes from outside and becomes a request.
+    const bool sound = !link.isEmpty() && !link.contains(QLatin1String("..")) &&
+                       !link.contains(QLatin1Char('"')) && !link.contains(QLatin1Char('<')) &&
+                       std::none_of(link.begin(), link.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (sound) {
+        v.kind = EqslMailboxVerdict::FileLink;
+        v.link = link;
+        return v;
+    }
+    v.kind = EqslMailboxVerdict::NoLink;
+    QString said = stripMarkup(reply).simplified();
+    if (said.size() > 300) said = said.left(300) + QStringLiteral("...");
+    v.message = QStringLiteral("Error recibiendo desde eQSL.");
+    if (!said.isEmpty()) v.message += QLatin1Char('\n') + said;
+    return v;
+}
+
+QUrl eqslFileUrl(const QUrl& service, const QString& link) {
+    QUrl url = withPath(service, QStringLiteral("/") + link);
+    return url;
+}
+
+namespace {
+
+// "<TAG:n>value" of an upper-cased record: the first such tag; n may carry a data type
+// after a second ":" (<CALL:5:S>). False with `bad` set when n is no number.
+bool readField(const QString& record, const QString& tag, QString* value, bool* bad) {
+    const QString open = QLatin1Char('<') + tag + QLatin1Char(':');
+    const qsizetype at = record.indexOf(open);
+    if (at < 0) return false;
+    const qsizetype lenStart = at + open.size();
+    const qsizetype close = record.indexOf(QLatin1Char('>'), lenStart);
+    if (close < 0) {
+        *bad = true;
+        return false;
+    }
+    QStringView spec = QStringView(record).mid(lenStart, close - lenStart);
+    if (const qsizetype colon = spec.indexOf(QLatin1Char(':')); colon >= 0) spec = spec.left(colon);
+    bool ok = false;
+    const int n = spec.toInt(&ok);
+    if (!ok || n < 0 || spec.isEmpty() || !spec.front().isDigit()) {
+        *bad = true;
+        return false;
+    }
+    *value = record.mid(close + 1, n);
+    return true;
+}
+
+} // namespace
+
+MailboxRead readEqslMailboxAdif(const QString& text) {
+    MailboxRead out;
+    const QString eoh = QStringLiteral("<EOH>");
+    const QString eor = QStringLiteral("<EOR>");
+    qsizetype start = text.indexOf(eoh);
+    if (start < 0) return out;
+    qsizetype end = text.indexOf(eor, start);
+    while (end >= 0) {
+        const QString record = text.mid(start, end - start).toUpper();
+        if (record.contains(QLatin1String("<CALL:"))) {
+            QString call, mode = QStringLiteral("SSB"), time = QStringLiteral("000000"),
+                          sent = QStringLiteral("59"), rcvd = QStringLiteral("59"),
+                          date = QStringLiteral("00000000"), band, message;
+            bool bad = false;
+            readField(record, QStringLiteral("CALL"), &call, &bad);
+            readField(record, QStringLiteral("MODE"), &mode, &bad);
+            readField(record, QStringLiteral("RST_RCVD"), &rcvd, &bad);
+            readField(record, QStringLiteral("RST_SENT"), &sent, &bad);
+            readField(record, QStringLiteral("TIME_ON"), &time, &bad);
+            readField(record, QStringLiteral("BAND"), &band, &bad);
+            readField(record, QStringLiteral("QSLMSG"), &message, &bad);
+            if (bad) {
+                out.error =
+                    QStringLiteral("El archivo recibido de eQSL tiene un registro que no se puede leer; "
+                                   "se muestran los QSOs anteriores a él.");
+                return out;
+            }
+            const QString dateTag = QStringLiteral("<QSO_DATE:");
+            if (const qsizetype d = record.indexOf(dateTag); d >= 0) {
+                const qsizetype gt = record.indexOf(QLatin1Char('>'), d + dateTag.size());
+                if (gt >= 0) date = record.mid(gt + 1, 8);
+            }
+            // A grid cell never holds a line break.
+            for (QString* s : {&call, &mode, &rcvd, &sent, &time, &band, &message, &date})
+                *s = LogGrid::cleanCell(colDistintivo, *s);
+            MailboxRow row;
+            row << call
+                << date.mid(0, 4) + QLatin1Char('/') + date.mid(4, 2) + QLatin1Char('/') + date.mid(6, 2) +
+                       QLatin1Char(' ') + time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2)
+                << band << mode << sent + QLatin1Char('/') + rcvd << message;
+            out.rows.append(row);
+        }
+        start = end + 5;
+        end = text.indexOf(eor, start);
+    }
+    return out;
+}
+
+void sortMailboxNewestFirst(QList<MailboxRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const MailboxRow& a, const MailboxRow& b) { return a.value(1) > b.value(1); });
+}
+
+QUrl eqslCardUrl(const QUrl& service, const EqslAccount& account, const MailboxRow& row) {
+    const QString when = row.value(1);
+    return net::withQuery(withPath(service, QStringLiteral("/qslcard/GeteQSL.cfm")),
+                          {{QStringLiteral("Username"), account.user},
+                           {QStringLiteral("Password"), account.password},
+                           {QStringLiteral("CallsignFrom"), row.value(0)},
+                           {QStringLiteral("QSOYear"), when.mid(0, 4)},
+                           {QStringLiteral("QSOMonth"), when.mid(5, 2)},
+                           {QStringLiteral("QSODay"), when.mid(8, 2)},
+                           {QStringLiteral("QSOHour"), when.mid(11, 2)},
+                           {QStringLiteral("QSOMinute"), when.mid(14, 2)},
+                           {QStringLiteral("QSOBand"), row.value(2)},
+                           {QStringLiteral("QSOMode"), row.value(3)}});
+}
+
+EqslCardVerdict evaluateEqslCard(const QString& reply) {
+    EqslCardVerdict v;
+    if (reply.contains(QLatin1String("Overload"))) {
+        v.kind = EqslCardVerdict::Overload;
+        v.message = QStringLiteral("Error recibiendo desde eQSL, sobrecarga del servidor remoto, inténtelo "
+                                   "más tarde...");
+        return v;
+    }
+    if (reply.contains(QLatin1String("Error: I cannot find that log entry"))) {
+        v.kind = EqslCardVerdict::NotFound;
+        v.message = QStringLiteral("Error desde eQSL, no se ha podido encontrar la entrada...");
+        return v;
+    }
+    if (reply.contains(QLatin1String("Error: That QSO has been Rejected by"))) {
+        v.kind = EqslCardVerdict::Rejected;
+        v.message = QStringLiteral("Este QSO no ha sido aceptado por el destinatario...");
+        v.information = true;
+        return v;
+    }
+    const QString img = QStringLiteral("<img src=\"");
+    const qsizetype at = reply.indexOf(img);
+    if (at >= 0) {
+        const qsizetype from = at + img.size();
+        for (const char* ext : {"PNG", "JPG"}) {
+            const QString tail = QLatin1String(ext) + QStringLiteral("\" alt=\"\" />");
+            const qsizetype end = reply.indexOf(tail, from);
+            if (end >= 0) {
+                const QString path = reply.mid(from, end + 3 - from);
+                if (!path.contains(QLatin1Char('"')) && !path.contains(QLatin1String("://"))) {
+                    v.kind = EqslCardVerdict::Image;
+                    v.path = path;
+                    return v;
+                }
+            }
+        }
+    }
+    v.kind = EqslCardVerdict::NoImage;
+    v.message = QStringLiteral("Error recibiendo desde eQSL, la respuesta no contiene la tarjeta.");
+    return v;
+}
+
+namespace {
+
+bool setReceived(LogGrid& grid, int row) {
+    const bool was = grid.cell(colEQSLRecibida, row) == QLatin1String("Y");
+    if (!was) grid.setCell(colEQSLRecibida, row, QStringLiteral("Y"));
+    return !was;
+}
+
+} // namespace
+
+MarkOutcome markOneReceived(LogGrid& grid, const MailboxRow& m) {
+    MarkOutcome out;
+    const QString call = m.value(0), date = m.value(1).left(10), band = m.value(2), mode = m.value(3);
+    // The call index narrows the walk to the QSOs with that call.
+    for (int r : grid.rowsOfCall(call)) {
+        if (grid.cell(colFecha, r) == date && grid.cell(colBanda, r) == band &&
+            grid.cell(colModo, r) == mode) {
+            out.row = r;
+            out.kind = setReceived(grid, r) ? MarkOutcome::Marked : MarkOutcome::AlreadyMarked;
+            return out;
+        }
+    }
+    return out;
+}
+
+MarkAllOutcome markAllReceived(LogGrid& grid, const QList<MailboxRow>& mailboxRows) {
+    MarkAllOutcome out;
+    // The log's own call index narrows each mailbox row to the QSOs with its call.
+    for (const MailboxRow& m : mailboxRows) {
+        QString mode = m.value(3);
+        if (mode == QLatin1String("MFSK")) mode = QStringLiteral("FT4");
+        const QString date = m.value(1).left(10), band = m.value(2);
+        for (int r : grid.rowsOfCall(m.value(0))) {
+            const LogRow& row = grid.row(r);
+            if (row.value(colFecha) != date || row.value(colBanda) != band || row.value(colModo) != mode)
+                continue;
+            if (setReceived(grid, r)) ++out.newlyMarked;
+            out.rows.append(r);
+        }
+    }
+    return out;
+}
+
+} // namespace zel

@@ -1,0 +1,164 @@
+// The cloud backup on the main window, headless: the submenu's two items, the window
+// "Copias de Seguridad" and the log window's "Importa Nube", against pyftpdlib and the
+// club member server replayed over HTTPS.
+#include "app/test_app.h"
+#include "cloud_fixture.h"
+#include "logbook/main_window.h"
+#include "logbook/open_log_dialog.h"
+#include "peers/replay_server.h"
+#include "services/callbook/callbook_windows.h"
+#include "services/callbook/callbook_wiring.h"
+#include "services/callbook/callbooks.h"
+#include "services/cloud/cloud_backup.h"
+#include "services/cloud/cloud_windows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+struct Station {
+    TestApp app;
+    ClubFtp ftp;
+    std::unique_ptr<TForm1> main;
+    int windowOpened = 0;
+    QString start() {
+        if (QString s = ftp.start(); !s.isEmpty()) return s;
+        ftp.configure(app.settings);
+        app.settings.write("ZELUser", "EA4ABC");
+        app.settings.write("ZELPass", "clave");
+        main = std::make_unique<TForm1>(app.ctx);
+        new TForm21(app.ctx, main.get(), main.get());
+        new TForm19(app.ctx, main.get(), main.get());
+        new TForm22(app.ctx, main.get(), cloudBackupOf(main.get()), main.get());
+        Form22->modalRunner = [this](TForm22&) { ++windowOpened; };
+        installCloud(app.ctx, main.get());
+        return {};
+    }
+    QAction* entry(const QString& caption) { return main->entries.value(caption); }
+    void openLog(const QStringList& calls) {
+        writeLogPair(app.paths.logsDir(), "Dx", calls);
+        QVERIFY(main->openLogFile(app.paths.logsDir() + "/Dx.zlb"));
+    }
+};
+
+const QString kUpload = QStringLiteral("Guardar Copia de Seguridad en Servidor ZEL");
+const QString kDownload = QStringLiteral("&Descargar copia de Seguridad del Servidor del ZEL");
+
+} // namespace
+
+class TestCloudWindows : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void uploadItem();
+    void backupWindow();
+    void importFromTheLogWindow();
+};
+
+void TestCloudWindows::uploadItem() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(st.entry(kUpload)->isEnabled() && st.entry(kDownload)->isEnabled());
+    st.main->logbook().grid().clear();
+    st.entry(kUpload)->trigger();
+    QCOMPARE(st.app.prompter.lastText(), QString("No hay nada que guardar..."));
+
+    st.openLog({"EA1X"});
+    st.entry(kUpload)->trigger();
+    QCOMPARE(st.app.prompter.lastText(), QString("Sin conexión al ZEL..."));
+    st.entry(kDownload)->trigger();
+    QCOMPARE(st.windowOpened, 0);
+
+    st.main->conexion_zel = 1;
+    st.app.prompter.clear();
+    st.entry(kUpload)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.app.prompter.lastText(),
+                              QString("Copia de Seguridad Creada correctamente..."), 8000);
+    const QString prefix = backupPrefix(st.app.clock.nowLocal());
+    QCOMPARE(QDir(st.ftp.member("EA4ABC")).entryList(QDir::Files),
+             (QStringList{prefix + "Dx.zlb", prefix + "Dx.zlg"}));
+
+    // A user name that would leave the club's folder is refused and said so.
+    Form21->Edit1->setText("../otro");
+    st.entry(kUpload)->trigger();
+    QVERIFY(st.app.prompter.lastText().startsWith("Error: "));
+}
+
+void TestCloudWindows::backupWindow() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    writeLogPair(st.ftp.member("EA4ABC"), "20240307_0905_Dx", {"EA1X", "OK7AN"});
+    st.main->conexion_zel = 1;
+    st.entry(kDownload)->trigger();
+    QCOMPARE(st.windowOpened, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(Form22->ListBox1->count(), 1, 8000);
+    QVERIFY(Form22->connected() && Form22->DescargarLibrodeGuardia1->isEnabled());
+    QVERIFY(!Form22->SpeedButton1->isEnabled());
+
+    // "No" leaves everything; "Yes" brings the pair into the logs folder.
+    Form22->ListBox1->setCurrentRow(0);
+    Form22->DescargarLibrodeGuardia1->trigger();
+    QCOMPARE(st.app.prompter.lastText(), QString("¿Quieres descargar este fichero? Se sustituirá en caso de "
+                                                 "existir uno con el mismo nombre..."));
+    QVERIFY(!QFile::exists(st.app.paths.logsDir() + "/Dx.zlb"));
+    st.app.prompter.answerNext(Prompter::Answer::Yes);
+    Form22->DescargarLibrodeGuardia1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.app.prompter.lastText(), QString("Archivo descargado correctamente..."),
+                              8000);
+    QCOMPARE(fileBytes(st.app.paths.logsDir() + "/Dx.zlg"),
+             fileBytes(st.ftp.member("EA4ABC") + "/20240307_0905_Dx.zlg"));
+    // Closing refreshed the log window's list, so the copy can be opened at once.
+    QVERIFY(!Form19->ListBox1->findItems("Dx", Qt::MatchContains).isEmpty());
+    QVERIFY(!Form22->connected());
+
+    // Delete, after its question.
+    Form22->FormShow();
+    QTRY_VERIFY_WITH_TIMEOUT(Form22->connected(), 8000);
+    QCOMPARE(Form22->ListBox1->count(), 1);
+    Form22->ListBox1->setCurrentRow(0);
+    st.app.prompter.answerNext(Prompter::Answer::Yes);
+    Form22->borrarLibrodeGuardia1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Form22->ListBox1->count(), 0, 8000);
+    QVERIFY(QDir(st.ftp.member("EA4ABC")).entryList(QDir::Files).isEmpty());
+
+    // A server that cannot be reached is said so.
+    st.ftp.peer.stop();
+    Form22->SpeedButton1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.app.prompter.lastText().startsWith("Error: "), 15000);
+}
+
+void TestCloudWindows::importFromTheLogWindow() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    ReplayServer club;
+    ReplayRoute ok;
+    ok.path = "/club/desktop_entra.php";
+    ok.body = "ok\n";
+    started = club.start(true, {ok});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.app.settings.write("ZELServerUrl", club.url("/club/").toString());
+    st.app.settings.write("CAFile", club.caFile());
+    QVERIFY(Form19->ImportaNube->isEnabled());
+    QCOMPARE(st.main->conexion_zel, 0);
+    Form19->ImportaNube->click();
+    QTRY_COMPARE_WITH_TIMEOUT(st.windowOpened, 1, 8000);
+    QCOMPARE(st.main->conexion_zel, 1);
+    QCOMPARE(st.main->panelText(0), QString("Conectado al ZEL"));
+    QCOMPARE(Form21->Memo1->toPlainText(), QString("CONECTADO"));
+    const QJsonObject asked = club.requests().value(0).value("query").toObject();
+    QCOMPARE(asked.value("u").toString(), QString("EA4ABC"));
+}
+
+QTEST_MAIN(TestCloudWindows)
+#include "tst_cloud_windows.moc"
