@@ -21,6 +21,7 @@
 #include "printing/printing_wiring.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/cat_wiring.h"
+#include "radio/digital/digital_wiring.h"
 #include "radio/promotion/promotion_wiring.h"
 #include "services/backup/local_backup.h"
 #include "services/cluster/cluster_window.h"
@@ -43,6 +44,7 @@ void registerWindows() {
     registerAwardWindows();
     registerInterchangeWindows();
     registerCatWindows();
+    registerDigitalWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"),
                                [](AppContext& ctx, TForm1*) -> QWidget* { return new TForm2(ctx); });
     StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
@@ -75,6 +77,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installInterchange(ctx, main);
     installLogSharing(ctx, main);
     installCat(ctx, main);
+    installDigital(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig) Form13->OmniRig->SetSimplexMode(hz);
