@@ -13,10 +13,9 @@ using namespace zel;
 int main(int argc, char** argv) {
     const quint32 seed = argc > 1 ? quint32(QByteArray(argv[1]).toUInt()) : 3;
     QRandomGenerator rng(seed);
-    const QStringList tags = {"<MIINDI>",   "<INDI>",       "<SIGNAL>",   "<REFERENCIA>", "<LOCATOR>",
-                              "<MINOMBRE>", "<FRECUENCIA>", "<BANDA>",    "<SOFTWARE>",   "<VERSION>",
-                              "<FECHA>",    "<HORA>",       "<SUNOMBRE>", "<NUMERAL>",    "<INTER>",
-                              "<indi>",     "CQ ",          "de ",        "pse K\r\n",    "73 "};
+    const QStringList tags = {"<MIINDI>", "<INDI>", "<SIGNAL>", "<REFERENCIA>", "<LOCATOR>", "<MINOMBRE>",
+                              "<FRECUENCIA>", "<BANDA>", "<SOFTWARE>", "<VERSION>", "<FECHA>", "<HORA>",
+                              "<SUNOMBRE>", "<NUMERAL>", "<INTER>", "<indi>", "CQ ", "de ", "pse K\r\n", "73 "};
     QString text = QStringLiteral("<TX>\r\n");
     while (text.size() < 4096)
         text += tags[rng.bounded(int(tags.size()))];
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
     const double m = bench::median(runs);
     std::sort(runs.begin(), runs.end());
     std::printf("macro of %lld characters expands to %lld\n", qlonglong(text.size()), qlonglong(length));
-    std::printf("%-40s median %.3f ms, worst %.3f ms  target <= 1 ms  %s\n", "macro expansion", m,
-                runs.last(), runs.last() <= 1.0 ? "PASS" : "FAIL");
+    std::printf("%-40s median %.3f ms, worst %.3f ms  target <= 1 ms  %s\n", "macro expansion", m, runs.last(),
+                runs.last() <= 1.0 ? "PASS" : "FAIL");
     return 0;
 }
