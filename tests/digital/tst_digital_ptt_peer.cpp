@@ -89,8 +89,9 @@ void TstDigitalPttPeer::everyWayOutUnkeysTheRig() {
         emit s.main->closing();
     } else if (way == QLatin1String("lost")) {
         s.device->failWith(zel::modem::kErrorSoundOutput);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.digi->host().running(), 3000);
-        QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
+        QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")),
+                                 3000);
+        QVERIFY(!s.digi->host().running());
     } else {
         s.digi->host().withModem([](digital::ModemChannels& c) { c.main.bReqRX = true; });
     }

@@ -9,7 +9,9 @@
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
 
+#include <QNetworkDatagram>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -58,6 +60,7 @@ class TstDigitalWindow : public QObject {
     void keysAtCloseAndDefaults();
     void callingFrequencyAndMemories();
     void modeAndSpeedDriveTheModem();
+    void tuneCountsDownAndReturnsToReceive();
 };
 
 void TstDigitalWindow::typedTextIsHeardByTheOtherStation() {
@@ -130,6 +133,11 @@ void TstDigitalWindow::receivePaneEditsAndCap() {
 
 void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     Station s;
+    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
+    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
+    QUdpSocket collector;
+    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
+    s.digi->pskReporter().setCollector(QStringLiteral("127.0.0.1"), collector.localPort());
     s.createLog();
     s.digi->show();
     s.digi->receiveText(QStringLiteral("CQ DE ea1abc EA1ABC\r"));
@@ -155,6 +163,9 @@ void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     QCOMPARE(g.cell(colNombre, 1), QStringLiteral("PEPE"));
     QCOMPARE(g.cell(colLocator, 1), QStringLiteral("IN80DJ"));
     QCOMPARE(g.cell(colModo, 1), QStringLiteral("MFSK"));
+    // Logged while the window shows with the switch on: one report for PSK Reporter.
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 3000);
+    QVERIFY(collector.receiveDatagram().data().contains(QByteArray("EA4ZZZ")));
     QVERIFY(s.digi->Edit2->text().isEmpty());
     // The same call again on the same band and mode is a duplicate, shown red.
     s.digi->RichEdit1DblClick(QStringLiteral("EA1ABC"));
@@ -245,6 +256,24 @@ void TstDigitalWindow::modeAndSpeedDriveTheModem() {
         QCOMPARE(speed, r.speed.toDouble());
         QCOMPARE(scanSpeed, r.speed.toDouble());
     }
+}
+
+void TstDigitalWindow::tuneCountsDownAndReturnsToReceive() {
+    auto cable = std::make_shared<AudioCable>();
+    Station s(cable, true);
+    s.digi->showFromMain();
+    s.digi->BtnTuneClick();
+    QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("20"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("TX"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("Tone"), 5000);
+    s.digi->TuneTimer();
+    QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("19"));
+    for (int i = 0; i < 19; ++i)
+        s.digi->TuneTimer();
+    QVERIFY(!s.digi->tuneTimer.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("TUNE"));
 }
 
 QTEST_MAIN(TstDigitalWindow)
