@@ -8,11 +8,13 @@
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
+#include "radio/modem_views/txmmv_level.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <memory>
 
 using namespace zel;
@@ -203,6 +205,15 @@ void TstDigitalWindow::keysAtCloseAndDefaults() {
         int gain = 0;
         s.digi->host().withModem([&](digital::ModemChannels& c) { gain = c.main.wModGain; });
         QCOMPARE(gain, 31767);
+        s.digi->SpeedButton15Click();
+        QCOMPARE(s.app.opener.opened, QStringList{QStringLiteral("https://pskreporter.info/pskmap.html")});
+        // A click on the level meter sets the squelch, and the bar follows it.
+        s.digi->LEVEL->resize(16, 200);
+        QTest::mouseClick(s.digi->LEVEL, Qt::LeftButton, {}, QPoint(8, 100));
+        int squelch = -1;
+        s.digi->host().withModem([&](digital::ModemChannels& c) { squelch = c.main.wSQLevel; });
+        QCOMPARE(squelch, s.digi->LEVEL->squelchAt(QPoint(8, 100)));
+        QCOMPARE(s.digi->TrackBar2->value(), int(std::lround(squelch / 100.0)));
         s.digi->CheckBox1->setChecked(false);
         s.digi->close();
         QCOMPARE(s.app.keyOnDisk(QStringLiteral("PWR")), QStringLiteral("1000"));

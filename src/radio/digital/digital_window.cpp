@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -283,6 +284,7 @@ void TForm11::buildUi() {
     bottom->addWidget(TrackBar3);
     LEVEL = new TXMMVLvl(this);
     LEVEL->setMinimumSize(16, 120);
+    LEVEL->installEventFilter(this);
     bottom->addWidget(LEVEL);
     auto* views = new QVBoxLayout;
     XMMVView1 = new TXMMVView(this);
@@ -1096,6 +1098,20 @@ void TForm11::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LEVEL && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The meter sets the squelch where the click fell; the modem runs on the audio thread,
+        // so the level is set under the host's lock rather than by the meter itself.
+        const int level = LEVEL->squelchAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const auto h = host_->mainHandle();
+        host_->withModem([&](ModemChannels& c) {
+            c.main.wSQLevel = level;
+            LEVEL->Draw(h);
+        });
+        LEVEL->update();
+        LEVELMouseUp();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const int k = ke->key();
