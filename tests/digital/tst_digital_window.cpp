@@ -1,5 +1,6 @@
 // The digital-modes window on the memory audio backend: one station's transmit pane heard
 // in another's receive pane, QSO capture into the log through the one add, the keys.
+#include "../cat/fake_rig.h"
 #include "app/test_app.h"
 #include "audio_pipe.h"
 #include "logbook/log_columns.h"
@@ -63,6 +64,8 @@ class TstDigitalWindow : public QObject {
     void callingFrequencyAndMemories();
     void modeAndSpeedDriveTheModem();
     void tuneCountsDownAndReturnsToReceive();
+    void serialPushToTalk();
+    void modemErrorsGoToTheStatusLine();
 };
 
 void TstDigitalWindow::typedTextIsHeardByTheOtherStation() {
@@ -197,7 +200,10 @@ void TstDigitalWindow::keysAtCloseAndDefaults() {
         QCOMPARE(s.digi->TrackBar3->value(), 16384);
         QVERIFY(s.digi->CheckBox1->isChecked());
         QCOMPARE(s.digi->memoryButtons[2]->text(), QStringLiteral("M3"));
+        // Creating the window at start-up leaves the operator's mode alone; showing it sets PSK.
+        QVERIFY(s.main->entryPanel().mode() != QLatin1String("PSK"));
         s.digi->show();
+        QCOMPARE(s.main->entryPanel().mode(), QStringLiteral("PSK"));
         QVERIFY(s.digi->signalTimer.isActive());
         QCOMPARE(s.main->entryPanel().rstReceived(), QStringLiteral("599"));
         s.digi->TrackBar3->setValue(1000);
@@ -285,6 +291,46 @@ void TstDigitalWindow::tuneCountsDownAndReturnsToReceive() {
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
     QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("TUNE"));
+}
+
+void TstDigitalWindow::serialPushToTalk() {
+    auto cable = std::make_shared<AudioCable>();
+    Station s(cable, true);
+    test::FakeSerialLine::Shared line;
+    s.dialog->setSerialLine(std::make_unique<test::FakeSerialLine>(&line));
+    s.dialog->setTransceiverIndex(1);
+    s.dialog->ComboBox1->setEditText(QStringLiteral("/dev/ttyACM0"));
+    s.dialog->ComboBox2->setCurrentIndex(1); // RTS
+    s.digi->showFromMain();
+    s.digi->RichEdit2->setPlainText(QStringLiteral("RYRYRYRYRYRYRYRYRY"));
+    s.digi->BtnTXClick();
+    QTRY_VERIFY_WITH_TIMEOUT(line.rts, 5000);
+    QVERIFY(line.open);
+    QVERIFY(!line.dtr);
+    QCOMPARE(line.openedPort, QStringLiteral("/dev/ttyACM0"));
+    s.digi->BtnTXClick();
+    QVERIFY(!line.rts);
+    QVERIFY(!line.open);
+    // The line drops before the port closes.
+    const qsizetype drop = line.log.lastIndexOf(QStringLiteral("rts 0"));
+    QVERIFY(drop >= 0 && drop < line.log.lastIndexOf(QStringLiteral("close")));
+
+    // A port that will not open: nothing is sent into a dead line, the reason is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 8000);
+    line.failOpen = true;
+    s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
+    s.digi->BtnTXClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.digi->statusLabel->text().isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+}
+
+void TstDigitalWindow::modemErrorsGoToTheStatusLine() {
+    Station s;
+    s.digi->RichEdit2->setPlainText(QStringLiteral("73"));
+    emit s.digi->host().modemError(6);
+    QCOMPARE(s.digi->statusLabel->text(), QStringLiteral("Error 6 del módem"));
+    QCOMPARE(s.digi->RichEdit2->toPlainText(), QStringLiteral("73"));
 }
 
 QTEST_MAIN(TstDigitalWindow)

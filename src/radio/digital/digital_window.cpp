@@ -83,7 +83,11 @@ TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
             ctx_.settings ? ctx_.settings->read(QString::fromLatin1(kMemoryKeys[i])) : QString();
         memoryButtons[i]->setText(memoryCaption(i + 1, v));
     }
+    // At creation the window is not showing yet: the modem takes its mode, but the main
+    // window's mode and the rig are left alone until the operator opens the window.
+    creating_ = true;
     CBModeChange();
+    creating_ = false;
     if (main_) {
         connect(main_, &TForm1::closing, this, [this] {
             storeKeys();
@@ -600,6 +604,7 @@ void TForm11::CBModeChange() {
     CBSpeed->clear();
     CBSpeed->addItems(speedList(e));
     CBSpeed->setCurrentIndex(defaultSpeedIndex(e));
+    if (creating_) return;
     applyMainMode(e);
     if (catType()) writeRigMode(e);
 }

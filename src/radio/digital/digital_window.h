@@ -166,6 +166,7 @@ class TForm11 : public QWidget {
     zel::digital::ModemHost* host_ = nullptr;
     zel::PskReporterClient* pskr_ = nullptr;
     bool firstTickDone_ = false;
+    bool creating_ = false;
     bool keyed_ = false;
     bool transmitting_ = false;
     int txState_ = 0;
