@@ -22,6 +22,7 @@
 #include "printing/printing_wiring.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/cat_wiring.h"
+#include "radio/digital/digital_wiring.h"
 #include "radio/promotion/promotion_wiring.h"
 #include "services/backup/local_backup.h"
 #include "services/callbook/callbook_wiring.h"
@@ -50,6 +51,7 @@ void registerWindows() {
     registerCallbookWindows();
     registerEqslWindows();
     registerCloudWindows();
+    registerDigitalWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"),
                                [](AppContext& ctx, TForm1*) -> QWidget* { return new TForm2(ctx); });
     StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
@@ -85,6 +87,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installCallbooks(ctx, main);
     installEqsl(ctx, main);
     installCloud(ctx, main);
+    installDigital(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig) Form13->OmniRig->SetSimplexMode(hz);

@@ -1120,9 +1120,14 @@ zel::QsoRequest TForm1::requestFromPanel() const {
     r.freqsocket = freqsocket;
     r.comment = comment;
     r.esmgm = esmgm == 1;
+    if (r.esmgm && digiFields) digiFields(r);
     r.permanente = Permanente == QLatin1String("1");
     r.comentarioPermanente = ComentarioPermanente;
     return r;
+}
+
+bool TForm1::addButtonShowsDupe() const {
+    return SpeedButton1->text() == QLatin1String("DUPE!");
 }
 
 void TForm1::SpeedButton1Click() {

@@ -111,6 +111,11 @@ class TForm1 : public QMainWindow {
     void clearPartialList();
     // The add button back to "&Añadir QSO" (it may show "DUPE!").
     void showAddButtonNormal();
+    // The add button shows "DUPE!": the typed call is already in the log on this band and mode.
+    bool addButtonShowsDupe() const;
+    // With `esmgm` = 1, the digital-modes window's fields for the add (name, town, country,
+    // locator).
+    std::function<void(zel::QsoRequest&)> digiFields;
 
     // The log grid's selection, by grid row (0 is the title row).
     void selectLogRow(int row);

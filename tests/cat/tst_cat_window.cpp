@@ -82,6 +82,7 @@ class TestCatWindow : public QObject {
     void tuningControls();
     void toolbarConnectsOnlyForCat();
     void transceiverDialogChoice();
+    void anySerialDeviceAndRigModelByName();
     void positionAndClose();
 };
 
@@ -331,6 +332,42 @@ void TestCatWindow::positionAndClose() {
     const QRect screen = s.panel->screen()->availableGeometry();
     QVERIFY2(screen.contains(s.panel->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2").arg(s.panel->x()).arg(s.panel->y())));
+}
+
+void TestCatWindow::anySerialDeviceAndRigModelByName() {
+    Station s;
+    test::FakeSerialLine::Shared line;
+    s.dialog->setSerialLine(std::make_unique<test::FakeSerialLine>(&line));
+    s.dialog->setTransceiverIndex(1);
+    // A USB adapter is typed (or picked) by its device name and kept by name.
+    s.dialog->ComboBox1->setEditText(QStringLiteral("/dev/ttyUSB3"));
+    s.dialog->acceptClick();
+    QCOMPARE(s.app.keyOnDisk(QStringLiteral("Comport")), QStringLiteral("15"));
+    QCOMPARE(s.app.keyOnDisk(QStringLiteral("PttPortName")), QStringLiteral("/dev/ttyUSB3"));
+    s.dialog->ComboBox1->setCurrentIndex(0);
+    s.dialog->loadChoice();
+    QCOMPARE(s.dialog->ComboBox1->currentText(), QStringLiteral("/dev/ttyUSB3"));
+    QVERIFY(s.dialog->keyTransmitter(true));
+    QCOMPARE(line.openedPort, QStringLiteral("/dev/ttyUSB3"));
+    s.dialog->keyTransmitter(false);
+    // Back on a COM entry, the name is forgotten.
+    s.dialog->ComboBox1->setCurrentIndex(4);
+    s.dialog->acceptClick();
+    QCOMPARE(s.app.keyOnDisk(QStringLiteral("Comport")), QStringLiteral("4"));
+    QCOMPARE(s.app.keyOnDisk(QStringLiteral("PttPortName")), QString());
+
+    // The rig model is picked by name; the number follows.
+    QVERIFY(s.dialog->rigModelList->count() > 100);
+    const int dummy = s.dialog->rigModelList->findData(1);
+    QVERIFY(dummy >= 0);
+    QVERIFY(s.dialog->rigModelList->itemText(dummy).contains(QStringLiteral("Dummy")));
+    s.dialog->rigModelList->setCurrentIndex(dummy);
+    emit s.dialog->rigModelList->activated(dummy);
+    QCOMPARE(s.dialog->rigModelBox->value(), 1);
+    s.dialog->acceptClick();
+    QCOMPARE(s.app.keyOnDisk(QStringLiteral("CatRigModel")), QStringLiteral("1"));
+    s.dialog->rigModelBox->setValue(2);
+    QCOMPARE(s.dialog->rigModelList->currentData().toInt(), 2);
 }
 
 QTEST_MAIN(TestCatWindow)

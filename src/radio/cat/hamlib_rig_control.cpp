@@ -130,7 +130,12 @@ class HamlibWorker : public QObject {
         failures_ = 0;
         const qint64 hz = qint64(freq + 0.5);
         const quint32 value = modeValueFromHamlib(mode);
-        report([=, c = control_] { c->onPolled(generation, true, hz, value, QString()); });
+        // The rig's own transmit state, so a rig keyed by something else is seen; a rig that
+        // cannot tell keeps what we last set.
+        ptt_t ptt = RIG_PTT_OFF;
+        const int pttRc = rig_get_ptt(rig_, RIG_VFO_CURR, &ptt);
+        const int tx = pttRc == RIG_OK ? (ptt != RIG_PTT_OFF ? 1 : 0) : -1;
+        report([=, c = control_] { c->onPolled(generation, true, hz, value, QString(), tx); });
     }
 
     void setFrequency(quint64 generation, qint64 hz) {
@@ -276,7 +281,8 @@ void HamlibRigControl::onOpened(quint64 generation, bool ok, const QString& erro
     emit opened(ok, error);
 }
 
-void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 mode, const QString& error) {
+void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 mode, const QString& error,
+                                int transmitting) {
     if (generation != generation_) return;
     pollPending_ = false;
     if (!ok) {
@@ -286,6 +292,7 @@ void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 
     state_.valid = true;
     state_.frequencyHz = hz;
     state_.mode = mode;
+    if (transmitting >= 0) state_.transmitting = transmitting != 0;
     emit stateChanged();
 }
 

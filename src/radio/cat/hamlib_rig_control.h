@@ -31,7 +31,9 @@ class HamlibRigControl : public RigControl {
   private:
     friend class HamlibWorker;
     void onOpened(quint64 generation, bool ok, const QString& error);
-    void onPolled(quint64 generation, bool ok, qint64 hz, quint32 mode, const QString& error);
+    // `transmitting`: 1 keyed, 0 receiving, -1 the rig did not say.
+    void onPolled(quint64 generation, bool ok, qint64 hz, quint32 mode, const QString& error,
+                  int transmitting = -1);
     void onTxSet(quint64 generation, bool ok, bool transmitting, const QString& error);
     void onCommandFailed(quint64 generation, const QString& error);
     void onLinkLost(quint64 generation, const QString& error);

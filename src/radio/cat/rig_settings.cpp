@@ -2,7 +2,12 @@
 
 #include "platform/settings_store.h"
 
+#include <QDir>
 #include <QLocale>
+
+#include <hamlib/rig.h>
+
+#include <algorithm>
 
 namespace zel::cat {
 
@@ -22,6 +27,39 @@ void writeRigSettings(SettingsStore& store, const RigSettings& settings) {
     store.write(QLatin1String(kRigModelKey), QString::number(settings.model));
     store.write(QLatin1String(kRigPathKey), settings.path);
     store.write(QLatin1String(kRigSpeedKey), QString::number(settings.serialSpeed));
+}
+
+QList<RigModelName> hamlibRigModels() {
+    static const QList<RigModelName> models = [] {
+        QList<RigModelName> list;
+        rig_set_debug(RIG_DEBUG_NONE);
+        rig_load_all_backends();
+        rig_list_foreach(
+            [](const rig_caps* caps, rig_ptr_t data) -> int {
+                auto* out = static_cast<QList<RigModelName>*>(data);
+                const int model = int(caps->rig_model);
+                out->append({model, QStringLiteral("%1 %2 (%3)")
+                                        .arg(QString::fromLatin1(caps->mfg_name).trimmed(),
+                                             QString::fromLatin1(caps->model_name).trimmed())
+                                        .arg(model)});
+                return 1; // go on
+            },
+            &list);
+        std::sort(list.begin(), list.end(), [](const RigModelName& a, const RigModelName& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        return list;
+    }();
+    return models;
+}
+
+QStringList serialDevicesPresent() {
+    QStringList out;
+    const QDir dev(QStringLiteral("/dev"));
+    for (const QString& name : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                                             QDir::System | QDir::Files, QDir::Name))
+        out << dev.filePath(name);
+    return out;
 }
 
 std::optional<int> parseItemIndex(const QString& text, int count) {

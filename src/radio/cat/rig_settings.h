@@ -19,6 +19,17 @@ inline constexpr const char* kRigSpeedKey = "CatRigSpeed";
 RigSettings readRigSettings(const SettingsStore& store);
 void writeRigSettings(SettingsStore& store, const RigSettings& settings);
 
+// A Hamlib rig model by its maker and name ("Yaesu FT-817 (1020)").
+struct RigModelName {
+    int model;
+    QString name;
+};
+// Every model Hamlib knows, sorted by name.
+QList<RigModelName> hamlibRigModels();
+
+// Serial devices present on this machine (/dev/ttyUSB0, /dev/ttyACM0, ...), by path.
+QStringList serialDevicesPresent();
+
 // A stored item index: empty reads as 0; nullopt when it is not a whole number in 0..count-1.
 std::optional<int> parseItemIndex(const QString& text, int count);
 

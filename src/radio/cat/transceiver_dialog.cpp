@@ -17,6 +17,10 @@ namespace {
 const char* const kTransceiverKey = "Transceiver";
 const char* const kComportKey = "Comport";
 const char* const kPortBoolKey = "PortBool";
+// A port that is not one of COM1 .. COM15 (a USB adapter: /dev/ttyUSB0, /dev/ttyACM0) is
+// kept by name; "Comport" then holds the blank entry, as older files expect an index.
+const char* const kPortNameKey = "PttPortName";
+constexpr int kComEntries = 15;
 
 zel::cat::RigControl* catRigWhileUp() {
     return (Form13 && Form13->conectado) ? Form13->OmniRig : nullptr;
@@ -45,6 +49,10 @@ TForm12::TForm12(zel::AppContext& ctx, TForm1* main, QWidget* parent) : QDialog(
     for (int i = 1; i <= 15; ++i)
         ComboBox1->addItem(QStringLiteral("COM%1").arg(i));
     ComboBox1->addItem(QString());
+    for (const QString& device : zel::cat::serialDevicesPresent())
+        ComboBox1->addItem(device);
+    // Any other device may be typed.
+    ComboBox1->setEditable(true);
     ComboBox2 = new QComboBox(this);
     ComboBox2->addItems({QStringLiteral("DTR"), QStringLiteral("RTS")});
 
@@ -52,9 +60,20 @@ TForm12::TForm12(zel::AppContext& ctx, TForm1* main, QWidget* parent) : QDialog(
     auto* rigForm = new QFormLayout(rigGroup);
     rigModelBox = new QSpinBox(rigGroup);
     rigModelBox->setRange(1, 999999);
+    // The model is chosen by name from Hamlib's own list; the number follows the choice.
+    rigModelList = new QComboBox(rigGroup);
+    for (const zel::cat::RigModelName& m : zel::cat::hamlibRigModels())
+        rigModelList->addItem(m.name, m.model);
+    connect(rigModelList, &QComboBox::activated, this,
+            [this] { rigModelBox->setValue(rigModelList->currentData().toInt()); });
+    connect(rigModelBox, &QSpinBox::valueChanged, this, [this](int model) {
+        const int i = rigModelList->findData(model);
+        if (i >= 0) rigModelList->setCurrentIndex(i);
+    });
     rigPathEdit = new QLineEdit(rigGroup);
     rigSpeedBox = new QSpinBox(rigGroup);
     rigSpeedBox->setRange(0, 115200);
+    rigForm->addRow(QStringLiteral("Equipo"), rigModelList);
     rigForm->addRow(QStringLiteral("Modelo (2 = rigctld)"), rigModelBox);
     rigForm->addRow(QStringLiteral("Puerto o host:puerto"), rigPathEdit);
     rigForm->addRow(QStringLiteral("Velocidad (0 = la del modelo)"), rigSpeedBox);
@@ -107,8 +126,15 @@ void TForm12::loadChoice() {
         setTransceiverIndex(*i);
     else if (transceiverIndex() < 0)
         setTransceiverIndex(0);
-    if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kComportKey)), ComboBox1->count()))
+    if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kComportKey)), kComEntries + 1))
         ComboBox1->setCurrentIndex(*i);
+    if (const QString name = store.read(QLatin1String(kPortNameKey)).trimmed(); !name.isEmpty()) {
+        const int i = ComboBox1->findText(name);
+        if (i >= 0)
+            ComboBox1->setCurrentIndex(i);
+        else
+            ComboBox1->setEditText(name);
+    }
     if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kPortBoolKey)), ComboBox2->count()))
         ComboBox2->setCurrentIndex(*i);
     const zel::cat::RigSettings rig = zel::cat::readRigSettings(store);
@@ -120,7 +146,11 @@ void TForm12::loadChoice() {
 void TForm12::acceptClick() {
     auto& store = *ctx_.settings;
     store.write(QLatin1String(kTransceiverKey), QString::number(std::max(0, transceiverIndex())));
-    store.write(QLatin1String(kComportKey), QString::number(ComboBox1->currentIndex()));
+    const QString port = ComboBox1->currentText().trimmed();
+    const int com = ComboBox1->findText(port);
+    const bool isCom = com >= 0 && com < kComEntries;
+    store.write(QLatin1String(kComportKey), QString::number(isCom ? com : kComEntries));
+    store.write(QLatin1String(kPortNameKey), isCom ? QString() : port);
     store.write(QLatin1String(kPortBoolKey), QString::number(ComboBox2->currentIndex()));
     zel::cat::RigSettings rig = zel::cat::readRigSettings(store);
     rig.model = rigModelBox->value();
@@ -145,7 +175,7 @@ void TForm12::configureCatClick() {
 zel::cat::PttChoice TForm12::pttChoice() const {
     zel::cat::PttChoice c;
     c.means = zel::cat::PttMeans(std::clamp(transceiverIndex(), 0, 2));
-    c.portName = ComboBox1->currentText();
+    c.portName = ComboBox1->currentText().trimmed();
     c.signal = ComboBox2->currentIndex() == 1 ? zel::cat::PttSignal::Rts : zel::cat::PttSignal::Dtr;
     return c;
 }

@@ -48,6 +48,7 @@ class TForm12 : public QDialog {
     QPushButton* configureButton = nullptr;
     QGroupBox* rigGroup = nullptr;
     QSpinBox* rigModelBox = nullptr;
+    QComboBox* rigModelList = nullptr; // Hamlib's models by maker and name
     QLineEdit* rigPathEdit = nullptr;
     QSpinBox* rigSpeedBox = nullptr;
 

@@ -1,0 +1,1155 @@
+#include "radio/digital/digital_window.h"
+
+#include "logbook/log_columns.h"
+#include "logbook/main_window.h"
+#include "platform/notifier.h"
+#include "radio/cat/cat_window.h"
+#include "radio/cat/rig_control.h"
+#include "radio/cat/rig_modes.h"
+#include "radio/cat/transceiver_dialog.h"
+#include "radio/digital/digital_rules.h"
+#include "radio/digital/sound_card.h"
+#include "radio/modem_views/txmmv_level.h"
+#include "radio/modem_views/txmmv_view.h"
+
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+using namespace zel::digital;
+
+TForm11* Form11 = nullptr;
+
+namespace {
+
+// The receive pane keeps this much text; the oldest goes first.
+constexpr int kReceivePaneLimit = 200000;
+
+const char* const kMemoryKeys[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+
+void paintLabel(QLabel* label, const QString& text, const QColor& back, const QColor& fore = Qt::black) {
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("background:%1; color:%2;").arg(back.name(), fore.name()));
+}
+
+} // namespace
+
+TForm39::TForm39(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Frecuencia"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("Introduce frecuencia en KHZ:"), this));
+    Edit1 = new QLineEdit(this);
+    Edit1->setMaxLength(6);
+    Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
+    lay->addWidget(Edit1);
+    auto* box = new QDialogButtonBox(this);
+    box->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(box);
+}
+
+TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ctx_(ctx), main_(main) {
+    Form11 = this;
+    setObjectName(QStringLiteral("Form11"));
+    setWindowTitle(QStringLiteral("Modos digitales"));
+    host_ = new ModemHost(8000, this);
+    pskr_ = new zel::PskReporterClient(ctx.clock, this);
+    buildUi();
+    wireHost();
+
+    // Creation steps.
+    const QString pskrmap = ctx_.settings ? ctx_.settings->read(QStringLiteral("pskrmap")) : QString();
+    CheckBox1->setChecked(pskrmap.isEmpty() || pskrmap == QLatin1String("true"));
+    bool ok = false;
+    const int pwr = ctx_.settings ? ctx_.settings->read(QStringLiteral("PWR")).toInt(&ok) : 0;
+    if (ok) TrackBar3->setValue(pwr);
+    Label11->setText(QString::number(TrackBar2->value()));
+    CBMode->setCurrentIndex(0);
+    move(10, 92);
+    for (int i = 0; i < 6; ++i) {
+        const QString v =
+            ctx_.settings ? ctx_.settings->read(QString::fromLatin1(kMemoryKeys[i])) : QString();
+        memoryButtons[i]->setText(memoryCaption(i + 1, v));
+    }
+    // At creation the window is not showing yet: the modem takes its mode, but the main
+    // window's mode and the rig are left alone until the operator opens the window.
+    creating_ = true;
+    CBModeChange();
+    creating_ = false;
+    if (main_) {
+        connect(main_, &TForm1::closing, this, [this] {
+            storeKeys();
+            if (isVisible()) close();
+            host_->stop();
+        });
+        connect(main_, &TForm1::qsoLogged, this, [this](int row) { reportLoggedQso(row); });
+        main_->digiFields = [this](zel::QsoRequest& r) {
+            r.digiName = Edit3->text();
+            r.digiTown = Edit5->text();
+            r.digiCountry = Edit6->text();
+            r.digiLocator = Edit4->text();
+        };
+    }
+}
+
+TForm11::~TForm11() {
+    if (keyed_ && Form12) Form12->keyTransmitter(false);
+    if (main_) main_->digiFields = nullptr;
+    if (Form11 == this) Form11 = nullptr;
+}
+
+void TForm11::buildUi() {
+    setMinimumSize(1075, 690);
+    auto* outer = new QVBoxLayout(this);
+
+    // Top bar.
+    auto* top = new QHBoxLayout;
+    BtnActive = new QPushButton(QStringLiteral("&ON Digi"), this);
+    BtnActive->setCheckable(true);
+    btnAFC = new QPushButton(QStringLiteral("AFC"), this);
+    btnAFC->setCheckable(true);
+    btnAFC->setChecked(true);
+    BtnSCN = new QPushButton(QStringLiteral("STSCN"), this);
+    BtnSCN->setEnabled(false);
+    pskGroup = new QGroupBox(QStringLiteral("PSK RMAP"), this);
+    auto* pl = new QHBoxLayout(pskGroup);
+    CheckBox1 = new QCheckBox(QStringLiteral(" Activar"), pskGroup);
+    CheckBox1->setToolTip(QStringLiteral("Activar envío de datos a PSKReporterMap..."));
+    SpeedButton15 = new QPushButton(QStringLiteral("ABRIR"), pskGroup);
+    pl->addWidget(CheckBox1);
+    pl->addWidget(SpeedButton15);
+    Shape1 = new QFrame(this);
+    auto* sl = new QHBoxLayout(Shape1);
+    Label7 = new QLabel(Shape1);
+    Label7->setAlignment(Qt::AlignCenter);
+    Label7->setMinimumWidth(40);
+    sl->addWidget(Label7);
+    setLamp(false);
+    BtnTX = new QPushButton(QStringLiteral("TX"), this);
+    BtnTX->setObjectName(QStringLiteral("BtnTX"));
+    BtnTune = new QPushButton(QStringLiteral("TUNE"), this);
+    audioButton = new QPushButton(QStringLiteral("Audio..."), this);
+    audioButton->setToolTip(QStringLiteral("Tarjeta de sonido y frecuencia de muestreo"));
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnActive, btnAFC, BtnSCN, pskGroup, Shape1, BtnTX,
+                                                      BtnTune, audioButton})
+        top->addWidget(w);
+    top->addStretch();
+    outer->addLayout(top);
+
+    // Left column, panes and QSO fields.
+    auto* middle = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    CBMode = new QComboBox(this);
+    for (const DigiMode& m : digiModes())
+        CBMode->addItem(m.text);
+    CBSpeed = new QComboBox(this);
+    Frecuencia = new QComboBox(this);
+    Frecuencia->addItems(callingFrequencies());
+    left->addWidget(new QLabel(QStringLiteral("Modo"), this));
+    left->addWidget(CBMode);
+    left->addWidget(new QLabel(QStringLiteral("Velocidad"), this));
+    left->addWidget(CBSpeed);
+    left->addWidget(Frecuencia);
+    auto* mem = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        memoryButtons[i] = new QPushButton(this);
+        memoryButtons[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+        mem->addWidget(memoryButtons[i], i / 3, i % 3);
+        connect(memoryButtons[i], &QPushButton::clicked, this, [this, i] { MemoryClick(i + 1); });
+        connect(memoryButtons[i], &QWidget::customContextMenuRequested, this, [this, i](const QPoint& p) {
+            QMenu menu(this);
+            QAction* edit = menu.addAction(QStringLiteral("&Editar"));
+            QAction* clear = menu.addAction(QStringLiteral("&Limpiar"));
+            QAction* chosen = menu.exec(memoryButtons[i]->mapToGlobal(p));
+            if (chosen == edit) MemoryEdit(i + 1);
+            if (chosen == clear) MemoryClear(i + 1);
+        });
+    }
+    left->addLayout(mem);
+    S_Meter = new QProgressBar(this);
+    S_Meter->setRange(-26, 11);
+    S_Meter->setValue(-26);
+    S_Meter->setTextVisible(false);
+    Label9 = new QLabel(QStringLiteral("--- dB"), this);
+    left->addWidget(S_Meter);
+    left->addWidget(Label9);
+    auto* datos = new QGroupBox(QStringLiteral("DATOS"), this);
+    auto* df = new QFormLayout(datos);
+    auto field = [&](QLineEdit*& e, const QString& label, CaptureField f) {
+        e = new QLineEdit(datos);
+        e->setMaxLength(captureLength(f));
+        df->addRow(label, e);
+        e->installEventFilter(this);
+        // Upper case, as the log keeps these fields.
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            if (t != t.toUpper()) {
+                const int pos = e->cursorPosition();
+                e->setText(t.toUpper());
+                e->setCursorPosition(pos);
+            }
+        });
+        connect(e, &QLineEdit::returnPressed, this, [this] { SpeedButton8Click(); });
+    };
+    field(Edit2, QStringLiteral("Indicativo:"), CaptureField::Call);
+    field(Edit3, QStringLiteral("Operador:"), CaptureField::Name);
+    field(Edit4, QStringLiteral("Locator:"), CaptureField::Locator);
+    field(Edit5, QStringLiteral("Ciudad:"), CaptureField::City);
+    field(Edit6, QStringLiteral("País:"), CaptureField::Country);
+    field(Edit7, QStringLiteral("Intercambio:"), CaptureField::Exchange);
+    left->addWidget(datos);
+    left->addStretch();
+    middle->addLayout(left);
+
+    auto* panes = new QVBoxLayout;
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    RichEdit1->viewport()->installEventFilter(this);
+    RichEdit1->installEventFilter(this);
+    RichEdit2 = new QTextEdit(this);
+    RichEdit2->setObjectName(QStringLiteral("RichEdit2"));
+    RichEdit2->setAcceptRichText(false);
+    RichEdit2->setContextMenuPolicy(Qt::CustomContextMenu);
+    RichEdit2->installEventFilter(this);
+    RichEdit2->viewport()->installEventFilter(this);
+    panes->addWidget(RichEdit1, 3);
+    panes->addWidget(RichEdit2, 1);
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    panes->addWidget(statusLabel);
+    middle->addLayout(panes, 1);
+    outer->addLayout(middle, 1);
+
+    PopupMenu1 = new QMenu(this);
+    const std::pair<const char*, Capture> items[] = {{"Indicativo", Capture::Indicativo},
+                                                     {"Operador", Capture::Operador},
+                                                     {"Locator", Capture::Locator},
+                                                     {"Ciudad", Capture::Ciudad},
+                                                     {"País", Capture::Pais},
+                                                     {"Intercambio", Capture::Intercambio},
+                                                     {"Limpiar", Capture::Limpiar}};
+    for (const auto& [text, what] : items) {
+        const Capture w = what;
+        PopupMenu1->addAction(QString::fromUtf8(text), this, [this, w] { captureWord(w); });
+    }
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(RichEdit1->mapToGlobal(p)); });
+    connect(RichEdit2, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        QMenu menu(this);
+        QAction* clear = menu.addAction(QStringLiteral("Limpiar"));
+        if (menu.exec(RichEdit2->mapToGlobal(p)) == clear && !transmitting_) RichEdit2->clear();
+    });
+
+    // Bottom: views and bars.
+    auto* bottom = new QHBoxLayout;
+    auto* controls = new QGridLayout;
+    WaveView = new QComboBox(this);
+    WaveView->addItems(
+        {QStringLiteral("FFT"), QStringLiteral("WaterFall"), QStringLiteral("Sync"), QStringLiteral("Wave")});
+    WaveView->setCurrentIndex(1);
+    Label4 = new QLabel(QStringLiteral("--"), this);
+    TrackBar2 = new QSlider(Qt::Horizontal, this);
+    TrackBar2->setRange(0, 20);
+    TrackBar2->setValue(3);
+    Label11 = new QLabel(this);
+    TrackBar4 = new QSlider(Qt::Horizontal, this);
+    TrackBar4->setRange(3, 60);
+    Label37 = new QLabel(this);
+    Label14 = new QLabel(QStringLiteral("----"), this);
+    controls->addWidget(WaveView, 0, 0);
+    controls->addWidget(Label4, 0, 1);
+    controls->addWidget(new QLabel(QStringLiteral("SQL"), this), 1, 0);
+    controls->addWidget(TrackBar2, 1, 1);
+    controls->addWidget(Label11, 1, 2);
+    controls->addWidget(new QLabel(QStringLiteral("AFC"), this), 2, 0);
+    controls->addWidget(TrackBar4, 2, 1);
+    controls->addWidget(Label37, 2, 2);
+    controls->addWidget(Label14, 3, 1);
+    bottom->addLayout(controls);
+    TrackBar3 = new QSlider(Qt::Vertical, this);
+    TrackBar3->setRange(0, 32767);
+    TrackBar3->setValue(16384);
+    TrackBar3->setInvertedAppearance(true);
+    TrackBar3->setToolTip(QStringLiteral("PWR"));
+    bottom->addWidget(TrackBar3);
+    LEVEL = new TXMMVLvl(this);
+    LEVEL->setMinimumSize(16, 120);
+    LEVEL->installEventFilter(this);
+    bottom->addWidget(LEVEL);
+    auto* views = new QVBoxLayout;
+    XMMVView1 = new TXMMVView(this);
+    XMMVView1->setMinimumHeight(30);
+    XMMVView1->setMaximumHeight(40);
+    VIEW = new TXMMVView(this);
+    VIEW->setMinimumHeight(120);
+    views->addWidget(XMMVView1);
+    views->addWidget(VIEW);
+    bottom->addLayout(views, 1);
+    outer->addLayout(bottom);
+
+    // Key strip and button row.
+    auto* strip = new QGridLayout;
+    for (int i = 0; i < 12; ++i) {
+        keyPanels[i] = new QLabel(this);
+        keyPanels[i]->setAlignment(Qt::AlignCenter);
+        paintLabel(keyPanels[i], i == 0 ? QStringLiteral("RAZIDORUVO") : QStringLiteral("F%1").arg(i),
+                   QColor(0x80, 0x80, 0x00), Qt::white);
+        macroButtons[i] = new QPushButton(QStringLiteral("Macro %1").arg(i + 1), this);
+        strip->addWidget(keyPanels[i], 0, i);
+        strip->addWidget(macroButtons[i], 1, i);
+        connect(macroButtons[i], &QPushButton::clicked, this, [this, i] { sendMacro(i + 1); });
+    }
+    SpeedButton8 = new QPushButton(QStringLiteral("Añadir QSO"), this);
+    SpeedButton17 = new QPushButton(QStringLiteral("RESET"), this);
+    SpeedButton18 = new QPushButton(QStringLiteral("HITS "), this);
+    strip->addWidget(SpeedButton8, 1, 12);
+    strip->addWidget(SpeedButton17, 1, 13);
+    strip->addWidget(SpeedButton18, 1, 14);
+    outer->addLayout(strip);
+
+    connect(BtnActive, &QPushButton::clicked, this, [this] { BtnActiveClick(); });
+    connect(btnAFC, &QPushButton::clicked, this, [this] { btnAFCClick(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(SpeedButton15, &QPushButton::clicked, this, [this] { SpeedButton15Click(); });
+    connect(BtnTX, &QPushButton::clicked, this, [this] { BtnTXClick(); });
+    connect(BtnTune, &QPushButton::clicked, this, [this] { BtnTuneClick(); });
+    connect(audioButton, &QPushButton::clicked, this, [this] { openSoundCardDialog(); });
+    connect(CBMode, &QComboBox::activated, this, [this] { CBModeChange(); });
+    connect(CBSpeed, &QComboBox::activated, this, [this] { CBSpeedChange(); });
+    connect(Frecuencia, &QComboBox::activated, this, [this] { FrecuenciaChange(); });
+    connect(WaveView, &QComboBox::activated, this, [this] { WaveViewChange(); });
+    connect(TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
+    connect(TrackBar4, &QSlider::valueChanged, this, [this] { TrackBar4Change(); });
+    connect(LEVEL, &TXMMVLvl::OnLMouseUp, this, [this] { LEVELMouseUp(); });
+    connect(SpeedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(RichEdit2, &QTextEdit::textChanged, this,
+            [this] { host_->setTransmitText(RichEdit2->toPlainText()); });
+    connect(VIEW, &TXMMVView::OnRMouseDown, this, [this](int hz) {
+        if (const int n = VIEW->wMouseNotch; n != 0) {
+            host_->withModem([n](ModemChannels& c) { c.main.DeleteNotch(n - 1); });
+            return;
+        }
+        VIEW->wCursorFreq = hz;
+        QMenu menu(this);
+        QAction* set = menu.addAction(QStringLiteral("&Set Notch"));
+        QAction* all = menu.addAction(QStringLiteral("&Delete all Notches"));
+        QAction* chosen = menu.exec(QCursor::pos());
+        VIEW->wCursorFreq = 0;
+        if (chosen == set) host_->withModem([hz](ModemChannels& c) { c.main.AddNotchFreq(hz); });
+        if (chosen == all) host_->withModem([](ModemChannels& c) { c.main.DeleteNotch(-1); });
+    });
+    connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const QString call = cleanCapture(CaptureField::Call, t);
+        if (main_) main_->entryPanel().setCallsign(call);
+        paintCall(callIsDupe());
+    });
+    connect(Edit2, &QLineEdit::editingFinished, this, [this] {
+        senalIndicativo = Label9->text();
+        if (Edit2->text().size() > 2) startLookup(Edit2->text());
+    });
+    connect(Edit7, &QLineEdit::editingFinished, this, [this] {
+        Edit7->setText(exchangeRule(Edit7->text()));
+        if (main_ && main_->entryPanel().exchangeEnabled()) main_->entryPanel().setExchange(Edit7->text());
+    });
+
+    driveTimer.setInterval(100);
+    signalTimer.setInterval(1000);
+    tuneTimer.setInterval(1000);
+    pskrTimer.setInterval(10000);
+    connect(&driveTimer, &QTimer::timeout, this, [this] { DriveTimer(); });
+    connect(&signalTimer, &QTimer::timeout, this, [this] { SignalTimer(); });
+    connect(&tuneTimer, &QTimer::timeout, this, [this] { TuneTimer(); });
+    connect(&pskrTimer, &QTimer::timeout, pskr_, [this] { pskr_->tick(); });
+}
+
+void TForm11::wireHost() {
+    connect(host_, &ModemHost::rxChar, this, [this](int ch, const QString& text, int) {
+        if (ch == 0) receiveText(text);
+    });
+    connect(host_, &ModemHost::rxCarrier, this, [this](int ch, int hz) {
+        if (ch == 0) Label4->setText(QString::number(hz) + QStringLiteral("Hz"));
+    });
+    connect(host_, &ModemHost::txState, this, [this](int s) { onTxState(s); });
+    connect(host_, &ModemHost::ptt, this, [this](bool on) { onPtt(on); });
+    connect(host_, &ModemHost::modemError, this,
+            [this](int code) { showStatus(QStringLiteral("Error %1 del módem").arg(code)); });
+    connect(host_, &ModemHost::audioFailed, this, [this](const QString& text) {
+        // The card went away: receive is off, the window stays.
+        onPtt(false);
+        BtnActive->setChecked(false);
+        BtnActiveClick();
+        showStatus(text);
+        if (ctx_.prompter) ctx_.prompter->message(text, zel::Prompter::Kind::Error);
+    });
+    connect(host_, &ModemHost::drawFft, this, [this] {
+        const auto h = host_->mainHandle();
+        host_->withModem([&](ModemChannels&) {
+            VIEW->Draw(h);
+            LEVEL->Draw(h);
+            XMMVView1->Draw(h);
+        });
+    });
+    connect(host_, &ModemHost::drawWave, this, [this] {
+        const auto h = host_->mainHandle();
+        host_->withModem([&](ModemChannels&) {
+            VIEW->DrawWave(h);
+            XMMVView1->Draw(h);
+        });
+    });
+    connect(host_, &ModemHost::txCharSent, this, [this](int pos) {
+        posicionTx = pos + 1;
+        double speed = 0;
+        host_->withModem([&](ModemChannels& c) { speed = c.main.dblSpeed; });
+        if (speed < 63) {
+            // Slow speeds show what has gone out, character by character.
+            QTextCursor c(RichEdit2->document());
+            c.setPosition(pos);
+            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setForeground(Qt::red);
+            const bool blocked = RichEdit2->blockSignals(true);
+            c.mergeCharFormat(f);
+            RichEdit2->blockSignals(blocked);
+        }
+    });
+}
+
+void TForm11::showStatus(const QString& text) {
+    statusLabel->setText(text);
+}
+
+void TForm11::setLamp(bool tx) {
+    paintLabel(Label7, tx ? QStringLiteral("TX") : QStringLiteral("RX"),
+               tx ? QColor(Qt::red) : QColor(0x00, 0xff, 0x00));
+}
+
+bool TForm11::catType() const {
+    return Form12 && Form12->transceiverIndex() == 2;
+}
+bool TForm11::catUp() const {
+    return Form13 && Form13->conectado && Form13->OmniRig;
+}
+
+quint32 TForm11::rigTx() const {
+    // Whatever keys the rig: another program, a foot switch or the rig's own VOX.
+    if (catUp()) return Form13->OmniRig->Tx();
+    return zel::cat::kTxReceive;
+}
+
+void TForm11::showFromMain() {
+    const bool wasShowing = isVisible();
+    show();
+    raise();
+    if (!wasShowing) {
+        if (main_) main_->esmgm = 0;
+        BtnActive->setChecked(true);
+        BtnActiveClick();
+    }
+}
+
+void TForm11::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm11::FormShow() {
+    int afcLevel = 0;
+    host_->withModem([&](ModemChannels& c) { afcLevel = c.main.wAFCLevel; });
+    TrackBar4->blockSignals(true);
+    TrackBar4->setValue(afcLevel);
+    TrackBar4->blockSignals(false);
+    Label37->setText(QString::number(afcLevel));
+    driveTimer.start();
+    signalTimer.start();
+    if (main_) main_->entryPanel().setRst(QStringLiteral("599"), QStringLiteral("599"));
+    firstTickDone_ = false;
+    XMMVView1->wType = 0;
+    if (CheckBox1->isChecked()) {
+        pskr_->setEnabled(true);
+        pskrTimer.start();
+    }
+    applyMainMode(CBMode->currentIndex());
+    const int e = CBMode->currentIndex();
+    if (e >= 1 && e <= 6) writeRigMode(e);
+    // Bounds from the keys; a first run (keys missing or not numbers) keeps the creation place.
+    if (ctx_.settings) {
+        bool ok[4];
+        const int t = ctx_.settings->read(QStringLiteral("DigiTop")).toInt(&ok[0]);
+        const int l = ctx_.settings->read(QStringLiteral("DigiLeft")).toInt(&ok[1]);
+        const int h = ctx_.settings->read(QStringLiteral("DigiHeight")).toInt(&ok[2]);
+        const int w = ctx_.settings->read(QStringLiteral("DigiWidth")).toInt(&ok[3]);
+        if (ok[0] && ok[1] && ok[2] && ok[3]) setGeometry(l, t, std::max(w, 1075), std::max(h, 690));
+    }
+}
+
+void TForm11::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm11::FormClose() {
+    driveTimer.stop();
+    if (main_) main_->esmgm = 0;
+    RichEdit1->clear();
+    RichEdit2->clear();
+    host_->resetTransmitText();
+    host_->withModem([](ModemChannels& c) {
+        c.main.bReqRX = true;
+        // Closing ends a transmission now: the rig is unkeyed below, the audio must stop too.
+        c.main.bTX = false;
+    });
+    setLamp(false);
+    tuneTimer.stop();
+    signalTimer.stop();
+    if (Form12) Form12->keyTransmitter(false);
+    keyed_ = false;
+    pskr_->setEnabled(false);
+    pskrTimer.stop();
+    storeKeys();
+    if (ctx_.settings)
+        ctx_.settings->write(QStringLiteral("pskrmap"), CheckBox1->isChecked() ? "true" : "false");
+    BtnActive->setChecked(false);
+    BtnActiveClick();
+}
+
+void TForm11::storeKeys() {
+    if (!ctx_.settings) return;
+    ctx_.settings->write(QStringLiteral("PWR"), QString::number(TrackBar3->value()));
+    if (!isVisible()) return;
+    const QRect g = geometry();
+    ctx_.settings->write(QStringLiteral("DigiHeight"), QString::number(g.height()));
+    ctx_.settings->write(QStringLiteral("DigiWidth"), QString::number(g.width()));
+    ctx_.settings->write(QStringLiteral("DigiLeft"), QString::number(g.left()));
+    ctx_.settings->write(QStringLiteral("DigiTop"), QString::number(g.top()));
+}
+
+void TForm11::BtnActiveClick() {
+    if (!BtnActive->isChecked()) {
+        host_->withModem([](ModemChannels& c) { c.main.bActive = false; });
+        // The card is let go of, so other programs may use it while the modem is off.
+        host_->stop();
+        BtnActive->setText(QStringLiteral("&ON Digi"));
+        BtnActive->setStyleSheet(QString());
+        return;
+    }
+    if (!host_->running()) {
+        QString error;
+        std::unique_ptr<zel::modem::AudioDevice> device =
+            audioFactory
+                ? audioFactory()
+                : openSoundCard(ctx_.settings ? readSoundCardChoice(*ctx_.settings) : SoundCardChoice{},
+                                &error);
+        if (!device) {
+            if (error.isEmpty()) error = QStringLiteral("No se ha podido abrir la tarjeta de sonido.");
+            BtnActive->setChecked(false);
+            showStatus(error);
+            if (ctx_.prompter) ctx_.prompter->message(error, zel::Prompter::Kind::Error);
+            return;
+        }
+        host_->start(std::move(device));
+    }
+    const int view = WaveView->currentIndex();
+    const bool afc = btnAFC->isChecked();
+    host_->withModem([&](ModemChannels& c) {
+        c.main.bActive = true;
+        c.main.bNET = true;
+        c.main.bReqRX = true;
+        c.main.bAFC = afc;
+    });
+    VIEW->wType = view < 2 ? view : 2;
+    XMMVView1->wType = 0;
+    VIEW->wWidthFreq = 3000;
+    XMMVView1->wWidthFreq = 3000;
+    BtnActive->setText(QStringLiteral("&OFF Digi"));
+    BtnActive->setStyleSheet(QStringLiteral("color: red;"));
+    showStatus(QString());
+}
+
+void TForm11::applyMainMode(int entry) {
+    if (!main_ || entry < 0 || entry >= digiModes().size()) return;
+    const QString m = digiModes().at(entry).mainMode;
+    if (!m.isEmpty()) main_->entryPanel().setMode(m);
+}
+
+void TForm11::writeRigMode(int entry) {
+    if (!catUp() || entry < 1 || entry > 6) return;
+    Form13->OmniRig->setMode(digiModes().at(entry).rigMode);
+}
+
+void TForm11::CBModeChange() {
+    const int e = CBMode->currentIndex();
+    if (e < 0) return;
+    const int wMode = e == kCwEntry ? cwModemMode() : digiModes().at(e).wMode;
+    host_->withModem([&](ModemChannels& c) {
+        c.main.wMode = wMode;
+        for (zel::modem::TMMVARI* s : {&c.scan1, &c.scan2}) {
+            s->wMode = wMode;
+            s->dblSpeed = c.main.dblSpeed;
+        }
+    });
+    CBSpeed->clear();
+    CBSpeed->addItems(speedList(e));
+    CBSpeed->setCurrentIndex(defaultSpeedIndex(e));
+    if (creating_) return;
+    applyMainMode(e);
+    if (catType()) writeRigMode(e);
+}
+
+void TForm11::CBSpeedChange() {
+    const auto speed = parseSpeed(CBSpeed->currentText());
+    if (!speed) return;
+    host_->withModem([&](ModemChannels& c) {
+        c.main.dblSpeed = *speed;
+        for (zel::modem::TMMVARI* s : {&c.scan1, &c.scan2}) {
+            s->dblSpeed = *speed;
+            s->wMode = c.main.wMode;
+        }
+    });
+}
+
+void TForm11::FrecuenciaChange() {
+    const auto f = parseCallingFrequency(Frecuencia->currentText());
+    if (!f || !main_) return;
+    if (catUp()) {
+        Form13->OmniRig->SetSimplexMode(qint64(f->kHz) * 1000);
+    } else {
+        main_->entryPanel().setBand(f->band);
+        main_->entryPanel().setMode(f->mainMode);
+    }
+    main_->entryPanel().setFrequency(QString::number(f->kHz));
+}
+
+void TForm11::btnAFCClick() {
+    const bool on = btnAFC->isChecked();
+    host_->withModem([on](ModemChannels& c) { c.main.bAFC = on; });
+}
+
+void TForm11::WaveViewChange() {
+    static const int types[4] = {0, 1, 2, 2};
+    static const int collect[4] = {0, 0, 1, 2};
+    const int i = std::clamp(WaveView->currentIndex(), 0, 3);
+    VIEW->wType = types[i];
+    host_->withModem([i](ModemChannels& c) { c.main.wCollectType = collect[i]; });
+}
+
+void TForm11::TrackBar2Change() {
+    const int v = TrackBar2->value();
+    Label11->setText(QString::number(v));
+    host_->withModem([v](ModemChannels& c) { c.main.wSQLevel = v * 100; });
+}
+
+void TForm11::LEVELMouseUp() {
+    int sq = 0;
+    host_->withModem([&](ModemChannels& c) { sq = c.main.wSQLevel; });
+    const int pos = int(std::lround(sq / 100.0));
+    Label11->setText(QString::number(pos));
+    const bool blocked = TrackBar2->blockSignals(true);
+    TrackBar2->setValue(pos);
+    TrackBar2->blockSignals(blocked);
+}
+
+void TForm11::TrackBar4Change() {
+    const int v = TrackBar4->value();
+    int back = v;
+    host_->withModem([&](ModemChannels& c) {
+        c.main.wAFCLevel = v;
+        back = c.main.wAFCLevel;
+    });
+    Label37->setText(QString::number(back));
+}
+
+void TForm11::DriveTimer() {
+    const int gain = modGainFromBar(TrackBar3->value());
+    host_->withModem([gain](ModemChannels& c) { c.main.wModGain = gain; });
+}
+
+void TForm11::SignalTimer() {
+    bool tx = false;
+    int sn = 0;
+    double speed = 0;
+    host_->withModem([&](ModemChannels& c) {
+        tx = c.main.bTX;
+        sn = c.main.wSN;
+        speed = c.main.dblSpeed;
+    });
+    BtnTX->setEnabled(tx);
+    if (!tx)
+        for (int i = 1; i < 12; ++i)
+            paintLabel(keyPanels[i], QStringLiteral("F%1").arg(i), QColor(0x80, 0x80, 0x00), Qt::white);
+    const int db = signalDb(sn);
+    S_Meter->setValue(std::clamp(db, -26, 11));
+    Label9->setText(QString::number(db));
+    // The first tick after a show only wakes the transmit path; the modem keys nothing
+    // unless audio is pulled in between, which under the lock it cannot be.
+    if (!firstTickDone_) {
+        firstTickDone_ = true;
+        host_->withModem([](ModemChannels& c) {
+            c.main.bTX = true;
+            c.main.bTX = false;
+        });
+    }
+    Label14->setText(QLocale::c().toString(speed));
+}
+
+void TForm11::onTxState(int state) {
+    txState_ = state;
+    transmitting_ = state != 0;
+    switch (state) {
+    case 0:
+        posicionTx = 0;
+        RichEdit2->clear();
+        host_->resetTransmitText();
+        BtnTX->setText(QStringLiteral("TX"));
+        tuneTimer.stop();
+        BtnTune->setText(QStringLiteral("TUNE"));
+        Label14->setText(QStringLiteral("----"));
+        break;
+    case 1:
+        BtnTX->setText(QStringLiteral("RX"));
+        tuneTimer.stop();
+        BtnTune->setText(QStringLiteral("TUNE"));
+        break;
+    case 2:
+        BtnTX->setText(QStringLiteral("ReqRX"));
+        break;
+    case 3:
+        BtnTune->setText(QStringLiteral("Wait"));
+        break;
+    default:
+        BtnTX->setText(QStringLiteral("Tone"));
+        break;
+    }
+    BtnTX->setCheckable(true);
+    BtnTX->setChecked(state != 0);
+    if (state != 0) BtnTX->setEnabled(true);
+}
+
+void TForm11::onPtt(bool on) {
+    setLamp(on);
+    if (!Form12) {
+        keyed_ = on;
+        return;
+    }
+    if (!on) {
+        Form12->keyTransmitter(false);
+        keyed_ = false;
+        return;
+    }
+    QString error;
+    if (!Form12->keyTransmitter(true, &error)) {
+        // The transmitter could not be keyed: sending into a dead line helps nobody.
+        showStatus(error);
+        setLamp(false);
+        host_->withModem([](ModemChannels& c) { c.main.bTX = false; });
+        return;
+    }
+    keyed_ = true;
+}
+
+void TForm11::stopTransmitting() {
+    RichEdit2->clear();
+    host_->resetTransmitText();
+    if (Form12) Form12->keyTransmitter(false);
+    keyed_ = false;
+    host_->withModem([](ModemChannels& c) { c.main.bReqRX = true; });
+    setLamp(false);
+    tuneTimer.stop();
+}
+
+void TForm11::BtnTXClick() {
+    bool tx = false;
+    host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
+    if (tx) {
+        stopTransmitting();
+        return;
+    }
+    if (catType() && !catUp()) {
+        if (ctx_.prompter)
+            ctx_.prompter->message(QStringLiteral("Antes debe de abrir el control del CAT..."));
+        return;
+    }
+    posicionTx = 0;
+    tuneTimer.stop();
+    // Never key over a rig that is already transmitting.
+    if (rigTx() != zel::cat::kTxReceive) {
+        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+        return;
+    }
+    host_->withModem([](ModemChannels& c) { c.main.bTX = true; });
+}
+
+void TForm11::BtnTuneClick() {
+    if (BtnTX->text() != QLatin1String("TX")) {
+        host_->withModem([](ModemChannels& c) { c.main.bReqRX = true; });
+        return;
+    }
+    if (catType() && !catUp()) {
+        if (ctx_.prompter)
+            ctx_.prompter->message(QStringLiteral("Antes debe de abrir el control del CAT..."));
+        return;
+    }
+    if (rigTx() != zel::cat::kTxReceive) {
+        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+        return;
+    }
+    segundosTune = 20;
+    BtnTune->setText(QStringLiteral("20"));
+    tuneTimer.start();
+    host_->withModem([](ModemChannels& c) { c.main.SendTone(); });
+}
+
+void TForm11::TuneTimer() {
+    --segundosTune;
+    BtnTune->setText(QString::number(segundosTune));
+    if (segundosTune <= 0) {
+        tuneTimer.stop();
+        BtnTXClick();
+    }
+}
+
+void TForm11::sendMacro(int number) {
+    Q_UNUSED(number);
+    // The macros fill this in; a button with no macro sends nothing.
+}
+
+void TForm11::receiveText(const QString& text) {
+    QTextCursor c(RichEdit1->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    const bool red = txState_ != 0;
+    const bool carbon = main_ && main_->styleName() == QLatin1String("Carbon");
+    f.setForeground(red ? (carbon ? QColor(Qt::red) : QColor(0x80, 0, 0)) : QColor(0, 0x80, 0x80));
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n')) continue;
+        if (ch == QLatin1Char('\b')) {
+            // One character back; a line break counts as one.
+            if (!c.atStart()) c.deletePreviousChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\r')) {
+            c.insertBlock();
+            continue;
+        }
+        if (ch.category() == QChar::Other_Control) continue;
+        c.insertText(QString(ch), f);
+    }
+    // A pane left open for days must not grow without end.
+    QTextDocument* doc = RichEdit1->document();
+    if (doc->characterCount() > kReceivePaneLimit) {
+        QTextCursor cut(doc);
+        cut.movePosition(QTextCursor::Start);
+        cut.setPosition(doc->characterCount() - kReceivePaneLimit * 3 / 4, QTextCursor::KeepAnchor);
+        cut.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        cut.deleteChar();
+    }
+    RichEdit1->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->maximum());
+}
+
+bool TForm11::callIsDupe() const {
+    return main_ && main_->addButtonShowsDupe();
+}
+
+void TForm11::paintCall(bool dupe) {
+    Edit2->setStyleSheet(dupe ? QStringLiteral("color: red;") : QString());
+}
+
+void TForm11::clearQsoFields(bool withCall) {
+    if (withCall) Edit2->clear();
+    for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6, Edit7})
+        e->clear();
+    if (main_) main_->entryPanel().setExchange(QString());
+}
+
+void TForm11::setCall(const QString& call) {
+    Edit2->setText(call);
+    if (main_) main_->entryPanel().setCallsign(call);
+}
+
+void TForm11::startLookup(const QString& call) {
+    if (lookupHook) lookupHook(call);
+}
+
+void TForm11::takeCall(const QString& word) {
+    clearQsoFields(true);
+    senalIndicativo = Label9->text();
+    const QString call = cleanCapture(CaptureField::Call, word);
+    setCall(call);
+    if (callIsDupe()) {
+        paintCall(true);
+        return;
+    }
+    paintCall(false);
+    if (call.size() > 2) startLookup(call);
+}
+
+void TForm11::RichEdit1DblClick(const QString& selected) {
+    if (!Edit2->text().isEmpty()) {
+        palabraPulsada = selected;
+        PopupMenu1->popup(QCursor::pos());
+        return;
+    }
+    takeCall(selected);
+}
+
+void TForm11::captureWord(Capture what) {
+    const QString w = palabraPulsada;
+    switch (what) {
+    case Capture::Indicativo: {
+        const QString call = cleanCapture(CaptureField::Call, w);
+        setCall(call);
+        clearQsoFields(false);
+        if (callIsDupe()) {
+            paintCall(true);
+            return;
+        }
+        paintCall(false);
+        senalIndicativo = Label9->text();
+        if (call.size() > 2) startLookup(call);
+        break;
+    }
+    case Capture::Operador:
+        Edit3->setText(cleanCapture(CaptureField::Name, w).toUpper());
+        break;
+    case Capture::Locator:
+        Edit4->setText(cleanCapture(CaptureField::Locator, w));
+        break;
+    case Capture::Ciudad:
+        Edit5->setText(cleanCapture(CaptureField::City, w).toUpper());
+        break;
+    case Capture::Pais:
+        Edit6->setText(cleanCapture(CaptureField::Country, w).toUpper());
+        break;
+    case Capture::Intercambio:
+        Edit7->setText(exchangeRule(cleanCapture(CaptureField::Exchange, w).toUpper()));
+        Edit7->setStyleSheet(QStringLiteral("background: #ffffe0;"));
+        if (main_ && main_->entryPanel().exchangeEnabled()) main_->entryPanel().setExchange(Edit7->text());
+        break;
+    case Capture::Limpiar:
+        RichEdit1->clear();
+        clearQsoFields(true);
+        break;
+    }
+}
+
+void TForm11::SpeedButton8Click() {
+    if (!main_) return;
+    if (Edit2->text().size() < 3) {
+        if (ctx_.prompter)
+            ctx_.prompter->message(QStringLiteral("El Indicativo no es correcto < de 3 caracteres..."));
+        return;
+    }
+    zel::EntryPanel& panel = main_->entryPanel();
+    if (panel.exchangeEnabled() && Edit7->text().isEmpty()) {
+        Edit7->setFocus();
+        if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("Falta Intercambio..."));
+        return;
+    }
+    Edit7->setText(exchangeRule(Edit7->text()));
+    if (panel.exchangeEnabled()) panel.setExchange(Edit7->text());
+    if (!main_->logbook().session().isOpen()) {
+        if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("No hay ningún log abierto."));
+        return;
+    }
+    main_->esmgm = 1;
+    applyMainMode(CBMode->currentIndex());
+    panel.setCallsign(Edit2->text());
+    const int before = main_->logbook().grid().qsoCount();
+    main_->SpeedButton1Click();
+    if (main_->logbook().grid().qsoCount() > before) {
+        // The add clears the main window's fields; the window's own go with them.
+        clearQsoFields(true);
+        paintCall(false);
+    }
+}
+
+void TForm11::reportLoggedQso(int row) {
+    if (!isVisible() || !CheckBox1->isChecked() || !main_ || !ctx_.settings) return;
+    zel::PskrStation st;
+    const QString op = main_->entryPanel().operatorName();
+    st.call = !op.isEmpty() ? op : ctx_.settings->read(QStringLiteral("Callsign"));
+    st.locator = ctx_.settings->read(QStringLiteral("Locator"));
+    st.software = QStringLiteral("RAZIdoruvo") + TForm1::GetAppVersion();
+    st.antenna = ctx_.settings->read(QStringLiteral("Antena"));
+    zel::PskrSpot spot;
+    spot.call = st.call;
+    spot.mode = main_->entryPanel().mode();
+    bool ok = false;
+    const double khz = QLocale::c().toDouble(main_->entryPanel().frequency(), &ok);
+    spot.frequencyHz = ok && khz > 0 ? quint32(std::llround(khz * 1000)) : 0;
+    const auto& grid = main_->logbook().grid();
+    if (row > 0 && row < grid.rowCount()) spot.locator = grid.cell(colLocator, row);
+    spot.source = 2;
+    spot.seconds = ctx_.clock ? quint32(ctx_.clock->nowUtc().toSecsSinceEpoch()) : 0;
+    pskr_->report(st, spot);
+}
+
+void TForm11::CheckBox1Click() {
+    const bool on = CheckBox1->isChecked();
+    pskr_->setEnabled(on);
+    if (on)
+        pskrTimer.start();
+    else
+        pskrTimer.stop();
+}
+
+void TForm11::SpeedButton15Click() {
+    if (ctx_.urlOpener) ctx_.urlOpener->open(QStringLiteral("https://pskreporter.info/pskmap.html"));
+}
+
+void TForm11::MemoryClick(int number) {
+    const QString value =
+        ctx_.settings ? ctx_.settings->read(QString::fromLatin1(kMemoryKeys[number - 1])) : QString();
+    if (value.isEmpty()) {
+        MemoryEdit(number);
+        return;
+    }
+    bool ok = false;
+    const qint64 khz = value.toLongLong(&ok);
+    if (!ok || !main_) return;
+    if (catType()) {
+        if (catUp()) {
+            Form13->OmniRig->SetSimplexMode(khz * 1000);
+            Frecuencia->setCurrentIndex(0);
+            const int e = CBMode->currentIndex();
+            if (e >= 0 && e <= 10) applyMainMode(e);
+        }
+        return;
+    }
+    const QString band = memoryBand(khz);
+    if (!band.isEmpty()) main_->entryPanel().setBand(band);
+    main_->entryPanel().setFrequency(QString::number(khz));
+}
+
+void TForm11::MemoryEdit(int number) {
+    TForm39 dialog(this);
+    const QString key = QString::fromLatin1(kMemoryKeys[number - 1]);
+    dialog.Edit1->setText(ctx_.settings ? ctx_.settings->read(key) : QString());
+    dialog.Edit1->selectAll();
+    if (dialog.exec() == QDialog::Accepted && !dialog.Edit1->text().isEmpty() && ctx_.settings) {
+        ctx_.settings->write(key, dialog.Edit1->text());
+        memoryButtons[number - 1]->setText(dialog.Edit1->text());
+    }
+}
+
+void TForm11::MemoryClear(int number) {
+    memoryButtons[number - 1]->setText(memoryCaption(number, QString()));
+    if (ctx_.settings) ctx_.settings->write(QString::fromLatin1(kMemoryKeys[number - 1]), QString());
+}
+
+void TForm11::openSoundCardDialog() {
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Tarjeta de sonido"));
+    auto* form = new QFormLayout(&d);
+    auto* in = new QComboBox(&d);
+    auto* out = new QComboBox(&d);
+    auto* rate = new QComboBox(&d);
+    in->addItem(QStringLiteral("(predeterminada)"), QString());
+    out->addItem(QStringLiteral("(predeterminada)"), QString());
+    for (const CardName& c : recordingCards())
+        in->addItem(c.name, c.name);
+    for (const CardName& c : playingCards())
+        out->addItem(c.name, c.name);
+    for (int r : offeredSampleRates())
+        rate->addItem(QString::number(r), r);
+    const SoundCardChoice now = ctx_.settings ? readSoundCardChoice(*ctx_.settings) : SoundCardChoice{};
+    in->setCurrentIndex(std::max(0, in->findData(now.input)));
+    out->setCurrentIndex(std::max(0, out->findData(now.output)));
+    rate->setCurrentIndex(std::max(0, rate->findData(now.sampleRate)));
+    form->addRow(QStringLiteral("Entrada:"), in);
+    form->addRow(QStringLiteral("Salida:"), out);
+    form->addRow(QStringLiteral("Muestreo (Hz):"), rate);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(box);
+    if (d.exec() != QDialog::Accepted || !ctx_.settings) return;
+    writeSoundCardChoice(*ctx_.settings, {in->currentData().toString(), out->currentData().toString(),
+                                          rate->currentData().toInt()});
+    // A running modem moves to the new card at once.
+    if (host_->running()) {
+        host_->stop();
+        BtnActiveClick();
+    }
+}
+
+void TForm11::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F11) {
+        const int i = k - Qt::Key_F1 + 1;
+        paintLabel(keyPanels[i], QStringLiteral("F%1").arg(i), Qt::red, Qt::white);
+        macroButtons[i]->click();
+        return;
+    }
+    if (k == Qt::Key_F12) {
+        SpeedButton8->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TForm11::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LEVEL && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The meter sets the squelch where the click fell; the modem runs on the audio thread,
+        // so the level is set under the host's lock rather than by the meter itself.
+        const int level = LEVEL->squelchAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const auto h = host_->mainHandle();
+        host_->withModem([&](ModemChannels& c) {
+            c.main.wSQLevel = level;
+            LEVEL->Draw(h);
+        });
+        LEVEL->update();
+        LEVELMouseUp();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const int k = ke->key();
+        // Function keys work whatever control has the focus.
+        if (k >= Qt::Key_F1 && k <= Qt::Key_F12) {
+            keyPressEvent(ke);
+            return true;
+        }
+        if (watched == RichEdit1 && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            SpeedButton8Click();
+            return true;
+        }
+        if (watched == RichEdit2 && posicionTx > 0) {
+            // What has gone out stays as it went: typing lands at the end, never before it.
+            QTextCursor c = RichEdit2->textCursor();
+            const bool erase = k == Qt::Key_Backspace || k == Qt::Key_Delete;
+            const int start = c.selectionStart();
+            if (erase &&
+                (start < posicionTx || (k == Qt::Key_Backspace && !c.hasSelection() && start <= posicionTx)))
+                return true;
+            if (!erase && (start < posicionTx) &&
+                (!ke->text().isEmpty() || ke->matches(QKeySequence::Paste))) {
+                c.movePosition(QTextCursor::End);
+                RichEdit2->setTextCursor(c);
+            }
+            if (ke->matches(QKeySequence::Cut) && start < posicionTx) return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn && watched == Edit2) clearQsoFields(true);
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == RichEdit1->viewport() || watched == RichEdit2->viewport())) {
+        // Let the pane select the word first, then take it from the receive pane.
+        QTimer::singleShot(0, this, [this] { RichEdit1DblClick(RichEdit1->textCursor().selectedText()); });
+    }
+    return QWidget::eventFilter(watched, event);
+}

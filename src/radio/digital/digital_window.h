@@ -1,0 +1,184 @@
+#pragma once
+// TForm11: the digital-modes window, "Modos digitales".
+#include "platform/app_context.h"
+#include "radio/digital/modem_host.h"
+#include "radio/digital/psk_reporter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TForm1;
+class TXMMVView;
+class TXMMVLvl;
+
+namespace zel::modem {
+class AudioDevice;
+}
+
+class TForm11 : public QWidget {
+    Q_OBJECT
+  public:
+    TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
+    ~TForm11() override;
+
+    zel::digital::ModemHost& host() { return *host_; }
+
+    // The main window's "Modos Digitales": shows the window and switches the modem on.
+    void showFromMain();
+    void FormShow();
+    void FormClose();
+    void BtnActiveClick();
+    void CBModeChange();
+    void CBSpeedChange();
+    void FrecuenciaChange();
+    void btnAFCClick();
+    void WaveViewChange();
+    void TrackBar2Change();
+    void TrackBar4Change();
+    void LEVELMouseUp();
+    void DriveTimer();
+    void SignalTimer();
+    void BtnTXClick();
+    void BtnTuneClick();
+    void TuneTimer();
+    void SpeedButton8Click();  // "Añadir QSO"
+    void SpeedButton15Click(); // "ABRIR"
+    void CheckBox1Click();
+    // A macro button or its function key: the macro's sending fills this in.
+    void sendMacro(int number);
+    // Double-click in a pane: the selected word of the receive pane.
+    void RichEdit1DblClick(const QString& selected);
+    // Items of the receive pane's pop-up menu, on the word taken last.
+    enum class Capture { Indicativo, Operador, Locator, Ciudad, Pais, Intercambio, Limpiar };
+    void captureWord(Capture what);
+    void MemoryClick(int number);
+    void MemoryEdit(int number);
+    void MemoryClear(int number);
+    // Sound card choice dialog.
+    void openSoundCardDialog();
+
+    // Received text as the modem delivers it (channel 0).
+    void receiveText(const QString& text);
+
+    // Keys written at the main window's close.
+    void storeKeys();
+
+    // Tests put an audio device of their own in place of the sound card.
+    std::function<std::unique_ptr<zel::modem::AudioDevice>()> audioFactory;
+    // Where the callbook look-up of a captured call goes (not yet wired to a callbook).
+    std::function<void(const QString& call)> lookupHook;
+
+    // Values shared with the macros.
+    int cuentaAuto = 0;
+    QString senalIndicativo;
+    int posicionTx = 0;
+    QString palabraPulsada;
+
+    // Controls.
+    QPushButton* BtnActive = nullptr;
+    QPushButton* btnAFC = nullptr;
+    QPushButton* BtnSCN = nullptr;
+    QGroupBox* pskGroup = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* SpeedButton15 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPushButton* BtnTX = nullptr;
+    QPushButton* BtnTune = nullptr;
+    QPushButton* audioButton = nullptr;
+    QComboBox* CBMode = nullptr;
+    QComboBox* CBSpeed = nullptr;
+    QComboBox* Frecuencia = nullptr;
+    QPushButton* memoryButtons[6] = {};
+    QProgressBar* S_Meter = nullptr;
+    QLabel* Label9 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    QTextEdit* RichEdit2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QLineEdit *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr,
+              *Edit7 = nullptr;
+    QComboBox* WaveView = nullptr;
+    QLabel* Label4 = nullptr;
+    QSlider* TrackBar2 = nullptr;
+    QLabel* Label11 = nullptr;
+    QSlider* TrackBar4 = nullptr;
+    QLabel* Label37 = nullptr;
+    QLabel* Label14 = nullptr;
+    QSlider* TrackBar3 = nullptr;
+    TXMMVLvl* LEVEL = nullptr;
+    TXMMVView* XMMVView1 = nullptr;
+    TXMMVView* VIEW = nullptr;
+    QPushButton* macroButtons[12] = {};
+    QLabel* keyPanels[12] = {};
+    QPushButton* SpeedButton8 = nullptr;
+    QPushButton* SpeedButton17 = nullptr;
+    QPushButton* SpeedButton18 = nullptr;
+    QLabel* statusLabel = nullptr;
+    QTimer driveTimer, signalTimer, tuneTimer, pskrTimer;
+    int segundosTune = 0;
+
+    zel::PskReporterClient& pskReporter() { return *pskr_; }
+    // The add path reports while the window shows with the switch on.
+    void reportLoggedQso(int row);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildUi();
+    void wireHost();
+    void onTxState(int state);
+    void onPtt(bool keyed);
+    void setLamp(bool tx);
+    void stopTransmitting();
+    void showStatus(const QString& text);
+    void setCall(const QString& call);
+    bool callIsDupe() const;
+    void paintCall(bool dupe);
+    void clearQsoFields(bool withCall);
+    void takeCall(const QString& word);
+    bool catType() const;
+    bool catUp() const;
+    quint32 rigTx() const;
+    void writeRigMode(int entry);
+    void applyMainMode(int entry);
+    void startLookup(const QString& call);
+
+    zel::AppContext& ctx_;
+    TForm1* main_;
+    zel::digital::ModemHost* host_ = nullptr;
+    zel::PskReporterClient* pskr_ = nullptr;
+    bool firstTickDone_ = false;
+    bool creating_ = false;
+    bool keyed_ = false;
+    bool transmitting_ = false;
+    int txState_ = 0;
+    int memoryMenuFor_ = 0;
+};
+
+// TForm39: a memory's frequency in kHz.
+class TForm39 : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TForm39(QWidget* parent = nullptr);
+    QLineEdit* Edit1 = nullptr;
+};
+
+extern TForm11* Form11;

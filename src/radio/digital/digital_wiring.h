@@ -1,0 +1,10 @@
+#pragma once
+// Joins the digital-modes window to the program.
+#include "platform/app_context.h"
+
+class TForm1;
+
+// Factory of TForm11 for the start-up block.
+void registerDigitalWindows();
+// "&Mostrar" and the toolbar's "Modos Digitales" show the window.
+void installDigital(zel::AppContext& ctx, TForm1* main);

@@ -1,0 +1,238 @@
+#include "radio/digital/modem_host.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+
+namespace zel::digital {
+
+using modem::TMMVARI;
+
+QString audioErrorText(int code) {
+    switch (code) {
+    case modem::kErrorSoundInput:
+        return QStringLiteral("La entrada de la tarjeta de sonido ha fallado; la recepción queda parada.");
+    case modem::kErrorSoundOutput:
+        return QStringLiteral("La salida de la tarjeta de sonido ha fallado; la recepción queda parada.");
+    default:
+        return QStringLiteral("Error %1 de la tarjeta de sonido.").arg(code);
+    }
+}
+
+ModemHost::ModemHost(int cardSampleRate, QObject* parent) : QObject(parent) {
+    buildChannels(cardSampleRate, false);
+}
+
+ModemHost::~ModemHost() {
+    alive_->store(false);
+    stop();
+    std::lock_guard lock(mutex_);
+    // Nothing fires into a host that is going away.
+    for (TMMVARI* m : {main_.get(), scan1_.get(), scan2_.get()}) {
+        m->OnRxChar = nullptr;
+        m->OnRxCarrier = nullptr;
+        m->OnGetTxChar = nullptr;
+        m->OnPTT = nullptr;
+        m->OnTxState = nullptr;
+        m->OnDrawFFT = nullptr;
+        m->OnDrawWave = nullptr;
+        m->OnError = nullptr;
+    }
+}
+
+void ModemHost::buildChannels(int cardRate, bool carryOver) {
+    // A card at another rate needs a front end of its own; what the window set on the main
+    // modem and the scanners goes over to the new channels.
+    struct Kept {
+        bool active, rx, net, afc;
+        int carrier, sq, mode, afcWidth, afcLevel, gain, collect, charset;
+        double speed;
+    };
+    auto keep = [](const TMMVARI& m) {
+        return Kept{m.isActive(),     m.isRxEnabled(), m.isNet(),    m.isAfcOn(),  m.rxCarrier(),
+                    m.squelchLevel(), m.mode(),        m.afcWidth(), m.afcLevel(), m.modGain(),
+                    m.collectType(),  m.charset(),     m.speed()};
+    };
+    auto restore = [](TMMVARI& m, const Kept& k) {
+        m.setMode(k.mode);
+        m.setSpeed(k.speed);
+        m.setCharset(k.charset);
+        m.setRxCarrier(k.carrier);
+        m.setSquelchLevel(k.sq);
+        m.setAfcWidth(k.afcWidth);
+        m.setAfcLevel(k.afcLevel);
+        m.setModGain(k.gain);
+        m.setCollectType(k.collect);
+        m.setAfcOn(k.afc);
+        m.setRxEnabled(k.rx);
+        m.setNet(k.net);
+        m.setActive(k.active);
+    };
+    Kept kept[3]{};
+    if (carryOver) {
+        kept[0] = keep(*main_);
+        kept[1] = keep(*scan1_);
+        kept[2] = keep(*scan2_);
+    }
+    main_.reset();
+    scan1_.reset();
+    scan2_.reset();
+    cardRate_ = cardRate;
+    frontEnd_ = std::make_shared<modem::ModemFrontEnd>(cardRate);
+    main_ = std::make_unique<TMMVARI>(frontEnd_);
+    scan1_ = std::make_unique<TMMVARI>(frontEnd_);
+    scan2_ = std::make_unique<TMMVARI>(frontEnd_);
+    if (carryOver) {
+        restore(*main_, kept[0]);
+        restore(*scan1_, kept[1]);
+        restore(*scan2_, kept[2]);
+    }
+    handle_.store(main_->handle());
+    wireEvents();
+}
+
+void ModemHost::post(std::function<void()> fn) {
+    // Queued to the host's own thread; a host already gone drops what is still on its way.
+    auto alive = alive_;
+    QMetaObject::invokeMethod(
+        this,
+        [alive, fn = std::move(fn)] {
+            if (alive->load()) fn();
+        },
+        Qt::QueuedConnection);
+}
+
+void ModemHost::wireEvents() {
+    TMMVARI* channels[3] = {main_.get(), scan1_.get(), scan2_.get()};
+    for (int i = 0; i < 3; ++i) {
+        TMMVARI* m = channels[i];
+        m->OnRxChar = [this, i](int, const std::string& text, int code) {
+            const QString t = QString::fromStdString(text);
+            post([this, i, t, code] { emit rxChar(i, t, code); });
+        };
+        m->OnRxCarrier = [this, i](int, int hz) { post([this, i, hz] { emit rxCarrier(i, hz); }); };
+    }
+    TMMVARI& m = *main_;
+    m.OnGetTxChar = [this](int& code) { nextTxChar(code); };
+    m.OnPTT = [this](int tx) { post([this, tx] { emit ptt(tx != 0); }); };
+    m.OnTxState = [this](int state) { post([this, state] { emit txState(state); }); };
+    m.OnError = [this](int code) { post([this, code] { emit modemError(code); }); };
+    // Redraws are coalesced: a busy screen skips frames rather than falling behind the audio.
+    m.OnDrawFFT = [this] {
+        if (drawFftPending_.exchange(true)) return;
+        post([this] {
+            drawFftPending_.store(false);
+            emit drawFft();
+        });
+    };
+    m.OnDrawWave = [this] {
+        if (drawWavePending_.exchange(true)) return;
+        post([this] {
+            drawWavePending_.store(false);
+            emit drawWave();
+        });
+    };
+}
+
+void ModemHost::nextTxChar(int& code) {
+    // Runs inside the modem, under the lock: the pane's next character, queued with SendText.
+    // A line break goes out as one CR.
+    Q_UNUSED(code);
+    if (txPos_ >= txText_.size()) return;
+    const int pos = txPos_;
+    QChar c = txText_.at(txPos_++);
+    QString out = c == QLatin1Char('\n') ? QStringLiteral("\r") : QString(c);
+    if (c.isHighSurrogate() && txPos_ < txText_.size()) out += txText_.at(txPos_++);
+    main_->SendText(out.toStdString());
+    post([this, pos] { emit txCharSent(pos); });
+}
+
+void ModemHost::setTransmitText(const QString& text) {
+    std::lock_guard lock(mutex_);
+    txText_ = text;
+    if (txPos_ > txText_.size()) txPos_ = int(txText_.size());
+}
+
+void ModemHost::resetTransmitText() {
+    std::lock_guard lock(mutex_);
+    txText_.clear();
+    txPos_ = 0;
+}
+
+int ModemHost::transmitPosition() const {
+    std::lock_guard lock(mutex_);
+    return txPos_;
+}
+
+void ModemHost::withModem(const std::function<void(ModemChannels&)>& fn) {
+    std::lock_guard lock(mutex_);
+    ModemChannels c{*main_, *scan1_, *scan2_};
+    fn(c);
+}
+
+void ModemHost::start(std::unique_ptr<modem::AudioDevice> device, int periodMs, int playAheadMs) {
+    stop();
+    if (!device) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (device->sampleRate() != cardRate_) buildChannels(device->sampleRate(), true);
+        playAhead_ = std::size_t(std::max(0, playAheadMs)) * std::size_t(cardRate_) / 1000;
+        // The modem counts its tail at its own rate; a little more than the card holds.
+        main_->setPttTailSamples(std::size_t(std::max(0, playAheadMs) + 20) * 8);
+        device_ = std::move(device);
+        stopping_ = false;
+    }
+    running_.store(true);
+    if (periodMs > 0) thread_ = std::thread([this, periodMs] { pumpLoop(periodMs); });
+}
+
+void ModemHost::stopThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ModemHost::stop() {
+    stopThread();
+    std::lock_guard lock(mutex_);
+    // Leaving the card ends a transmission: the modem unkeys before the audio goes.
+    if (main_->isTransmitting()) main_->setTransmitting(false);
+    device_.reset();
+    running_.store(false);
+}
+
+void ModemHost::pumpOnce() {
+    std::unique_lock lock(mutex_);
+    if (!device_) return;
+    const int error = modem::exchangeAudio(*device_, *frontEnd_, playAhead_);
+    if (error == 0) return;
+    main_->reportError(error);
+    if (error == modem::kErrorSoundInput || error == modem::kErrorSoundOutput) {
+        // The card is gone: stop transmitting (which unkeys), let go of it, say so.
+        if (main_->isTransmitting()) main_->setTransmitting(false);
+        device_.reset();
+        stopping_ = true;
+        running_.store(false);
+        const QString text = audioErrorText(error);
+        post([this, text] { emit audioFailed(text); });
+    }
+}
+
+void ModemHost::pumpLoop(int periodMs) {
+    using namespace std::chrono;
+    auto next = steady_clock::now();
+    for (;;) {
+        pumpOnce();
+        next += milliseconds(periodMs);
+        std::unique_lock lock(mutex_);
+        if (stopping_) return;
+        if (wake_.wait_until(lock, next, [this] { return stopping_; })) return;
+        // A pump that fell behind (a busy machine) catches up at once rather than in a burst.
+        if (steady_clock::now() > next + milliseconds(periodMs * 4)) next = steady_clock::now();
+    }
+}
+
+} // namespace zel::digital

@@ -1,0 +1,53 @@
+#pragma once
+// Two sound cards joined by a cable with a little noise on it: what one plays, the other
+// records. Safe between the two hosts' pump threads.
+#include "radio/modem/audio_device.h"
+#include "radio/modem/channel_simulator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace zel::test {
+
+struct AudioCable {
+    std::mutex mutex;
+    std::deque<float> toA, toB;
+    std::uint32_t seed = 7;
+};
+
+class PipeDevice final : public zel::modem::AudioDevice {
+  public:
+    PipeDevice(std::shared_ptr<AudioCable> cable, bool sideA, int rate = 8000)
+        : cable_(std::move(cable)), sideA_(sideA), rate_(rate) {}
+    int sampleRate() const override { return rate_; }
+    std::size_t read(std::span<float> out) override {
+        std::lock_guard lock(cable_->mutex);
+        auto& in = sideA_ ? cable_->toA : cable_->toB;
+        const std::size_t n = std::min(out.size(), in.size());
+        std::copy_n(in.begin(), n, out.begin());
+        in.erase(in.begin(), in.begin() + long(n));
+        return n;
+    }
+    std::size_t write(std::span<const float> in) override {
+        std::vector<float> block(in.begin(), in.end());
+        std::lock_guard lock(cable_->mutex);
+        zel::modem::addNoise(block, 0.003, cable_->seed++);
+        auto& out = sideA_ ? cable_->toB : cable_->toA;
+        out.insert(out.end(), block.begin(), block.end());
+        return in.size();
+    }
+    std::size_t queuedForPlaying() const override { return 0; }
+    int takeError() override { return error_.exchange(0); }
+    void failWith(int code) { error_ = code; }
+
+  private:
+    std::shared_ptr<AudioCable> cable_;
+    bool sideA_;
+    int rate_;
+    std::atomic<int> error_{0};
+};
+
+} // namespace zel::test

@@ -1,0 +1,124 @@
+// Push-to-talk from the digital-modes window through the CAT link to Hamlib's dummy rig
+// behind a real rigctld: keyed while sending, unkeyed by every way out of transmit, and no
+// keying over a rig that something else already keyed.
+#include "../cat/rigctld_peer.h"
+#include "app/test_app.h"
+#include "audio_pipe.h"
+#include "logbook/main_window.h"
+#include "radio/cat/cat_window.h"
+#include "radio/cat/rig_control.h"
+#include "radio/cat/rig_modes.h"
+#include "radio/cat/transceiver_dialog.h"
+#include "radio/digital/digital_window.h"
+
+#include <QTest>
+
+using namespace zel;
+
+class TstDigitalPttPeer : public QObject {
+    Q_OBJECT
+  private slots:
+    void everyWayOutUnkeysTheRig_data();
+    void everyWayOutUnkeysTheRig();
+    void neverKeysOverATransmittingRig();
+};
+
+namespace {
+
+struct Station {
+    test::RigctldPeer peer;
+    test::TestApp app;
+    std::unique_ptr<TForm1> main;
+    TForm12* dialog = nullptr;
+    TForm13* panel = nullptr;
+    TForm11* digi = nullptr;
+    test::PipeDevice* device = nullptr;
+
+    bool up() {
+        if (!peer.ready()) return false;
+        app.settings.write(QStringLiteral("CatRigPath"), peer.address());
+        main = std::make_unique<TForm1>(app.ctx);
+        dialog = new TForm12(app.ctx, main.get(), main.get());
+        panel = new TForm13(app.ctx, main.get(), main.get());
+        digi = new TForm11(app.ctx, main.get(), main.get());
+        auto cable = std::make_shared<test::AudioCable>();
+        digi->audioFactory = [this, cable] {
+            auto d = std::make_unique<test::PipeDevice>(cable, true);
+            device = d.get();
+            return d;
+        };
+        dialog->setTransceiverIndex(2);
+        panel->conecta->click();
+        if (!QTest::qWaitFor([&] { return panel->conectado; }, 5000)) return false;
+        digi->showFromMain();
+        return digi->host().running();
+    }
+    bool modemTransmitting() {
+        bool tx = false;
+        digi->host().withModem([&](digital::ModemChannels& c) { tx = c.main.bTX; });
+        return tx;
+    }
+};
+
+} // namespace
+
+void TstDigitalPttPeer::everyWayOutUnkeysTheRig_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("transmit button") << "button";
+    QTest::newRow("window closed") << "window";
+    QTest::newRow("program closed") << "program";
+    QTest::newRow("sound card lost") << "lost";
+    QTest::newRow("end of the text") << "end";
+}
+
+void TstDigitalPttPeer::everyWayOutUnkeysTheRig() {
+    QFETCH(QString, way);
+    Station s;
+    QVERIFY(s.up());
+    QCOMPARE(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"));
+    s.digi->RichEdit2->setPlainText(way == QLatin1String("end") ? QStringLiteral("73")
+                                                                : QString(200, QLatin1Char('E')));
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    if (way == QLatin1String("button")) {
+        s.digi->BtnTXClick();
+    } else if (way == QLatin1String("window")) {
+        s.digi->close();
+    } else if (way == QLatin1String("program")) {
+        emit s.main->closing();
+    } else if (way == QLatin1String("lost")) {
+        s.device->failWith(zel::modem::kErrorSoundOutput);
+        QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")),
+                                 3000);
+        QVERIFY(!s.digi->host().running());
+    } else {
+        s.digi->host().withModem([](digital::ModemChannels& c) { c.main.bReqRX = true; });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 8000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+}
+
+void TstDigitalPttPeer::neverKeysOverATransmittingRig() {
+    Station s;
+    QVERIFY(s.up());
+    // Another program keys the rig; the poll reads it from the rig itself.
+    s.peer.ask(QStringLiteral("T 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 3000);
+    s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
+    s.digi->BtnTXClick();
+    QTest::qWait(300);
+    QVERIFY(!s.modemTransmitting());
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("transmitiendo")));
+    // Once the rig is back on receive the window may send.
+    s.peer.ask(QStringLiteral("T 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxReceive), 3000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+}
+
+QTEST_MAIN(TstDigitalPttPeer)
+#include "tst_digital_ptt_peer.moc"
