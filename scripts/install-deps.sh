@@ -18,7 +18,7 @@ PACKAGES=(
   # tests, peers and benchmarks
   libbenchmark-dev libgtest-dev
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
-  curl openssl poppler-utils unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
+  curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
   # an ADIF reader written by others (adif-parser-ts from npm) reads our export back
