@@ -1,0 +1,50 @@
+// SmartScan on a synthetic passband: three PSK31 stations calling CQ at different offsets
+// and levels in noise, made by the modem's own transmitter, heard through the shared front
+// end by the two hidden channels.
+#include "digital/synthetic_band.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zel::digital;
+
+class SmartScanBandTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void findsThreeCallingStations();
+};
+
+void SmartScanBandTest::findsThreeCallingStations() {
+    const std::vector<scanband::Station> stations = {
+        {640, "EA4XYZ", -4, 60},
+        {1130, "G3ABC", -8, -90},
+        {2140, "DL2ABC", -6, 120},
+    };
+    const double seconds = 100;
+    const std::vector<float> band = scanband::bandAudio(stations, seconds, 7);
+    scanband::ScannerRun run;
+    run.play(band, 0, band.size());
+
+    // Every station listed once, on its own half, at its own frequency.
+    const QStringList lines = run.scan.hitLines();
+    QCOMPARE(lines.size(), 3);
+    static const QRegularExpression form(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\| (\\S+) \\| (\\d+) Hz \\| VARI([23])$"));
+    for (const scanband::Station& s : stations) {
+        const QString call = QString::fromStdString(s.call);
+        bool found = false;
+        for (const QString& line : lines) {
+            const auto m = form.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            if (m.captured(1) != call) continue;
+            found = true;
+            QVERIFY2(std::abs(m.captured(2).toInt() - s.carrierHz) <= 15, qPrintable(line));
+            QCOMPARE(m.captured(3).toInt(), s.carrierHz < 1500 ? 2 : 3);
+        }
+        QVERIFY2(found, qPrintable(call + QStringLiteral(" missing from:\n") + lines.join(u'\n')));
+    }
+    QVERIFY(run.scan.hitListFlashing());
+}
+
+QTEST_GUILESS_MAIN(SmartScanBandTest)
+#include "tst_smart_scan_band.moc"
