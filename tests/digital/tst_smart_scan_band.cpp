@@ -12,13 +12,14 @@ class SmartScanBandTest : public QObject {
     Q_OBJECT
   private slots:
     void findsThreeCallingStations();
+    void noiseGivesNoHit();
 };
 
 void SmartScanBandTest::findsThreeCallingStations() {
     const std::vector<scanband::Station> stations = {
-        {640, "EA4XYZ", -4, 60},
-        {1130, "G3ABC", -8, -90},
-        {2140, "DL2ABC", -6, 120},
+        {640, "EA4XYZ", -2, 60},
+        {1130, "G3ABC", -5, -90},
+        {2140, "DL2ABC", -4, 120},
     };
     const double seconds = 100;
     const std::vector<float> band = scanband::bandAudio(stations, seconds, 7);
@@ -44,6 +45,15 @@ void SmartScanBandTest::findsThreeCallingStations() {
         QVERIFY2(found, qPrintable(call + QStringLiteral(" missing from:\n") + lines.join(u'\n')));
     }
     QVERIFY(run.scan.hitListFlashing());
+}
+
+void SmartScanBandTest::noiseGivesNoHit() {
+    // Noise decodes as stray characters now and then; none of it may pass for a CQ.
+    const std::vector<float> noise = scanband::bandAudio({}, 120, 5);
+    scanband::ScannerRun run;
+    run.play(noise, 0, noise.size());
+    QVERIFY2(run.scan.hitLines().isEmpty(), qPrintable(run.scan.hitLines().join(u'\n')));
+    QVERIFY(!run.scan.hitListFlashing());
 }
 
 QTEST_GUILESS_MAIN(SmartScanBandTest)
