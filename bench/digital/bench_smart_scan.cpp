@@ -88,13 +88,15 @@ int main(int argc, char** argv) {
     // 3. What the two hidden channels and the scanner add to the main channel.
     {
         const std::vector<float> audio(band.begin(), band.begin() + 60 * 8000);
-        QList<double> added;
+        QList<double> added, alone, scanning;
         for (int i = 0; i < 3; ++i) {
-            const double alone = playCost(audio, false);
-            const double scanning = playCost(audio, true);
-            added << (scanning - alone) / 60.0 * 100.0;
+            alone << playCost(audio, false);
+            scanning << playCost(audio, true);
+            added << (scanning.last() - alone.last()) / 60.0 * 100.0;
         }
         const double m = zel::bench::median(added);
+        std::printf("  60 s of audio: main channel alone %.3f s of CPU, with SmartScan %.3f s\n",
+                    zel::bench::median(alone), zel::bench::median(scanning));
         std::printf("%-52s %6.2f %% of one core  target <= 3 %%  %s\n", "hidden channels and scanner", m,
                     verdict(m <= 3.0));
     }

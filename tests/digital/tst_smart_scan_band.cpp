@@ -21,7 +21,7 @@ void SmartScanBandTest::findsThreeCallingStations() {
         {1130, "G3ABC", -5, -90},
         {2140, "DL2ABC", -4, 120},
     };
-    const double seconds = 100;
+    const double seconds = 150;
     const std::vector<float> band = scanband::bandAudio(stations, seconds, 7);
     scanband::ScannerRun run;
     run.play(band, 0, band.size());

@@ -88,6 +88,8 @@ class SmartScanRulesTest : public QObject {
     void callFromCq();
     void hitLinePick_data();
     void hitLinePick();
+    void holdOffsetPerModeAndDirection_data();
+    void holdOffsetPerModeAndDirection();
     void holdMovesByStepAndOffset();
     void confirmGivesUpWithoutCharacters();
     void silentHoldEndsWithoutHit();
@@ -233,6 +235,45 @@ void SmartScanRulesTest::hitLinePick() {
     const HitLinePick pick = pickFromHitLine(line);
     QCOMPARE(pick.hz, hz);
     QCOMPARE(pick.call, call);
+}
+
+void SmartScanRulesTest::holdOffsetPerModeAndDirection_data() {
+    QTest::addColumn<int>("modeEntry");
+    QTest::addColumn<int>("speedEntry");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<bool>("downwards");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("held");
+    // A station on 700..720 Hz, met on the way up or (after the bounce at 1499) on the way down;
+    // the step is added in both directions.
+    QTest::newRow("bpsk 31.25 up") << 0 << 2 << 31.25 << false << 700 << 700 + 5 + 19;
+    QTest::newRow("bpsk 31.25 down") << 0 << 2 << 31.25 << true << 719 << 719 + 5 - 19;
+    QTest::newRow("bpsk 250 up") << 0 << 6 << 250.0 << false << 700 << 700 + 5 + 150;
+    QTest::newRow("rtty 45.45 up") << 1 << 0 << 45.45 << false << 704 << 704 + 8 + 130;
+    QTest::newRow("rtty 110 down") << 2 << 2 << 110.0 << true << 715 << 715 + 8 - 195;
+}
+
+void SmartScanRulesTest::holdOffsetPerModeAndDirection() {
+    QFETCH(int, modeEntry);
+    QFETCH(int, speedEntry);
+    QFETCH(double, speed);
+    QFETCH(bool, downwards);
+    QFETCH(int, found);
+    QFETCH(int, held);
+    Rig r;
+    r.main.baud = speed;
+    r.scan.CBModeChange(modeEntry, speedEntry);
+    const SmartScan& scan = r.scan;
+    r.vari2.quality = [&scan, downwards](int hz) {
+        return hz >= 700 && hz <= 720 && (scan.scanner(2).Direction < 0) == downwards ? 30 : 0;
+    };
+    QVERIFY(r.until(ssConfirming, 20));
+    QCOMPARE(r.scan.scanner(2).ConfirmHz, found);
+    r.ticks(2);
+    r.say(2, QStringLiteral("K"));
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssHold);
+    QCOMPARE(r.vari2.carrier, held);
 }
 
 void SmartScanRulesTest::holdMovesByStepAndOffset() {
