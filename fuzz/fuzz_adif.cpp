@@ -1,17 +1,31 @@
-// ADIF files to import: the file's text (UTF-8 or Windows-1252) and its records.
+// ADIF files to import, read as the import reads them (from the file's bytes, UTF-8 or
+// Windows-1252 decided per file) and through the older text path.
 #include "fuzz_support.h"
 #include "interchange/adif_reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void checkRead(const zel::AdifReadResult& r) {
     using namespace zel;
-    const ImportFileText file =
-        readImportFile(fuzz::writeScratch(QStringLiteral("import.adi"), fuzz::bytesOf(data, size)));
-    FUZZ_CHECK(file.ok);
-    const AdifReadResult r = parseAdif(file.text);
     // Every record is either taken or refused with a line of its own.
     FUZZ_CHECK(r.rows.size() + r.rejections.size() == r.records);
     const qsizetype columns = previewTitles(ImportKind::Adif).size();
-    for (const PreviewRow& row : r.rows)
+    for (const PreviewRow& row : r.rows) {
         FUZZ_CHECK(row.size() == columns);
+        // A cell never holds what the log files cannot carry.
+        for (const QString& cell : row)
+            FUZZ_CHECK(!cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zel;
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    checkRead(parseAdifBytes(bytes));
+    const ImportFileText file = readImportFile(fuzz::writeScratch(QStringLiteral("import.adi"), bytes));
+    FUZZ_CHECK(file.ok);
+    checkRead(parseAdif(file.text));
     return 0;
 }

@@ -10,8 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file.ok);
     const CabrilloReadResult r = parseCabrillo(file.text);
     FUZZ_CHECK(r.rows.size() + r.rejections.size() == r.found);
-    const qsizetype columns = previewTitles(ImportKind::Cabrillo).size();
-    for (const PreviewRow& row : r.rows)
-        FUZZ_CHECK(row.size() == columns);
+    // A Cabrillo row shows the first columns only, but carries the whole preview row so
+    // that the frequency of the QSO line reaches the log.
+    const qsizetype shown = previewTitles(ImportKind::Cabrillo).size();
+    const qsizetype columns = previewTitles(ImportKind::Adif).size();
+    for (const PreviewRow& row : r.rows) {
+        FUZZ_CHECK(row.size() == columns && shown <= columns);
+        FUZZ_CHECK(row[0] == QStringLiteral("SI"));
+    }
     return 0;
 }

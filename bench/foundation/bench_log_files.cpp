@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         load << loaded;
         loadAndIndex << indexed;
     }
-    report("load .zlg (100k QSOs)", load, 1000, "ms");
-    report("load .zlg and build the indexes", loadAndIndex, 1000, "ms");
+    report("load .zlg (100k QSOs)", load, 200, "ms");
+    report("load .zlg and build the indexes", loadAndIndex, 400, "ms");
 
     LogGrid grid;
     LoadStringGrid(grid, path);
@@ -63,18 +63,18 @@ int main(int argc, char** argv) {
     // The writer thread's work: encode the snapshot and replace the file atomically.
     QList<double> writerThread;
     for (int run = 0; run < 6; ++run) {
-        const LogSnapshot snap = grid.snapshot();
+        const LogStore snap = grid.storeSnapshot();
         const QList<int> widths = widthsOf(grid);
         double ms = 0;
         std::thread worker([&] {
             const qint64 t0 = monotonicNs();
-            saveGridDump(path, snap.rows, widths);
+            saveGridDump(path, snap, widths);
             ms = msSince(t0);
         });
         worker.join();
         if (run > 0) writerThread << ms;
     }
-    report("background save, writer thread", writerThread, 500, "ms");
+    report("background save, writer thread", writerThread, 150, "ms");
 
     // The interface thread's part: the snapshot and the request, then the first change
     // of the grid while the writer still holds the snapshot (the row list is copied then).
@@ -101,6 +101,6 @@ int main(int argc, char** argv) {
     }
     report("save request on the interface thread", request, 5, "ms");
     report("first grid change while the writer holds it", firstChange, 5, "ms");
-    report("save request to file on disk (LogWriter)", requestToDisk, 500, "ms");
+    report("save request to file on disk (LogWriter)", requestToDisk, 150, "ms");
     return 0;
 }

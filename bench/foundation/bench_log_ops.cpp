@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         note(QStringLiteral("grid %1 ms, statistics %2 ms, QSL counters %3 ms, select+paint %4 ms")
                  .arg(median(grid)).arg(median(stats)).arg(median(qsl)).arg(median(select)));
     }
-    report("open a log from the log window (grid + statistics)", open, 1500, "ms");
+    report("open a log from the log window (grid + statistics)", open, 400, "ms");
     report("delete one QSO, interface thread", remove, 10, "ms");
     report("renumber the log", renumber, 100, "ms");
     bc.prompter.answerNext(Prompter::Answer::Yes);

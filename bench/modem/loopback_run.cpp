@@ -108,6 +108,23 @@ LoopbackResult runLoopback(const LoopbackSetup& setup, const std::string& text) 
         };
         sent = teleprinter(sent);
         result.received = teleprinter(result.received);
+    } else if (setup.mode == kModeCw) {
+        // Morse has no case, and a line break goes out as a word space.
+        auto morse = [](const std::string& t) {
+            std::string out;
+            for (char c : t) {
+                const char u = c == '\r' || c == '\n'
+                                   ? ' '
+                                   : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (u == ' ' && (out.empty() || out.back() == ' ')) continue;
+                out += u;
+            }
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+            return out;
+        };
+        sent = morse(sent);
+        result.received = morse(result.received);
     }
     result.characterErrorRate = static_cast<double>(editDistance(sent, result.received)) /
                                 static_cast<double>(std::max<std::size_t>(1, sent.size()));

@@ -1,10 +1,13 @@
-// Modem figures: character error rate through noise against theory (DBPSK, non-coherent FSK),
-// squelch on pure noise, AFC pull-in and decoding speed. It prints numbers and passes or fails
-// nothing.
+// Modem figures: character error rate through noise over many seeded channels against theory
+// (DBPSK, non-coherent FSK, uncoded MFSK), squelch on pure noise, AFC pull-in and decoding
+// speed, each target with PASS or FAIL. It is a measurement, not a test: it always exits 0.
 //
-//   modem_bench            everything
-//   modem_bench curves     only the CER curves
-//   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM]   one loopback, printing what arrived
+//   modem_bench                      everything
+//   modem_bench curves|noise|afc|speed   one part
+//   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
+//   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
+//   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
+//   (20 and 20261214); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"
 
 #include "radio/modem/binary_fsk_codec.h"
@@ -17,12 +20,17 @@
 #include "radio/modem/varicode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace zel::modem;
@@ -34,8 +42,69 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Workers for the many independent loopbacks: the machine may be shared, so a few at most.
+unsigned workerCount() {
+    if (const char* env = std::getenv("MODEM_BENCH_THREADS")) return std::max(1, std::atoi(env));
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+}
+
+template <class F> void parallelFor(std::size_t count, F&& body) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < workerCount(); ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                body(i);
+        });
+    for (auto& t : workers)
+        t.join();
+}
+
+// ---------------------------------------------------------------------------------------
+// Channels: drawn from a seeded generator the decoders were never tuned on. Each has its
+// own receive carrier, sender offset within +-50 Hz, sender clock error within +-200 ppm
+// and noise seed.
+
+struct Channel {
+    int carrier;
+    double offsetHz;
+    double ppm;
+    unsigned seed;
+};
+
+std::vector<Channel> drawChannels(std::size_t count, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> carrier(700, 2300);
+    std::uniform_int_distribution<int> offset(-50, 50);
+    std::uniform_real_distribution<double> ppm(-200.0, 200.0);
+    std::vector<Channel> channels;
+    for (std::size_t i = 0; i < count; ++i) {
+        Channel c{carrier(generator), 0, 0, 0};
+        c.offsetHz = offset(generator);
+        c.ppm = std::round(ppm(generator));
+        c.seed = static_cast<unsigned>(generator());
+        channels.push_back(c);
+    }
+    return channels;
+}
+
+std::size_t gChannelCount = 20;
+std::uint32_t gChannelSeed = 20261214;
+
+const std::vector<Channel>& channels() {
+    static const std::vector<Channel> c = drawChannels(gChannelCount, gChannelSeed);
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------
+// Theory
+
 double dbpskBitErrorRate(double ebN0Db) {
     return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0));
+}
+
+double noncoherentFskBitErrorRate(double ebN0Db) {
+    return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0) / 2.0);
 }
 
 // Bits per character of the bench text, "00" gaps included.
@@ -46,142 +115,243 @@ double bitsPerCharacter(const std::string& text) {
     return bits / static_cast<double>(text.size());
 }
 
-double noncoherentFskBitErrorRate(double ebN0Db) {
-    return 0.5 * std::exp(-std::pow(10.0, ebN0Db / 10.0) / 2.0);
-}
+enum class Theory { Dbpsk, NoncoherentFsk, UncodedMfsk, None };
 
-void printCurve(const char* name, int mode, double baud, std::size_t characters) {
-    const std::string text = benchText(characters);
-    const bool rtty = mode == kModeRttyLower || mode == kModeRttyUpper;
-    // A Baudot character risks its start bit, five data bits and the stop bit (shifts ignored).
-    const double bits = rtty ? 7.0 : bitsPerCharacter(text);
-    std::printf("\n%s, %zu characters per point, +7 Hz, 100 ppm, seed 1\n", name, characters);
-    std::printf("  SNR(2500)  Eb/N0   %s BER   %s CER   measured CER\n", rtty ? "NC-FSK" : " DBPSK",
-                rtty ? "NC-FSK" : " DBPSK");
-    for (int snr = -16; snr <= 0; ++snr) {
-        LoopbackSetup s;
-        s.mode = mode;
-        s.baud = baud;
-        s.snrDb = snr;
-        const LoopbackResult r = runLoopback(s, text);
+struct ModeCase {
+    const char* name;
+    int mode;
+    double baud;
+    std::size_t characters;
+    std::vector<double> snrs;
+    Theory theory;
+};
+
+// Theoretical character error rate and the energy ratio it is taken at.
+std::pair<double, double> theoryAt(const ModeCase& m, double snr, const std::string& text) {
+    switch (m.theory) {
+    case Theory::Dbpsk: {
         // QPSK31 carries one data bit per symbol like BPSK31, so Eb/N0 is the same.
-        const double ebN0 = snr + 10.0 * std::log10(2500.0 / baud);
-        const double ber = rtty ? noncoherentFskBitErrorRate(ebN0) : dbpskBitErrorRate(ebN0);
-        const double cer = 1.0 - std::pow(1.0 - ber, bits);
-        std::printf("  %6d dB  %5.1f  %11.2e  %11.2e  %11.2e%s\n", snr, ebN0, ber, cer, r.characterErrorRate,
-                    r.characterErrorRate == 0 ? " (none wrong)" : "");
+        const double ebN0 = snr + 10.0 * std::log10(2500.0 / m.baud);
+        return {ebN0, 1.0 - std::pow(1.0 - dbpskBitErrorRate(ebN0), bitsPerCharacter(text))};
     }
+    case Theory::NoncoherentFsk: {
+        // A Baudot character risks its start bit, five data bits and the stop bit.
+        const double ebN0 = snr + 10.0 * std::log10(2500.0 / m.baud);
+        return {ebN0, 1.0 - std::pow(1.0 - noncoherentFskBitErrorRate(ebN0), 7.0)};
+    }
+    case Theory::UncodedMfsk: {
+        // No closed form for the coded mode: the uncoded symbol error rate of non-coherent
+        // detection (union bound, capped at 1) shows what the code and interleaver buy.
+        const MfskVariant v = mfskVariantForSpeed(m.baud, false);
+        const double esN0 = snr + 10.0 * std::log10(2500.0 / v.symbolRate);
+        return {esN0, std::min(1.0, (v.tones - 1) * 0.5 * std::exp(-std::pow(10.0, esN0 / 10.0) / 2.0))};
+    }
+    case Theory::None:
+        break;
+    }
+    return {snr + 10.0 * std::log10(2500.0 / m.baud), -1};
 }
 
-// MFSK: no closed form for the coded mode; the uncoded 16-tone symbol error rate of
-// non-coherent detection (union bound, capped at 1) shows what the code and interleaver buy.
-void printMfskCurve(const char* name, int mode, double baud, std::size_t characters) {
-    const std::string text = benchText(characters);
-    const MfskVariant v = mfskVariantForSpeed(baud, mode == kModeMfskLower);
-    std::printf("\n%s, %zu characters per point, +2 Hz, 100 ppm, seed 1\n", name, characters);
-    std::printf("  SNR(2500)  Es/N0   uncoded SER   measured CER\n");
-    for (int snr = -16; snr <= -4; ++snr) {
+// MFSK has to be tuned within half a tone spacing (the channel never re-centres it from the
+// spectrum): its channels keep their offsets' signs and spread, scaled into 0.4 of a spacing.
+double offsetFor(int mode, double baud, const Channel& c) {
+    if (mode != kModeMfskLower && mode != kModeMfskUpper) return c.offsetHz;
+    return std::round(c.offsetHz / 50.0 * 0.4 * mfskVariantForSpeed(baud, false).symbolRate);
+}
+
+struct Spread {
+    double median = 0;
+    double worst = 0;
+    std::size_t worstChannel = 0;
+};
+
+// Character error rates of one mode at one SNR over every channel, remembered so that the
+// targets reuse the curves' runs.
+Spread measure(const ModeCase& m, double snr) {
+    static std::map<std::tuple<int, double, double, std::size_t>, Spread> cache;
+    const auto key = std::make_tuple(m.mode, m.baud, snr, m.characters);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    const std::string text = benchText(m.characters);
+    std::vector<double> cer(channels().size());
+    parallelFor(channels().size(), [&](std::size_t i) {
         LoopbackSetup s;
-        s.mode = mode;
-        s.baud = baud;
+        s.mode = m.mode;
+        s.baud = m.baud;
         s.snrDb = snr;
-        s.offsetHz = 2.0;
-        const LoopbackResult r = runLoopback(s, text);
-        const double esN0Db = snr + 10.0 * std::log10(2500.0 / v.symbolRate);
-        const double ser =
-            std::min(1.0, (v.tones - 1) * 0.5 * std::exp(-std::pow(10.0, esN0Db / 10.0) / 2.0));
-        std::printf("  %6d dB  %5.1f  %11.2e  %11.2e%s\n", snr, esN0Db, ser, r.characterErrorRate,
-                    r.characterErrorRate == 0 ? " (none wrong)" : "");
-    }
+        s.receiverCarrier = channels()[i].carrier;
+        s.offsetHz = offsetFor(m.mode, m.baud, channels()[i]);
+        s.clockPpm = channels()[i].ppm;
+        s.seed = channels()[i].seed;
+        cer[i] = runLoopback(s, text).characterErrorRate;
+    });
+    Spread spread;
+    spread.median = median(cer);
+    spread.worstChannel = static_cast<std::size_t>(std::max_element(cer.begin(), cer.end()) - cer.begin());
+    spread.worst = cer[spread.worstChannel];
+    cache[key] = spread;
+    return spread;
 }
 
-double medianCer(int mode, double baud, double snr, std::size_t characters) {
-    std::vector<double> runs;
-    for (unsigned seed : {1u, 2u, 3u}) {
-        LoopbackSetup s;
-        s.mode = mode;
-        s.baud = baud;
-        s.snrDb = snr;
-        s.seed = seed;
-        runs.push_back(runLoopback(s, benchText(characters)).characterErrorRate);
-    }
-    return median(runs);
-}
-
-void keyFigures() {
-    std::printf("\nCharacter error rate, median of 3 seeds (+7 Hz, 100 ppm)\n");
-    struct Row {
-        const char* name;
-        int mode;
-        double baud;
-        double snr;
-        const char* target;
-        double limit;
+const std::vector<ModeCase>& modeCases() {
+    static const std::vector<ModeCase> cases = {
+        {"BPSK31", kModeBpsk, 31.25, 1500, {-15, -14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
+        {"BPSK63", kModeBpsk, 62.5, 2000, {-12, -11, -10, -9, -8, -7, -6, -5}, Theory::Dbpsk},
+        {"BPSK125", kModeBpsk, 125, 3000, {-9, -8, -7, -6, -5, -4, -3, -2}, Theory::Dbpsk},
+        {"QPSK31 (U)", kModeQpskUpper, 31.25, 1500, {-14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
+        {"QPSK31 (L)", kModeQpskLower, 31.25, 1500, {-12, -10, -9, -8}, Theory::Dbpsk},
+        {"RTTY 45.45 (U)", kModeRttyUpper, 45.45, 1000, {-8, -7, -6, -5, -4, -3, -2}, Theory::NoncoherentFsk},
+        {"RTTY 45.45 (L)", kModeRttyLower, 45.45, 1000, {-7, -6, -5, -4, -3}, Theory::NoncoherentFsk},
+        {"RTTY 50 (U)", kModeRttyUpper, 50, 1000, {-7, -6, -5, -4.5, -4, -3}, Theory::NoncoherentFsk},
+        {"RTTY 75 (U)", kModeRttyUpper, 75, 1500, {-5, -4, -3, -2, -1}, Theory::NoncoherentFsk},
+        {"MFSK8 (U)", kModeMfskUpper, 7.8125, 300, {-16, -15, -14, -13, -12, -11}, Theory::UncodedMfsk},
+        {"MFSK16 (U)", kModeMfskUpper, 15.625, 500, {-14, -13, -12, -11, -10, -9}, Theory::UncodedMfsk},
+        {"MFSK16 (L)", kModeMfskLower, 15.625, 500, {-12, -10}, Theory::UncodedMfsk},
+        {"MFSK32 (U)", kModeMfskUpper, 32.0, 800, {-11, -10, -9, -8, -7, -6}, Theory::UncodedMfsk},
+        {"CW 20 WPM", kModeCw, 31.25, 400, {-9, -6, -3, 0}, Theory::None},
     };
-    const Row rows[] = {{"BPSK31", kModeBpsk, 31.25, -10, "< 1%", 0.01},
-                        {"BPSK31", kModeBpsk, 31.25, -13, "still decoding (< 50%)", 0.5},
-                        {"BPSK63", kModeBpsk, 62.5, -7, "< 1%", 0.01},
-                        {"QPSK31 (U)", kModeQpskUpper, 31.25, -9, "< 1%", 0.01},
-                        {"QPSK31 (L)", kModeQpskLower, 31.25, -9, "< 1%", 0.01},
-                        {"RTTY 45.45", kModeRttyUpper, 45.45, -3, "< 1%", 0.01},
-                        {"RTTY 45.45", kModeRttyUpper, 45.45, -6, "still decoding (< 50%)", 0.5},
-                        {"MFSK16 (U)", kModeMfskUpper, 15.625, -10, "< 1%", 0.01},
-                        {"MFSK16 (L)", kModeMfskLower, 15.625, -10, "< 1%", 0.01}};
-    for (const Row& r : rows) {
-        const double cer = medianCer(r.mode, r.baud, r.snr, 2000);
-        std::printf("  %-11s at %5.1f dB: CER %6.3f%%   wanted %s: %s\n", r.name, r.snr, 100 * cer, r.target,
-                    cer < r.limit ? "yes" : "NO");
+    return cases;
+}
+
+void printCurves() {
+    std::printf("\nCharacter error rate over %zu channels (median and worst), next to theory\n"
+                "(MFSK: each channel's offset scaled into 0.4 of a tone spacing)\n",
+                channels().size());
+    for (const ModeCase& m : modeCases()) {
+        const std::string text = benchText(m.characters);
+        const char* ratio = m.theory == Theory::UncodedMfsk ? "Es/N0" : "Eb/N0";
+        const char* theoryName = m.theory == Theory::Dbpsk            ? "DBPSK CER"
+                                 : m.theory == Theory::NoncoherentFsk ? "NC-FSK CER"
+                                 : m.theory == Theory::UncodedMfsk    ? "uncoded SER"
+                                                                      : "(no theory)";
+        std::printf("\n%s, %zu characters per channel\n", m.name, m.characters);
+        std::printf("  SNR(2500)  %s  %11s  median CER  worst CER (channel)\n", ratio, theoryName);
+        for (double snr : m.snrs) {
+            const auto [energy, theory] = theoryAt(m, snr, text);
+            const Spread s = measure(m, snr);
+            char theoryText[32] = "          -";
+            if (theory >= 0) std::snprintf(theoryText, sizeof theoryText, "%11.2e", theory);
+            std::printf("  %6.1f dB  %5.1f  %s  %9.3f%%  %8.3f%% (%zu)\n", snr, energy, theoryText,
+                        100 * s.median, 100 * s.worst, s.worstChannel + 1);
+        }
+        std::fflush(stdout);
     }
+}
+
+bool gAllPassed = true;
+
+void printTargets() {
+    std::printf("\nTargets, on the worst of %zu channels\n", channels().size());
+    struct Target {
+        const char* name;
+        double snr;
+        double limit;
+        const char* why;
+    };
+    const Target targets[] = {
+        {"BPSK31", -10, 0.005, "DBPSK theory 0.15%"},
+        {"BPSK31", -13, 0.10, "never loses a signal it had"},
+        {"BPSK63", -7, 0.005, "same Eb/N0 as BPSK31 at -10 dB"},
+        {"BPSK63", -10, 0.10, "same Eb/N0 as BPSK31 at -13 dB"},
+        {"BPSK125", -4, 0.005, "same Eb/N0 as BPSK31 at -10 dB"},
+        {"BPSK125", -7, 0.10, "same Eb/N0 as BPSK31 at -13 dB"},
+        {"QPSK31 (U)", -10, 0.01, "coded: below BPSK31 at the same SNR"},
+        {"QPSK31 (L)", -10, 0.01, "coded: below BPSK31 at the same SNR"},
+        {"RTTY 45.45 (U)", -5, 0.01, "NC-FSK bound 1% near -6.6 dB"},
+        {"RTTY 45.45 (L)", -5, 0.01, "reversed shift, same as (U)"},
+        {"RTTY 50 (U)", -4.5, 0.01, "same Eb/N0 as 45.45 at -5 dB"},
+        {"RTTY 75 (U)", -3, 0.01, "about the Eb/N0 of 45.45 at -5 dB"},
+        {"MFSK8 (U)", -12, 0.01, "2 dB under MFSK16"},
+        {"MFSK16 (U)", -10, 0.005, "keeps today's figure"},
+        {"MFSK16 (L)", -10, 0.005, "keeps today's figure"},
+        {"MFSK32 (U)", -7, 0.01, "3 dB over MFSK16"},
+        {"CW 20 WPM", -3, 0.05, "learns the speed within the first words"},
+    };
+    for (const Target& t : targets) {
+        const auto m = std::find_if(modeCases().begin(), modeCases().end(),
+                                    [&](const ModeCase& c) { return std::strcmp(c.name, t.name) == 0; });
+        if (m == modeCases().end()) continue;
+        const Spread s = measure(*m, t.snr);
+        const bool pass = s.worst < t.limit;
+        gAllPassed = gAllPassed && pass;
+        std::printf("  %-15s at %5.1f dB: median %6.3f%%  worst %6.3f%%   target worst < %g%% (%s): %s\n",
+                    t.name, t.snr, 100 * s.median, 100 * s.worst, 100 * t.limit, t.why,
+                    pass ? "PASS" : "FAIL");
+    }
+}
+
+void printChannels() {
+    std::printf("\nChannels (seed %u): receive carrier, sender offset, sender clock error\n", gChannelSeed);
+    for (std::size_t i = 0; i < channels().size(); ++i)
+        std::printf("  %2zu: %4d Hz %+3.0f Hz %+4.0f ppm%s", i + 1, channels()[i].carrier,
+                    channels()[i].offsetHz, channels()[i].ppm, i % 4 == 3 ? "\n" : "");
+    std::printf("\n");
 }
 
 void squelchOnNoise() {
-    std::printf("\nPure noise, 60 s, default squelch (wSQLevel 300): characters printed\n");
-    std::vector<float> noise(8000 * 60, 0.0f);
-    addNoise(noise, 0.1, 99);
+    std::printf("\nPure noise, 60 s a run, default squelch (wSQLevel 300): characters printed\n");
     struct Case {
         const char* name;
         int mode;
         double baud;
+        bool mustBeSilent; // target: not one character from noise
     };
-    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625},
-                          {"BPSK 20", kModeBpsk, 20},
-                          {"BPSK 31.25", kModeBpsk, 31.25},
-                          {"BPSK 62.5", kModeBpsk, 62.5},
-                          {"BPSK 93.75", kModeBpsk, 93.75},
-                          {"BPSK 125", kModeBpsk, 125},
-                          {"BPSK 250", kModeBpsk, 250},
-                          {"QPSK/U 31.25", kModeQpskUpper, 31.25},
-                          {"QPSK/L 125", kModeQpskLower, 125},
-                          {"RTTY/U 45.45", kModeRttyUpper, 45.45},
-                          {"RTTY/L 110", kModeRttyLower, 110},
-                          {"MFSK/U 15.625", kModeMfskUpper, 15.625},
-                          {"MFSK/L 3.9063", kModeMfskLower, 3.9063},
-                          {"MFSK/U 62.5", kModeMfskUpper, 62.5},
-                          {"CW 31.25", kModeCw, 31.25},
-                          {"GMSK 31.25", kModeGmsk, 31.25},
-                          {"FSK 125", kModeFsk, 125},
-                          {"FSK-W 250", kModeFskWide, 250}};
+    const Case cases[] = {{"BPSK 15.625", kModeBpsk, 15.625, false},
+                          {"BPSK 20", kModeBpsk, 20, false},
+                          {"BPSK 31.25", kModeBpsk, 31.25, false},
+                          {"BPSK 62.5", kModeBpsk, 62.5, false},
+                          {"BPSK 93.75", kModeBpsk, 93.75, false},
+                          {"BPSK 125", kModeBpsk, 125, false},
+                          {"BPSK 250", kModeBpsk, 250, false},
+                          {"QPSK/U 31.25", kModeQpskUpper, 31.25, false},
+                          {"QPSK/L 125", kModeQpskLower, 125, false},
+                          {"RTTY/U 45.45", kModeRttyUpper, 45.45, false},
+                          {"RTTY/L 110", kModeRttyLower, 110, false},
+                          {"MFSK/U 15.625", kModeMfskUpper, 15.625, true},
+                          {"MFSK/U 7.8125", kModeMfskUpper, 7.8125, true},
+                          {"MFSK/L 3.9063", kModeMfskLower, 3.9063, true},
+                          {"MFSK/U 31.25", kModeMfskUpper, 31.25, true},
+                          {"MFSK/U 62.5", kModeMfskUpper, 62.5, true},
+                          {"CW 31.25", kModeCw, 31.25, false},
+                          {"GMSK 31.25", kModeGmsk, 31.25, false},
+                          {"FSK 125", kModeFsk, 125, false},
+                          {"FSK-W 250", kModeFskWide, 250, false}};
+    const int carriers[] = {600, 1500, 2400};
     for (const Case& c : cases) {
-        for (int carrier : {600, 1500, 2400}) {
+        // The modes that must stay silent get many more runs (18 noise seeds at each carrier).
+        const unsigned seeds = c.mustBeSilent ? 18 : 1;
+        const std::size_t runs = seeds * std::size(carriers);
+        std::vector<std::size_t> printed(runs, 0);
+        std::vector<int> highest(runs, 0);
+        parallelFor(runs, [&](std::size_t run) {
+            std::vector<float> noise(8000 * 60, 0.0f);
+            addNoise(noise, 0.1, 99 + static_cast<std::uint32_t>(run / std::size(carriers)));
             TMMVARI receiver;
             receiver.bActive = true;
             receiver.wMode = c.mode;
             receiver.dblSpeed = c.baud;
-            receiver.wRxCarrier = carrier;
-            std::size_t printed = 0;
-            int highest = 0;
-            receiver.OnRxChar = [&](int, const std::string&, int) { ++printed; };
+            receiver.wRxCarrier = carriers[run % std::size(carriers)];
+            receiver.OnRxChar = [&](int, const std::string&, int) { ++printed[run]; };
             long long frames = 0;
             // The first second is the meter finding its noise floor (the squelch stays shut).
             receiver.OnDrawFFT = [&] {
-                if (++frames > 16) highest = std::max(highest, receiver.squelchMetric());
+                if (++frames > 16) highest[run] = std::max(highest[run], receiver.squelchMetric());
             };
             for (std::size_t i = 0; i < noise.size(); i += 512)
                 receiver.pushRx(
                     std::span<const float>(noise.data() + i, std::min<std::size_t>(512, noise.size() - i)));
-            std::printf("  %-13s carrier %4d Hz: %zu characters (highest squelch reading after 1 s: %d)\n",
-                        c.name, carrier, printed, highest);
+        });
+        std::size_t total = 0, noisyRuns = 0;
+        for (std::size_t n : printed) {
+            total += n;
+            noisyRuns += n > 0 ? 1 : 0;
         }
+        std::printf("  %-13s %2zu runs: %3zu characters in %zu runs (highest squelch reading after 1 s: %d)",
+                    c.name, runs, total, noisyRuns, *std::max_element(highest.begin(), highest.end()));
+        if (c.mustBeSilent) {
+            gAllPassed = gAllPassed && total == 0;
+            std::printf("   target none: %s", total == 0 ? "PASS" : "FAIL");
+        }
+        std::printf("\n");
     }
 }
 
@@ -290,7 +460,9 @@ void speed() {
             modem.pushRx(
                 std::span<const float>(audio.data() + i, std::min<std::size_t>(512, audio.size() - i)));
     });
-    std::printf("  one BPSK31 modem (mixing, squelch, AFC, spectrum): %8.0fx\n", oneChannel);
+    std::printf("  one BPSK31 modem (mixing, squelch, AFC, spectrum): %8.0fx   target >= 300x: %s\n",
+                oneChannel, oneChannel >= 300 ? "PASS" : "FAIL");
+    gAllPassed = gAllPassed && oneChannel >= 300;
     const double threeChannels = realTimeFactor(seconds, [&] {
         auto frontEnd = std::make_shared<ModemFrontEnd>(8000);
         TMMVARI main(frontEnd), scan2(frontEnd), scan3(frontEnd);
@@ -317,7 +489,9 @@ void speed() {
             main.pushRx(
                 std::span<const float>(card.data() + i, std::min<std::size_t>(3072, card.size() - i)));
     });
-    std::printf("  the same from a 48 kHz card (resampling included): %8.0fx\n", threeAt48k);
+    std::printf("  the same from a 48 kHz card (resampling included): %8.0fx   target >= 150x: %s\n",
+                threeAt48k, threeAt48k >= 150 ? "PASS" : "FAIL");
+    gAllPassed = gAllPassed && threeAt48k >= 150;
     for (double baud : {45.45, 75.0, 110.0}) {
         const double rtty = realTimeFactor(seconds, [&] {
             RttyDecoder decoder({baud, false, 170.0}, 8000);
@@ -370,6 +544,10 @@ void speed() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const char* env = std::getenv("MODEM_BENCH_CHANNELS"))
+        gChannelCount = static_cast<std::size_t>(std::max(1, std::atoi(env)));
+    if (const char* env = std::getenv("MODEM_BENCH_SEED"))
+        gChannelSeed = static_cast<std::uint32_t>(std::atol(env));
     if (argc > 1 && std::strcmp(argv[1], "probe") == 0) {
         LoopbackSetup s;
         s.mode = argc > 2 ? std::atoi(argv[2]) : 4;
@@ -379,6 +557,8 @@ int main(int argc, char** argv) {
         if (argc > 6) s.offsetHz = std::atof(argv[6]);
         if (argc > 7) s.clockPpm = std::atof(argv[7]);
         if (argc > 8) s.afc = std::atoi(argv[8]) != 0;
+        if (argc > 9) s.receiverCarrier = std::atoi(argv[9]);
+        if (argc > 10) s.seed = static_cast<unsigned>(std::atol(argv[10]));
         s.trace = std::getenv("MODEM_TRACE") != nullptr;
         const std::string text = benchText(n);
         const LoopbackResult r = runLoopback(s, text);
@@ -386,19 +566,49 @@ int main(int argc, char** argv) {
         std::printf("--- received:\n%s\n---\n", r.received.c_str());
         return 0;
     }
-    const bool curvesOnly = argc > 1 && std::strcmp(argv[1], "curves") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "channels") == 0) {
+        // channels MODE BAUD SNR CHARS: every channel's figure, for looking into the worst.
+        const int mode = argc > 2 ? std::atoi(argv[2]) : 4;
+        const double baud = argc > 3 ? std::atof(argv[3]) : 31.25;
+        const double snr = argc > 4 ? std::atof(argv[4]) : -10;
+        const std::size_t n = argc > 5 ? static_cast<std::size_t>(std::atoi(argv[5])) : 1000;
+        const std::string text = benchText(n);
+        std::vector<LoopbackResult> results(channels().size());
+        parallelFor(channels().size(), [&](std::size_t i) {
+            LoopbackSetup s;
+            s.mode = mode;
+            s.baud = baud;
+            s.snrDb = snr;
+            s.receiverCarrier = channels()[i].carrier;
+            s.offsetHz = offsetFor(mode, baud, channels()[i]);
+            s.clockPpm = channels()[i].ppm;
+            s.seed = channels()[i].seed;
+            results[i] = runLoopback(s, text);
+        });
+        std::vector<double> cer;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            cer.push_back(results[i].characterErrorRate);
+            std::printf("  %2zu: %4d Hz %+3.0f Hz %+4.0f ppm seed %10u: CER %7.3f%%\n", i + 1,
+                        channels()[i].carrier, channels()[i].offsetHz, channels()[i].ppm, channels()[i].seed,
+                        100 * results[i].characterErrorRate);
+        }
+        std::printf("median %.3f%%  worst %.3f%%\n", 100 * median(cer),
+                    100 * *std::max_element(cer.begin(), cer.end()));
+        return 0;
+    }
+    const std::string only = argc > 1 ? argv[1] : "";
     std::printf("Sound-card modem figures (8000 Hz internal rate)\n");
     std::printf("SNR is the transmission's mean power over the noise in 2500 Hz.\n");
-    std::printf("Theory: DBPSK Pb = exp(-Eb/N0)/2; CER = 1-(1-Pb)^L, L = bits per character of the text.\n");
-    printCurve("BPSK31", kModeBpsk, 31.25, 1500);
-    printCurve("BPSK63", kModeBpsk, 62.5, 2000);
-    printCurve("QPSK31 (U)", kModeQpskUpper, 31.25, 1500);
-    printCurve("RTTY 45.45 (U)", kModeRttyUpper, 45.45, 1000);
-    printMfskCurve("MFSK16 (U)", kModeMfskUpper, 15.625, 500);
-    if (curvesOnly) return 0;
-    keyFigures();
-    squelchOnNoise();
-    afcPullIn();
-    speed();
+    std::printf("Theory: DBPSK Pb = exp(-Eb/N0)/2, NC-FSK Pb = exp(-Eb/2N0)/2; CER = 1-(1-Pb)^L,\n");
+    std::printf("L = bits per character of the text (7 for Baudot).\n");
+    printChannels();
+    if (only.empty() || only == "curves") {
+        printCurves();
+        printTargets();
+    }
+    if (only.empty() || only == "noise") squelchOnNoise();
+    if (only.empty() || only == "afc") afcPullIn();
+    if (only.empty() || only == "speed") speed();
+    std::printf("\n%s\n", gAllPassed ? "All targets PASS" : "Some targets FAIL");
     return 0;
 }

@@ -14,19 +14,19 @@ namespace {
 struct ContestState {
     ContestParameters params;
     Scoreboard board = Scoreboard::initial();
-    EntityKeyFn entityKey;
+    EntityKeyCache entityKeys;
 };
 } // namespace
 
 void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
     auto state = std::make_shared<ContestState>();
-    state->entityKey = std::move(entityKey);
+    state->entityKeys = EntityKeyCache(std::move(entityKey));
     setUpScoreboardTable(main->StringGrid2);
     showScoreboard(main->StringGrid2, main->Label67, state->board);
 
     main->contestRescoreHook = [main, state](bool storeInHeader) {
         Logbook& lb = main->logbook();
-        state->board = rescoreLog(lb.grid(), state->params, state->board, state->entityKey);
+        state->board = rescoreLog(lb.grid(), state->params, state->board, state->entityKeys);
         showScoreboard(main->StringGrid2, main->Label67, state->board);
         if (!storeInHeader)
             return;
@@ -38,6 +38,7 @@ void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
 
     QObject::connect(main, &TForm1::logOpened, main, [main, state] {
         Logbook& lb = main->logbook();
+        state->entityKeys.clear();
         const ContestParametersRead read = readContestParameters(lb.session().header, state->params);
         state->params = read.params;
         lb.intercambio = read.params.intercambio;

@@ -14,6 +14,7 @@
 #include "services/backup/local_backup.h"
 #include "services/dxcc_panel/award_windows.h"
 #include "radio/promotion/promotion_wiring.h"
+#include "services/callbook/callbook_wiring.h"
 #include "services/cluster/cluster_wiring.h"
 #include "services/mail/mail_wiring.h"
 #include "entities/entity_holder_window.h"
@@ -44,6 +45,7 @@ void registerWindows() {
     registerAwardWindows();
     registerInterchangeWindows();
     registerCatWindows();
+    registerCallbookWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -77,6 +79,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installInterchange(ctx, main);
     installLogSharing(ctx, main);
     installCat(ctx, main);
+    installCallbooks(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig)

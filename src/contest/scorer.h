@@ -19,10 +19,12 @@
 #include "contest/scoreboard.h"
 #include "logbook/log_grid.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace zel {
 
@@ -39,5 +41,24 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
                       const EntityKeyFn& entityKeyOfCall = {});
 Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, const Scoreboard& current,
                       const EntityKeyFn& entityKeyOfCall = {});
+
+// Entity keys of calls kept from one rescoring to the next: the program rescores the
+// whole log after every add, and asking the entity table again for every call each time
+// would cost more than the scoring itself. Cleared when another log is opened.
+class EntityKeyCache {
+  public:
+    explicit EntityKeyCache(EntityKeyFn lookup = {}) : lookup_(std::move(lookup)) {}
+    bool hasLookup() const { return bool(lookup_); }
+    // The entity table's key for `call`, trimmed.
+    QString keyOf(const QString& call);
+    void clear() { keys_.clear(); }
+
+  private:
+    EntityKeyFn lookup_;
+    QHash<QString, QString> keys_;
+};
+
+Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, const Scoreboard& current,
+                      EntityKeyCache& entityKeys);
 
 } // namespace zel

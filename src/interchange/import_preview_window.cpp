@@ -119,6 +119,13 @@ void ImportPreviewWindow::SpeedButton2Click() {
                                Prompter::Kind::Warning);
         return;
     }
+    // Sharing may have begun while the preview was open.
+    if (main_->sharingActiveHook && main_->sharingActiveHook()) {
+        ctx_.prompter->message(QStringLiteral("No se puede importar mientras el log se comparte con otras "
+                                              "estaciones."),
+                               Prompter::Kind::Warning);
+        return;
+    }
     SpeedButton1->setEnabled(false);
     SpeedButton2->setEnabled(false);
     int marked = 0;

@@ -28,6 +28,16 @@ bool previewIsFree(AppContext& ctx, QWidget* preview) {
     return false;
 }
 
+// Stations sharing the log address its rows by index, and imported rows would reach
+// none of them.
+bool notShared(AppContext& ctx, TForm1* main) {
+    if (!main->sharingActiveHook || !main->sharingActiveHook()) return true;
+    ctx.prompter->message(QStringLiteral("No se puede importar mientras el log se comparte con otras "
+                                         "estaciones."),
+                          Prompter::Kind::Warning);
+    return false;
+}
+
 } // namespace
 
 void registerInterchangeWindows() {
@@ -49,7 +59,8 @@ void registerInterchangeWindows() {
 }
 
 void startAdifImport(AppContext& ctx, TForm1* main) {
-    if (!Form6 || !Form38 || !logIsOpen(ctx, main) || !previewIsFree(ctx, Form6)) return;
+    if (!Form6 || !Form38 || !logIsOpen(ctx, main) || !notShared(ctx, main) || !previewIsFree(ctx, Form6))
+        return;
     const QString path = ctx.prompter->openFileName(QStringLiteral("Importar ADIF al log"),
                                                     QStringLiteral("Fichero ADIF (*.adi)|*.adi"));
     if (path.isEmpty()) return;
@@ -59,7 +70,8 @@ void startAdifImport(AppContext& ctx, TForm1* main) {
 }
 
 void startCabrilloImport(AppContext& ctx, TForm1* main) {
-    if (!Form10 || !Form40 || !logIsOpen(ctx, main) || !previewIsFree(ctx, Form10)) return;
+    if (!Form10 || !Form40 || !logIsOpen(ctx, main) || !notShared(ctx, main) || !previewIsFree(ctx, Form10))
+        return;
     const QString path = ctx.prompter->openFileName(QStringLiteral("Importar cabrillo"),
                                                     QStringLiteral("Fichero Cabrillo (*.log)|*.log"));
     if (path.isEmpty()) return;

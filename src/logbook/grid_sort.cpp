@@ -168,8 +168,16 @@ QList<int> stableTextOrder(const QStringList& keys, bool descending) {
 QList<int> sortOrder(const LogGrid& grid, int column, bool descending) {
     if (column < 0 || column >= kLogColumnCount)
         return {};
+    // The key cells of one row at a time, held while its pieces are read.
+    QStringList held(kLogColumnCount);
     QList<int> order = orderOf(
-        grid.qsoCount(), [&](int i) { return piecesOfRow(grid.row(i + 1), column); }, descending);
+        grid.qsoCount(),
+        [&](int i) {
+            held[column] = grid.cell(column, i + 1);
+            if (column == colFecha) held[colUTC] = grid.cell(colUTC, i + 1);
+            return piecesOfRow(held, column);
+        },
+        descending);
     for (int& i : order)
         i += 1;
     return order;

@@ -115,7 +115,7 @@ QList<QStringList> widestTextCandidates(const LogGrid& grid, const QList<int>& c
         QStringList texts;
         QSet<QString> seen;
         for (const auto& [w, r] : t) {
-            const QString& text = grid.row(r).at(columns[i]);
+            const QString text = grid.cell(columns[i], r);
             if (seen.contains(text)) continue;
             seen.insert(text);
             texts.append(text);

@@ -16,7 +16,7 @@ struct GridDump {
     int columns = 0;
     int rows = 0;
     QList<int> widths;
-    QList<LogRow> cells; // rows of `columns` cells
+    LogStore store{0}; // `rows` rows of `columns` cells
 };
 
 struct GridLoadResult {
@@ -27,15 +27,23 @@ struct GridLoadResult {
 
 // The data-file layout of `rows` (each of `widths.size()` cells).
 QByteArray encodeGridDump(const QList<LogRow>& rows, const QList<int>& widths);
+QByteArray encodeGridDump(const LogStore& store, const QList<int>& widths);
 bool saveGridDump(const QString& path, const QList<LogRow>& rows, const QList<int>& widths,
                   QString* error = nullptr);
+bool saveGridDump(const QString& path, const LogStore& store, const QList<int>& widths,
+                  QString* error = nullptr);
 // Parses and checks the whole file before anything is handed back: the line count must
-// be 3 + (line 3 + 1) + C x R and every count a number.
+// be 3 + (line 3 + 1) + C x R and every count a number. The counts are weighed against
+// the file's size before anything is built, so a hostile file costs little to refuse.
 GridLoadResult parseGridDump(const QByteArray& bytes);
 GridLoadResult loadGridDump(const QString& path);
 
 // A dump with the log grid's 30 columns and one width line for each.
 bool isLogGridDump(const GridDump& dump);
+// Makes a dump of an older, narrower log (fewer than 30 columns, one width line for
+// each) into a log grid: the missing columns come empty, with their titles and the
+// usual width. False, and the dump untouched, for anything else that is not a log grid.
+bool widenToLogGrid(GridDump& dump);
 
 // `TForm1.SaveStringGrid` / `TForm1.LoadStringGrid` on the log grid.
 bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error = nullptr);

@@ -1,15 +1,67 @@
 #include "logbook/log_grid.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <cstring>
 
 namespace zel {
 
-LogGrid::LogGrid(QObject* parent) : QObject(parent), widths_(kLogColumnCount, 64) { clear(); }
+namespace {
+
+int compareBytes(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    if (n > 0) {
+        if (const int c = std::memcmp(a.data(), b.data(), size_t(n))) return c;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool startsWithBytes(QByteArrayView text, QByteArrayView prefix) {
+    return text.size() >= prefix.size() &&
+           (prefix.isEmpty() || std::memcmp(text.data(), prefix.data(), size_t(prefix.size())) == 0);
+}
+
+// The first 16 bytes of a call as two big-endian numbers: sorting on them sorts most
+// calls without looking at their bytes again.
+struct CallKey {
+    quint64 high = 0;
+    quint64 low = 0;
+    int row = 0;
+};
+
+CallKey callKeyOf(QByteArrayView call, int row) {
+    CallKey k;
+    k.row = row;
+    for (qsizetype i = 0; i < 16 && i < call.size(); ++i) {
+        const quint64 b = static_cast<unsigned char>(call[i]);
+        if (i < 8)
+            k.high |= b << (8 * (7 - i));
+        else
+            k.low |= b << (8 * (15 - i));
+    }
+    return k;
+}
+
+size_t hashBytes(QByteArrayView b) {
+    return qHash(b);
+}
+
+int slotCountFor(int entries) {
+    int n = 16;
+    while (n < entries * 2)
+        n *= 2;
+    return n;
+}
+
+} // namespace
+
+LogGrid::LogGrid(QObject* parent) : QObject(parent), widths_(kLogColumnCount, 64) {
+    clear();
+}
 
 QString LogGrid::cell(int col, int row) const {
-    if (row < 0 || row >= rows_.size() || col < 0 || col >= kLogColumnCount)
-        return {};
-    return rows_[row].at(col);
+    return store_.cell(col, row);
 }
 
 QString LogGrid::cleanCell(int col, const QString& text) {
@@ -39,60 +91,90 @@ QString LogGrid::cleanCell(int col, const QString& text) {
     return out;
 }
 
+LogSnapshot LogGrid::snapshot() const {
+    LogSnapshot s;
+    s.rows.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r)
+        s.rows.append(store_.row(r));
+    s.generation = generation_;
+    return s;
+}
+
 void LogGrid::setCell(int col, int row, const QString& text) {
-    if (row < 0 || row >= rows_.size() || col < 0 || col >= kLogColumnCount)
-        return;
+    if (row < 0 || row >= rowCount() || col < 0 || col >= kLogColumnCount) return;
     const QString clean = cleanCell(col, text);
-    if (rows_[row].at(col) == clean)
-        return;
-    const QString old = rows_[row].at(col);
-    rows_[row][col] = clean;
+    // Compared and stored in the store's own form, so an unchanged cell (a renumbering
+    // that keeps most numbers) costs no string.
+    QString old;
+    QByteArray utf8;
+    if (store_.hasValueTable(col)) {
+        const quint32 before = store_.valueId(col, row);
+        if (store_.findValue(col, clean) == before) return;
+        old = store_.value(col, before);
+    } else {
+        utf8 = clean.toUtf8();
+        if (store_.bytes(col, row) == QByteArrayView(utf8)) return;
+    }
+    const bool qsoRow = isQsoRowOf(row, rowCount());
+    qsizetype oldPosition = -1;
+    if (indexValid_ && qsoRow && col == colDistintivo)
+        oldPosition = callOrderPosition(store_.bytes(colDistintivo, row), row);
+    if (store_.hasValueTable(col))
+        store_.setCell(col, row, clean);
+    else
+        store_.setTextCell(col, row, utf8);
     touch();
-    if (tallyValid_ && isQsoRowOf(row, rowCount())) {
+    if (tallyValid_ && qsoRow) {
         tallyCell(col, old, -1);
         tallyCell(col, clean, +1);
     }
-    if (indexValid_ && isQsoRowOf(row, rowCount())) {
-        if (col == colBanda || col == colModo) {
-            rowBandMode_[row] = bandModeId(rows_[row]);
-        } else if (col == colNumeral) {
+    if (indexValid_ && qsoRow) {
+        if (col == colNumeral) {
             invalidateIndex();
         } else if (col == colDistintivo) {
-            auto it = calls_.find(old);
-            if (it != calls_.end()) {
-                it->second.removeOne(row);
-                if (it->second.isEmpty())
-                    calls_.erase(it);
-            }
-            auto& list = calls_[clean];
-            list.insert(std::lower_bound(list.begin(), list.end(), row), row);
+            if (oldPosition >= 0) callOrder_.erase(callOrder_.begin() + oldPosition);
+            const QByteArrayView call = store_.bytes(colDistintivo, row);
+            const auto at = std::lower_bound(callOrder_.begin(), callOrder_.end(), row, [&](int a, int r) {
+                const int c = compareBytes(store_.bytes(colDistintivo, a), call);
+                return c < 0 || (c == 0 && a < r);
+            });
+            callOrder_.insert(at, row);
         }
-    } else if (row == entryRow() || row == 0) {
-        // The entry row and titles are not indexed.
     }
     emit cellChanged(col, row);
 }
 
 void LogGrid::setRow(int r, const LogRow& cells) {
-    if (r < 0 || r >= rows_.size())
-        return;
+    if (r < 0 || r >= rowCount()) return;
     LogRow clean = emptyRow();
     for (int c = 0; c < kLogColumnCount && c < cells.size(); ++c)
         clean[c] = cleanCell(c, cells[c]);
     if (tallyValid_ && isQsoRowOf(r, rowCount())) {
-        tallyRow(rows_[r], -1);
+        tallyStoredRow(r, -1);
         tallyRow(clean, +1);
     }
-    rows_[r] = clean;
+    for (int c = 0; c < kLogColumnCount; ++c)
+        store_.setCell(c, r, clean[c]);
     touch();
     invalidateIndex();
     for (int c = 0; c < kLogColumnCount; ++c)
         emit cellChanged(c, r);
 }
 
+void LogGrid::resetIds() {
+    ids_.clear();
+    ids_.reserve(rowCount());
+    for (int i = 0; i < rowCount(); ++i)
+        ids_.append(nextId_++);
+    idsAscending_ = true;
+    idOrderValid_ = false;
+}
+
 void LogGrid::clear() {
-    rows_ = {titleRow(), emptyRow()};
-    ids_ = {nextId_++, nextId_++};
+    store_ = LogStore(kLogColumnCount);
+    store_.appendRow(titleRow());
+    store_.appendRow(emptyRow());
+    resetIds();
     touch();
     invalidateIndex();
     tallyValid_ = false;
@@ -104,12 +186,13 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
     LogRow clean = emptyRow();
     for (int c = 0; c < kLogColumnCount && c < cells.size(); ++c)
         clean[c] = cleanCell(c, cells[c]);
-    rows_[r] = clean;
+    for (int c = 0; c < kLogColumnCount; ++c)
+        store_.setCell(c, r, clean[c]);
     if (tallyValid_)
         tallyRow(clean, +1);
     LogRow entry = emptyRow();
     entry[colNumeral] = QStringLiteral(">>");
-    rows_.append(entry);
+    store_.appendRow(entry);
     ids_.append(nextId_++);
     touch();
     if (indexValid_)
@@ -122,7 +205,7 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
 }
 
 void LogGrid::appendRow() {
-    rows_.append(emptyRow());
+    store_.appendEmptyRows(1);
     ids_.append(nextId_++);
     touch();
     invalidateIndex();
@@ -136,18 +219,18 @@ void LogGrid::setRowCount(int count) {
         return;
     const int old = rowCount();
     if (count > old) {
-        while (rows_.size() < count) {
-            rows_.append(emptyRow());
+        store_.appendEmptyRows(count - old);
+        while (ids_.size() < count)
             ids_.append(nextId_++);
-        }
         touch();
         invalidateIndex();
         tallyValid_ = false;
         emit rowsInserted(old, count - 1);
     } else {
         emit rowsAboutToBeRemoved(count, old - 1);
-        rows_.resize(count);
+        store_.truncate(count);
         ids_.resize(count);
+        idOrderValid_ = false;
         touch();
         invalidateIndex();
         tallyValid_ = false;
@@ -161,11 +244,12 @@ void LogGrid::deleteRow(int r) {
     emit rowsAboutToBeRemoved(r, r);
     // Removing the entry row turns the last QSO into the entry row: count again then.
     if (tallyValid_ && isQsoRowOf(r, rowCount()))
-        tallyRow(rows_[r], -1);
+        tallyStoredRow(r, -1);
     else
         tallyValid_ = false;
-    rows_.removeAt(r);
+    store_.removeRow(r);
     ids_.removeAt(r);
+    idOrderValid_ = false;
     touch();
     invalidateIndex();
     emit rowsRemoved(r, r);
@@ -176,15 +260,24 @@ void LogGrid::replaceAll(QList<LogRow> rows) {
         rows.append(titleRow());
     if (rows.size() < 2)
         rows.append(emptyRow());
-    for (LogRow& row : rows) {
-        if (row.size() != kLogColumnCount)
-            row.resize(kLogColumnCount);
+    LogStore store(kLogColumnCount);
+    for (const LogRow& row : rows)
+        store.appendRow(row);
+    replaceStore(std::move(store));
+}
+
+void LogGrid::replaceStore(LogStore store) {
+    if (store.columnCount() != kLogColumnCount) {
+        // Only a store of the log's own columns keeps its value tables.
+        LogStore fitted(kLogColumnCount);
+        for (int r = 0; r < store.rowCount(); ++r)
+            fitted.appendRow(store.row(r));
+        store = std::move(fitted);
     }
-    rows_ = std::move(rows);
-    ids_.clear();
-    ids_.reserve(rows_.size());
-    for (qsizetype i = 0; i < rows_.size(); ++i)
-        ids_.append(nextId_++);
+    store_ = std::move(store);
+    if (store_.rowCount() < 1) store_.appendRow(titleRow());
+    if (store_.rowCount() < 2) store_.appendEmptyRows(1);
+    resetIds();
     touch();
     invalidateIndex();
     tallyValid_ = false;
@@ -195,20 +288,22 @@ void LogGrid::permuteQsoRows(const QList<int>& order) {
     const int n = qsoCount();
     if (order.size() != n)
         return;
-    QList<LogRow> rows;
+    std::vector<int> all;
+    all.reserve(size_t(rowCount()));
     QList<quint64> ids;
-    rows.reserve(rows_.size());
     ids.reserve(ids_.size());
-    rows.append(rows_.first());
+    all.push_back(0);
     ids.append(ids_.first());
     for (int i : order) {
-        rows.append(rows_.at(i));
+        all.push_back(i);
         ids.append(ids_.at(i));
     }
-    rows.append(rows_.last());
+    all.push_back(rowCount() - 1);
     ids.append(ids_.last());
-    rows_ = std::move(rows);
+    store_ = store_.reordered(all);
     ids_ = std::move(ids);
+    idsAscending_ = false;
+    idOrderValid_ = false;
     touch();
     invalidateIndex();
     emit modelReset();
@@ -217,19 +312,60 @@ void LogGrid::permuteQsoRows(const QList<int>& order) {
 quint64 LogGrid::rowId(int r) const { return (r >= 0 && r < ids_.size()) ? ids_[r] : 0; }
 
 int LogGrid::rowOfId(quint64 id) const {
-    ensureIndex();
-    return byId_.value(id, -1);
+    if (idsAscending_) {
+        const auto it = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
+        return (it != ids_.cend() && *it == id) ? int(it - ids_.cbegin()) : -1;
+    }
+    if (!idOrderValid_) {
+        idOrder_.clear();
+        idOrder_.reserve(size_t(ids_.size()));
+        for (int i = 0; i < ids_.size(); ++i)
+            idOrder_.emplace_back(ids_[i], i);
+        std::sort(idOrder_.begin(), idOrder_.end());
+        idOrderValid_ = true;
+    }
+    const auto it = std::lower_bound(idOrder_.cbegin(), idOrder_.cend(), std::pair<quint64, int>(id, -1));
+    return (it != idOrder_.cend() && it->first == id) ? it->second : -1;
 }
 
 int LogGrid::rowOfNumber(const QString& number) const {
     ensureIndex();
-    return byNumber_.value(number, -1);
+    const QByteArray want = number.toUtf8();
+    const size_t mask = numberSlots_.size() - 1;
+    for (size_t i = hashBytes(want) & mask;; i = (i + 1) & mask) {
+        const int slot = numberSlots_[i];
+        if (slot == 0) return -1;
+        if (store_.bytes(colNumeral, slot - 1) == QByteArrayView(want)) return slot - 1;
+    }
+}
+
+LogGrid::CallRange LogGrid::callsWithPrefix(const QString& prefix) const {
+    ensureIndex();
+    const QByteArray want = prefix.toUtf8();
+    const auto begin = std::partition_point(callOrder_.cbegin(), callOrder_.cend(), [&](int r) {
+        return compareBytes(store_.bytes(colDistintivo, r), want) < 0;
+    });
+    const auto end = std::partition_point(begin, callOrder_.cend(), [&](int r) {
+        return startsWithBytes(store_.bytes(colDistintivo, r), want);
+    });
+    return {int(begin - callOrder_.cbegin()), int(end - callOrder_.cbegin())};
+}
+
+int LogGrid::rowInCallOrder(int pos) const {
+    ensureIndex();
+    return (pos >= 0 && size_t(pos) < callOrder_.size()) ? callOrder_[size_t(pos)] : -1;
 }
 
 QList<int> LogGrid::rowsOfCall(const QString& call) const {
     ensureIndex();
-    auto it = calls_.find(call);
-    return it == calls_.end() ? QList<int>() : it->second;
+    const QByteArray want = call.toUtf8();
+    auto it = std::partition_point(callOrder_.cbegin(), callOrder_.cend(), [&](int r) {
+        return compareBytes(store_.bytes(colDistintivo, r), want) < 0;
+    });
+    QList<int> rows;
+    for (; it != callOrder_.cend() && store_.bytes(colDistintivo, *it) == QByteArrayView(want); ++it)
+        rows.append(*it);
+    return rows;
 }
 
 qint64 LogGrid::highestNumber() const {
@@ -244,22 +380,60 @@ void LogGrid::setColWidth(int col, int width) {
     emit widthsChanged();
 }
 
-void LogGrid::indexRowAdded(int r) {
-    const LogRow& row = rows_[r];
-    const QString& number = row[colNumeral];
-    if (!byNumber_.contains(number))
-        byNumber_.insert(number, r);
-    bool ok = false;
-    const qint64 n = number.toLongLong(&ok);
+qsizetype LogGrid::callOrderPosition(QByteArrayView call, int r) const {
+    const auto it = std::lower_bound(callOrder_.cbegin(), callOrder_.cend(), r, [&](int a, int row) {
+        const int c = compareBytes(store_.bytes(colDistintivo, a), call);
+        return c < 0 || (c == 0 && a < row);
+    });
+    return (it != callOrder_.cend() && *it == r) ? qsizetype(it - callOrder_.cbegin()) : -1;
+}
+
+void LogGrid::noteHighest(QByteArrayView number) const {
+    qint64 n = 0;
+    bool ok = !number.isEmpty() && number.size() <= 18;
+    for (qsizetype i = 0; ok && i < number.size(); ++i) {
+        const char ch = number[i];
+        if (ch < '0' || ch > '9')
+            ok = false;
+        else
+            n = n * 10 + (ch - '0');
+    }
+    if (!ok && !number.isEmpty()) n = QString::fromUtf8(number).toLongLong(&ok);
     if (ok && n > highest_)
         highest_ = n;
-    auto& list = calls_[row[colDistintivo]];
-    list.append(r);
-    rowBandMode_.resize(rows_.size());
-    rowBandMode_[r] = bandModeId(row);
-    byId_.insert(ids_[r], r);
-    if (r + 1 < ids_.size())
-        byId_.insert(ids_[r + 1], r + 1);
+}
+
+void LogGrid::insertNumber(int r) const {
+    const QByteArrayView number = store_.bytes(colNumeral, r);
+    const size_t mask = numberSlots_.size() - 1;
+    for (size_t i = hashBytes(number) & mask;; i = (i + 1) & mask) {
+        const int slot = numberSlots_[i];
+        if (slot == 0) {
+            numberSlots_[i] = r + 1;
+            ++numbersHeld_;
+            return;
+        }
+        // The first QSO with a number keeps it.
+        if (store_.bytes(colNumeral, slot - 1) == number) return;
+    }
+}
+
+void LogGrid::indexRowAdded(int r) {
+    if (size_t(numbersHeld_ + 1) * 2 > numberSlots_.size()) {
+        // The number table grows alone; the call order stays as it is.
+        numberSlots_.assign(numberSlots_.size() * 2, 0);
+        numbersHeld_ = 0;
+        for (int q = 1; q < r; ++q)
+            insertNumber(q);
+    }
+    insertNumber(r);
+    noteHighest(store_.bytes(colNumeral, r));
+    // The new row is the last QSO: it follows every equal call.
+    const QByteArrayView call = store_.bytes(colDistintivo, r);
+    const auto at = std::partition_point(callOrder_.begin(), callOrder_.end(), [&](int a) {
+        return compareBytes(store_.bytes(colDistintivo, a), call) <= 0;
+    });
+    callOrder_.insert(at, r);
 }
 
 namespace {
@@ -272,6 +446,9 @@ int qslSlot(int col) {
     default: return -1;
     }
 }
+
+constexpr int kTallyColumns[] = {colDXCC,       colContinente,  colCQ,          colITU,
+                                 colQSLEnviada, colQSLRecibida, colEQSLEnviada, colEQSLRecibida};
 } // namespace
 
 void LogGrid::tallyCell(int col, const QString& text, int sign) const {
@@ -288,73 +465,73 @@ void LogGrid::tallyCell(int col, const QString& text, int sign) const {
 }
 
 void LogGrid::tallyRow(const LogRow& row, int sign) const {
-    for (int c = colDXCC; c <= colITU; ++c)
+    for (int c : kTallyColumns)
         tallyCell(c, row[c], sign);
-    for (int c : {int(colQSLEnviada), int(colQSLRecibida), int(colEQSLEnviada), int(colEQSLRecibida)})
-        tallyCell(c, row[c], sign);
+}
+
+void LogGrid::tallyStoredRow(int r, int sign) const {
+    for (int c : kTallyColumns)
+        tallyCell(c, store_.cell(c, r), sign);
 }
 
 const LogGrid::Tally& LogGrid::tally() const {
     if (!tallyValid_) {
         tally_ = Tally();
         const int last = rowCount() - 2;
-        for (int r = 1; r <= last; ++r)
-            tallyRow(rows_[r], +1);
+        // Counted per stored value first, so each distinct text is looked at once.
+        for (int c : kTallyColumns) {
+            std::vector<int> counts(size_t(store_.valueCount(c)), 0);
+            for (int r = 1; r <= last; ++r)
+                ++counts[store_.valueId(c, r)];
+            for (size_t id = 0; id < counts.size(); ++id) {
+                if (counts[id] > 0) tallyCell(c, store_.value(c, quint32(id)), counts[id]);
+            }
+        }
         tallyValid_ = true;
     }
     return tally_;
 }
 
-quint32 LogGrid::bandModeId(const LogRow& row) const {
-    const QString key = row[colBanda] + QChar(0x1f) + row[colModo];
-    auto it = bandModeIds_.constFind(key);
-    if (it != bandModeIds_.cend())
-        return *it;
-    const quint32 id = quint32(bandModeIds_.size()) + 1;
-    bandModeIds_.insert(key, id);
-    return id;
-}
-
 bool LogGrid::hasCallWithPrefixOn(const QString& prefix, const QString& band, const QString& mode) const {
-    ensureIndex();
-    auto id = bandModeIds_.constFind(band + QChar(0x1f) + mode);
-    if (id == bandModeIds_.cend())
-        return false;
-    const quint32 want = *id;
-    for (auto it = calls_.lower_bound(prefix); it != calls_.end() && it->first.startsWith(prefix); ++it) {
-        for (int r : it->second) {
-            if (rowBandMode_[r] == want)
-                return true;
-        }
+    const quint32 bandId = store_.findValue(colBanda, band);
+    const quint32 modeId = store_.findValue(colModo, mode);
+    if (bandId == LogStore::kNoValue || modeId == LogStore::kNoValue) return false;
+    const CallRange range = callsWithPrefix(prefix);
+    for (int pos = range.first; pos < range.last; ++pos) {
+        const int r = callOrder_[size_t(pos)];
+        if (store_.valueId(colBanda, r) == bandId && store_.valueId(colModo, r) == modeId) return true;
     }
     return false;
 }
 
 void LogGrid::ensureIndex() const {
-    if (indexValid_)
-        return;
-    rowBandMode_.fill(0, rows_.size());
-    byNumber_.clear();
-    calls_.clear();
-    byId_.clear();
+    if (indexValid_) return;
     highest_ = 0;
     const int last = rowCount() - 2;
-    byNumber_.reserve(std::max(last, 0));
-    byId_.reserve(ids_.size());
-    for (int i = 0; i < ids_.size(); ++i)
-        byId_.insert(ids_[i], i);
+    const int qsos = std::max(last, 0);
+    numberSlots_.assign(size_t(slotCountFor(qsos + 1)), 0);
+    numbersHeld_ = 0;
+    std::vector<CallKey> keys;
+    keys.reserve(size_t(qsos));
     for (int r = 1; r <= last; ++r) {
-        const LogRow& row = rows_[r];
-        const QString& number = row[colNumeral];
-        if (!byNumber_.contains(number))
-            byNumber_.insert(number, r);
-        bool ok = false;
-        const qint64 n = number.toLongLong(&ok);
-        if (ok && n > highest_)
-            highest_ = n;
-        calls_[row[colDistintivo]].append(r);
-        rowBandMode_[r] = bandModeId(row);
+        insertNumber(r);
+        noteHighest(store_.bytes(colNumeral, r));
+        keys.push_back(callKeyOf(store_.bytes(colDistintivo, r), r));
     }
+    std::sort(keys.begin(), keys.end(), [this](const CallKey& a, const CallKey& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const QByteArrayView ca = store_.bytes(colDistintivo, a.row);
+        const QByteArrayView cb = store_.bytes(colDistintivo, b.row);
+        if (ca.size() > 16 || cb.size() > 16) {
+            if (const int c = compareBytes(ca, cb)) return c < 0;
+        }
+        return a.row < b.row;
+    });
+    callOrder_.clear();
+    callOrder_.reserve(keys.size() + 64);
+    for (const CallKey& k : keys)
+        callOrder_.push_back(k.row);
     indexValid_ = true;
 }
 

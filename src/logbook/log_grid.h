@@ -1,25 +1,27 @@
 #pragma once
 // The open log: one table of text cells, row 0 the titles, rows 1..n the QSOs and the
 // last row the entry row. Addressing is column first, cell(col, row), the way every
-// part of the program names a field. Rows are implicitly shared, so a snapshot for the
-// writer thread costs nothing and the grid keeps working while it is written.
+// part of the program names a field. The cells live in a compact store (see
+// log_grid_store.h) whose copy for the writer thread costs nothing, so the grid keeps
+// working while it is written.
 //
 // The grid keeps its own indexes (QSO number, callsign, calls in sorted order, stable
 // row ids) so that typing a call or finding a QSO again never scans the log.
 #include "logbook/log_columns.h"
+#include "logbook/log_grid_store.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace zel {
 
-using LogRow = QStringList; // always kLogColumnCount cells
-
-// What the writer thread needs: the rows as they stood (titles and entry row included).
+// Every row as a list of strings (titles and entry row included): a full copy, for
+// comparing a log before and after an operation. The writer takes storeSnapshot().
 struct LogSnapshot {
     QList<LogRow> rows;
     quint64 generation = 0;
@@ -31,11 +33,12 @@ class LogGrid : public QObject {
 public:
     explicit LogGrid(QObject* parent = nullptr);
 
-    int rowCount() const { return int(rows_.size()); }
+    int rowCount() const { return store_.rowCount(); }
     int colCount() const { return kLogColumnCount; }
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
-    const LogRow& row(int r) const { return rows_.at(r); }
+    // The cells of row `r` as strings (made on demand).
+    LogRow row(int r) const { return store_.row(r); }
     void setRow(int r, const LogRow& cells);
 
     int entryRow() const { return rowCount() - 1; }
@@ -54,10 +57,15 @@ public:
     void deleteRow(int r);
     // Replaces every row at once (loading, importing, sorting).
     void replaceAll(QList<LogRow> rows);
+    // Takes a store of the log's 30 columns, as the data-file loader builds it.
+    void replaceStore(LogStore store);
     // Reorders the QSO rows 1..n-2 by `order` (indexes of the current rows).
     void permuteQsoRows(const QList<int>& order);
 
-    LogSnapshot snapshot() const { return {rows_, generation_}; }
+    LogSnapshot snapshot() const;
+    // The cells as they stand, for another thread: shares every chunk, copies nothing.
+    LogStore storeSnapshot() const { return store_.frozen(); }
+    const LogStore& store() const { return store_; }
     quint64 generation() const { return generation_; }
 
     // Stable id of a row, kept across inserts, deletes and sorts; 0 for none.
@@ -67,13 +75,31 @@ public:
     int rowOfNumber(const QString& number) const;
     // QSO rows whose callsign equals `call`, in row order.
     QList<int> rowsOfCall(const QString& call) const;
+    // The QSO rows in call order (calls compared as text, equal calls in row order).
+    // A prefix selects one stretch of that order: [first, last).
+    struct CallRange {
+        int first = 0;
+        int last = 0;
+        int size() const { return last - first; }
+    };
+    CallRange callsWithPrefix(const QString& prefix) const;
+    // The row at position `pos` of the call order.
+    int rowInCallOrder(int pos) const;
     // Visits the QSO rows whose callsign starts with `prefix` (case-sensitive), grouped
     // by call in sorted order; stops when `visit` returns false.
     template <typename F> void forEachCallWithPrefix(const QString& prefix, F&& visit) const {
-        ensureIndex();
-        for (auto it = calls_.lower_bound(prefix); it != calls_.end() && it->first.startsWith(prefix); ++it) {
-            if (!visit(it->first, it->second))
-                return;
+        const CallRange range = callsWithPrefix(prefix);
+        int pos = range.first;
+        while (pos < range.last) {
+            const int first = rowInCallOrder(pos);
+            const QByteArrayView call = store_.bytes(colDistintivo, first);
+            QList<int> rows{first};
+            for (++pos; pos < range.last; ++pos) {
+                const int r = rowInCallOrder(pos);
+                if (store_.bytes(colDistintivo, r) != call) break;
+                rows.append(r);
+            }
+            if (!visit(QString::fromUtf8(call), rows)) return;
         }
     }
     // True when a QSO whose call starts with `prefix` was logged on `band` and `mode`
@@ -115,26 +141,32 @@ private:
     void invalidateIndex() { indexValid_ = false; }
     void ensureIndex() const;
     static bool isQsoRowOf(int r, int rowCount) { return r >= 1 && r <= rowCount - 2; }
+    void resetIds();
+    // Position of QSO row `r` in the call order, found by its call bytes.
+    qsizetype callOrderPosition(QByteArrayView call, int r) const;
+    void insertNumber(int r) const;
+    void noteHighest(QByteArrayView number) const;
 
-    QList<LogRow> rows_;
+    LogStore store_;
     QList<quint64> ids_;
     QList<int> widths_;
     quint64 nextId_ = 1;
     quint64 generation_ = 0;
+    bool idsAscending_ = true; // true until the rows are sorted
 
     mutable bool indexValid_ = false;
-    mutable QHash<QString, int> byNumber_;
-    mutable std::map<QString, QList<int>> calls_;
-    mutable QHash<quint64, int> byId_;
+    mutable std::vector<int> callOrder_;
+    // Open addressing on the QSO number's text: row + 1 of its first QSO, 0 for free.
+    mutable std::vector<int> numberSlots_;
+    mutable int numbersHeld_ = 0;
+    mutable bool idOrderValid_ = false;
+    mutable std::vector<std::pair<quint64, int>> idOrder_;
     mutable qint64 highest_ = 0;
     void tallyRow(const LogRow& row, int sign) const;
+    void tallyStoredRow(int r, int sign) const;
     void tallyCell(int col, const QString& text, int sign) const;
     mutable bool tallyValid_ = false;
     mutable Tally tally_;
-    // Band and mode of each row as a small id, so the duplicate check stays in cache.
-    quint32 bandModeId(const LogRow& row) const;
-    mutable QHash<QString, quint32> bandModeIds_;
-    mutable QList<quint32> rowBandMode_;
 };
 
 } // namespace zel

@@ -26,7 +26,7 @@ OpenedLog readLogFiles(const QString& headerPath) {
             dataPath = found;
     }
     GridLoadResult d = loadGridDump(dataPath);
-    if (!d.ok || !isLogGridDump(d.dump)) {
+    if (!d.ok || !widenToLogGrid(d.dump)) {
         out.error = QStringLiteral("Este log contiene errores...");
         return out;
     }

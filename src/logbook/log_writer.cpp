@@ -18,6 +18,20 @@ LogWriter::~LogWriter() {
 }
 
 void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, const QList<int>& widths) {
+    if (path.isEmpty()) return;
+    // Rows handed in as lists are stored the way the grid stores them, cleaned as the
+    // file needs them.
+    LogStore store(int(widths.size()));
+    for (const LogRow& row : rows) {
+        LogRow clean(widths.size());
+        for (int c = 0; c < widths.size() && c < row.size(); ++c)
+            clean[c] = LogGrid::cleanCell(c, row[c]);
+        store.appendRow(clean);
+    }
+    requestSave(path, store, widths);
+}
+
+void LogWriter::requestSave(const QString& path, const LogStore& store, const QList<int>& widths) {
     if (path.isEmpty())
         return;
     {
@@ -26,13 +40,13 @@ void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, cons
         // A newer snapshot of the same file replaces one still waiting.
         for (Job& j : queue_) {
             if (j.path == path) {
-                j.rows = rows;
+                j.store = store.frozen();
                 j.widths = widths;
                 wake_.notify_one();
                 return;
             }
         }
-        queue_.push_back({path, rows, widths, ticket});
+        queue_.push_back({path, store.frozen(), widths, ticket});
     }
     wake_.notify_one();
 }
@@ -42,7 +56,7 @@ void LogWriter::requestSave(const QString& path, const LogGrid& grid) {
     widths.reserve(grid.colCount());
     for (int c = 0; c < grid.colCount(); ++c)
         widths.append(grid.colWidth(c));
-    requestSave(path, grid.snapshot().rows, widths);
+    requestSave(path, grid.storeSnapshot(), widths);
 }
 
 bool LogWriter::pendingUpTo(quint64 ticket) const {
@@ -124,7 +138,7 @@ void LogWriter::run() {
             inFlightPath_ = job.path;
         }
         QString error;
-        const bool ok = saveGridDump(job.path, job.rows, job.widths, &error);
+        const bool ok = saveGridDump(job.path, job.store, job.widths, &error);
         {
             std::lock_guard lock(mutex_);
             ++writes_;
@@ -136,7 +150,8 @@ void LogWriter::run() {
             else
                 failed_.insert(job.path, job);
         }
-        job.rows.clear();
+        // A failed job keeps its copy for the retry (above); this one is no longer needed.
+        job.store = LogStore(0);
         if (!ok)
             qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));
         emit saved(job.path, ok, error);

@@ -24,6 +24,7 @@ public:
     // Background write (`Tguardando`). An empty path writes nothing.
     void requestSave(const QString& path, const QList<LogRow>& rows, const QList<int>& widths);
     void requestSave(const QString& path, const LogGrid& grid);
+    void requestSave(const QString& path, const LogStore& store, const QList<int>& widths);
     // Waits until every request made so far is on disk.
     void flush();
     // Enqueue and wait; true when this write succeeded.
@@ -45,7 +46,7 @@ signals:
 private:
     struct Job {
         QString path;
-        QList<LogRow> rows;
+        LogStore store{0};
         QList<int> widths;
         // The oldest request this job answers: a newer snapshot that replaced a waiting
         // one answers the older request too.

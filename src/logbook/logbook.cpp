@@ -18,6 +18,7 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
 bool Logbook::deleteQso(int row) {
     if (row < 1 || row > grid_.rowCount() - 2)
         return false;
+    emit qsoAboutToChange(row);
     grid_.deleteRow(row);
     saveInBackground();
     emit qsoDeleted(row);
@@ -27,6 +28,7 @@ bool Logbook::deleteQso(int row) {
 bool Logbook::replaceQso(int row, const LogRow& cells) {
     if (row < 1 || row > grid_.rowCount() - 2)
         return false;
+    emit qsoAboutToChange(row);
     grid_.setRow(row, cells);
     emit qsoReplaced(row);
     return true;

@@ -51,6 +51,8 @@ public:
 
 signals:
     void qsoAdded(int row, const zel::QsoAddOutcome& outcome, const zel::QsoRequest& request);
+    // Just before a QSO row is deleted or replaced, while it still holds its old cells.
+    void qsoAboutToChange(int row);
     void qsoDeleted(int row);
     void qsoReplaced(int row);
 

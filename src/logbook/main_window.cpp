@@ -486,7 +486,7 @@ void TForm1::buildCentral() {
 
     ListBox1 = new QListView(bottom);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1Items = new QStringListModel(this);
+    ListBox1Items = new zel::PartialCallList(this);
     ListBox1->setModel(ListBox1Items);
     ListBox1->setUniformItemSizes(true);
     // A short prefix can match tens of thousands of QSOs: lay the list out in steps so
@@ -763,11 +763,15 @@ void TForm1::FormShow() {
     setPanelText(1, QStringLiteral("Desconectado de HamQTH"));
     setPanelText(2, QStringLiteral("Desconectado de QRZ"));
     conexion_zel = 0;
-    // No callbook session is opened here, so both look-up switches start off.
-    grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
-    DatosHamQTH1->setChecked(false);
-    grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
-    DatosQRZ1->setChecked(false);
+    if (callbookLoginHook) {
+        callbookLoginHook();
+    } else {
+        // Without the callbooks no session can be opened, so both look-up switches start off.
+        grabakey({}, QStringLiteral("VerQRZ"), QStringLiteral("FALSE"));
+        DatosHamQTH1->setChecked(false);
+        grabakey({}, QStringLiteral("VerQRZ2"), QStringLiteral("FALSE"));
+        DatosQRZ1->setChecked(false);
+    }
 }
 
 bool TForm1::FormCloseQuery() {
@@ -1025,15 +1029,9 @@ void TForm1::compruebapartereves(const QString& indi) {
     const QString band = ComboBox1->currentText();
     const QString mode = ComboBox2->currentText();
     const zel::LogGrid& g = logbook_.grid();
-    QStringList partial;
-    // One entry per QSO, grouped by call.
-    g.forEachCallWithPrefix(call, [&](const QString& c, const QList<int>& rows) {
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            partial.append(c);
-        return true;
-    });
     const bool dupe = g.hasCallWithPrefixOn(call, band, mode);
-    ListBox1Items->setStringList(partial);
+    // One entry per QSO, grouped by call.
+    ListBox1Items->showPrefix(g, call);
     if (dupe) {
         SpeedButton1->setText(QStringLiteral("DUPE!"));
         SpeedButton1->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
@@ -1048,13 +1046,7 @@ void TForm1::compruebabuscar(const QString& indi) {
         ListBox1Items->setStringList({});
         return;
     }
-    QStringList partial;
-    logbook_.grid().forEachCallWithPrefix(call, [&](const QString& c, const QList<int>& rows) {
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            partial.append(c);
-        return true;
-    });
-    ListBox1Items->setStringList(partial);
+    ListBox1Items->showPrefix(logbook_.grid(), call);
 }
 
 void TForm1::ListBox1DblClick(const QString& call) {
@@ -1295,7 +1287,7 @@ bool TForm1::openLogFile(const QString& headerPath) {
 
     // The rows go in whole; a damaged title is repaired below.
     zel::LogGrid& g = logbook_.grid();
-    g.replaceAll(std::move(opened.data.cells));
+    g.replaceStore(std::move(opened.data.store));
     for (int c = 0; c < zel::kLogColumnCount && c < opened.data.widths.size(); ++c)
         g.setColWidth(c, opened.data.widths[c]);
     if (g.rowCount() > 1 && g.cell(colFrecuencia, 1) == QLatin1String("Frecuencia"))

@@ -1,5 +1,6 @@
 #pragma once
 #include "logbook/logbook.h"
+#include "logbook/partial_calls.h"
 #include "platform/app_context.h"
 
 #include <QAction>
@@ -115,6 +116,7 @@ public:
     std::function<bool()> sharingActiveHook;        // master or slave link active
     // A failed save the close step has already shown: marked and retried, not shown again.
     std::function<void(const QString& path, const QString& error)> saveFailureToldHook;
+    std::function<void()> callbookLoginHook;        // first show: logins of the ticked look-up switches
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
 
@@ -161,7 +163,7 @@ public:
     QLabel* Label50 = nullptr; // "DME: " + municipality
     QLabel* Label68 = nullptr;
     QListView* ListBox1 = nullptr;
-    QStringListModel* ListBox1Items = nullptr;
+    zel::PartialCallList* ListBox1Items = nullptr;
     QLabel* Image1 = nullptr;
     QWidget* ContactPanelHost = nullptr;
     // Statistics and QSL counters.

@@ -87,8 +87,10 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
     const QString rstS = orStaged(req.enviadasocket, req.rstSent);
     if (req.exchangeEnabled) {
         c[colRSTRecibido] = rstR + QLatin1Char(' ') + padExchange(out.exchange);
-        // The serial logged is the QSO's own number, the one the macros transmit.
-        const QString sent = intercambio == QLatin1String("numeral")
+        // The serial logged is the QSO's own number, the one the macros transmit; a QSO
+        // another station of a shared log made keeps what that station sent.
+        const QString sent = !req.sentExchange.isEmpty() ? req.sentExchange
+                             : intercambio == QLatin1String("numeral")
                                  ? QStringLiteral("%1").arg(out.number, 3, 10, QLatin1Char('0'))
                                  : intercambio;
         c[colRSTEnviado] = rstS + QLatin1Char(' ') + sent;

@@ -23,6 +23,9 @@ struct QsoRequest {
     QString frequency;   // MHz text as typed
     QString exchange;    // received contest exchange
     bool exchangeEnabled = false;
+    // What another station of a shared log sent for this QSO; logged instead of this
+    // station's own serial, which was never sent to that contact.
+    QString sentExchange;
     QString dateText;    // "yyyy/mm/dd"
     QString timeText;    // "hh:nn"
 

@@ -16,6 +16,7 @@ namespace zel {
 const QString ProgramInterfaceSettings::kTcpPortKey = QStringLiteral("ApiTcpPort");
 const QString ProgramInterfaceSettings::kUdpPortKey = QStringLiteral("ApiUdpPort");
 const QString ProgramInterfaceSettings::kBindAddressKey = QStringLiteral("ApiBindAddress");
+const QString ProgramInterfaceSettings::kNetworkKey = QStringLiteral("ApiDesdeRed");
 const QString ProgramInterfaceSettings::kDatagramHostKey = QStringLiteral("QsoDatagramHost");
 const QString ProgramInterfaceSettings::kDatagramPortKey = QStringLiteral("QsoDatagramPort");
 
@@ -48,14 +49,23 @@ ProgramInterfaceSettings ProgramInterfaceSettings::read(const SettingsStore* s) 
     readPort(s, kUdpPortKey, &out.udpPort);
     readPort(s, kDatagramPortKey, &out.datagramPort);
     out.bindAddress = s->read(kBindAddressKey).trimmed();
+    out.fromNetwork = s->read(kNetworkKey).trimmed().compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     const QString host = s->read(kDatagramHostKey).trimmed();
     if (!host.isEmpty()) out.datagramHost = host;
     return out;
 }
 
+namespace {
+// Programs of the station: a few loggers and decoders at most.
+constexpr int kMaxApiConnections = 16;
+constexpr qint64 kMaxApiHeldBytes = qint64(8) << 20;
+} // namespace
+
 ProgramInterface::ProgramInterface(Logbook& logbook, SyncReceiver& receiver, const SettingsStore* settings,
                                    QObject* parent)
-    : QObject(parent), logbook_(logbook), receiver_(receiver), settings_(settings) {
+    : QObject(parent), logbook_(logbook), receiver_(receiver), settings_(settings),
+      pool_(std::make_shared<ConnectionPool>(kMaxApiConnections, kMaxApiHeldBytes,
+                                             &ConnectionPool::overall())) {
     connect(&logbook_, &Logbook::qsoAdded, this,
             [this](int, const QsoAddOutcome& outcome, const QsoRequest&) { onQsoAdded(outcome); });
 }
@@ -64,16 +74,19 @@ ProgramInterface::~ProgramInterface() {
     stopListeners();
 }
 
+QHostAddress ProgramInterface::bindAddress() const {
+    const ProgramInterfaceSettings cfg = ProgramInterfaceSettings::read(settings_);
+    if (!cfg.bindAddress.isEmpty()) return hostAddress(cfg.bindAddress);
+    return cfg.fromNetwork ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost);
+}
+
 bool ProgramInterface::startListeners(QString* error) {
     if (listening()) return true;
     const ProgramInterfaceSettings cfg = ProgramInterfaceSettings::read(settings_);
-    QHostAddress bind(QHostAddress::Any);
-    if (!cfg.bindAddress.isEmpty()) {
-        bind = hostAddress(cfg.bindAddress);
-        if (bind.isNull()) {
-            if (error) *error = QStringLiteral("dirección no válida: ") + cfg.bindAddress;
-            return false;
-        }
+    const QHostAddress bind = bindAddress();
+    if (bind.isNull()) {
+        if (error) *error = QStringLiteral("dirección no válida: ") + cfg.bindAddress;
+        return false;
     }
     tcp_ = new QTcpServer(this);
     udp_ = new QUdpSocket(this);
@@ -130,7 +143,14 @@ quint16 ProgramInterface::udpPort() const {
 void ProgramInterface::acceptConnections() {
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
-        auto* peer = new SyncPeer(socket, this);
+        if (!pool_->tryOpen()) {
+            socket->abort();
+            socket->deleteLater();
+            emit statusText(QStringLiteral("Conexión API rechazada: límite de conexiones (") +
+                            QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
+            continue;
+        }
+        auto* peer = new SyncPeer(socket, this, timings_, pool_);
         peers_.append(peer);
         // The program interface only listens; nothing is ever written back.
         connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
@@ -142,6 +162,9 @@ void ProgramInterface::acceptConnections() {
             qWarning("Conexión API %s cerrada: demasiados datos sin un mensaje", qPrintable(peer->address()));
             emit statusText(QStringLiteral("Conexión API cerrada (datos sin mensaje)"));
             dropPeer(peer);
+        });
+        connect(peer, &SyncPeer::dead, this, [this, peer](const QString& why) {
+            qWarning("Conexión API %s cerrada: %s", qPrintable(peer->address()), qPrintable(why));
         });
         connect(peer, &SyncPeer::closed, this, [this, peer] { dropPeer(peer); });
     }

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "network/connection_limits.h"
+#include "network/sync_peer.h"
+
 class QTcpServer;
 class QUdpSocket;
 
@@ -25,13 +28,17 @@ struct ProgramInterfaceSettings {
     // Settings keys; a port of 0 takes any free port.
     static const QString kTcpPortKey;      // "ApiTcpPort", default 52001
     static const QString kUdpPortKey;      // "ApiUdpPort", default 2333
-    static const QString kBindAddressKey;  // "ApiBindAddress", default all addresses
+    static const QString kBindAddressKey;  // "ApiBindAddress", default by `kNetworkKey`
+    static const QString kNetworkKey;      // "ApiDesdeRed": "TRUE" listens on every address
     static const QString kDatagramHostKey; // "QsoDatagramHost", default 127.0.0.1
     static const QString kDatagramPortKey; // "QsoDatagramPort", default 2334
 
     quint16 tcpPort = 52001;
     quint16 udpPort = 2333;
-    QString bindAddress; // empty: all addresses
+    QString bindAddress; // empty: loopback, or every address when `fromNetwork`
+    // Other hosts may send ELIMINAR, EDITAR or DESCONECTAR here, which a master passes on
+    // to every slave: only this machine's programs are heard unless the operator opens it.
+    bool fromNetwork = false;
     QString datagramHost = QStringLiteral("127.0.0.1");
     quint16 datagramPort = 2334;
 
@@ -53,6 +60,12 @@ class ProgramInterface : public QObject {
     quint16 tcpPort() const;
     quint16 udpPort() const;
     int connectionCount() const { return int(peers_.size()); }
+    // The address the listeners use (or would use) by the settings.
+    QHostAddress bindAddress() const;
+    // How connections notice a dead peer; for connections made from now on.
+    void setTimings(const LinkTimings& timings) { timings_ = timings; }
+    // The connections the TCP listener takes; beyond it one is refused and counted.
+    ConnectionPool& pool() { return *pool_; }
 
     // "Envía UDP (2334)".
     void setDatagramSending(bool on);
@@ -78,6 +91,8 @@ class ProgramInterface : public QObject {
     QHostAddress datagramHost_;
     quint16 datagramPort_ = 2334;
     QList<QPointer<SyncPeer>> peers_;
+    LinkTimings timings_;
+    SharedConnectionPool pool_;
 };
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 
+#include <QMenu>
 #include <QSignalBlocker>
 
 namespace zel {
@@ -57,6 +58,13 @@ ProgramInterfaceWiring::ProgramInterfaceWiring(TForm1* main)
     // "Permitir acceso API" waits for a log; "Envía UDP (2334)" works at once.
     connect(main_->PermitirAccesoAPI1, &QAction::triggered, this,
             &ProgramInterfaceWiring::PermitirQSOExterno1Click);
+    if (main_->General1) {
+        apiFromNetwork_ = new QAction(QStringLiteral("Acceso API desde la red"), this);
+        apiFromNetwork_->setCheckable(true);
+        apiFromNetwork_->setChecked(ProgramInterfaceSettings::read(ctx.settings).fromNetwork);
+        main_->General1->insertAction(main_->EnviaUDP1, apiFromNetwork_);
+        connect(apiFromNetwork_, &QAction::triggered, this, &ProgramInterfaceWiring::apiFromNetworkClick);
+    }
     main_->EnviaUDP1->setEnabled(true);
     main_->EnviaUDP1->setChecked(false);
     connect(main_->EnviaUDP1, &QAction::triggered, this, &ProgramInterfaceWiring::EnvaUDP23341Click);
@@ -105,6 +113,16 @@ void ProgramInterfaceWiring::PermitirQSOExterno1Click() {
         main_->MensajeTray(kTrayTitle, QStringLiteral("API desactivado..."));
         main_->grabakey({}, kApiKey, QStringLiteral("FALSE"));
     }
+}
+
+void ProgramInterfaceWiring::apiFromNetworkClick() {
+    const bool on = apiFromNetwork_ && apiFromNetwork_->isChecked();
+    main_->grabakey({}, ProgramInterfaceSettings::kNetworkKey,
+                    on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    if (!interface_.listening()) return;
+    // Listening already: again on the new address.
+    interface_.stopListeners();
+    if (startOrSwitchOff()) main_->setPanelText(4, QStringLiteral("API Escuchando"));
 }
 
 void ProgramInterfaceWiring::EnvaUDP23341Click() {

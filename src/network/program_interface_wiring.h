@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAction;
 class TForm1;
 
 namespace zel {
@@ -27,6 +28,9 @@ class ProgramInterfaceWiring : public QObject {
     // `TForm1.PermitirQSOExterno1Click` and `TForm1.EnvaUDP23341Click`.
     void PermitirQSOExterno1Click();
     void EnvaUDP23341Click();
+    // "Acceso API desde la red": the listeners hear other hosts too, not only this one.
+    void apiFromNetworkClick();
+    QAction* apiFromNetworkItem() const { return apiFromNetwork_; }
     // A log was opened or created: the API switch becomes usable and the listeners
     // come on when the settings file says so.
     void activateApiIfWanted();
@@ -71,6 +75,7 @@ class ProgramInterfaceWiring : public QObject {
     SyncOutbox outbox_;
     SyncReceiver receiver_;
     ProgramInterface interface_;
+    QAction* apiFromNetwork_ = nullptr;
     // A burst of received QSOs refreshes the statistics once, not once per QSO.
     QTimer statistics_;
 };

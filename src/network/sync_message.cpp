@@ -20,7 +20,31 @@ QString withoutChar(QString s, QChar c) {
     return s.remove(c);
 }
 
+QString identityTokens(const QsoIdentity& id) {
+    if (id.isEmpty()) return {};
+    return token(kIdentityNumberTag, id.number) + token(kIdentityCallTag, id.call) +
+           token(kIdentityDateTag, id.date) + token(kIdentityTimeTag, id.time);
+}
+
 } // namespace
+
+const QString kIdentityNumberTag = QStringLiteral("ID_NUM");
+const QString kIdentityCallTag = QStringLiteral("ID_CALL");
+const QString kIdentityDateTag = QStringLiteral("ID_DATE");
+const QString kIdentityTimeTag = QStringLiteral("ID_TIME");
+const QString kSentExchangeTag = QStringLiteral("STX");
+
+QsoIdentity identityOfRow(const LogGrid& grid, int row) {
+    if (row < 1 || row > grid.rowCount() - 2) return {};
+    return {grid.cell(colNumeral, row), grid.cell(colDistintivo, row),
+            withoutChar(grid.cell(colFecha, row), u'/'), withoutChar(grid.cell(colUTC, row), u':')};
+}
+
+QsoIdentity SyncMessage::identity() const {
+    if (!has(kIdentityCallTag)) return {};
+    return {value(kIdentityNumberTag), value(kIdentityCallTag), value(kIdentityDateTag),
+            value(kIdentityTimeTag)};
+}
 
 QString syncCommandWord(SyncCommand command) {
     switch (command) {
@@ -59,6 +83,12 @@ SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& req
     f.operatorName = c.value(colOperador);
     f.matri = request.exchangeEnabled ? padExchange(outcome.exchange) : QString();
     f.comment = commentAsTyped(c.value(colComentarios));
+    if (request.exchangeEnabled) {
+        // The row holds the RST, a blank and what was sent.
+        const QString sent = c.value(colRSTEnviado);
+        const qsizetype blank = sent.indexOf(u' ');
+        if (blank >= 0) f.sentExchange = sent.mid(blank + 1);
+    }
     return f;
 }
 
@@ -89,13 +119,14 @@ QString syncLogText(const SyncLogFields& f) {
         token(QStringLiteral("RST_SENT"), f.rstSent) + token(QStringLiteral("RST_RCVD"), f.rstRcvd) +
         token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
         token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("MATRI"), f.matri) +
-        token(QStringLiteral("COMMENT"), f.comment);
+        token(QStringLiteral("COMMENT"), f.comment) +
+        (f.sentExchange.isEmpty() ? QString() : token(kSentExchangeTag, f.sentExchange));
     return wrap(QStringLiteral("<COMMAND:3>Log "), inner);
 }
 
-QString syncDeleteText(int row) {
+QString syncDeleteText(int row, const QsoIdentity& before) {
     return wrap(QStringLiteral("<COMMAND:8>ELIMINAR "),
-                adif(QStringLiteral("elimina"), QString::number(row)));
+                adif(QStringLiteral("elimina"), QString::number(row)) + identityTokens(before));
 }
 
 QString syncEditText(const SyncEditFields& f) {
@@ -107,7 +138,7 @@ QString syncEditText(const SyncEditFields& f) {
         token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
         token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("EMAIL"), f.email) +
         token(QStringLiteral("COMMENT"), f.comment) + token(QStringLiteral("UNDIPLOM"), f.undiplom) +
-        token(QStringLiteral("ESTE"), QString::number(f.este));
+        token(QStringLiteral("ESTE"), QString::number(f.este)) + identityTokens(f.before);
     return wrap(QStringLiteral("<COMMAND:6>EDITAR "), inner);
 }
 
@@ -132,8 +163,8 @@ QString cp1252Safe(const QString& value) {
 QByteArray syncLogMessage(const SyncLogFields& f) {
     return syncWire(syncLogText(f));
 }
-QByteArray syncDeleteMessage(int row) {
-    return syncWire(syncDeleteText(row));
+QByteArray syncDeleteMessage(int row, const QsoIdentity& before) {
+    return syncWire(syncDeleteText(row, before));
 }
 QByteArray syncEditMessage(const SyncEditFields& f) {
     return syncWire(syncEditText(f));

@@ -18,6 +18,23 @@ enum class SyncCommand { Log, Eliminar, Editar, Diploma, Desconectar };
 // The command word as it travels ("LOG" is written "Log").
 QString syncCommandWord(SyncCommand command);
 
+// Which QSO a change is meant for, as the sending station held it before the change.
+// Travels in extra tokens of ELIMINAR and EDITAR that receivers looking only for their
+// known tags pass over: stations may hold the same QSOs in different orders (two added
+// at once), so the row index alone can name another QSO.
+struct QsoIdentity {
+    QString number; // the sender's colNumeral
+    QString call;
+    QString date; // yyyymmdd
+    QString time; // hhnn
+    bool isEmpty() const { return call.isEmpty() && date.isEmpty() && time.isEmpty(); }
+};
+QsoIdentity identityOfRow(const LogGrid& grid, int row);
+// The tags of the identity tokens.
+extern const QString kIdentityNumberTag, kIdentityCallTag, kIdentityDateTag, kIdentityTimeTag;
+// The serial or text this station sent in a contest exchange, in an extra LOG token.
+extern const QString kSentExchangeTag;
+
 // LOG: a QSO just added.
 struct SyncLogFields {
     QString band, call, freq, mode;
@@ -25,8 +42,9 @@ struct SyncLogFields {
     QString timeOn;           // hhnn
     QString rstSent, rstRcvd; // without the contest exchange
     QString gridsquare, operatorName;
-    QString matri;   // received exchange
-    QString comment; // line breaks as line breaks
+    QString matri;        // received exchange
+    QString comment;      // line breaks as line breaks
+    QString sentExchange; // what was sent after the RST; empty outside contests
 };
 
 // EDITAR: a QSO rewritten by the editor.
@@ -35,9 +53,10 @@ struct SyncEditFields {
     QString qsoDate, timeOn;
     QString rstSent, rstRcvd; // as stored, exchange included
     QString gridsquare, operatorName, email;
-    QString comment;  // line breaks as line breaks
-    QString undiplom; // award references, each followed by "+"
-    int este = 0;     // the row
+    QString comment;    // line breaks as line breaks
+    QString undiplom;   // award references, each followed by "+"
+    int este = 0;       // the row
+    QsoIdentity before; // the QSO as it was before the edit; empty: not sent
 };
 
 // The values the add wrote to the row (not what the entry panel shows).
@@ -49,7 +68,7 @@ QString commentAsTyped(const QString& stored);
 
 // Message texts and their wire bytes.
 QString syncLogText(const SyncLogFields& f);
-QString syncDeleteText(int row);
+QString syncDeleteText(int row, const QsoIdentity& before = {});
 QString syncEditText(const SyncEditFields& f);
 QString syncAwardsText(const QStringList& names);
 QString syncDisconnectText();
@@ -59,7 +78,7 @@ QByteArray syncWire(const QString& text);
 QString cp1252Safe(const QString& text);
 
 QByteArray syncLogMessage(const SyncLogFields& f);
-QByteArray syncDeleteMessage(int row);
+QByteArray syncDeleteMessage(int row, const QsoIdentity& before = {});
 QByteArray syncEditMessage(const SyncEditFields& f);
 QByteArray syncAwardsMessage(const QStringList& names);
 QByteArray syncDisconnectMessage();
@@ -71,6 +90,8 @@ struct SyncMessage {
     QHash<QString, QString> fields; // first occurrence of each tag
     bool has(const QString& tag) const { return fields.contains(tag); }
     QString value(const QString& tag) const { return fields.value(tag); }
+    // The identity tokens; empty when the sender did not write them.
+    QsoIdentity identity() const;
 };
 
 struct SyncParseResult {

@@ -9,6 +9,19 @@ SyncOutbox::SyncOutbox(Logbook& logbook, const bool& processingRemote, QObject* 
     connect(
         &logbook_, &Logbook::qsoAdded, this,
         [this](int, const QsoAddOutcome& outcome, const QsoRequest& request) { sendAdd(outcome, request); });
+    // The senders run after the change; what the row held is only known before it.
+    connect(&logbook_, &Logbook::qsoAboutToChange, this, [this](int row) {
+        changedRow_ = row;
+        changedIdentity_ = identityOfRow(logbook_.grid(), row);
+    });
+}
+
+QsoIdentity SyncOutbox::takeIdentityBefore(int row) {
+    QsoIdentity id;
+    if (row == changedRow_) id = changedIdentity_;
+    changedRow_ = -1;
+    changedIdentity_ = {};
+    return id;
 }
 
 bool SyncOutbox::maySend() const {
@@ -20,7 +33,8 @@ void SyncOutbox::sendAdd(const QsoAddOutcome& outcome, const QsoRequest& request
 }
 
 void SyncOutbox::sendDelete(int row) {
-    if (maySend()) link_->send(SyncCommand::Eliminar, syncDeleteMessage(row));
+    const QsoIdentity before = takeIdentityBefore(row);
+    if (maySend()) link_->send(SyncCommand::Eliminar, syncDeleteMessage(row, before));
 }
 
 void SyncOutbox::sendEditOfRow(int row) {
@@ -28,7 +42,13 @@ void SyncOutbox::sendEditOfRow(int row) {
 }
 
 void SyncOutbox::sendEdit(const SyncEditFields& fields) {
-    if (maySend()) link_->send(SyncCommand::Editar, syncEditMessage(fields));
+    SyncEditFields f = fields;
+    const QsoIdentity before = takeIdentityBefore(f.este);
+    // Without a change announced for the row, no identity: the row after the change
+    // could name a QSO the receivers never held, and the index alone is still right
+    // wherever the orders agree.
+    if (f.before.isEmpty()) f.before = before;
+    if (maySend()) link_->send(SyncCommand::Editar, syncEditMessage(f));
 }
 
 void SyncOutbox::sendAwards(const QStringList& names) {

@@ -24,9 +24,10 @@ class SyncOutbox : public QObject {
 
     // LOG; runs for every add of the log book, whatever its source.
     void sendAdd(const QsoAddOutcome& outcome, const QsoRequest& request);
-    // ELIMINAR with the index the deleted row had.
+    // ELIMINAR with the index the deleted row had, and the QSO it held.
     void sendDelete(int row);
-    // EDITAR of a row as it is stored now, or of the editor's own values.
+    // EDITAR of a row as it is stored now, or of the editor's own values; both carry
+    // the QSO as it was before the edit when the log book announced the change.
     void sendEditOfRow(int row);
     void sendEdit(const SyncEditFields& fields);
     // DIPLOMA with the whole award list, in its order.
@@ -38,9 +39,14 @@ class SyncOutbox : public QObject {
     void sendDisconnect();
 
   private:
+    // The identity of `row` as it stood before its last change, once.
+    QsoIdentity takeIdentityBefore(int row);
+
     Logbook& logbook_;
     const bool& processingRemote_;
     SyncLink* link_ = nullptr;
+    int changedRow_ = -1;
+    QsoIdentity changedIdentity_;
 };
 
 } // namespace zel

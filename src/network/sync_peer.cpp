@@ -1,15 +1,33 @@
 #include "network/sync_peer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 namespace zel {
 
-SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent) : QObject(parent), socket_(socket) {
+SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent, const LinkTimings& timings, SharedConnectionPool pool)
+    : QObject(parent), socket_(socket), timings_(timings), pool_(std::move(pool)) {
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::readyRead, this, &SyncPeer::readAvailable);
-    connect(socket_, &QTcpSocket::disconnected, this, &SyncPeer::closed);
+    connect(socket_, &QTcpSocket::disconnected, this, &SyncPeer::emitClosedOnce);
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        applyKeepAlive();
+    else
+        connect(socket_, &QTcpSocket::connected, this, &SyncPeer::applyKeepAlive);
+    check_.setInterval(timings_.checkIntervalMs);
+    connect(&check_, &QTimer::timeout, this, &SyncPeer::checkLiveness);
+    check_.start();
+    lastByte_.start();
 }
 
 SyncPeer::~SyncPeer() {
     if (socket_) socket_->disconnect(this);
+    if (pool_) {
+        pool_->adjustBytes(-heldBytes_);
+        pool_->closeOne();
+    }
 }
 
 QString SyncPeer::address() const {
@@ -20,24 +38,127 @@ QString SyncPeer::address() const {
     return mapped ? QHostAddress(v4).toString() : a.toString();
 }
 
+void SyncPeer::applyKeepAlive() {
+    if (!socket_) return;
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const qintptr fd = socket_->socketDescriptor();
+    if (fd < 0) return;
+    // Probes after a short idle time instead of the system's two hours, and a bound on
+    // how long sent data may stay unacknowledged, so a dead link shows within seconds.
+    const int on = 1, idle = timings_.keepAliveIdleSeconds, interval = timings_.keepAliveIntervalSeconds,
+              probes = timings_.keepAliveProbes;
+    // Later than the stall check, which must find the unsent bytes still queued.
+    const unsigned userTimeout = unsigned(timings_.stallMs) * 2;
+    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
+qint64 SyncPeer::pendingBytes() const {
+    if (!socket_) return 0;
+    qint64 pending = socket_->bytesToWrite();
+    const qintptr fd = socket_->socketDescriptor();
+    int queued = 0;
+    if (fd >= 0 && ::ioctl(int(fd), TIOCOUTQ, &queued) == 0 && queued > 0) pending += queued;
+    return pending;
+}
+
 bool SyncPeer::send(const QByteArray& wire) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
-    return socket_->write(wire) == wire.size();
+    const bool written = socket_->write(wire) == wire.size();
+    if (written) {
+        written_ += wire.size();
+        unacked_.push_back({written_, wire});
+    }
+    if (socket_->bytesToWrite() > timings_.maxUnsentBytes) {
+        declareDead(QStringLiteral("demasiados datos sin enviar"));
+        return false;
+    }
+    return written;
+}
+
+void SyncPeer::forgetDelivered() {
+    const qint64 delivered = written_ - pendingBytes();
+    while (!unacked_.empty() && unacked_.front().end <= delivered)
+        unacked_.pop_front();
+}
+
+QList<QByteArray> SyncPeer::undelivered() {
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) forgetDelivered();
+    QList<QByteArray> out;
+    for (const Sent& s : unacked_)
+        out.append(s.wire);
+    return out;
 }
 
 void SyncPeer::close() {
     if (socket_) socket_->abort();
 }
 
+void SyncPeer::checkLiveness() {
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    const qint64 pending = pendingBytes();
+    forgetDelivered();
+    if (pending == 0) {
+        lastPending_ = 0;
+    } else if (lastPending_ == 0 || pending < lastPending_ || !lastProgress_.isValid()) {
+        lastPending_ = pending;
+        lastProgress_.start();
+    } else if (lastProgress_.elapsed() > timings_.stallMs) {
+        declareDead(QStringLiteral("el otro extremo no recibe"));
+        return;
+    } else {
+        lastPending_ = pending;
+    }
+    if (decoder_.buffered() > 0 && lastByte_.elapsed() > timings_.partialMessageMs)
+        declareDead(QStringLiteral("mensaje incompleto"));
+}
+
+void SyncPeer::declareDead(const QString& reason) {
+    QPointer<SyncPeer> alive(this);
+    emit dead(reason);
+    if (!alive) return;
+    close();
+    if (alive) emitClosedOnce();
+}
+
+void SyncPeer::emitClosedOnce() {
+    if (closedEmitted_) return;
+    closedEmitted_ = true;
+    check_.stop();
+    emit closed();
+}
+
+void SyncPeer::accountHeldBytes() {
+    const qint64 held = decoder_.buffered();
+    const qint64 delta = held - heldBytes_;
+    heldBytes_ = held;
+    if (pool_ && !pool_->adjustBytes(delta) && delta > 0) {
+        // Everyone together holds too much: the connection that just grew goes.
+        decoder_.clear();
+        pool_->adjustBytes(-heldBytes_);
+        heldBytes_ = 0;
+        QPointer<SyncPeer> alive(this);
+        emit overflowed();
+        if (alive && socket_) socket_->abort();
+    }
+}
+
 void SyncPeer::readAvailable() {
     if (!socket_) return;
+    lastByte_.start();
     decoder_.append(socket_->readAll());
     QPointer<SyncPeer> alive(this);
+    accountHeldBytes();
+    if (!alive || !socket_ || !socket_->isOpen()) return;
     for (;;) {
         QByteArray message;
         QString error;
         switch (decoder_.next(&message, &error)) {
         case SyncStreamDecoder::Next::NeedMore:
+            accountHeldBytes();
             return;
         case SyncStreamDecoder::Next::Message:
             emit messageReceived(message);
@@ -47,11 +168,14 @@ void SyncPeer::readAvailable() {
             break;
         case SyncStreamDecoder::Next::Overflow:
             decoder_.clear();
+            accountHeldBytes();
             emit overflowed();
             if (alive && socket_) socket_->abort();
             return;
         }
         // Whoever handled the message may have closed this connection.
+        if (!alive || !socket_ || !socket_->isOpen()) return;
+        accountHeldBytes();
         if (!alive || !socket_ || !socket_->isOpen()) return;
     }
 }

@@ -2,20 +2,45 @@
 // One TCP connection that carries sync messages: what arrives is framed into whole
 // messages, each handed on once; a connection that sends more than the limit without
 // a message is dropped. Log sharing and the program interface both use it.
+//
+// A peer that has gone away without closing (a pulled cable, a dropped Wi-Fi link, a
+// program that stopped reading) is noticed: TCP keep-alive probes an idle connection,
+// bytes sent that the peer does not take within a bound, or more unsent bytes than a
+// bound, end the connection, and so does half a message left waiting too long.
+#include "network/connection_limits.h"
 #include "network/sync_link.h"
 #include "network/sync_stream_decoder.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <deque>
 
 namespace zel {
+
+struct LinkTimings {
+    int keepAliveIdleSeconds = 10;
+    int keepAliveIntervalSeconds = 5;
+    int keepAliveProbes = 3;
+    // Bytes written that the peer does not take for this long: the peer is gone.
+    int stallMs = 30000;
+    qint64 maxUnsentBytes = qint64(4) << 20;
+    // An unfinished message that gets no further byte for this long is dropped.
+    int partialMessageMs = 30000;
+    // How often the bounds above are checked.
+    int checkIntervalMs = 1000;
+};
 
 class SyncPeer : public QObject {
     Q_OBJECT
   public:
-    // Takes the socket over.
-    explicit SyncPeer(QTcpSocket* socket, QObject* parent = nullptr);
+    // Takes the socket over; `pool`, when given, is the one that counted this
+    // connection in: it is given back, with the bytes held, when the peer goes.
+    explicit SyncPeer(QTcpSocket* socket, QObject* parent = nullptr, const LinkTimings& timings = {},
+                      SharedConnectionPool pool = {});
     ~SyncPeer() override;
 
     SyncPeerId id() const { return reinterpret_cast<SyncPeerId>(this); }
@@ -25,17 +50,46 @@ class SyncPeer : public QObject {
     bool send(const QByteArray& wire);
     void close();
 
+    // The timer's tick: ends the connection when one of the bounds is passed.
+    void checkLiveness();
+    // Bytes written and not yet taken by the peer: Qt's buffer and the kernel's queue.
+    qint64 pendingBytes() const;
+    // Messages written whose bytes the peer has not all taken, oldest first: what a
+    // connection that died did not deliver.
+    QList<QByteArray> undelivered();
+
   signals:
     void messageReceived(const QByteArray& wire);
     void malformed(const QString& reason);
     void overflowed();
+    // The peer stopped answering; the connection is being aborted (`closed` follows).
+    void dead(const QString& reason);
     void closed();
 
   private:
     void readAvailable();
+    void applyKeepAlive();
+    void declareDead(const QString& reason);
+    void emitClosedOnce();
+    void accountHeldBytes();
+    void forgetDelivered();
 
     QPointer<QTcpSocket> socket_;
     SyncStreamDecoder decoder_;
+    LinkTimings timings_;
+    SharedConnectionPool pool_;
+    qint64 heldBytes_ = 0;
+    QTimer check_;
+    QElapsedTimer lastProgress_; // since pending bytes last went down (or appeared)
+    qint64 lastPending_ = 0;
+    QElapsedTimer lastByte_; // since bytes last arrived
+    bool closedEmitted_ = false;
+    struct Sent {
+        qint64 end; // bytes written up to and including this message
+        QByteArray wire;
+    };
+    std::deque<Sent> unacked_;
+    qint64 written_ = 0;
 };
 
 } // namespace zel

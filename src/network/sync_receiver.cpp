@@ -50,6 +50,27 @@ void clearStaging(QsoRequest& r) {
 
 } // namespace
 
+int rowOfIdentity(const LogGrid& grid, const QsoIdentity& id, int index, bool* ambiguous) {
+    if (ambiguous) *ambiguous = false;
+    // Numbers are given by each station as QSOs arrive, so two QSOs added at once carry
+    // different numbers on different stations: call, date and time find the QSO, the
+    // number only chooses between QSOs that share all three.
+    const QString date = slashedDate(id.date), time = colonTime(id.time);
+    QList<int> candidates;
+    for (int row : grid.rowsOfCall(id.call)) {
+        if (grid.cell(colFecha, row) == date && grid.cell(colUTC, row) == time) candidates << row;
+    }
+    if (candidates.contains(index) && grid.cell(colNumeral, index) == id.number) return index;
+    QList<int> sameNumber;
+    for (int row : candidates) {
+        if (grid.cell(colNumeral, row) == id.number) sameNumber << row;
+    }
+    if (sameNumber.size() == 1) return sameNumber.first();
+    if (candidates.size() == 1) return candidates.first();
+    if (ambiguous) *ambiguous = candidates.size() > 1;
+    return -1;
+}
+
 QString addRefusalText(QsoAddOutcome::Refusal refusal) {
     using R = QsoAddOutcome::Refusal;
     switch (refusal) {
@@ -176,6 +197,7 @@ bool SyncReceiver::applyLog(const SyncMessage& m) {
     r.operatorName = m.value(kOperator);
     r.exchange = m.value(kMatri);
     r.exchangeEnabled = !logbook_.intercambio.isEmpty();
+    r.sentExchange = m.value(kSentExchangeTag);
     if (m.has(kGrid)) emit locatorReceived(r.gridsquare);
     return addReceived(r);
 }
@@ -214,10 +236,23 @@ void SyncReceiver::applyDatagram(const QByteArray& datagram) {
     addReceived(r);
 }
 
+int SyncReceiver::targetRow(const SyncMessage& m, int index, const QString& command) {
+    const QsoIdentity id = m.identity();
+    if (id.isEmpty()) return index;
+    bool ambiguous = false;
+    const int row = rowOfIdentity(logbook_.grid(), id, index, &ambiguous);
+    if (row < 0)
+        emit statusText(
+            command + QStringLiteral(" sin aplicar: ") + id.call + QLatin1Char(' ') + slashedDate(id.date) +
+            QLatin1Char(' ') + colonTime(id.time) +
+            (ambiguous ? QStringLiteral(" está repetido en el log") : QStringLiteral(" no está en el log")));
+    return row;
+}
+
 bool SyncReceiver::applyDelete(const SyncMessage& m, SyncOrigin origin) {
     if (!m.has(kElimina)) return true;
     emit statusText(QStringLiteral("QSO eliminado"));
-    const int row = m.value(kElimina).toInt();
+    const int row = targetRow(m, m.value(kElimina).toInt(), QStringLiteral("ELIMINAR"));
     if (!isQsoRow(logbook_.grid(), row) || !logbook_.deleteQso(row)) return true;
     emit rowDeleted(row);
     // From another program it counts as this station's own delete.
@@ -227,8 +262,9 @@ bool SyncReceiver::applyDelete(const SyncMessage& m, SyncOrigin origin) {
 
 bool SyncReceiver::applyEdit(const SyncMessage& m, SyncOrigin origin) {
     if (!m.has(kEste)) return true;
-    const int row = m.value(kEste).toInt();
+    const int row = targetRow(m, m.value(kEste).toInt(), QStringLiteral("EDITAR"));
     LogGrid& grid = logbook_.grid();
+    if (row < 0) return true;
     if (!isQsoRow(grid, row)) {
         qWarning("EDITAR recibido para una fila que no existe: %d", row);
         return true;

@@ -75,6 +75,9 @@ class SyncReceiver : public QObject {
     bool applyEdit(const SyncMessage& m, SyncOrigin origin);
     bool applyAwards(const SyncMessage& m, SyncOrigin origin);
     bool addReceived(const QsoRequest& request);
+    // The row an ELIMINAR or EDITAR is meant for (see the .cpp); -1 with a status text
+    // when no single row holds the QSO it names.
+    int targetRow(const SyncMessage& m, int index, const QString& command);
 
     Logbook& logbook_;
     bool& processingRemote_;
@@ -88,6 +91,10 @@ class SyncReceiver : public QObject {
     bool draining_ = false;
     std::optional<SyncOrigin> current_;
 };
+
+// The QSO rows holding `id` as the row at `index` is preferred, then the number, then
+// a single row of that call, date and time. -1 when none or several hold it.
+int rowOfIdentity(const LogGrid& grid, const QsoIdentity& id, int index, bool* ambiguous = nullptr);
 
 // Why the add refused a received QSO, for the status text.
 QString addRefusalText(QsoAddOutcome::Refusal refusal);

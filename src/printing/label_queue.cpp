@@ -164,12 +164,8 @@ bool LabelQueue::decode(const QByteArray& bytes, QString* error) {
         return false;
     }
     QList<QStringList> rows;
-    rows.reserve(loaded.dump.cells.size() + 1);
-    for (const LogRow& r : loaded.dump.cells) {
-        QStringList row(r);
-        row.resize(kLabelQueueColumns);
-        rows.append(row);
-    }
+    for (const LogRow& r : loaded.dump.store.rows())
+        rows.append(QStringList(r));
     // The append position is always an empty last row, whatever the file's writer did.
     if (rows.isEmpty() ||
         !std::all_of(rows.last().cbegin(), rows.last().cend(), [](const QString& s) { return s.isEmpty(); }))

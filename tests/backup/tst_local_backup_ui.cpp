@@ -33,7 +33,7 @@ void writeLog(const QString& logs, const QString& name, const QStringList& calls
 
 int qsosOnDisk(const QString& dataPath) {
     const GridLoadResult r = loadGridDump(dataPath);
-    return r.ok ? int(r.dump.cells.size()) - 2 : -1;
+    return r.ok ? r.dump.store.rowCount() - 2 : -1;
 }
 
 } // namespace

@@ -123,6 +123,7 @@ class TestContestDifferential : public QObject {
   private slots:
     void fastScorerFollowsTheRules_data();
     void fastScorerFollowsTheRules();
+    void thousandsOfBandTextsScoreTheSame();
 };
 
 void TestContestDifferential::fastScorerFollowsTheRules_data() {
@@ -152,6 +153,11 @@ void TestContestDifferential::fastScorerFollowsTheRules() {
             QFAIL("the fast scorer and the rules disagree");
         }
 
+        // The program scores the grid it holds, on its stored values: the same board.
+        LogGrid grid;
+        grid.replaceAll(c.rows);
+        QCOMPARE(rescoreLog(grid, c.params, c.seed, c.lookup), fast);
+
         // Rescoring the same log again changes nothing.
         QCOMPARE(rescoreLog(c.rows, c.params, fast, c.lookup), fast);
 
@@ -166,6 +172,39 @@ void TestContestDifferential::fastScorerFollowsTheRules() {
         }
         previous = fast;
     }
+}
+
+void TestContestDifferential::thousandsOfBandTextsScoreTheSame() {
+    // More band texts than the grid's packed keys hold: a damaged or hostile log is still
+    // scored, by the rules, on its rows.
+    ContestParameters p;
+    p.contest = true;
+    p.puntosea = "3";
+    p.puntosdx = "1";
+    p.multidx = "1";
+    p.multimatricula = "1";
+    p.distritos = 1;
+    p.distritosea = 1;
+    p.multiea = "1";
+    QList<LogRow> rows{LogGrid::titleRow()};
+    for (int i = 0; i < 4200; ++i) {
+        LogRow row = LogGrid::emptyRow();
+        row[colNumeral] = formatQsoNumber(i + 1);
+        row[colDistintivo] =
+            i % 3 ? QStringLiteral("EA%1AB").arg(1 + i % 9) : QStringLiteral("W%1XY").arg(i % 10);
+        row[colFecha] = QStringLiteral("2024/03/02");
+        row[colBanda] = QStringLiteral("B%1").arg(i);
+        row[colRSTRecibido] = QStringLiteral("59 M");
+        row[colDXCC] = i % 3 ? QStringLiteral("EA") : QStringLiteral("K");
+        rows << row;
+    }
+    rows << LogGrid::emptyRow();
+    LogGrid grid;
+    grid.replaceAll(rows);
+    const EntityKeyFn lookup = [](const QString& call) { return call.startsWith('W') ? "K" : "EA"; };
+    QCOMPARE(rescoreLog(grid, p, Scoreboard::initial(), lookup),
+             rescoreLog(rows, p, Scoreboard::initial(), lookup));
+    QCOMPARE(rescoreLog(grid, p, Scoreboard::initial()), rescoreLog(rows, p, Scoreboard::initial()));
 }
 
 QTEST_GUILESS_MAIN(TestContestDifferential)

@@ -134,9 +134,10 @@ void TestLogFiles::acceptsLfAndMissingLastLineEnd() {
         const GridLoadResult r = parseGridDump(variant);
         QVERIFY(r.ok);
         QCOMPARE(r.dump.rows, 5);
-        QCOMPARE(r.dump.cells[1][colNombre], QString("José Peña"));
+        QCOMPARE(r.dump.store.cell(colNombre, 1), QString("José Peña"));
     }
-    QCOMPARE(parseGridDump(bytes.left(bytes.size() - 2) + "x").dump.cells[4][colFrecuencia], QString("x"));
+    QCOMPARE(parseGridDump(bytes.left(bytes.size() - 2) + "x").dump.store.cell(colFrecuencia, 4),
+             QString("x"));
     QVERIFY(!parseGridDump(noLast).ok);
 }
 
@@ -152,7 +153,9 @@ void TestLogFiles::lastIndexLineGivesWidthCount() {
     const GridLoadResult small = parseGridDump("2\r\n3\r\n1\r\n10\r\n20\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
     QVERIFY(small.ok);
     QCOMPARE(small.dump.widths, (QList<int>{10, 20}));
-    QCOMPARE(small.dump.cells, (QList<LogRow>{{"a", "d"}, {"b", "e"}, {"c", "f"}}));
+    QCOMPARE(small.dump.store.row(0), (LogRow{"a", "d"}));
+    QCOMPARE(small.dump.store.row(1), (LogRow{"b", "e"}));
+    QCOMPARE(small.dump.store.row(2), (LogRow{"c", "f"}));
 }
 
 void TestLogFiles::malformedFilesChangeNothing_data() {
@@ -177,8 +180,9 @@ void TestLogFiles::malformedFilesChangeNothing_data() {
     QTest::newRow("huge row count") << with(1, "2000000000");
     QTest::newRow("negative rows") << with(1, "-2");
     QTest::newRow("one row") << with(1, "1");
-    QTest::newRow("not a log grid (2 columns)")
-        << QByteArray("2\r\n2\r\n1\r\n10\r\n20\r\na\r\nb\r\nc\r\nd\r\n");
+    QTest::newRow("more columns than a log grid")
+        << QByteArray("31\r\n2\r\n30\r\n") + QByteArray(31 + 62, 'x').replace("x", "1\r\n");
+    QTest::newRow("one column") << QByteArray("1\r\n2\r\n0\r\n10\r\na\r\nb\r\n");
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\x80\r\n\x01\x02", 7);
 }
 
@@ -224,9 +228,9 @@ void TestLogFiles::cellsNeverHoldLineBreaksOrControls() {
     const GridLoadResult back = parseGridDump(encodeGridDump(raw, widthsOf(grid)));
     QVERIFY(back.ok);
     QCOMPARE(back.dump.rows, grid.rowCount());
-    QCOMPARE(back.dump.cells[1][colComentarios], QString("a\\nb"));
-    QCOMPARE(back.dump.cells[1][colNombre], QString("x y"));
-    QCOMPARE(back.dump.cells[2][colNumeral], QString(">>"));
+    QCOMPARE(back.dump.store.cell(colComentarios, 1), QString("a\\nb"));
+    QCOMPARE(back.dump.store.cell(colNombre, 1), QString("x y"));
+    QCOMPARE(back.dump.store.cell(colNumeral, 2), QString(">>"));
 
     // Control characters in a file are dropped on reading.
     QList<QByteArray> lines = crlfLines(readAll(fixture("hand_written.zlg")));
@@ -237,7 +241,7 @@ void TestLogFiles::cellsNeverHoldLineBreaksOrControls() {
                         "a\x7f";
     const GridLoadResult dirty = parseGridDump(joinCrlf(lines));
     QVERIFY(dirty.ok);
-    QCOMPARE(dirty.dump.cells[1][colNombre], QString("José Peña"));
+    QCOMPARE(dirty.dump.store.cell(colNombre, 1), QString("José Peña"));
 }
 
 void TestLogFiles::headerReadAndPadded() {

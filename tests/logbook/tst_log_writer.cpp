@@ -73,7 +73,7 @@ void TestLogWriter::burstCoalescesIntoCompleteSnapshots() {
     const QString path = dir.filePath("RAFAGA.zlg");
     LogGrid grid;
     fill(grid, 3000);
-    QList<QList<LogRow>> snapshots;
+    QList<LogStore> snapshots; // each as cheap as the writer's own
     QMutex mutex;
     QList<int> written; // snapshot index of every file the writer produced
     QStringList problems;
@@ -90,7 +90,7 @@ void TestLogWriter::burstCoalescesIntoCompleteSnapshots() {
                     return;
                 }
                 const int index = r.dump.rows - 3003;
-                if (index < 0 || index >= snapshots.size() || r.dump.cells != snapshots[index])
+                if (index < 0 || index >= snapshots.size() || r.dump.store.rows() != snapshots[index].rows())
                     problems << QStringLiteral("file is not a requested snapshot (rows %1)").arg(r.dump.rows);
                 written << index;
             },
@@ -99,7 +99,7 @@ void TestLogWriter::burstCoalescesIntoCompleteSnapshots() {
             grid.addQsoAtEntryRow(qsoRow(3001 + i, QStringLiteral("F%1XYZ").arg(i)));
             {
                 QMutexLocker lock(&mutex);
-                snapshots << grid.snapshot().rows;
+                snapshots << grid.storeSnapshot();
             }
             writer.requestSave(path, grid);
         }

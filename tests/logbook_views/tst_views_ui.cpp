@@ -97,7 +97,7 @@ struct Station {
     LogRow savedRow(int row) {
         main->logbook().writer().flush();
         const GridLoadResult r = loadGridDump(main->logbook().session().rutaLog);
-        return r.ok && row < r.dump.cells.size() ? r.dump.cells[row] : LogRow();
+        return r.ok && row < r.dump.store.rowCount() ? r.dump.store.row(row) : LogRow();
     }
 };
 

@@ -22,6 +22,7 @@ class ModemEngineTest : public QObject {
     void errorRateBoundedAtLowSnr();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
+    void keepsSignalThroughFade();
     void signalQualityReadsSnrIn2500Hz();
     void transmitSequenceAndEvents();
     void abortBeforeAudioNeverKeys();
@@ -67,7 +68,9 @@ void ModemEngineTest::errorRateBoundedAtLowSnr() {
     receiver.wRxCarrier = 1000;
     const Heard heard = listen(receiver, audio);
     const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
-    QVERIFY2(cer < 0.03, qPrintable(QStringLiteral("CER %1 at -10 dB").arg(cer)));
+    QVERIFY2(
+        cer < 0.03,
+        qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
 }
 
 // Pure noise for 20 s at the default squelch prints nothing; a weak signal (-13 dB) still
@@ -109,6 +112,45 @@ void ModemEngineTest::afcPullsInFortyHertz() {
     QVERIFY2(std::abs(receiver.wRxCarrier - 1040) <= 2, qPrintable(QString::number(receiver.wRxCarrier)));
     QVERIFY(!moves.empty());
     QCOMPARE(moves.back(), static_cast<int>(receiver.wRxCarrier));
+}
+
+// A BPSK31 signal fades from -3 dB to -13 dB for fifteen seconds and comes back, then goes
+// for good. The receiver must hold the carrier on it all the while (no running off after the
+// noise while the squelch is shut or the decoder unsure), keep copying through the fade and
+// copy the text after it; after the signal has gone, the carrier stays where it was.
+void ModemEngineTest::keepsSignalThroughFade() {
+    std::string text;
+    while (text.size() < 150)
+        text += "de ea4zzz the quick brown fox jumps over the lazy dog 73 ";
+    text.resize(150);
+    const int signalHz = 1223;
+    std::vector<float> audio = transmit({kModeBpsk, 31.25, signalHz, 8000}, text, 1.0);
+    const double signalPower = meanPower(std::vector<float>(audio.begin() + 8000, audio.end() - 8000));
+    const std::size_t fadeFrom = 8000 * 8, fadeTo = 8000 * 23;
+    const float fade = static_cast<float>(std::pow(10.0, -10.0 / 20.0));
+    for (std::size_t i = fadeFrom; i < fadeTo && i < audio.size(); ++i)
+        audio[i] *= fade;
+    audio.insert(audio.end(), 8000 * 10, 0.0f); // ten seconds of noise after the signal
+    addNoise(audio, noiseSigmaFor(signalPower, -3.0, 8000), 31);
+
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = signalHz - 9;
+    std::string heard, heardAfterFade;
+    receiver.OnRxChar = [&](int, const std::string& s, int) { heard += s; };
+    double furthest = 0;
+    for (std::size_t i = 0; i < audio.size(); i += 256) {
+        receiver.pushRx(
+            std::span<const float>(audio.data() + i, std::min<std::size_t>(256, audio.size() - i)));
+        if (i > 8000 * 4) furthest = std::max(furthest, std::fabs(receiver.carrierHz() - signalHz));
+        if (i < fadeTo + 8000 * 2) heardAfterFade = heard;
+    }
+    QVERIFY2(furthest < 3.0, qPrintable(QStringLiteral("carrier went %1 Hz off the signal").arg(furthest)));
+    QVERIFY2(editDistance(text, heard) < 15, heard.c_str());
+    // The last stretch, after the fade, comes through clean.
+    const std::string tail = heard.substr(heardAfterFade.size());
+    QVERIFY2(tail.size() > 20 && text.find(tail.substr(0, tail.size() - 1)) != std::string::npos,
+             tail.c_str());
 }
 
 void ModemEngineTest::signalQualityReadsSnrIn2500Hz() {

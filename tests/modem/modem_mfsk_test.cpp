@@ -1,6 +1,7 @@
 // MFSK between two modems: every speed of the list, both sidebands, the varicode, and noise.
 #include "loopback.h"
 
+#include "radio/modem/channel_simulator.h"
 #include "radio/modem/mfsk_codec.h"
 #include "radio/modem/mfsk_varicode.h"
 
@@ -19,6 +20,10 @@ class ModemMfskTest : public QObject {
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
+    void weakSignalWhereverItSits_data();
+    void weakSignalWhereverItSits();
+    void noiseNeverPrints_data();
+    void noiseNeverPrints();
 };
 
 // Every byte's word, sent back to back, comes out again: a wrong entry in the table breaks
@@ -140,6 +145,60 @@ void ModemMfskTest::errorRateBoundedAtLowSnr() {
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+void ModemMfskTest::weakSignalWhereverItSits_data() {
+    QTest::addColumn<int>("carrier");
+    QTest::newRow("across two floor blocks") << 1000;
+    QTest::newRow("filling one floor block") << 1375;
+}
+
+// MFSK16 is as wide as one block of the noise floor's estimate (250 Hz): sitting in the middle
+// of one, it must not be taken for the floor under itself, which would shut the squelch on it.
+void ModemMfskTest::weakSignalWhereverItSits() {
+    QFETCH(int, carrier);
+    std::string text;
+    while (text.size() < 120)
+        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
+    text.resize(120);
+    const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, carrier + 1, 8000}, text), -10.0, 29);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeMfskUpper;
+    receiver.dblSpeed = 15.625;
+    receiver.wRxCarrier = carrier;
+    const Heard heard = listen(receiver, audio);
+    QVERIFY2(editDistance(text, heard.text) <= 3, heard.text.c_str());
+}
+
+void ModemMfskTest::noiseNeverPrints_data() {
+    QTest::addColumn<double>("baud");
+    QTest::newRow("MFSK16") << 15.625;
+    QTest::newRow("MFSK8") << 7.8125;
+    QTest::newRow("MFSK31") << 31.25;
+}
+
+// Noise loud enough to hold the squelch open decodes to a character now and then; the decoder
+// itself must tell it from a coded signal.
+void ModemMfskTest::noiseNeverPrints() {
+    QFETCH(double, baud);
+    MfskDecoder decoder(mfskVariantForSpeed(baud, false), 8000);
+    struct Sink : DecoderSink {
+        std::string text;
+        void decodedByte(std::uint8_t byte) override { text += static_cast<char>(byte); }
+        void frequencyError(double, double) override {}
+    } sink;
+    std::vector<float> noise(8000 * 90 * 2, 0.0f);
+    addNoise(noise, 1.0, 23);
+    std::vector<Complex> baseband(noise.size() / 2);
+    for (std::size_t i = 0; i < baseband.size(); ++i)
+        baseband[i] = {noise[2 * i], noise[2 * i + 1]};
+    const RxContext open{true, 1000};
+    for (std::size_t i = 0; i < baseband.size(); i += 512)
+        decoder.process(
+            std::span<const Complex>(baseband.data() + i, std::min<std::size_t>(512, baseband.size() - i)),
+            open, sink);
+    QVERIFY2(sink.text.empty(), sink.text.c_str());
 }
 
 QTEST_GUILESS_MAIN(ModemMfskTest)

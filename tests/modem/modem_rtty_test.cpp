@@ -30,6 +30,8 @@ class ModemRttyTest : public QObject {
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
+    void copiesNearTheLimit_data();
+    void copiesNearTheLimit();
 };
 
 void ModemRttyTest::baudotRoundTrip() {
@@ -89,6 +91,43 @@ void ModemRttyTest::errorRateBoundedAtLowSnr() {
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -3 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+void ModemRttyTest::copiesNearTheLimit_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<double>("snrDb");
+    QTest::addColumn<int>("offsetHz");
+    // The same energy a bit at each speed: non-coherent FSK's bound puts 1 % of characters
+    // wrong near -6.6 dB at 45.45 baud. Offsets the AFC has to find.
+    QTest::newRow("RTTY/U 45.45 -5 dB") << int(kModeRttyUpper) << 45.45 << -5.0 << 23;
+    QTest::newRow("RTTY/L 45.45 -5 dB") << int(kModeRttyLower) << 45.45 << -5.0 << -31;
+    QTest::newRow("RTTY/U 50 -4.5 dB") << int(kModeRttyUpper) << 50.0 << -4.5 << 9;
+    QTest::newRow("RTTY/U 75 -3 dB") << int(kModeRttyUpper) << 75.0 << -3.0 << -14;
+}
+
+// Near the limit of copy, a character now and then may go, but no run of them: a start bit
+// misplaced by noise must not take the characters after it along.
+void ModemRttyTest::copiesNearTheLimit() {
+    QFETCH(int, mode);
+    QFETCH(double, baud);
+    QFETCH(double, snrDb);
+    QFETCH(int, offsetHz);
+    std::string text;
+    while (text.size() < 200)
+        text += "CQ DE EA4ZZZ UR 599 IN MADRID, NAME JOSE. 73 ES GL! ";
+    text.resize(200);
+    const auto audio = throughRadio(transmit({mode, baud, 1400 + offsetHz, 8000}, text), snrDb, 17);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = mode;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = 1400;
+    const Heard heard = listen(receiver, audio);
+    const auto errors = editDistance(teleprinter(text), heard.text);
+    QVERIFY2(errors <= 4, qPrintable(QStringLiteral("%1 characters wrong of 200: %2")
+                                         .arg(errors)
+                                         .arg(QString::fromStdString(heard.text))));
 }
 
 QTEST_GUILESS_MAIN(ModemRttyTest)

@@ -11,11 +11,15 @@
 #include "platform/settings_store.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <memory>
+#include <vector>
 
 using namespace zel;
 using namespace zel::test;
@@ -53,6 +57,10 @@ class TestProgramInterface : public QObject {
     void listenerThatCannotBindLeavesNothingOn_data();
     void listenerThatCannotBindLeavesNothingOn();
     void stoppingClosesConnections();
+    void connectionsAreCappedAndCounted();
+    void unfinishedMessagesAreBoundedAndTimedOut();
+    void listensOnLoopbackUnlessOpenedToTheNetwork_data();
+    void listensOnLoopbackUnlessOpenedToTheNetwork();
 
   private:
     void connectClient(QTcpSocket& client);
@@ -252,3 +260,100 @@ void TestProgramInterface::stoppingClosesConnections() {
 
 QTEST_GUILESS_MAIN(TestProgramInterface)
 #include "tst_program_interface.moc"
+
+void TestProgramInterface::connectionsAreCappedAndCounted() {
+    QVERIFY(api_->startListeners());
+    const int cap = api_->pool().maxConnections();
+    const int overallBefore = ConnectionPool::overall().connections();
+    // Many more silent connections than the cap: the program keeps the cap, turns the
+    // rest away and says how many.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < cap + 20; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, api_->tcpPort());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(api_->pool().refused(), 20, kWaitMs);
+    QCOMPARE(api_->connectionCount(), cap);
+    QCOMPARE(ConnectionPool::overall().connections(), overallBefore + cap);
+    QVERIFY(status_.last().startsWith("Conexión API rechazada: límite de conexiones (20 rechazadas)"));
+    int dropped = 0;
+    for (auto& c : clients)
+        dropped += c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(10) ? 1 : 0;
+    QCOMPARE(dropped, 20);
+    // A slot given back is a slot a program can use again.
+    clients.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, kWaitMs);
+    QTcpSocket client;
+    connectClient(client);
+    client.write(logMessage("EA1CAP"));
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+    api_->stopListeners();
+    QTRY_COMPARE_WITH_TIMEOUT(ConnectionPool::overall().connections(), overallBefore, kWaitMs);
+}
+
+void TestProgramInterface::unfinishedMessagesAreBoundedAndTimedOut() {
+    // Small bounds so the test sends little: 64 KiB held by all connections together,
+    // and half a message waits 300 ms.
+    api_->pool().setLimits(16, 64 * 1024);
+    LinkTimings quick;
+    quick.partialMessageMs = 300;
+    quick.checkIntervalMs = 50;
+    api_->setTimings(quick);
+    QVERIFY(api_->startListeners());
+    const QByteArray whole = logMessage("EA1ABC");
+    // A message that announces 1 MB and sends 30 KB of it.
+    const QByteArray unfinished = "<COMMAND:3>Log <parameters:1000000>" + QByteArray(30 * 1024, 'x');
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        connectClient(*clients.back());
+        clients.back()->write(unfinished);
+        clients.back()->flush();
+        QTest::qWait(50);
+    }
+    // Two fit, the third and fourth pass the bound and are closed.
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 2, kWaitMs);
+    QVERIFY(api_->pool().bytes() <= 64 * 1024);
+    QVERIFY(status_.contains("Conexión API cerrada (datos sin mensaje)"));
+    // A silent connection stays; the unfinished ones are dropped once they stall.
+    QTcpSocket silent;
+    connectClient(silent);
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 1, kWaitMs);
+    QCOMPARE(api_->pool().bytes(), 0);
+    QCOMPARE(silent.state(), QAbstractSocket::ConnectedState);
+    silent.write(whole);
+    QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+}
+
+void TestProgramInterface::listensOnLoopbackUnlessOpenedToTheNetwork_data() {
+    QTest::addColumn<QString>("fromNetwork");
+    QTest::addColumn<bool>("reachableFromLan");
+    QTest::newRow("by default") << "" << false;
+    QTest::newRow("opened to the network") << "TRUE" << true;
+    QTest::newRow("closed again") << "FALSE" << false;
+}
+
+void TestProgramInterface::listensOnLoopbackUnlessOpenedToTheNetwork() {
+    QFETCH(QString, fromNetwork);
+    QFETCH(bool, reachableFromLan);
+    settings_->write(ProgramInterfaceSettings::kBindAddressKey, "");
+    settings_->write(ProgramInterfaceSettings::kNetworkKey, fromNetwork);
+    QVERIFY(api_->startListeners());
+    QCOMPARE(api_->bindAddress(),
+             reachableFromLan ? QHostAddress(QHostAddress::Any) : QHostAddress(QHostAddress::LocalHost));
+    // This machine's programs always reach it.
+    QTcpSocket local;
+    connectClient(local);
+    // Another address of this machine stands for a host on the LAN.
+    QHostAddress lan;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) lan = a;
+    if (lan.isNull()) QSKIP("No address other than loopback on this machine");
+    QTcpSocket remote;
+    remote.connectToHost(lan, api_->tcpPort());
+    QCOMPARE(remote.waitForConnected(kWaitMs), reachableFromLan);
+    QUdpSocket sender;
+    sender.writeDatagram(kFt8, lan, api_->udpPort());
+    QTest::qWait(200);
+    QCOMPARE(logbook_->grid().qsoCount(), reachableFromLan ? 1 : 0);
+}

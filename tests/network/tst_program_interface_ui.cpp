@@ -82,6 +82,7 @@ class TestProgramInterfaceUi : public QObject {
     void activationFailureSwitchesOff();
     void operatorSwitchesTheListeners();
     void datagramSwitch();
+    void networkSwitchMovesTheListeners();
     void receivedQsosLeaveTheEntryPanelAlone();
     void deletesTravelAndComeBackQuietly();
     void masterDisconnect();
@@ -278,6 +279,27 @@ void TestProgramInterfaceUi::closingStopsEverything() {
     QVERIFY(!st.api->programInterface().listening());
     QVERIFY(!st.api->programInterface().datagramSending());
     QCOMPARE(installProgramInterface(st.main), st.api);
+}
+
+void TestProgramInterfaceUi::networkSwitchMovesTheListeners() {
+    Station st;
+    st.settings.write(ProgramInterfaceSettings::kBindAddressKey, "");
+    QAction* item = st.api->apiFromNetworkItem();
+    QVERIFY(item && !item->isChecked());
+    QVERIFY(st.main->General1->actions().contains(item));
+    st.main->PermitirAccesoAPI1->setEnabled(true);
+    st.main->PermitirAccesoAPI1->trigger();
+    QVERIFY(st.api->programInterface().listening());
+    QCOMPARE(st.api->programInterface().bindAddress(), QHostAddress(QHostAddress::LocalHost));
+    // Opened to the network while listening: listening again, on every address.
+    item->trigger();
+    QCOMPARE(st.settings.read(ProgramInterfaceSettings::kNetworkKey), QStringLiteral("TRUE"));
+    QVERIFY(st.api->programInterface().listening());
+    QCOMPARE(st.api->programInterface().bindAddress(), QHostAddress(QHostAddress::Any));
+    QCOMPARE(st.main->panelText(4), QStringLiteral("API Escuchando"));
+    item->trigger();
+    QCOMPARE(st.settings.read(ProgramInterfaceSettings::kNetworkKey), QStringLiteral("FALSE"));
+    QCOMPARE(st.api->programInterface().bindAddress(), QHostAddress(QHostAddress::LocalHost));
 }
 
 QTEST_MAIN(TestProgramInterfaceUi)

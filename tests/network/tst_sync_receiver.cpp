@@ -27,6 +27,16 @@ QByteArray message(const QString& command, const QString& inner) {
                     adif("parameters", inner + "<EOR>"));
 }
 
+// The message as a station that does not write `token` sends it.
+QByteArray withoutToken(QByteArray wire, const QByteArray& token) {
+    const qsizetype at = wire.indexOf(token);
+    if (at < 0) return wire;
+    wire.remove(at, token.size());
+    const qsizetype open = wire.indexOf("<parameters:") + 12, close = wire.indexOf('>', open);
+    const int length = wire.mid(open, close - open).toInt() - int(token.size());
+    return wire.replace(open, close - open, QByteArray::number(length));
+}
+
 } // namespace
 
 class TestSyncReceiver : public QObject {
@@ -44,6 +54,8 @@ class TestSyncReceiver : public QObject {
     void deleteByRowIndex();
     void editRewritesTheRow();
     void editFromAnotherProgramIsForwarded();
+    void changeFindsItsQso_data();
+    void changeFindsItsQso();
     void awardsListReplaced();
     void awardsRelayRules();
     void messagesAreAppliedOneAtATime();
@@ -144,16 +156,28 @@ void TestSyncReceiver::contestExchangeTravelsWithoutTheRst() {
     QCOMPARE(sent.message.value("RST_SENT"), QStringLiteral("-10"));
     QCOMPARE(sent.message.value("RST_RCVD"), QStringLiteral("-12"));
     QCOMPARE(sent.message.value("MATRI"), QStringLiteral("005"));
-    // Received by another station with the same log, it gives the same row.
+    QCOMPARE(sent.message.value("STX"), QStringLiteral("001"));
+    // Received by another station that has logged one QSO more, it keeps the serial
+    // that was sent, not the one the receiver would have sent.
     Logbook other;
     QTemporaryDir otherDir;
     openTemporaryLog(other, otherDir);
+    QVERIFY(other.addQso(typedQso("EA9OWN")).ok());
     other.intercambio = "numeral";
     bool otherRemote = false;
     SyncOutbox otherOutbox(other, otherRemote);
     SyncReceiver otherReceiver(other, otherRemote, clock_, otherOutbox);
     otherReceiver.submitMessage(link_.sent[0].wire, SyncOrigin::master());
-    QCOMPARE(other.grid().row(1), logbook_->grid().row(1));
+    LogRow mine = logbook_->grid().row(1), theirs = other.grid().row(2);
+    QCOMPARE(theirs[colRSTEnviado], QStringLiteral("-10 001"));
+    QCOMPARE(theirs[colNumeral], QStringLiteral("00002"));
+    mine[colNumeral] = theirs[colNumeral] = QString();
+    QCOMPARE(theirs, mine);
+    // Without the token (an older station), the receiver's own serial as before.
+    const QByteArray old = withoutToken(link_.sent[0].wire, "<STX:3>001 ");
+    QVERIFY(parseSyncMessage(old).ok);
+    otherReceiver.submitMessage(old, SyncOrigin::master());
+    QCOMPARE(other.grid().cell(colRSTEnviado, 3), QStringLiteral("-10 003"));
     other.writer().flush();
 }
 
@@ -222,11 +246,13 @@ void TestSyncReceiver::deleteByRowIndex() {
     QCOMPARE(logbook_->grid().qsoCount(), 2);
     QCOMPARE(logbook_->grid().cell(colDistintivo, 2), QStringLiteral("EA3CCC"));
     QVERIFY(link_.sent.isEmpty());
-    // From another program it is this station's own delete: the peers repeat it.
+    // From another program it is this station's own delete: the peers repeat it, told
+    // which QSO the row held.
+    const QsoIdentity first = identityOfRow(logbook_->grid(), 1);
     receiver_->submitMessage(syncDeleteMessage(1), SyncOrigin::programInterface());
     QCOMPARE(logbook_->grid().qsoCount(), 1);
     QCOMPARE(link_.sent.size(), 1);
-    QCOMPARE(link_.sent[0].wire, syncDeleteMessage(1));
+    QCOMPARE(link_.sent[0].wire, syncDeleteMessage(1, first));
     QCOMPARE(deleted.size(), 2);
 }
 
@@ -297,9 +323,89 @@ void TestSyncReceiver::editFromAnotherProgramIsForwarded() {
     receiver_->submitMessage(syncEditMessage(f), SyncOrigin::programInterface());
     QCOMPARE(link_.sent.size(), 1);
     QCOMPARE(link_.sent[0].command, SyncCommand::Editar);
-    // What goes on is the row as stored here, the comment's break written as a break.
-    QCOMPARE(link_.sent[0].wire, syncEditMessage(editFieldsOfRow(logbook_->grid(), 3)));
+    // What goes on is the row as stored here, the comment's break written as a break,
+    // and the QSO as it was before.
+    SyncEditFields stored = editFieldsOfRow(logbook_->grid(), 3);
+    stored.before = {"00003", "EA3CCC", "20261214", "1015"};
+    QCOMPARE(link_.sent[0].wire, syncEditMessage(stored));
     QVERIFY(link_.sent[0].wire.contains("<COMMENT:11>LINEA\r\nOTRA "));
+}
+
+void TestSyncReceiver::changeFindsItsQso_data() {
+    // The log here holds, in this order, QSOs given as "CALL@hh:nn#number"; the change
+    // names `index` and the QSO `target` as the sending station held it.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("expectedRow"); // -1: nothing changes
+    QTest::addColumn<QString>("status");
+    const QStringList plain = {"EA1AAA@10:15#00001", "EA2BBB@10:16#00002", "EA3CCC@10:17#00003"};
+    // Two stations added at once: the other one holds EA3CCC and EA2BBB swapped.
+    const QStringList swapped = {"EA1AAA@10:15#00001", "EA3CCC@10:17#00002", "EA2BBB@10:16#00003"};
+    const QStringList twins = {"EA1AAA@10:15#00001", "EA2BBB@10:16#00002", "EA2BBB@10:16#00003"};
+    for (const QString command : {"ELIMINAR", "EDITAR"}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(command + ": " + name));
+        };
+        row("at its index") << command << plain << 2 << "EA2BBB@10:16#00002" << 2 << "";
+        row("moved by a concurrent add") << command << swapped << 2 << "EA2BBB@10:16#00002" << 3 << "";
+        row("number differs, one such QSO") << command << plain << 1 << "EA3CCC@10:17#00009" << 3 << "";
+        row("same call and time twice, the number decides")
+            << command << twins << 2 << "EA2BBB@10:16#00003" << 3 << "";
+        row("same call and time twice, no number fits")
+            << command << twins << 2 << "EA2BBB@10:16#00007" << -1
+            << command + " sin aplicar: EA2BBB 2026/12/14 10:16 está repetido en el log";
+        row("not in the log") << command << plain << 2 << "EA9ZZZ@10:16#00002" << -1
+                              << command + " sin aplicar: EA9ZZZ 2026/12/14 10:16 no está en el log";
+        row("without identity: by index") << command << swapped << 2 << "" << 2 << "";
+    }
+}
+
+void TestSyncReceiver::changeFindsItsQso() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, rows);
+    QFETCH(int, index);
+    QFETCH(QString, target);
+    QFETCH(int, expectedRow);
+    QFETCH(QString, status);
+    const auto parse = [](const QString& text) {
+        const QStringList callRest = text.split('@'), timeNumber = callRest.value(1).split('#');
+        return QsoIdentity{timeNumber.value(1), callRest.value(0), "20261214",
+                           QString(timeNumber.value(0)).remove(':')};
+    };
+    for (const QString& r : rows) {
+        const QsoIdentity id = parse(r);
+        QVERIFY(logbook_->addQso(typedQso(id.call, colonTime(id.time))).ok());
+        logbook_->grid().setCell(colNumeral, logbook_->grid().qsoCount(), id.number);
+    }
+    link_.sent.clear();
+    const QList<LogRow> before = logbook_->grid().snapshot().rows;
+    const QsoIdentity id = target.isEmpty() ? QsoIdentity{} : parse(target);
+    if (command == "ELIMINAR") {
+        receiver_->submitMessage(syncDeleteMessage(index, id), SyncOrigin::master());
+    } else {
+        SyncEditFields f = editFieldsOfRow(logbook_->grid(), index);
+        f.call = "EA7NEW";
+        f.before = id;
+        receiver_->submitMessage(syncEditMessage(f), SyncOrigin::master());
+    }
+    const LogGrid& g = logbook_->grid();
+    QList<LogRow> expected = before;
+    if (expectedRow > 0 && command == "ELIMINAR") expected.removeAt(expectedRow);
+    if (command == "EDITAR") {
+        // Only the call column is compared: the edit also refills the entity columns.
+        for (int r = 1; r < g.rowCount() - 1; ++r)
+            QCOMPARE(g.cell(colDistintivo, r),
+                     r == expectedRow ? QStringLiteral("EA7NEW") : before[r][colDistintivo]);
+    } else {
+        QCOMPARE(g.snapshot().rows, expected);
+    }
+    if (status.isEmpty())
+        QVERIFY(!status_.join('|').contains("sin aplicar"));
+    else
+        QVERIFY2(status_.contains(status), qPrintable(status_.join('|')));
+    QVERIFY(link_.sent.isEmpty());
 }
 
 void TestSyncReceiver::awardsListReplaced() {

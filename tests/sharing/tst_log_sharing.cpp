@@ -1,8 +1,8 @@
 // Log sharing between stations of one process on loopback: a master, slaves joining
 // by downloading its log, changes travelling both ways, leaving, and what happens
 // when the master cannot listen.
-#include "app/test_app.h"
 #include "network/network_test_support.h"
+#include "sharing/sharing_test_support.h"
 
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
@@ -19,65 +19,6 @@
 
 using namespace zel;
 using namespace zel::test;
-
-namespace {
-
-constexpr int kWaitMs = 5000;
-const QString kNoRemoteName = QStringLiteral(
-    "No se conoce el nombre del log remoto revisa el nombre del log que tiene el Master abierto.");
-
-struct Station {
-    TestApp app;
-    TForm1* main = nullptr;
-    LogSharingWiring* sharing = nullptr;
-
-    Station() {
-        app.settings.write(SharingSettings::kPortKey, "0");
-        app.settings.write(SharingSettings::kTransferPortKey, "0");
-        app.settings.write(SharingSettings::kBindAddressKey, "127.0.0.1");
-        main = new TForm1(app.ctx);
-        installProgramInterface(main);
-        sharing = installLogSharing(app.ctx, main);
-    }
-    ~Station() {
-        main->logbook().writer().flush();
-        delete main;
-    }
-    LogGrid& grid() { return main->logbook().grid(); }
-    QStringList calls() {
-        QStringList out;
-        for (int r = 1; r <= grid().qsoCount(); ++r)
-            out << grid().cell(colDistintivo, r);
-        return out;
-    }
-    void createLog(const QString& name) {
-        const QString header = app.paths.logsDir() + "/" + name + ".zlb";
-        const QStringList lines = padHeader({name, "--", "EA4ZZZ"});
-        QVERIFY(writeHeader(header, lines));
-        main->adoptNewLog(lines, header);
-    }
-    void add(const QString& call, const QString& time = QStringLiteral("10:15")) {
-        QVERIFY(main->logbook().addQso(typedQso(call, time)).ok());
-    }
-    void becomeMaster() {
-        main->Master1->trigger();
-        QVERIFY(sharing->link().isMaster());
-    }
-    // Joins `master`'s log, answering the IP dialog with its address and `logName`.
-    void join(Station& master, const QString& logName) {
-        app.settings.write(SharingSettings::kPortKey,
-                           QString::number(master.sharing->link().listeningPort()));
-        app.settings.write(SharingSettings::kTransferPortKey,
-                           QString::number(master.sharing->transferServer().port()));
-        app.prompter.inputNext("127.0.0.1");
-        app.prompter.inputNext(logName);
-        QSignalSpy joined(sharing, &LogSharingWiring::joinFinished);
-        main->Esclavo1->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
-    }
-};
-
-} // namespace
 
 class TestLogSharing : public QObject {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <utility>
+
 namespace zel {
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 constexpr int kMaxCommandLine = 4096;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr int kIdleMs = 120000;
+// Larger files are announced by their size on disk and streamed as they are.
+constexpr qint64 kMaxSnapshot = qint64(64) << 20;
 
 QHostAddress plainAddress(const QHostAddress& a) {
     bool mapped = false;
@@ -44,7 +48,14 @@ FtpSession::FtpSession(QTcpSocket* control, const LogTransferServer& server, QOb
         reply("421 Timeout.");
         close();
     });
-    idle_.start();
+    loginDeadline_.setSingleShot(true);
+    loginDeadline_.setInterval(server_.loginTimeoutMs());
+    connect(&loginDeadline_, &QTimer::timeout, this, [this] {
+        if (loggedIn_) return;
+        reply("421 Login timeout.");
+        close();
+    });
+    loginDeadline_.start();
     reply("220 ZEL Ridevav log transfer ready.");
 }
 
@@ -64,7 +75,7 @@ void FtpSession::reply(const QByteArray& line) {
 
 void FtpSession::readCommands() {
     if (!control_) return;
-    idle_.start();
+    if (loggedIn_) idle_.start();
     input_.append(control_->readAll());
     for (;;) {
         const qsizetype end = input_.indexOf('\n');
@@ -94,12 +105,18 @@ void FtpSession::handle(const QByteArray& verb, const QString& argument) {
     }
     if (verb == "USER") {
         user_ = argument;
+        if (loggedIn_) loginDeadline_.start();
         loggedIn_ = false;
+        idle_.stop();
         reply("331 Password required.");
         return;
     }
     if (verb == "PASS") {
         loggedIn_ = server_.checkLogin(user_, argument);
+        if (loggedIn_) {
+            loginDeadline_.stop();
+            idle_.start();
+        }
         reply(loggedIn_ ? QByteArray("230 Logged in.") : QByteArray("530 Login incorrect."));
         return;
     }
@@ -153,7 +170,13 @@ void FtpSession::handle(const QByteArray& verb, const QString& argument) {
         const QString bare = LogTransferServer::bareRequestedName(argument);
         const QString path = server_.resolve(bare);
         if (path.isEmpty()) return reply("550 File not found: " + bare.toUtf8());
-        return reply("213 " + QByteArray::number(QFileInfo(path).size()));
+        server_.beforeServe(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSnapshot)
+            return reply("213 " + QByteArray::number(QFileInfo(path).size()));
+        snapshot_ = file.readAll();
+        snapshotName_ = bare;
+        return reply("213 " + QByteArray::number(snapshot_.size()));
     }
     if (verb == "MDTM") {
         const QString bare = LogTransferServer::bareRequestedName(argument);
@@ -220,6 +243,20 @@ void FtpSession::beginRetrieve(const QString& requested) {
     if (!passive_ && !data_) return reply("425 Use PASV or EPSV first.");
     const QString bare = LogTransferServer::bareRequestedName(requested);
     const QString path = server_.resolve(bare);
+    if (!path.isEmpty() && !snapshotName_.isEmpty() &&
+        snapshotName_.compare(bare, Qt::CaseInsensitive) == 0) {
+        listing_ = std::exchange(snapshot_, {});
+        snapshotName_.clear();
+        file_.reset();
+        transferPending_ = true;
+        reply("150 Opening BINARY mode data connection for " + bare.toUtf8() + " (" +
+              QByteArray::number(listing_.size()) + " bytes).");
+        startTransferIfReady();
+        return;
+    }
+    snapshot_.clear();
+    snapshotName_.clear();
+    if (!path.isEmpty()) server_.beforeServe(path);
     auto file = std::make_unique<QFile>(path);
     if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {
         dropData();

@@ -21,6 +21,7 @@ class FtpSession : public QObject {
     ~FtpSession() override;
 
     void close();
+    bool loggedIn() const { return loggedIn_; }
 
   signals:
     void finished();
@@ -49,9 +50,16 @@ class FtpSession : public QObject {
     // What waits for the data connection: a file or a listing.
     std::unique_ptr<QFile> file_;
     QByteArray listing_;
+    // The file as SIZE announced it: clients read that many bytes of the RETR that
+    // follows, so a log saved again in between must not be what they get.
+    QString snapshotName_;
+    QByteArray snapshot_;
     bool transferPending_ = false;
     bool transferRunning_ = false;
     QTimer idle_;
+    // Runs from the connection until a successful login; nothing sent before then
+    // moves it.
+    QTimer loginDeadline_;
 };
 
 } // namespace zel

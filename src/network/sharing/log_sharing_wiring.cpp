@@ -5,10 +5,18 @@
 #include "network/program_interface_wiring.h"
 #include "platform/app_context.h"
 
+#include "logbook/log_files.h"
+#include "network/sharing/log_reconcile.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
 #include <QMenu>
 #include <QNetworkInterface>
 #include <QSignalBlocker>
+#include <cstdio>
+#include <tuple>
 
 namespace zel {
 
@@ -58,6 +66,12 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
         QStringList files{s.rutaLog, s.headerPath};
         if (ctx_.paths) files << ctx_.paths->homeFile(QStringLiteral("diplomas.zel"));
         return files;
+    });
+    // A joining slave is already connected when it asks for the data file: the file it
+    // gets must hold every QSO logged before, the later ones reach it as messages.
+    transfer_.setBeforeServe([this](const QString& path) {
+        const QString open = main_->logbook().session().rutaLog;
+        if (!open.isEmpty() && QFileInfo(path) == QFileInfo(open)) main_->logbook().saveNow();
     });
 
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1})
@@ -170,6 +184,11 @@ void LogSharingWiring::Master1Click() {
     if (link_.masterConnectionActive() || link_.role() == SharingLink::Role::Slave) {
         link_.closeMasterConnection(true);
         giveBackSlaveItems();
+        // A join still connecting ends here; one downloading ends when the files come.
+        if (!client_.busy()) {
+            joining_ = false;
+            staging_.reset();
+        }
     }
     setTicks(true, false, false);
     QString error;
@@ -227,6 +246,27 @@ void LogSharingWiring::Esclavo1Click() {
         remoteName_.clear();
         return;
     }
+    // Connected first, with what the master sends kept back: a QSO the master logs
+    // while the files travel is then either in them or in the messages kept.
+    const SharingSettings s = SharingSettings::read(ctx_.settings);
+    joining_ = true;
+    link_.setHolding(true);
+    link_.connectToMaster(masterHost_, s.port);
+}
+
+QString LogSharingWiring::logsDir() const {
+    return ctx_.paths ? ctx_.paths->logsDir() : QDir::currentPath() + QStringLiteral("/logs");
+}
+
+void LogSharingWiring::startDownload() {
+    const QString dir = logsDir();
+    QDir().mkpath(dir);
+    // Beside the logs, so putting the files in place is a rename on the same disk.
+    staging_ = std::make_unique<QTemporaryDir>(QDir(dir).filePath(QStringLiteral(".descarga-XXXXXX")));
+    if (!staging_->isValid()) {
+        failJoin(QStringLiteral("Error descargando log por FTP: no se puede escribir en ") + dir);
+        return;
+    }
     const SharingSettings s = SharingSettings::read(ctx_.settings);
     LogDownloadRequest request;
     request.host = masterHost_;
@@ -234,43 +274,152 @@ void LogSharingWiring::Esclavo1Click() {
     request.user = QString::fromLatin1(kTransferUser);
     request.password = QString::fromLatin1(kTransferPassword);
     request.remoteName = remoteName_;
-    request.logsDir = ctx_.paths ? ctx_.paths->logsDir() : QDir::currentPath() + QStringLiteral("/logs");
-    joining_ = client_.start(request);
+    request.logsDir = staging_->path();
+    if (!client_.start(request)) failJoin(QStringLiteral("Error descargando log por FTP: descarga en curso"));
+}
+
+void LogSharingWiring::failJoin(const QString& message) {
+    joining_ = false;
+    staging_.reset();
+    switchOff(true);
+    masterHost_.clear();
+    remoteName_.clear();
+    if (!message.isEmpty()) ctx_.prompter->message(message, Prompter::Kind::Error);
+    emit joinFinished(false);
 }
 
 void LogSharingWiring::afterDownload(bool ok, const QString& error) {
-    joining_ = false;
-    // The operator left the slave role while the files were coming.
-    if (link_.role() != SharingLink::Role::Slave || !main_->Esclavo1->isChecked()) {
+    // The operator left the slave role, or the connection fell, while the files came.
+    if (!joining_ || link_.role() != SharingLink::Role::Slave || !main_->Esclavo1->isChecked() ||
+        !link_.masterConnectionOpen()) {
+        joining_ = false;
+        staging_.reset();
+        if (link_.role() == SharingLink::Role::Slave) switchOff(true);
         restoreCursor();
         emit joinFinished(false);
         return;
     }
     if (!ok) {
-        switchOff(true);
-        masterHost_.clear();
-        remoteName_.clear();
-        ctx_.prompter->message(QStringLiteral("Error descargando log por FTP: ") + error,
-                               Prompter::Kind::Error);
-        emit joinFinished(false);
+        failJoin(QStringLiteral("Error descargando log por FTP: ") + error);
         return;
     }
-    if (Form19) Form19->refreshList();
-    // The log opens before the connection, so nothing from the master lands in the old log.
-    const QString logsDir =
-        ctx_.paths ? ctx_.paths->logsDir() : QDir::currentPath() + QStringLiteral("/logs");
-    openingDownloaded_ = true;
-    const bool opened = main_->openLogFile(QDir(logsDir).filePath(remoteName_ + QStringLiteral(".zlb")));
-    openingDownloaded_ = false;
-    if (!opened) {
-        switchOff(true);
-        emit joinFinished(false);
+    QList<LogRow> local;
+    QString copyName, why;
+    if (!installDownloaded(&local, &copyName, &why)) {
+        failJoin(why);
         return;
     }
-    const SharingSettings s = SharingSettings::read(ctx_.settings);
-    link_.connectToMaster(masterHost_, s.port);
+    joining_ = false;
+    catchUp(local, copyName);
     restoreCursor();
     emit joinFinished(true);
+}
+
+namespace {
+
+// The file of that name in `dir`, whatever the case of its letters; empty when none.
+QString fileNoCase(const QString& dir, const QString& name) {
+    for (const QString& entry : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir(dir).filePath(entry);
+    }
+    return {};
+}
+
+} // namespace
+
+bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copyName, QString* error) {
+    const QString dir = logsDir();
+    const QString dataName = remoteName_ + QStringLiteral(".zlg"),
+                  headerName = remoteName_ + QStringLiteral(".zlb");
+    const QString stagedData = QDir(staging_->path()).filePath(dataName);
+    const QString stagedHeader = QDir(staging_->path()).filePath(headerName);
+    const GridLoadResult downloaded = loadGridDump(stagedData);
+    if (!downloaded.ok) {
+        *error = QStringLiteral("Error descargando log por FTP: ") + downloaded.error;
+        return false;
+    }
+    // What this station holds under that name: the open log itself, or its files.
+    Logbook& book = main_->logbook();
+    const QString localData = fileNoCase(dir, dataName), localHeader = fileNoCase(dir, headerName);
+    const bool openIsIt = !book.session().rutaLog.isEmpty() && !localData.isEmpty() &&
+                          QFileInfo(book.session().rutaLog) == QFileInfo(localData);
+    if (openIsIt) book.saveNow();
+    // Nothing may write the old log over the new one once it is in place.
+    book.writer().flush();
+    QList<LogRow> local;
+    if (openIsIt) {
+        local = book.grid().snapshot().rows;
+    } else if (!localData.isEmpty()) {
+        const GridLoadResult onDisk = loadGridDump(localData);
+        if (onDisk.ok) local = onDisk.dump.store.rows();
+    }
+    *localRows = local;
+    if (!qsosMissingFrom(local, downloaded.dump.store.rows()).isEmpty() && !localData.isEmpty()) {
+        const QDateTime now = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
+        const QString base =
+            remoteName_ + QStringLiteral("_COPIA_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        const bool copied = QFile::copy(localData, QDir(dir).filePath(base + QStringLiteral(".zlg"))) &&
+                            (localHeader.isEmpty() ||
+                             QFile::copy(localHeader, QDir(dir).filePath(base + QStringLiteral(".zlb"))));
+        if (!copied) {
+            *error = QStringLiteral("No se ha unido al MASTER: no se pudo guardar una copia del log ") +
+                     remoteName_ + QStringLiteral(", que tiene QSO que el MASTER no tiene.");
+            return false;
+        }
+        *copyName = base;
+    }
+    // Each name is replaced whole by a rename; a local file spelt in other letters goes.
+    for (const auto& [staged, target, old] :
+         {std::tuple{stagedData, dataName, localData}, std::tuple{stagedHeader, headerName, localHeader}}) {
+        const QString targetPath = QDir(dir).filePath(target);
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+            *error = QStringLiteral("Error descargando log por FTP: no se pudo guardar ") + target;
+            return false;
+        }
+        if (!old.isEmpty() && old != targetPath) QFile::remove(old);
+    }
+    staging_.reset();
+    if (Form19) Form19->refreshList();
+    openingDownloaded_ = true;
+    const bool opened = main_->openLogFile(QDir(dir).filePath(headerName));
+    openingDownloaded_ = false;
+    if (!opened) *error = QString();
+    return opened;
+}
+
+void LogSharingWiring::catchUp(const QList<LogRow>& local, const QString& copyName) {
+    link_.setHolding(false);
+    Logbook& book = main_->logbook();
+    for (const QByteArray& wire : link_.takeHeld()) {
+        const SyncParseResult parsed = parseSyncMessage(wire);
+        if (parsed.ok && logAlreadyHeld(parsed.message, book.grid())) continue;
+        api_->ProcesarQSORecibidoDesdeMaster(wire);
+    }
+    // Deletes, edits and award lists the master never took are made again here, as this
+    // station's own, and so go to the master; the QSOs they name are found by identity.
+    // A LOG is not: the comparison below finds its QSO whatever became of the message.
+    for (const QByteArray& wire : link_.takeUnsent()) {
+        const SyncParseResult parsed = parseSyncMessage(wire);
+        if (parsed.ok && parsed.message.command != SyncCommand::Log &&
+            parsed.message.command != SyncCommand::Desconectar)
+            api_->ProcesarQSODesdeCadenaTCP_External(wire);
+    }
+    const QList<LogRow> missing = qsosMissingFrom(local, book.grid().snapshot().rows);
+    // Logged again here, each goes to the master as a LOG of its own.
+    int sent = 0;
+    const bool contest = !book.intercambio.isEmpty();
+    for (const LogRow& row : missing)
+        sent += book.addQso(requestFromRow(row, contest)).ok() ? 1 : 0;
+    if (missing.isEmpty()) return;
+    main_->Button1Click();
+    if (main_->isContestLog() && main_->contestRescoreHook) main_->contestRescoreHook(true);
+    QString text = QStringLiteral("Tu log tenía ") + QString::number(missing.size()) +
+                   QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
+                   QString::number(sent) + QStringLiteral(".");
+    if (!copyName.isEmpty())
+        text += QStringLiteral(" Tu log anterior se ha guardado como ") + copyName + QStringLiteral(".");
+    // Shown once the join is done, so no dialog runs inside it.
+    QTimer::singleShot(0, this, [this, text] { ctx_.prompter->message(text, Prompter::Kind::Warning); });
 }
 
 void LogSharingWiring::Desactivado1Click() {
@@ -281,6 +430,10 @@ void LogSharingWiring::Desactivado1Click() {
 }
 
 void LogSharingWiring::switchOff(bool quietSlaveClose) {
+    if (!client_.busy()) {
+        joining_ = false;
+        staging_.reset();
+    }
     stopMasterServers();
     const bool wasConnected = link_.masterConnectionOpen();
     link_.setRole(SharingLink::Role::Off);
@@ -375,6 +528,7 @@ void LogSharingWiring::wireLinkEvents() {
         main_->setPanelText(5, QStringLiteral("Conectado al MASTER"));
         MensajeGlobo(tray, kAviso, QStringLiteral("Te has conectado al MASTER..."), BalloonKind::Information);
         takeSlaveItems();
+        if (joining_ && !client_.busy()) startDownload();
     });
     connect(&link_, &SharingLink::masterDisconnected, this, [this, tray] {
         link_.setRole(SharingLink::Role::Off);
@@ -384,6 +538,7 @@ void LogSharingWiring::wireLinkEvents() {
         MensajeGlobo(tray, kAviso, QStringLiteral("Te has desconectado del MASTER..."), BalloonKind::Warning);
         main_->setPanelText(7, QString());
         giveBackSlaveItems();
+        if (joining_ && !client_.busy()) failJoin(QString());
     });
     connect(&link_, &SharingLink::masterError, this, [this, tray](int code, bool wasConnected) {
         const QString text =
@@ -396,6 +551,7 @@ void LogSharingWiring::wireLinkEvents() {
         setSynchronising(false);
         main_->setPanelText(7, QString());
         giveBackSlaveItems();
+        if (joining_ && !client_.busy()) failJoin(QString());
     });
     connect(&link_, &SharingLink::receivedFromMaster, this, [this](const QByteArray& wire) {
         main_->setPanelText(5, QStringLiteral("Recibido del MASTER"));

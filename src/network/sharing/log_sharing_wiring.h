@@ -9,6 +9,9 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class QAction;
 class TForm1;
@@ -61,7 +64,19 @@ class LogSharingWiring : public QObject {
     void wireLinkEvents();
     void relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
     void afterLogOpened();
+    void startDownload();
     void afterDownload(bool ok, const QString& error);
+    // The join could not finish: sharing off, the master forgotten, `message` shown.
+    void failJoin(const QString& message);
+    // Puts the downloaded files in place of the local log of that name and opens it;
+    // the rows the local log held are returned in `local`, and when it held QSOs the
+    // master's lacks, a copy of it is kept under a name put in `copyName`.
+    bool installDownloaded(QList<LogRow>* local, QString* copyName, QString* error);
+    // Applies what the master sent during the download, then what this station sent on
+    // a connection that died and the master never took, then logs again and sends what
+    // only this station held.
+    void catchUp(const QList<LogRow>& local, const QString& copyName);
+    QString logsDir() const;
     bool askForMaster();
     // Back to "Desactivado" with every socket of sharing closed.
     void switchOff(bool quietSlaveClose);
@@ -83,6 +98,7 @@ class LogSharingWiring : public QObject {
     QString masterHost_;
     QString remoteName_;
     bool joining_ = false;
+    std::unique_ptr<QTemporaryDir> staging_;
     bool openingDownloaded_ = false;
     // What a connected slave may not use, with the state each had before.
     QHash<QAction*, bool> takenItems_;

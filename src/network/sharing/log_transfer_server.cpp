@@ -39,9 +39,17 @@ int LogTransferServer::sessionCount() const {
     return int(findChildren<FtpSession*>(Qt::FindDirectChildrenOnly).size());
 }
 
+int LogTransferServer::sessionsBeforeLogin() const {
+    int n = 0;
+    for (const FtpSession* session : findChildren<FtpSession*>(Qt::FindDirectChildrenOnly))
+        n += session->loggedIn() ? 0 : 1;
+    return n;
+}
+
 void LogTransferServer::acceptSessions() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (sessionCount() >= kMaxConnections) {
+        if (sessionCount() >= kMaxConnections || sessionsBeforeLogin() >= kMaxBeforeLogin) {
+            ++refused_;
             socket->write("421 Too many connections.\r\n");
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -19,12 +19,23 @@ class LogTransferServer : public QObject {
     using FileList = std::function<QStringList()>;
 
     static constexpr int kMaxConnections = 10;
+    // Sessions that have not logged in yet: a joining slave logs in at once, so a few
+    // slots and a short deadline leave the others to slaves whatever idle clients do.
+    static constexpr int kMaxBeforeLogin = 3;
+    static constexpr int kLoginTimeoutMs = 15000;
 
     explicit LogTransferServer(QObject* parent = nullptr);
     ~LogTransferServer() override;
 
     void setFiles(FileList files) { files_ = std::move(files); }
     void setAccount(const QString& user, const QString& password);
+    void setLoginTimeoutMs(int ms) { loginTimeoutMs_ = ms; }
+    int loginTimeoutMs() const { return loginTimeoutMs_; }
+    // Runs before a file is served, so the owner can bring it up to date first.
+    void setBeforeServe(std::function<void(const QString& path)> hook) { beforeServe_ = std::move(hook); }
+    void beforeServe(const QString& path) const {
+        if (beforeServe_) beforeServe_(path);
+    }
 
     // On failure nothing listens and `error` says why.
     bool start(const QHostAddress& address, quint16 port, QString* error = nullptr);
@@ -33,6 +44,9 @@ class LogTransferServer : public QObject {
     bool listening() const { return server_.isListening(); }
     quint16 port() const { return server_.serverPort(); }
     int sessionCount() const;
+    int sessionsBeforeLogin() const;
+    // Connections turned away because the slots were taken.
+    int refusedCount() const { return refused_; }
 
     // A name as a client sends it, reduced to the bare file name: "/" and "\" both
     // separate folders, blanks around it are dropped.
@@ -48,6 +62,9 @@ class LogTransferServer : public QObject {
     QTcpServer server_;
     FileList files_;
     QString user_, password_;
+    int loginTimeoutMs_ = kLoginTimeoutMs;
+    int refused_ = 0;
+    std::function<void(const QString& path)> beforeServe_;
 };
 
 } // namespace zel

@@ -7,7 +7,17 @@
 
 namespace zel {
 
-SharingLink::SharingLink(QObject* parent) : QObject(parent) {
+namespace {
+// A team has a handful of positions; more connections than this are refused.
+constexpr int kMaxSlaves = 32;
+constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
+// Messages kept back while a slave downloads its log.
+constexpr qint64 kMaxKeptBackBytes = qint64(32) << 20;
+} // namespace
+
+SharingLink::SharingLink(QObject* parent)
+    : QObject(parent),
+      pool_(std::make_shared<ConnectionPool>(kMaxSlaves, kMaxHeldBytes, &ConnectionPool::overall())) {
     server_.setMaxPendingConnections(64);
     connect(&server_, &QTcpServer::newConnection, this, &SharingLink::acceptSlaves);
 }
@@ -46,7 +56,11 @@ void SharingLink::stopListening() {
 
 void SharingLink::acceptSlaves() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto* peer = new SyncPeer(socket, this);
+        if (!pool_->tryOpen()) {
+            refuse(socket);
+            continue;
+        }
+        auto* peer = new SyncPeer(socket, this, timings_, pool_);
         slaves_.emplace_back(peer);
         const QString address = peer->address();
         const SyncPeerId id = peer->id();
@@ -61,6 +75,13 @@ void SharingLink::acceptSlaves() {
                 });
         emit slaveConnected(address, slaveCount());
     }
+}
+
+void SharingLink::refuse(QTcpSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+    emit statusText(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (") +
+                    QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
 }
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
@@ -89,14 +110,26 @@ void SharingLink::dropSlave(SyncPeerId id) {
 void SharingLink::connectToMaster(const QString& host, quint16 port) {
     closeMasterConnection(true);
     auto* socket = new QTcpSocket;
-    auto* peer = new SyncPeer(socket, this);
+    auto* peer = new SyncPeer(socket, this, timings_);
     master_ = peer;
     masterUp_ = false;
+    held_.clear();
+    heldBytes_ = 0;
     connect(socket, &QTcpSocket::connected, this, [this] {
         masterUp_ = true;
         emit masterConnected();
     });
-    connect(peer, &SyncPeer::messageReceived, this, &SharingLink::receivedFromMaster);
+    connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
+        if (!holding_) {
+            emit receivedFromMaster(wire);
+            return;
+        }
+        held_.append(wire);
+        heldBytes_ += wire.size();
+        // A download that never ends must not fill the memory: the join gives up.
+        if (heldBytes_ > kMaxKeptBackBytes) closeMasterConnection(false);
+    });
+    connect(peer, &SyncPeer::dead, this, [this, peer] { unsent_ += peer->undelivered(); });
     connect(peer, &SyncPeer::closed, this, [this] {
         const bool wasUp = masterUp_;
         forgetMaster();
@@ -105,6 +138,7 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
     connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError) return; // the disconnect event says it
         const bool wasUp = masterUp_;
+        if (wasUp && master_) unsent_ += master_->undelivered();
         forgetMaster();
         emit masterError(int(e), wasUp);
         if (wasUp) emit masterDisconnected();
@@ -116,6 +150,9 @@ void SharingLink::forgetMaster() {
     if (!master_) return;
     SyncPeer* peer = master_.data();
     master_ = nullptr;
+    holding_ = false;
+    held_.clear();
+    heldBytes_ = 0;
     masterUp_ = false;
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);
@@ -151,7 +188,7 @@ void SharingLink::send(SyncCommand command, const QByteArray& wire, SyncPeerId e
         return;
     }
     if (role_ != Role::Slave) return;
-    if (!masterConnectionOpen()) {
+    if (!masterConnectionOpen() || holding_) {
         if (command != SyncCommand::Diploma)
             emit statusText(QStringLiteral("No conectado al MASTER (no se pudo enviar)"));
         return;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -31,6 +32,12 @@ class SharingLink : public QObject, public SyncLink {
     Role role() const { return role_; }
     void setRole(Role role) { role_ = role; }
 
+    // How connections notice a dead peer; for connections made from now on.
+    void setTimings(const LinkTimings& timings) { timings_ = timings; }
+    const LinkTimings& timings() const { return timings_; }
+    // The slaves the listener takes; beyond it a connection is refused and counted.
+    ConnectionPool& pool() { return *pool_; }
+
     // Master side. On failure nothing listens and `error` says why.
     bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
     // Stops listening and drops every slave, without their disconnect events.
@@ -48,6 +55,17 @@ class SharingLink : public QObject, public SyncLink {
     void closeMasterConnection(bool quietly = false);
     bool masterConnectionOpen() const;
     bool masterConnectionActive() const { return master_ != nullptr; }
+    // While a slave joins, what its master sends is kept back here (to be applied to
+    // the log being downloaded), and nothing is sent to the master.
+    void setHolding(bool on) { holding_ = on; }
+    bool holding() const { return holding_; }
+    // What this slave sent its master on a connection that died and the master never
+    // took, kept until the slave joins again.
+    QList<QByteArray> takeUnsent() { return std::exchange(unsent_, {}); }
+    QList<QByteArray> takeHeld() {
+        heldBytes_ = 0;
+        return std::exchange(held_, {});
+    }
 
   signals:
     void slaveConnected(const QString& address, int total);
@@ -72,7 +90,15 @@ class SharingLink : public QObject, public SyncLink {
     void forgetSlave(SyncPeer* peer, bool announce);
     void forgetMaster();
 
+    void refuse(QTcpSocket* socket);
+
     Role role_ = Role::Off;
+    LinkTimings timings_;
+    SharedConnectionPool pool_;
+    bool holding_ = false;
+    QList<QByteArray> held_;
+    QList<QByteArray> unsent_;
+    qint64 heldBytes_ = 0;
     QTcpServer server_;
     std::vector<QPointer<SyncPeer>> slaves_; // connection order
     QPointer<SyncPeer> master_;

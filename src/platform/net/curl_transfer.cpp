@@ -234,6 +234,14 @@ Result<T> run(CURL* easy, Transfer& t, const Limits& limits, const CancelFlag* c
                 t.lastActivityMs = qMax(t.lastActivityMs, now);
             }
         }
+        // Should the connect time never show (a connection made within the clock's step),
+        // the read time-out still runs from the end of the connect time-out.
+        if (connectedAt < 0 && limits.readTimeoutMs > 0 &&
+            now > qint64(limits.connectTimeoutMs) + limits.readTimeoutMs &&
+            now - t.lastActivityMs > limits.readTimeoutMs) {
+            stop = Stop::Timeout;
+            break;
+        }
         if (connectedAt >= 0 && limits.readTimeoutMs > 0 && now - t.lastActivityMs > limits.readTimeoutMs) {
             stop = Stop::Timeout;
             break;

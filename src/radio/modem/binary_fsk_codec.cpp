@@ -7,6 +7,7 @@ namespace zel::modem {
 
 namespace {
 constexpr int kEndOnes = 16;
+constexpr int kIdleZerosToResume = 16;
 constexpr int kPostambleSymbols = 24;
 constexpr double kRampSeconds = 0.005;
 } // namespace
@@ -108,9 +109,11 @@ void BinaryFskDecoder::decideSymbol(const RxContext& context, DecoderSink& sink)
     previousTone_ = tone;
     onesRun_ = bit ? onesRun_ + 1 : 0;
     zerosRun_ = bit ? 0 : zerosRun_ + 1;
-    // Steady tone ends a transmission; idle (zeros) or a new opening starts the next one.
+    // Steady tone ends a transmission; idle (zeros) or a new opening starts the next one. The
+    // idle has to be as long as the shortest preamble: the noise after a transmission, while
+    // the squelch is still letting go, gives eight zeros now and then, sixteen next to never.
     if (onesRun_ >= kEndOnes) holding_ = true;
-    if (zerosRun_ >= 8 || !context.squelchOpen) holding_ = false;
+    if (zerosRun_ >= kIdleZerosToResume || !context.squelchOpen) holding_ = false;
     openBits_ = context.squelchOpen ? openBits_ + 1 : 0;
     const int byte = varicode_.push(bit);
     // Only words heard whole with the squelch open: not the tail of the noise before a signal.

@@ -25,7 +25,9 @@ class ConvolutionalEncoder {
 // the survivors reach back far enough, gives the input bit decided `depth` steps ago.
 template <int K, int (*Output)(unsigned)> class SoftViterbi {
   public:
-    explicit SoftViterbi(int depth) : depth_(depth), history_(static_cast<std::size_t>(depth + 1)) { reset(); }
+    explicit SoftViterbi(int depth) : depth_(depth), history_(static_cast<std::size_t>(depth + 1)) {
+        reset();
+    }
 
     // Returns 0 or 1 once the decoder has filled its traceback, else -1.
     int step(const std::array<float, 4>& pairMetric) {
@@ -50,7 +52,8 @@ template <int K, int (*Output)(unsigned)> class SoftViterbi {
         // Keep the metrics small: only their differences matter.
         const auto bestAt = std::max_element(next.begin(), next.end());
         const float best = *bestAt;
-        quality_ += (best - quality_) / 32.0f; // the previous best was normalised to zero
+        growth_ = best; // the previous best was normalised to zero
+        quality_ += (best - quality_) / 32.0f;
         for (unsigned s = 0; s < kStates; ++s)
             metric_[s] = next[s] - best;
 
@@ -75,11 +78,14 @@ template <int K, int (*Output)(unsigned)> class SoftViterbi {
         head_ = 0;
         steps_ = 0;
         quality_ = 0;
+        growth_ = 0;
     }
     int delay() const { return depth_; }
     // Average growth of the best path metric per step: high while the pairs are aligned
     // with the code, low when the decoder is fed pairs split across two input bits.
     float quality() const { return quality_; }
+    // Growth of the best path metric at the latest step.
+    float growth() const { return growth_; }
 
   private:
     static constexpr unsigned kStates = 1u << (K - 1);
@@ -89,6 +95,7 @@ template <int K, int (*Output)(unsigned)> class SoftViterbi {
     int head_ = 0;
     long long steps_ = 0;
     float quality_ = 0;
+    float growth_ = 0;
 };
 
 int convolutionalOutput(unsigned fiveBitState);
@@ -98,6 +105,5 @@ class ViterbiDecoder : public SoftViterbi<5, convolutionalOutput> {
   public:
     explicit ViterbiDecoder(int depth = 40) : SoftViterbi(depth) {}
 };
-
 
 } // namespace zel::modem

@@ -111,6 +111,22 @@ void SpectrumAnalyzer::updateNoiseFloor() {
         level[static_cast<std::size_t>(b)] =
             std::max(1e-15, static_cast<double>(*nth) / (kFloorBias * early));
     }
+    // A signal as wide as a block (MFSK16, RTTY at 110 baud) fills the block it sits in, and
+    // its percentile is then the signal, not the noise: a block standing well above the
+    // lower of its neighbours takes that neighbour's level. (Once two seconds are in, noise
+    // differs from block to block by a few percent and is left as it is; before that the
+    // blocks wander too much to tell.)
+    constexpr double kFilledBlock = 1.2;
+    constexpr long long kFramesToCompare = 32;
+    std::vector<double> corrected(level);
+    for (int b = 0; b < blocks && frames_ >= kFramesToCompare; ++b) {
+        double neighbour = 1e300;
+        if (b > 0) neighbour = std::min(neighbour, level[static_cast<std::size_t>(b - 1)]);
+        if (b + 1 < blocks) neighbour = std::min(neighbour, level[static_cast<std::size_t>(b + 1)]);
+        if (level[static_cast<std::size_t>(b)] > kFilledBlock * neighbour)
+            corrected[static_cast<std::size_t>(b)] = neighbour;
+    }
+    level.swap(corrected);
     for (int k = 0; k < kBins; ++k) {
         const double position = (k + 0.5) / kFloorBlock - 0.5;
         const int left = std::clamp(static_cast<int>(std::floor(position)), 0, blocks - 1);

@@ -12,6 +12,12 @@ constexpr int kTracebackBits = 45;
 constexpr float kLargestBitLikelihood = 30.0f;
 // Longer than any preamble or idle (at most 80 zero bits), shorter than the closing flush.
 constexpr int kEndZeroRun = 96;
+// Noise that opens the squelch still decodes to a character now and then. The best path's
+// metric of a coded signal grows by nearly the whole weight of the pairs it is fed (0.97 and
+// more down to where the text breaks up); noise's by 0.85 or so, now and then 0.92.
+constexpr float kCodeFitToStart = 0.95f;
+constexpr float kCodeFitToKeep = 0.9f;
+constexpr int kFitSteps = 128;
 
 // The tone of a symbol: each tone differs from its neighbours in one bit of the symbol it
 // carries, tone n carrying symbol n ^ (n >> 1), as other MFSK programs send it.
@@ -100,6 +106,9 @@ void MfskDecoder::reset() {
     openHistory_.clear();
     zeroRun_ = 0;
     holding_ = printed_ = false;
+    fitWeight_[0] = fitWeight_[1] = fitGrowth_[0] = fitGrowth_[1] = 0;
+    fitSteps_[0] = fitSteps_[1] = 0;
+    trusted_ = false;
 }
 
 SignalShape MfskDecoder::shape() const {
@@ -226,16 +235,32 @@ void MfskDecoder::onSoftBit(float llr, DecoderSink& sink) {
     for (int c = 0; c < 4; ++c)
         metric[static_cast<std::size_t>(c)] = ((c & 1) ? first : -first) + ((c & 2) ? llr : -llr);
     const int bit = viterbi_[which].step(metric);
+    // How well the received pairs fit the code: the best path's metric grows by the whole of
+    // their weight when they are a coded signal, by much less when they are noise.
+    // Both averaged over the same 128 steps, so their ratio is fair from the first step.
+    const float weight = std::fabs(first) + std::fabs(llr);
+    fitWeight_[which] += (weight - fitWeight_[which]) / 128.0f;
+    fitGrowth_[which] += (viterbi_[which].growth() - fitGrowth_[which]) / 128.0f;
+    ++fitSteps_[which];
     if (bit < 0) return;
     if (oddSymbols && viterbi_[which].quality() < viterbi_[1 - which].quality()) return;
     const bool heardOpen = !openHistory_.empty() && openHistory_.front();
     zeroRun_ = bit ? 0 : zeroRun_ + 1;
     if (zeroRun_ >= kEndZeroRun && printed_) holding_ = true;
-    if (!heardOpen) holding_ = printed_ = false;
+    if (!heardOpen) holding_ = printed_ = trusted_ = false;
     const int byte = varicode_.push(bit);
     // NUL is the idle; STX and EOT only frame a transmission.
     if (byte <= 0 || byte == 2 || byte == 4) return;
     if (!heardOpen || holding_) return;
+    // The first character after the squelch opens, or after one that did not fit, must fit
+    // the code as only a signal does; the text after it a little less strictly, so that a weak
+    // signal's words flow on while noise (even noise that holds the squelch open) is cut off.
+    const float fit = fitGrowth_[which];
+    // (Just after a reset every path is as good as any other and the best one takes the
+    // whole weight of whatever comes: the measure means something only after a while.)
+    trusted_ = fitSteps_[which] >= kFitSteps &&
+               fit >= (trusted_ ? kCodeFitToKeep : kCodeFitToStart) * fitWeight_[which];
+    if (!trusted_) return;
     sink.decodedByte(static_cast<std::uint8_t>(byte));
     printed_ = true;
 }

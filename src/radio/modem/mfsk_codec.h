@@ -72,7 +72,11 @@ class MfskDecoder final : public ModeDecoder {
     // there until the squelch has shut, so the noise after it never prints.
     int zeroRun_ = 0;
     bool holding_ = false;
-    bool printed_ = false; // text came out since the squelch opened
+    bool printed_ = false;        // text came out since the squelch opened
+    float fitWeight_[2] = {0, 0}; // average weight of the pairs each decoder is fed
+    float fitGrowth_[2] = {0, 0}; // and the average growth of its best path
+    long long fitSteps_[2] = {0, 0};
+    bool trusted_ = false; // the last character fitted the code
 };
 
 class MfskEncoder final : public ModeEncoder {

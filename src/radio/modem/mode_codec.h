@@ -86,6 +86,11 @@ class ModeDecoder {
     virtual void syncTrace(std::vector<float>& xy) const { xy.clear(); }
     // The decoder has seen the end of a transmission and holds its output until a new one starts.
     virtual bool holdingAfterEnd() const { return false; }
+    // Whether locked() means anything for this decoder.
+    virtual bool reportsLock() const { return false; }
+    // The decoder is following a signal of its mode (its own tracking has it), as opposed to
+    // noise or a signal it has not yet caught. Decoders that cannot tell say true.
+    virtual bool locked() const { return true; }
 };
 
 // What an encoder asks of its channel while transmitting.

@@ -115,6 +115,11 @@ void PskDecoder::reset() {
     settled_ = false;
     discardBits_ = 0;
     trace_.clear();
+    carrierPhase_ = 0;
+    carrierTurn_ = 0;
+    previousSign_ = true;
+    lock_ = 0;
+    locked_ = false;
 }
 
 SignalShape PskDecoder::shape() const {
@@ -137,6 +142,14 @@ void PskDecoder::syncTrace(std::vector<float>& xy) const {
 }
 
 void PskDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
+    // A jump of the carrier (the spectrum placing a signal) leaves whatever turn the phase
+    // loop had learnt meaningless: it starts that again.
+    if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 16.0) {
+        carrierTurn_ = 0;
+        lock_ = 0;
+        locked_ = false;
+    }
+    lastCarrierHz_ = context.carrierHz;
     Complex filtered;
     for (const Complex& s : baseband)
         if (lowpass_.push(s, filtered)) onFilteredSample(filtered, context, sink);
@@ -189,10 +202,40 @@ void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink&
         equalized += equalizerTaps_[i] * equalizerInput_[i];
     const Complex differential = equalized * std::conj(previousEqualized_);
     previousEqualized_ = equalized;
-    onDifferential(differential, context, sink);
+    const bool sign = variant_.quadrature ? true : trackCarrierPhase(equalized);
+    onDifferential(differential, sign == previousSign_, context, sink);
+    previousSign_ = sign;
 }
 
-void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink& sink) {
+bool PskDecoder::trackCarrierPhase(Complex symbol) {
+    // Deciding each symbol against a phase averaged over many symbols halves the noise of
+    // the reference compared with the symbol before it (DBPSK), about 1 dB at the error rates
+    // that matter. The loop is narrow (a few percent of the baud rate) so noise does not
+    // carry it off; the channel's AFC removes what frequency error there is, the loop's
+    // second order the rest. A slip of half a turn costs one bit: the data are differential.
+    const Complex z = symbol * Complex(static_cast<float>(std::cos(carrierPhase_)),
+                                       static_cast<float>(-std::sin(carrierPhase_)));
+    const bool sign = z.real() >= 0;
+    const float power = std::norm(z);
+    const double amplitude = std::sqrt(static_cast<double>(averagePower_)) + 1e-20;
+    const double error = std::clamp((sign ? z.imag() : -z.imag()) / amplitude, -1.0, 1.0);
+    constexpr double kPhaseGain = 0.08;
+    constexpr double kTurnGain = 0.002;
+    constexpr double kLargestTurn = 0.4;
+    carrierTurn_ = std::clamp(carrierTurn_ + kTurnGain * error, -kLargestTurn, kLargestTurn);
+    carrierPhase_ = std::remainder(carrierPhase_ + carrierTurn_ + kPhaseGain * error, kTwoPi);
+    if (power > 0) {
+        const double coherence = (z.real() * z.real() - z.imag() * z.imag()) / power;
+        lock_ += (coherence - lock_) / (locked_ ? 32.0 : 16.0);
+    }
+    // With hysteresis: a weak signal's measure wanders, and each change of mind costs bits.
+    constexpr double kLockAbove = 0.35, kUnlockBelow = 0.15;
+    if (lock_ > kLockAbove) locked_ = true;
+    if (lock_ < kUnlockBelow) locked_ = false;
+    return sign;
+}
+
+void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& context, DecoderSink& sink) {
     const float magnitude = std::abs(d);
     trace_.push_back(magnitude > 0 ? d / magnitude : Complex{});
     if (trace_.size() > kTraceLength) trace_.pop_front();
@@ -211,7 +254,10 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
     if (!context.squelchOpen) {
         symbolsSinceOpen_ = 0;
         settled_ = false;
-    } else if (!settled_ && (++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals)) {
+    } else if (!settled_ && ((++symbolsSinceOpen_ >= kSettleSymbols && (variant_.quadrature || locked_)) ||
+                             reversalRun_ >= kSettleReversals)) {
+        // Without a preamble to go by, BPSK also waits for its phase loop: noise that opens
+        // the squelch, or a carrier still off the signal, would only give garbage.
         settled_ = true;
         // Bits still in the Viterbi decoder come from before; let them drain unheard.
         discardBits_ = variant_.quadrature ? viterbi_.delay() : 0;
@@ -219,18 +265,30 @@ void PskDecoder::onDifferential(Complex d, const RxContext& context, DecoderSink
     if (steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
     if (reversalRun_ >= kReversalsForStart || !context.squelchOpen) holding_ = false;
 
-    if (context.squelchOpen && !holding_ && magnitude > 0) {
+    if (context.squelchOpen && !holding_ && locked_ && !variant_.quadrature) {
+        // Once the phase loop has the carrier, its frequency term is a far steadier measure
+        // than any one symbol's turn: a weak signal's AFC then stays put instead of wandering
+        // with the noise. Half weight keeps the channel's correction slower than the loop.
+        sink.frequencyError(carrierTurn_ * variant_.baud / kTwoPi, 0.5);
+    } else if (context.squelchOpen && !holding_ && magnitude > 0) {
         // QPSK folds four ways and so only sees errors up to an eighth of the baud rate; while
         // the phase reverses (preamble and idle) the two-way fold sees twice as far, which keeps
         // the loop from settling a quarter of the baud rate off.
         const bool fourWay = variant_.quadrature && reversalRun_ < 2;
         const Complex folded = fourWay ? (d * d) * (d * d) : d * d;
         const double turn = std::arg(folded) / (fourWay ? 4.0 : 2.0);
-        sink.frequencyError(turn * variant_.baud / kTwoPi, 1.0);
+        // Beyond the pull-in range the fold gives aliases (a signal a third of the baud rate
+        // off reads as one a sixth off the other way). At the faster rates these come so
+        // often that they would carry the carrier away before the spectrum (a frame every
+        // 64 ms) can place the signal, so there they are left to the spectrum; at the slow
+        // rates the spectrum is quicker and every measurement helps a weak signal.
+        const double hz = turn * variant_.baud / kTwoPi;
+        if (variant_.baud < 40.0 || std::fabs(hz) <= shape().fineCaptureHz) sink.frequencyError(hz, 1.0);
     }
 
     if (!variant_.quadrature) {
-        onBit(d.real() > 0, context, sink);
+        // Until the phase loop has the carrier, the symbol before is the better reference.
+        onBit(locked() ? coherentBit : d.real() > 0, context, sink);
         return;
     }
     // Undo the turn so that code c sits at exp(-j c pi/2).

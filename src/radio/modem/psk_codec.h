@@ -31,6 +31,9 @@ class PskDecoder final : public ModeDecoder {
     SignalShape shape() const override;
     void syncTrace(std::vector<float>& xy) const override;
     bool holdingAfterEnd() const override { return holding_; }
+    // QPSK has no phase loop to tell.
+    bool reportsLock() const override { return !variant_.quadrature; }
+    bool locked() const override { return variant_.quadrature || locked_; }
 
     // Every decided data bit, squelch or not: for bit error measurements.
     std::function<void(bool)> bitTap;
@@ -39,7 +42,8 @@ class PskDecoder final : public ModeDecoder {
     void onFilteredSample(Complex sample, const RxContext& context, DecoderSink& sink);
     Complex matchedAt(double position) const;
     void onSymbol(Complex symbol, const RxContext& context, DecoderSink& sink);
-    void onDifferential(Complex d, const RxContext& context, DecoderSink& sink);
+    void onDifferential(Complex d, bool coherentBit, const RxContext& context, DecoderSink& sink);
+    bool trackCarrierPhase(Complex symbol);
     void onBit(bool bit, const RxContext& context, DecoderSink& sink);
 
     PskVariant variant_;
@@ -71,6 +75,15 @@ class PskDecoder final : public ModeDecoder {
     bool settled_ = false;
     int discardBits_ = 0;
     std::deque<Complex> trace_;
+    // BPSK carrier phase loop (second order, decision directed): the symbols are decided
+    // against a tracked phase, not only against the noisy symbol before them.
+    double carrierPhase_ = 0;
+    double carrierTurn_ = 0; // radians a symbol
+    bool previousSign_ = true;
+    // Lock: the average of cos(2 x phase error), about 1 on a clean signal, 0 on noise.
+    double lock_ = 0;
+    bool locked_ = false;
+    double lastCarrierHz_ = 0; // the channel's carrier at the last block
 };
 
 class PskEncoder final : public ModeEncoder {

@@ -39,6 +39,9 @@ Code fromAscii(char c) {
 namespace {
 constexpr double kStopBits = 1.5;
 constexpr double kRampSeconds = 0.005;
+// Average size of a character's decisions below which it is taken for noise: clean bits read
+// about 1, bits at the limit of copy 0.5, noise about 0.3.
+constexpr double kLeastClearness = 0.4;
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -49,9 +52,14 @@ RttyDecoder::RttyDecoder(RttyVariant variant, double sampleRate)
     const int decimation = std::max(1, static_cast<int>(std::lround(sampleRate / (variant.baud * 16.0))));
     rate_ = sampleRate / decimation;
     samplesPerBit_ = rate_ / variant.baud;
-    lowpass_ = DecimatingFir(decimation > 1 ? designLowPass(6 * decimation + 1, 0.5 / decimation, 5.0)
-                                            : std::vector<float>{1.0f},
-                             decimation);
+    // Only the two tones and their keying sidebands pass: whatever noise lies beyond would
+    // fold into the bit filters when the rate is brought down.
+    const double passHz = variant.shiftHz / 2.0 + 2.0 * variant.baud;
+    lowpass_ =
+        DecimatingFir(decimation > 1 ? designLowPass(8 * decimation + 1,
+                                                     std::min(0.5 / decimation, passHz / sampleRate), 5.0)
+                                     : std::vector<float>{1.0f},
+                      decimation);
     const double half = variant.shiftHz / 2.0;
     // Bring each tone to zero: mark sits above the carrier on the upper sideband.
     markShift_.setFrequency(variant.lowerSideband ? half : -half, rate_);
@@ -68,14 +76,14 @@ void RttyDecoder::reset() {
     historyPos_ = 0;
     markOn_ = spaceOn_ = 1e-9f;
     markOff_ = spaceOff_ = 0;
-    stage_ = Stage::Idle;
-    recent_.fill(0.0f);
-    recentPos_ = 0;
-    edgeWait_ = 0;
-    bitClock_ = 0;
-    bitIndex_ = 0;
-    code_ = 0;
-    previousDecision_ = 1;
+    decisions_.assign(kRing, 0.0f);
+    present_.assign(kRing, 0);
+    shares_.assign(kRing, 0.0f);
+    sampleIndex_ = -1;
+    scanFrom_ = 0;
+    pendingCrossing_ = -1;
+    expectedStart_ = -1;
+    frameHeardOpen_ = false;
     figures_ = false;
 }
 
@@ -125,14 +133,16 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
         markOn_ *= 1.0f - weight / 16.0f;
         spaceOn_ *= 1.0f - weight / 16.0f;
     }
-    auto level = [](float v, float off, float on) {
-        return std::clamp((v - off) / std::max(on - off, 1e-9f), 0.0f, 1.5f);
-    };
     // A tone not yet heard (a long mark before the first character) borrows half the other
-    // tone's level, so noise in its filter does not look like keying.
+    // tone's level.
     const float markTop = std::max(markOn_, 0.5f * spaceOn_);
     const float spaceTop = std::max(spaceOn_, 0.5f * markOn_);
-    const float decision = level(m, markOff_, markTop) - level(s, spaceOff_, spaceTop);
+    // Non-coherent FSK is decided best by which filter holds more: the difference, in units
+    // of the tones' level (so a character's decisions can be weighed against each other).
+    // Before any keying has set the level, the two filters' sum stands in for it.
+    const float decision = (m - s) / std::max({markTop, spaceTop, 0.5f * (m + s), 1e-20f});
+    // The same as a share of both: about +-1 on a clean bit, little on noise.
+    const float share = m + s > 0 ? (m - s) / (m + s) : 0.0f;
     // Neither tone near its level: the signal has gone (end of a transmission, a deep fade).
     // (Mid-way through a shift each filter holds half its tone, so the two are summed.)
     const bool present = m + s > 0.5f * std::max(markTop, spaceTop);
@@ -150,74 +160,97 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
     previousSpace_ = spaceSum_;
 
     if (!context.squelchOpen) figures_ = false;
-    recent_[static_cast<std::size_t>(recentPos_)] = decision;
-    recentPos_ = (recentPos_ + 1) % static_cast<int>(recent_.size());
-    switch (stage_) {
-    case Stage::Idle:
-        if (previousDecision_ > 0 && decision <= 0 && present) {
-            stage_ = Stage::Edge;
-            edgeWait_ = kEdgeFit;
+    ++sampleIndex_;
+    decisions_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = decision;
+    present_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = present ? 1 : 0;
+    shares_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = share;
+    // A character is framed only once all its samples are in, by which time the next one may
+    // have begun: the search for its start goes back over what is already stored.
+    for (;;) {
+        if (expectedStart_ >= 0) {
+            // Straight after a character the next one, if the sender keeps on, starts 7.5
+            // bits after it: that place is a far better guide than any one noisy crossing.
+            if (static_cast<double>(sampleIndex_) < expectedStart_ + 7.5 * samplesPerBit_ + 2.0) return;
+            const double expected = expectedStart_;
+            expectedStart_ = -1;
+            if (frameCharacter(expected, samplesPerBit_ / 8.0, true, context, sink)) continue;
+            // Not there (the sender paused, or the signal ended): look for a start bit again.
+            scanFrom_ = static_cast<long long>(expected);
             frameHeardOpen_ = context.squelchOpen;
         }
-        break;
-    case Stage::Edge:
-        if (--edgeWait_ == 0) {
-            // Noise makes the first crossing come early; a straight line through the samples
-            // around it places the edge better. x counts samples back from now.
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            const int n = 2 * kEdgeFit + 1;
-            for (int k = 0; k < n; ++k) {
-                const int index = (recentPos_ - 1 - k + 2 * static_cast<int>(recent_.size())) %
-                                  static_cast<int>(recent_.size());
-                const double x = k, y = recent_[static_cast<std::size_t>(index)];
-                sx += x;
-                sy += y;
-                sxx += x * x;
-                sxy += x * y;
+        if (pendingCrossing_ < 0) {
+            // A start bit begins where the decision falls from mark to space.
+            scanFrom_ = std::max(scanFrom_, sampleIndex_ - kRing / 2);
+            for (; scanFrom_ < sampleIndex_ && pendingCrossing_ < 0; ++scanFrom_) {
+                const float before = decisions_[static_cast<std::size_t>(scanFrom_ & (kRing - 1))];
+                const float after = decisions_[static_cast<std::size_t>((scanFrom_ + 1) & (kRing - 1))];
+                if (before > 0 && after <= 0 &&
+                    present_[static_cast<std::size_t>((scanFrom_ + 1) & (kRing - 1))]) {
+                    pendingCrossing_ = static_cast<double>(scanFrom_) + before / (before - after);
+                    frameHeardOpen_ = context.squelchOpen;
+                }
             }
-            const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-            const double intercept = (sy - slope * sx) / n;
-            // Going back in time the decision rises (space now, mark before): slope > 0.
-            const double back = slope > 1e-6 ? std::clamp(-intercept / slope, 0.0, 2.0 * kEdgeFit) : kEdgeFit;
-            // The filtered edge lags the real one by half a bit: the middle of the start bit
-            // is half a bit after the crossing.
-            stage_ = Stage::Start;
-            bitClock_ = back;
+            if (pendingCrossing_ < 0) return;
         }
-        break;
-    case Stage::Start:
-        if (++bitClock_ >= samplesPerBit_ / 2) {
-            if (decision > 0) {
-                stage_ = Stage::Idle; // a spike, not a start bit
-            } else {
-                stage_ = Stage::Data;
-                bitIndex_ = 0;
-                code_ = 0;
-                bitClock_ -= samplesPerBit_;
-            }
-        }
-        break;
-    case Stage::Data:
-        if (++bitClock_ >= samplesPerBit_ / 2) {
-            if (!present) {
-                stage_ = Stage::Idle;
-                break;
-            }
-            if (decision > 0) code_ |= 1 << bitIndex_;
-            bitClock_ -= samplesPerBit_;
-            if (++bitIndex_ == 5) stage_ = Stage::Stop;
-        }
-        break;
-    case Stage::Stop:
-        if (++bitClock_ >= samplesPerBit_ / 2) {
-            // A space here is a framing error; a frame begun before the squelch opened is
-            // half noise.
-            if (decision > 0 && frameHeardOpen_) onCharacter(code_, context, sink);
-            stage_ = Stage::Idle;
-        }
-        break;
+        // Wait for the whole character, stop bit included, at the latest place it may start.
+        if (static_cast<double>(sampleIndex_) < pendingCrossing_ + 8.0 * samplesPerBit_ + 2.0) return;
+        const double crossing = pendingCrossing_;
+        pendingCrossing_ = -1;
+        // The filtered edge lags the real one by half a bit; noise moves it further.
+        if (!frameCharacter(crossing - samplesPerBit_ / 2.0, samplesPerBit_ / 4.0, false, context, sink))
+            scanFrom_ = static_cast<long long>(std::ceil(crossing));
     }
-    previousDecision_ = decision;
+}
+
+float RttyDecoder::decisionAt(double sample) const {
+    const double whole = std::floor(sample);
+    const auto i = static_cast<long long>(whole);
+    const float frac = static_cast<float>(sample - whole);
+    const float a = decisions_[static_cast<std::size_t>(i & (kRing - 1))];
+    const float b = decisions_[static_cast<std::size_t>((i + 1) & (kRing - 1))];
+    return a + (b - a) * frac;
+}
+
+bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
+                                 DecoderSink& sink) {
+    // The bit filters sum over one bit, so a bit is read best where the sum covers exactly
+    // it: one bit after it begins. The start is placed where the whole character reads
+    // clearest near the place expected: the start bit space, the data bits as far from the
+    // threshold as they go, the stop bit mark. A narrow search: a wide one finds in the noise
+    // of the bits a timing that suits the noise.
+    double bestStart = nominal, bestScore = -1e30;
+    for (double start = nominal - reach; start <= nominal + reach; start += 0.5) {
+        if (start + samplesPerBit_ < static_cast<double>(sampleIndex_ - kRing + 2)) continue;
+        double score = -decisionAt(start + samplesPerBit_) + decisionAt(start + 7.0 * samplesPerBit_);
+        for (int k = 1; k <= 5; ++k)
+            score += std::fabs(decisionAt(start + (k + 1) * samplesPerBit_));
+        if (score > bestScore) {
+            bestScore = score;
+            bestStart = start;
+        }
+    }
+    const float startBit = decisionAt(bestStart + samplesPerBit_);
+    const float stopBit = decisionAt(bestStart + 7.0 * samplesPerBit_);
+    const auto startSample = static_cast<long long>(std::lround(bestStart + samplesPerBit_));
+    const bool signal = present_[static_cast<std::size_t>(startSample & (kRing - 1))] != 0;
+    double clearness = 0;
+    for (int k = 0; k < 7; ++k) {
+        const auto at = static_cast<long long>(std::lround(bestStart + (k + 1) * samplesPerBit_));
+        clearness += std::fabs(shares_[static_cast<std::size_t>(at & (kRing - 1))]);
+    }
+    // A mark where the start bit should be was a spike (or the sender paused); noise reads
+    // unclear throughout. A space where the stop bit should be is a framing error, except in
+    // a run of characters, where one bad bit is far likelier than a lost step.
+    if (startBit >= 0 || !signal || clearness < kLeastClearness * 7 || (stopBit <= 0 && !backToBack))
+        return false;
+    expectedStart_ = bestStart + (6.0 + kStopBits) * samplesPerBit_;
+    int code = 0;
+    for (int k = 0; k < 5; ++k)
+        if (decisionAt(bestStart + (k + 2) * samplesPerBit_) > 0) code |= 1 << k;
+    // A frame begun before the squelch opened is half noise.
+    if (frameHeardOpen_) onCharacter(code, context, sink);
+    frameHeardOpen_ = context.squelchOpen;
+    return true;
 }
 
 void RttyDecoder::onCharacter(int code, const RxContext& context, DecoderSink& sink) {

@@ -41,6 +41,11 @@ class RttyDecoder final : public ModeDecoder {
 
   private:
     void onSample(Complex sample, const RxContext& context, DecoderSink& sink);
+    // Frames one character starting near `nominal` (within `reach` samples); false when none
+    // is there.
+    bool frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
+                        DecoderSink& sink);
+    float decisionAt(double sample) const;
     void onCharacter(int code, const RxContext& context, DecoderSink& sink);
 
     RttyVariant variant_;
@@ -56,18 +61,18 @@ class RttyDecoder final : public ModeDecoder {
     Complex previousMark_{}, previousSpace_{};
     // Automatic threshold correction: each tone's level when on and when off.
     float markOn_ = 1e-9f, markOff_ = 0, spaceOn_ = 1e-9f, spaceOff_ = 0;
-    enum class Stage { Idle, Edge, Start, Data, Stop };
-    static constexpr int kEdgeFit = 4; // samples each side of a crossing used to place it
-    std::array<float, 16> recent_{};   // last decisions, for placing edges
-    int recentPos_ = 0;
-    int edgeWait_ = 0;
-    Stage stage_ = Stage::Idle;
-    double bitClock_ = 0;
-    int bitIndex_ = 0;
-    int code_ = 0;
-    float previousDecision_ = 1;
-    bool figures_ = false;
+    // Soft decisions (mark positive) of the latest samples, and whether a signal was there;
+    // a character is framed from the whole of it once all its samples are in.
+    static constexpr int kRing = 1024;
+    std::vector<float> decisions_;
+    std::vector<std::uint8_t> present_;
+    std::vector<float> shares_; // the decision as a share of both filters, -1..1
+    long long sampleIndex_ = -1;
+    long long scanFrom_ = 0;      // where the next start bit may begin
+    double pendingCrossing_ = -1; // mark-to-space crossing waiting for its character
+    double expectedStart_ = -1;   // where the next character starts if sent straight after
     bool frameHeardOpen_ = false; // the squelch was open when this character's start bit came
+    bool figures_ = false;
 };
 
 class RttyEncoder final : public ModeEncoder {

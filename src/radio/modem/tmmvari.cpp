@@ -14,6 +14,9 @@ constexpr double kHighestCarrierHz = 3950.0;
 constexpr double kFineAfcGain = 0.02;  // of each per-symbol error estimate
 constexpr double kPullInAfcGain = 0.1; // for the first measurements after the squelch opens
 constexpr int kPullInMeasurements = 48;
+// Spectrum frames (about two seconds) the decoder must have been without a signal before the
+// AFC searches again with the squelch open.
+constexpr int kUnlockedFramesToSearch = 32;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
 constexpr double kSquelchHysteresis = 100;
 constexpr int kToneRampSamples = 40;
@@ -345,8 +348,12 @@ void TMMVARI::decodedByte(std::uint8_t byte) {
 
 void TMMVARI::frequencyError(double errorHz, double weight) {
     if (!afc_) return;
-    const double gain = afcMeasurements_++ < kPullInMeasurements ? kPullInAfcGain : kFineAfcGain;
-    moveCarrier(carrier_ + gain * errorHz * std::clamp(weight, 0.0, 1.0));
+    // Measurements count by their weight: a decoder that reports every sample with a small
+    // weight has made one measurement when the weights add up to one.
+    const double w = std::clamp(weight, 0.0, 1.0);
+    const double gain = afcMeasurements_ < kPullInMeasurements ? kPullInAfcGain : kFineAfcGain;
+    afcMeasurements_ += w;
+    moveCarrier(carrier_ + gain * errorHz * w);
 }
 
 double TMMVARI::windowPower(double centreHz, const SignalShape& shape) const {
@@ -370,6 +377,7 @@ int TMMVARI::signalQuality() const {
 void TMMVARI::onSpectrumFrame() {
     if (!active_) return;
     if (decoder_ && !isTransmitting()) {
+        unlockedFrames_ = decoder_->locked() ? 0 : unlockedFrames_ + 1;
         updateSquelch();
         coarseAfc();
         reportCarrierIfMoved();
@@ -399,7 +407,10 @@ void TMMVARI::updateSquelch() {
         squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis;
     else
         squelchOpen_ = squelchMetric_ >= squelchLevel_;
-    if (!squelchOpen_) afcMeasurements_ = 0;
+    if (!squelchOpen_) {
+        afcMeasurements_ = 0;
+        afcJumpedWhileOpen_ = false;
+    }
 }
 
 void TMMVARI::coarseAfc() {
@@ -472,28 +483,69 @@ void TMMVARI::coarseAfc() {
         const double shift = curve < 0 ? std::clamp(0.5 * (left - right) / curve, -0.5, 0.5) : 0.0;
         target = (bestMatch + shift) * bin;
     } else {
-        double weighted = 0, total = 0;
-        for (int k = std::max(first, best - below); k <= std::min(last, best + above); ++k) {
-            const double e =
-                std::max(0.0f, averaged[static_cast<std::size_t>(k)] - floor[static_cast<std::size_t>(k)]);
-            weighted += e * k * bin;
-            total += e;
+        // The centre of power of the best window, then again of a window around that centre:
+        // the noise in a window pulls its centre of power towards the window's middle, and the
+        // best window of a weak signal is as often as not beside it.
+        double centreHz = (best + (above - below) / 2.0) * bin;
+        for (int pass = 0; pass < 3; ++pass) {
+            const int middle = static_cast<int>(std::lround(centreHz / bin - (above - below) / 2.0));
+            double weighted = 0, total = 0;
+            for (int k = std::max(first, middle - below); k <= std::min(last, middle + above); ++k) {
+                const double e = std::max(0.0f, averaged[static_cast<std::size_t>(k)] -
+                                                    floor[static_cast<std::size_t>(k)]);
+                weighted += e * k * bin;
+                total += e;
+            }
+            if (total <= 0) return;
+            centreHz = weighted / total;
         }
-        if (total <= 0) return;
         // The carrier sits where the occupied band says, not necessarily at the centre of power.
-        target = weighted / total - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
+        target = centreHz - (shape.occupiedAboveHz - shape.occupiedBelowHz) / 2.0;
     }
-    const bool farOff = std::fabs(target - carrier_) > shape.fineCaptureHz;
+    // After a first jump with the squelch open, only a place beyond twice the decoder's
+    // pull-in justifies another: nearer, its own tracking is the better judge.
+    const bool farOff = std::fabs(target - carrier_) >
+                        (squelchOpen_ && afcJumpedWhileOpen_ ? 2.0 : 1.0) * shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
-    const bool sameSignal =
-        std::fabs(target - carrier_) < std::min(shape.occupiedBelowHz, shape.occupiedAboveHz);
+    // The same signal: the one inside the window the squelch measures.
+    const bool sameSignal = std::fabs(target - carrier_) <
+                            std::min(shape.occupiedBelowHz, shape.occupiedAboveHz) + kWindowMarginBins * bin;
     const bool nothingBetterHere = !squelchOpen_ || energyAt(centre) < 0.7 * bestEnergy;
-    const bool acquiring = !squelchOpen_ || afcMeasurements_ < kPullInMeasurements;
+    // Still acquiring until the decoder's own tracking has the signal: a squelch opened by a
+    // signal at the edge of the window must not end the search while the carrier is off it.
+    // A moment's doubt (a fade, a burst of noise) is not enough: the spectrum's estimate of
+    // a weak signal's place wanders further than the decoder's tracking, and jumping on it
+    // would lose a signal the decoder still has.
+    // Once the decoder has caught the signal, its own tracking is finer than the spectrum.
+    const bool lockAware = decoder_->reportsLock();
+    const bool acquiring = !squelchOpen_ ||
+                           (afcMeasurements_ < kPullInMeasurements && !(lockAware && decoder_->locked())) ||
+                           (lockAware && unlockedFrames_ >= kUnlockedFramesToSearch);
     if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {
-        if (++afcAgreeingFrames_ >= 2) {
-            moveCarrier(target);
+        // Frames agree when they point at the same place; the jump goes to their average.
+        const double agreement = std::max(shape.fineCaptureHz, 2 * bin);
+        if (afcAgreeingFrames_ > 0 && std::fabs(target - afcPendingTarget_) <= agreement) {
+            ++afcAgreeingFrames_;
+            afcPendingTarget_ += (target - afcPendingTarget_) / afcAgreeingFrames_;
+        } else {
+            afcAgreeingFrames_ = 1;
+            afcPendingTarget_ = target;
+        }
+        // With the squelch open the first jump is quick; after it, or on a signal already
+        // being received, only half a second of agreement moves the carrier: the place of a
+        // weak signal in the spectrum wanders from frame to frame.
+        // (A decoder that tells its lock waits a little longer before the first jump, for a
+        // better place: it keeps searching until it has the signal. One that cannot tell has
+        // only its first 48 measurements to be moved in.)
+        const int needed = squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements)
+                               ? 8
+                           : lockAware ? 4
+                                       : 2;
+        if (afcAgreeingFrames_ >= needed) {
+            moveCarrier(afcPendingTarget_);
             afcAgreeingFrames_ = 0;
+            afcJumpedWhileOpen_ = squelchOpen_;
         }
     } else {
         afcAgreeingFrames_ = 0;

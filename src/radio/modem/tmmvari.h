@@ -197,7 +197,10 @@ class TMMVARI final : private FrontEndClient, private DecoderSink, private TxFee
     int squelchMetric_ = 0;
     bool squelchOpen_ = false;
     int afcAgreeingFrames_ = 0;
-    int afcMeasurements_ = 0;
+    double afcPendingTarget_ = 0;
+    bool afcJumpedWhileOpen_ = false;
+    double afcMeasurements_ = 0;
+    int unlockedFrames_ = 0;
 
     int txState_ = kTxReceive;
     std::unique_ptr<ModeEncoder> encoder_;

@@ -1,0 +1,300 @@
+// The callbook windows on the main window, headless, against the local HTTPS server:
+// switches and panels, the services dialog, the wait window, the bulk look-up, the club
+// login dialog and the grid's items.
+#include "app/test_app.h"
+#include "callbook_fixture.h"
+#include "logbook/grid_views_wiring.h"
+#include "logbook/main_window.h"
+#include "logbook/qso_editor.h"
+#include "services/callbook/bulk_lookup.h"
+#include "services/callbook/callbook_windows.h"
+#include "services/callbook/callbook_wiring.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+// The main window with the callbook windows, wired, looking at `server`.
+struct Station {
+    TestApp app;
+    std::unique_ptr<TForm1> main;
+    QString start(ReplayServer& server, const QList<ReplayRoute>& routes) {
+        const QString started = server.start(true, routes);
+        if (!started.isEmpty()) return started;
+        SettingsStore& s = app.settings;
+        s.write("HamQTHUrl", server.url("/xml.php").toString());
+        s.write("QRZUrl", server.url("/xml/current/").toString());
+        s.write("QRZWebUrl", "https://www.qrz.com/db/");
+        s.write("ZELServerUrl", server.url("/club/").toString());
+        s.write("CAFile", server.caFile());
+        s.write("CallbookPauseMs", "0");
+        s.write("HamQTHUser", "ea4abc");
+        s.write("HamQTHPass", "hampass");
+        main = std::make_unique<TForm1>(app.ctx);
+        new TForm47(app.ctx, main.get(), main.get());
+        new TForm42(app.ctx, main.get(), main.get());
+        new TForm43(main.get());
+        new TForm21(app.ctx, main.get(), main.get());
+        new TForm5(app.ctx, main.get(), main.get());
+        installCallbooks(app.ctx, main.get());
+        callbooksOf(main.get())->setOnlineProbe([] { return true; });
+        main->Timer5.stop(); // the tests run the cycle themselves
+        return {};
+    }
+    Callbooks& cb() { return *callbooksOf(main.get()); }
+    void setLog(const QStringList& calls) {
+        QList<LogRow> rows{LogGrid::titleRow()};
+        int n = 0;
+        for (const QString& c : calls) {
+            LogRow r(kLogColumnCount);
+            r[colNumeral] = QString::number(++n);
+            r[colDistintivo] = c;
+            r[colBanda] = "20M";
+            rows << r;
+        }
+        rows << LogRow(kLogColumnCount);
+        main->logbook().grid().replaceAll(rows);
+    }
+};
+
+} // namespace
+
+class TestCallbookWindows : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startupLoginAndLookupAfterAnEdit();
+    void tickingWithoutAccountOpensTheServicesDialog();
+    void clubLoginDialog_data();
+    void clubLoginDialog();
+    void bulkLookupWindow();
+    void gridItemsAndWebPages();
+    void editorDownloadInfo();
+};
+
+void TestCallbookWindows::startupLoginAndLookupAfterAnEdit() {
+    ReplayServer server;
+    Station st;
+    st.app.settings.write("VerQRZ", "TRUE");
+    QString started = st.start(server, workingServices({"OK7AN"}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(st.main->DatosHamQTH1->isChecked());
+    bool waitShown = false;
+    connect(&st.cb(), &Callbooks::busyChanged, this,
+            [&](bool on) { waitShown |= on && Form43->isVisible(); });
+    st.main->FormShow();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
+    QCOMPARE(st.main->panelText(2), QString("Desconectado de QRZ"));
+    QVERIFY(waitShown);
+    QTRY_VERIFY(!Form43->isVisible());
+    QCOMPARE(st.app.keyOnDisk("VerQRZ"), QString("TRUE")); // survives the restart
+    QCOMPARE(st.app.keyOnDisk("VerQRZ2"), QString("FALSE"));
+
+    // An edit of a QSO looks it up; the look-up's own change does not loop.
+    st.setLog({"OK7AN"});
+    LogRow row = st.main->logbook().grid().row(1);
+    row[colComentarios] = "editado";
+    st.main->logbook().replaceQso(1, row);
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->logbook().grid().cell(colNombre, 1), QString("PETR"), 8000);
+    QVERIFY(st.cb().pendingLookups() == 0);
+    QTest::qWait(200);
+    QCOMPARE(server.requests().size(), 2); // one login, one look-up
+
+    // An added QSO is looked up too, and the filled row reaches the data file.
+    Logbook& book = st.main->logbook();
+    book.session().rutaLog = st.app.dir.filePath("LOG.zlg");
+    QsoRequest req;
+    req.callsign = "OK7AN";
+    req.rstReceived = req.rstSent = "59";
+    req.band = "20M";
+    req.mode = "SSB";
+    req.dateText = "2026/12/14";
+    req.timeText = "10:15";
+    const QsoAddOutcome added = book.addQso(req);
+    QVERIFY(added.ok());
+    QTRY_COMPARE_WITH_TIMEOUT(book.grid().cell(colNombre, added.row), QString("PETR"), 8000);
+    book.writer().flush();
+    QFile data(book.session().rutaLog);
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll().count("PETR@OK7AN.COM"), 2); // both QSOs, each filled
+}
+
+void TestCallbookWindows::tickingWithoutAccountOpensTheServicesDialog() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, workingServices({}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    bool opened = false;
+    Form42->modalRunner = [&](TForm42& d) {
+        opened = true;
+        QVERIFY(d.Button1->isEnabled());
+        QCOMPARE(d.HamQTHUser->text(), QString("ea4abc"));
+        d.QRZUser->setText("ea4abc");
+        d.QRZPass->setText("qrz&pass");
+        d.Button1->click();
+    };
+    st.main->Timer5.start();
+    st.main->DatosQRZ1->trigger();
+    QVERIFY(opened);
+    QVERIFY(!st.main->DatosQRZ1->isChecked());
+    QCOMPARE(st.app.keyOnDisk("QRZPass"), QString("qrz&pass"));
+    // "Aceptar" checked the HamQTH account: panel 1 shows the services dialog's text.
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a DB"), 8000);
+    QCOMPARE(Form42->Memo1->toPlainText(), QString("CONECTADO"));
+    // The reconnection cycle goes on: it is what brings panel 1 back to the HamQTH state.
+    QVERIFY(st.main->Timer5.isActive());
+    // Now the QRZ switch works.
+    st.main->DatosQRZ1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(2), QString("Conectado a QRZ"), 8000);
+    QVERIFY(st.main->DatosQRZ1->isChecked());
+    QVERIFY(!st.app.prompter.lastText().contains("pass"));
+}
+
+void TestCallbookWindows::clubLoginDialog_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("member") << "ok\n" << 200 << "Conectado al ZEL" << 1 << "" << true;
+    QTest::newRow("server error") << "OK" << 500 << "Desconectado de ZEL" << 0
+                                  << "No se puede conectar a ZEL, compruebe" << false;
+    QTest::newRow("empty reply") << "" << 200 << "Desconectado de ZEL" << 0
+                                 << "No se puede conectar a ZEL, compruebe" << false;
+    QTest::newRow("wrong credentials")
+        << "error 0" << 200 << "Desconectado de ZEL" << 7 << "No se puede conectar a ZEL, segúrese" << false;
+    QTest::newRow("no rights") << "0" << 200 << "" << 0 << "Su cuenta de socio no tiene acceso" << true;
+}
+
+void TestCallbookWindows::clubLoginDialog() {
+    QFETCH(QString, reply);
+    QFETCH(int, status);
+    QFETCH(QString, panel);
+    QFETCH(int, flag);
+    QFETCH(QString, message);
+    QFETCH(bool, closed);
+    ReplayServer server;
+    ReplayRoute club = route("/club/desktop_entra.php", {{"u", "EA4ZEL"}, {"p", "cl&ve"}}, reply);
+    club.status = status;
+    Station st;
+    st.app.settings.write("ZELUser", "EA4OLD");
+    QString started = st.start(server, {club});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.main->conexion_zel = 7;
+    st.main->setPanelText(0, "");
+    int result = -1;
+    Form21->modalRunner = [&](TForm21& d) {
+        QCOMPARE(d.Edit1->text(), QString("EA4OLD"));
+        d.Edit1->clear();
+        QTest::keyClicks(d.Edit1, "ea4zel");
+        d.Edit2->setText("cl&ve");
+        QVERIFY(d.SpeedButton1->isEnabled());
+        d.SpeedButton1->click();
+        QVERIFY(!d.SpeedButton1->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return d.SpeedButton1->isEnabled(); }, 8000));
+        result = d.result();
+    };
+    QAction* entry = st.main->entries.value("Acceso ZEL");
+    QVERIFY(entry && entry->isEnabled());
+    entry->trigger();
+    QCOMPARE(st.app.keyOnDisk("ZELUser"), QString("EA4ZEL"));
+    QCOMPARE(st.main->panelText(0), panel);
+    QCOMPARE(st.main->conexion_zel, flag);
+    if (message.isEmpty())
+        QVERIFY(st.app.prompter.texts().isEmpty());
+    else
+        QVERIFY2(st.app.prompter.lastText().startsWith(message), qPrintable(st.app.prompter.lastText()));
+    QCOMPARE(result == QDialog::Accepted, closed);
+}
+
+void TestCallbookWindows::bulkLookupWindow() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, workingServices({"OK7AN", "K1ABC"}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({"OK7AN", "K1ABC", "ZZ0ZZ"});
+    QAction* entry = st.main->entries.value("Descarga Masiva de DB");
+    QVERIFY(entry && entry->isEnabled());
+    st.app.prompter.answerNext(Prompter::Answer::No);
+    entry->trigger();
+    QVERIFY(!Form47->isVisible());
+    QVERIFY(st.app.prompter.lastText().startsWith("Dependiendo de la cantidad de QSOs"));
+
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
+    st.app.prompter.answerNext(Prompter::Answer::Yes);
+    entry->trigger();
+    QVERIFY(Form47->isVisible());
+    QCOMPARE(Form47->windowTitle(), QString("Importando"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Form47->isVisible(), 8000);
+    QCOMPARE(Form47->ProgressBar1->maximum(), 3);
+    QCOMPARE(Form47->ProgressBar1->value(), 3);
+    QCOMPARE(st.main->logbook().grid().cell(colNombre, 1), QString("PETR"));
+    QCOMPARE(st.main->logbook().grid().cell(colNombre, 2), QString("PETR"));
+    QCOMPARE(st.main->logbook().grid().cell(colNombre, 3), QString());
+}
+
+void TestCallbookWindows::gridItemsAndWebPages() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, workingServices({"OK7AN"}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({"OK7AN"});
+    st.main->StringGrid1->setCurrentIndex(st.main->StringGrid1->model()->index(0, colDistintivo));
+    LogGridViews* views = installGridViews(st.main.get());
+    // The pop-up enables "Ver en" for the row it opens on (not 11M).
+    views->menuItem(menuVerQRZ)->setEnabled(true);
+    views->menuItem(menuVerHamQTH)->setEnabled(true);
+    views->menuItem(menuVerQRZ)->trigger();
+    views->menuItem(menuVerHamQTH)->trigger();
+    QCOMPARE(st.app.opener.opened,
+             (QStringList{"https://www.qrz.com/db/OK7AN", "https://www.hamqth.com/OK7AN"}));
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
+    QVERIFY(views->menuItem(menuDescargarInfoHamQTH)->hasHandler());
+    views->menuItem(menuDescargarInfoHamQTH)->setEnabled(true);
+    views->menuItem(menuDescargarInfoHamQTH)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->logbook().grid().cell(colLocator, 1), QString("JO70GG"), 8000);
+    // The entry panel's "QRZ" button on 11M asks for the MyeQSL page, not configured here.
+    st.main->setEntryPanelEnabled(true);
+    st.main->Edit1->setText("14AT001");
+    if (st.main->ComboBox1->findText("11M") < 0) st.main->ComboBox1->addItem("11M");
+    st.main->ComboBox1->setCurrentIndex(st.main->ComboBox1->findText("11M"));
+    st.main->SpeedButton10->click();
+    QCOMPARE(st.app.prompter.lastText(), QString("La página de MyeQSL no está configurada."));
+}
+
+void TestCallbookWindows::editorDownloadInfo() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, workingServices({"OK7AN"}));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Form5->Edit1->setText("OK7AN");
+    if (Form5->ComboBox1->findText("20M") < 0) Form5->ComboBox1->addItem("20M");
+    Form5->ComboBox1->setCurrentIndex(Form5->ComboBox1->findText("20M"));
+    Form5->Edit5->setText("JUAN");
+    Form5->Edit10->setText("IN80");
+    // Not connected: nothing is asked and the fields stay.
+    Form5->SpeedButton4->click();
+    QTest::qWait(100);
+    QCOMPARE(Form5->Edit5->text(), QString("JUAN"));
+    QCOMPARE(server.requests().size(), 0);
+
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
+    Form5->SpeedButton4->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Form5->Edit5->text(), QString("PETR"), 8000);
+    QCOMPARE(Form5->Edit10->text(), QString("JO70GG"));
+    QCOMPARE(Form5->Edit12->text(), QString("LoTW+Directa+eQSL"));
+    QCOMPARE(server.requests().size(), 2); // one login, one look-up
+}
+
+QTEST_MAIN(TestCallbookWindows)
+#include "tst_callbook_windows.moc"

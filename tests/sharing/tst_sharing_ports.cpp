@@ -1,0 +1,121 @@
+// The sharing port and the log transfer port against clients that connect and then
+// say nothing useful: they may hold only a few slots, for a short time, and what they
+// are refused is counted, while a joining slave still gets through.
+#include "network/sharing/log_transfer_client.h"
+#include "network/sharing/log_transfer_server.h"
+#include "network/sharing/sharing_link.h"
+#include "network/sharing/sharing_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace zel;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+using Clients = std::vector<std::unique_ptr<QTcpSocket>>;
+
+Clients connectMany(int count, quint16 port) {
+    Clients clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    return clients;
+}
+
+int stillConnected(const Clients& clients) {
+    int n = 0;
+    for (const auto& c : clients)
+        n += c->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestSharingPorts : public QObject {
+    Q_OBJECT
+  private slots:
+    void sharingPortTurnsAwayTooManyConnections();
+    void idleClientsCannotKeepSlavesOut();
+};
+
+void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
+    SharingLink link;
+    link.pool().setLimits(3, qint64(1) << 20);
+    QStringList status;
+    connect(&link, &SharingLink::statusText, this, [&](const QString& t) { status << t; });
+    QVERIFY(link.listen(QHostAddress::LocalHost, 0));
+    link.setRole(SharingLink::Role::Master);
+    Clients clients = connectMany(8, link.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(link.pool().refused(), 5, kWaitMs);
+    QCOMPARE(link.slaveCount(), 3);
+    QCOMPARE(status.last(),
+             QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (5 rechazadas)"));
+    QTRY_COMPARE_WITH_TIMEOUT(stillConnected(clients), 3, kWaitMs);
+    // One leaves: its slot is free again.
+    clients.front()->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 2, kWaitMs);
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, link.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 3, kWaitMs);
+    QCOMPARE(link.pool().refused(), 5);
+}
+
+void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
+    QTemporaryDir dir;
+    const QString logs = dir.filePath("logs");
+    QDir().mkpath(logs);
+    for (const char* name : {"PRUEBA.zlg", "PRUEBA.zlb"}) {
+        QFile f(logs + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("datos\r\n");
+    }
+    LogTransferServer server;
+    server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
+    server.setFiles([&] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
+    server.setLoginTimeoutMs(300);
+    QVERIFY(server.start(QHostAddress::LocalHost, 0));
+
+    // Ten clients that never log in and send a blank line, or a NOOP, every 50 ms.
+    Clients idle = connectMany(LogTransferServer::kMaxConnections, server.port());
+    QByteArray heard;
+    for (int waited = 0; waited < 800; waited += 50) {
+        for (const auto& c : idle) {
+            if (c->state() != QAbstractSocket::ConnectedState) continue;
+            c->write(waited % 100 ? "\r\n" : "NOOP\r\n");
+            heard += c->readAll();
+        }
+        QVERIFY(server.sessionsBeforeLogin() <= LogTransferServer::kMaxBeforeLogin);
+        QTest::qWait(50);
+    }
+    for (const auto& c : idle)
+        heard += c->readAll();
+    // Few were let in, none for longer than the deadline, and the rest were turned away.
+    QVERIFY(heard.contains("421 Too many connections."));
+    QVERIFY(heard.contains("421 Login timeout."));
+    QTRY_COMPARE_WITH_TIMEOUT(stillConnected(idle), 0, kWaitMs);
+    QCOMPARE(server.refusedCount(), LogTransferServer::kMaxConnections - LogTransferServer::kMaxBeforeLogin);
+    QCOMPARE(server.sessionCount(), 0);
+
+    // A slave joining now gets the log.
+    QTemporaryDir slave;
+    LogTransferClient client;
+    QSignalSpy done(&client, &LogTransferClient::finished);
+    QVERIFY(
+        client.start({"127.0.0.1", server.port(), kTransferUser, kTransferPassword, "PRUEBA", slave.path()}));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
+    QVERIFY2(done[0][0].toBool(), qPrintable(done[0][1].toString()));
+}
+
+QTEST_MAIN(TestSharingPorts)
+#include "tst_sharing_ports.moc"
