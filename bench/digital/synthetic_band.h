@@ -1,5 +1,5 @@
 #pragma once
-// A synthetic audio passband for the band scanner: PSK31 stations calling CQ over and over,
+// A synthetic audio passband for the band scanner: stations (PSK31 unless said) calling CQ over and over,
 // each sent by the modem's own transmitter at its own offset, clock error and level, summed
 // and buried in seeded white noise; and a runner that plays it through one sound card's
 // front end into the main channel and the two hidden ones, with SmartScan on top, in blocks
@@ -24,6 +24,8 @@ struct Station {
     std::string call;
     double snrDb = 0; // its own power over the noise in 2500 Hz
     double clockPpm = 0;
+    int mode = zel::modem::kModeBpsk;
+    double baud = 31.25;
 };
 
 inline std::string cqText(const std::string& call) {
@@ -35,8 +37,8 @@ inline std::vector<float> stationAudio(const Station& s, double seconds) {
     zel::modem::TMMVARI sender(8000);
     sender.setEchoTransmitted(false);
     sender.bActive = true;
-    sender.wMode = zel::modem::kModeBpsk;
-    sender.dblSpeed = 31.25;
+    sender.wMode = s.mode;
+    sender.dblSpeed = s.baud;
     sender.wRxCarrier = s.carrierHz;
     sender.OnGetTxChar = [&](int&) { sender.SendText(cqText(s.call)); };
     sender.SendText(cqText(s.call));

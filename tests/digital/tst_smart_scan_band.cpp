@@ -12,6 +12,7 @@ class SmartScanBandTest : public QObject {
     Q_OBJECT
   private slots:
     void findsThreeCallingStations();
+    void findsAnRttyStation();
     void noiseGivesNoHit();
 };
 
@@ -45,6 +46,23 @@ void SmartScanBandTest::findsThreeCallingStations() {
         QVERIFY2(found, qPrintable(call + QStringLiteral(" missing from:\n") + lines.join(u'\n')));
     }
     QVERIFY(run.scan.hitListFlashing());
+}
+
+void SmartScanBandTest::findsAnRttyStation() {
+    // RTTY/U at 45.45 baud: 8 Hz steps, the wider hold offsets and the AFC table of its class.
+    const std::vector<scanband::Station> stations = {{1000, "EA4XYZ", -3, 80, 6, 45.45}};
+    const std::vector<float> band = scanband::bandAudio(stations, 45, 9);
+    scanband::ScannerRun run;
+    run.VARI.wMode = 6;
+    run.VARI.dblSpeed = 45.45;
+    run.scan.CBModeChange(2, 0);
+    QCOMPARE(run.VARI2.wMode(), 6);
+    run.play(band, 0, band.size());
+    QCOMPARE(run.scan.hitLines().size(), 1);
+    const HitLinePick pick = pickFromHitLine(run.scan.hitLines().first());
+    QCOMPARE(pick.call, QStringLiteral("EA4XYZ"));
+    QVERIFY2(std::abs(pick.hz - 1000) <= 20, qPrintable(run.scan.hitLines().first()));
+    QVERIFY(run.scan.hitLines().first().endsWith(QLatin1String("VARI2")));
 }
 
 void SmartScanBandTest::noiseGivesNoHit() {
