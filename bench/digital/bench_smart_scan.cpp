@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
             all = all && listed.contains(QString::fromStdString(s.call));
         std::printf("%-52s %6.1f s of audio  target <= 60 s  %s\n", "all three stations listed",
                     all ? lastAt : seconds, verdict(all && lastAt <= 60));
-        std::printf("  (two stations share one channel's half; each hit follows a 30 s hold)\n");
+        std::printf("  (two stations share one half; each hit follows a 30 s hold, so the second of them "
+                    "needs 60 s plus its sweep)\n");
     }
 
     // 2. Ten minutes of noise alone.
