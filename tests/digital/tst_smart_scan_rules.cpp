@@ -395,6 +395,13 @@ void SmartScanRulesTest::sweepKeepsClearOfMainCarrierAndPausesWhileSending() {
     QVERIFY(visited.contains(355) && visited.contains(440));
     QCOMPARE(r.scan.bar1(), std::clamp(r.vari2.carrier, 0, 1499));
     QCOMPARE(r.scan.bar2(), r.vari3.carrier - 1500);
+    // A sound card opened again counts from zero; the sweep goes on at once.
+    const int before = r.vari2.carrier;
+    r.scan.audioAdvanced(168);
+    QCOMPARE(r.vari2.carrier, before + 5);
+    r.samples = 168;
+    r.ticks(1);
+    QCOMPARE(r.vari2.carrier, before + 10);
     // Nothing moves while the main channel transmits.
     r.main.tx = true;
     const int at = r.vari2.carrier;

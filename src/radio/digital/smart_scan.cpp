@@ -361,14 +361,19 @@ void SmartScan::Memo4DblClick(const QString& line) {
 // --- time ---
 
 void SmartScan::audioAdvanced(qint64 totalSamples) {
+    // A count that goes back means a new sound card or stream started from zero: the audio
+    // time carries on from where it was, so holds and ignore times neither freeze nor jump.
+    if (totalSamples < lastTotal_) audioBase_ += lastTotal_;
+    lastTotal_ = totalSamples;
+    const qint64 audio = audioBase_ + totalSamples;
     while (running_) {
         const qint64 due = tickOrigin_ + (ticks_ + 1) * kTickMs * sampleRate_ / 1000;
-        if (due > totalSamples) break;
+        if (due > audio) break;
         ++ticks_;
         now_ = due;
         ScanTimerTimer();
     }
-    now_ = std::max(now_, totalSamples);
+    now_ = std::max(now_, audio);
 }
 
 int SmartScan::wholeSecondsSince(qint64 then) const {

@@ -132,7 +132,8 @@ class SmartScan : public QObject {
 
     // --- the channels and the audio ---
     void ScannerRxChar(int modemId, int nIndex, const QString& text);
-    // The card has delivered `totalSamples` so far: runs every tick that is due.
+    // The card has delivered `totalSamples` so far: runs every tick that is due. A count that
+    // starts again from zero (a new card) continues the audio time.
     void audioAdvanced(qint64 totalSamples);
     void ScanTimerTimer(); // one tick
 
@@ -233,6 +234,8 @@ class SmartScan : public QObject {
     qint64 now_ = 0;
     qint64 ticks_ = 0;      // ticks run since the audio clock started
     qint64 tickOrigin_ = 0; // audio time the tick count is measured from
+    qint64 lastTotal_ = 0;  // the count last handed in
+    qint64 audioBase_ = 0;  // audio time at which the current count started
 
     bool scanButtonDown_ = false;
     bool scanButtonEnabled_ = true;
