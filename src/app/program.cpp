@@ -10,6 +10,7 @@
 #include "printing/printing_wiring.h"
 #include "radio/cat/cat_wiring.h"
 #include "radio/cat/cat_window.h"
+#include "radio/digital/macro_wiring.h"
 #include "services/cluster/cluster_window.h"
 #include "services/backup/local_backup.h"
 #include "services/dxcc_panel/award_windows.h"
@@ -44,6 +45,7 @@ void registerWindows() {
     registerAwardWindows();
     registerInterchangeWindows();
     registerCatWindows();
+    registerMacroWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"), [](AppContext& ctx, TForm1*) -> QWidget* {
         return new TForm2(ctx);
     });
@@ -77,6 +79,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installInterchange(ctx, main);
     installLogSharing(ctx, main);
     installCat(ctx, main);
+    installMacros(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig)
