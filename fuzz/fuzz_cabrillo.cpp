@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file.ok);
     const CabrilloReadResult r = parseCabrillo(file.text);
     FUZZ_CHECK(r.rows.size() + r.rejections.size() == r.found);
-    const qsizetype columns = previewTitles(ImportKind::Cabrillo).size();
+    // A Cabrillo row fills every preview column up to the frequency, which decides the band.
     for (const PreviewRow& row : r.rows)
-        FUZZ_CHECK(row.size() == columns);
+        FUZZ_CHECK(row.size() == pvFrecuencia + 1);
     return 0;
 }
