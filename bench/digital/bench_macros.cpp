@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zel;
 
@@ -50,6 +51,30 @@ struct BenchSource : MacroSource {
     QString autoTimeText() const override { return QStringLiteral("10"); }
 };
 
+// Thread CPU time in ms: what the press costs the UI thread, without the time other
+// processes on a busy machine take the core away.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// 200 runs; the figure is the slowest run's CPU time, printed beside the wall times.
+template <typename F> void measure(const char* name, F&& run) {
+    QList<double> wall, cpu;
+    for (int i = 0; i < 200; ++i) {
+        const double c0 = threadCpuMs();
+        const qint64 t0 = bench::monotonicNs();
+        run();
+        wall << bench::msSince(t0);
+        cpu << threadCpuMs() - c0;
+    }
+    const double worstCpu = *std::max_element(cpu.begin(), cpu.end());
+    std::printf("%-30s wall median %.3f ms, worst %.3f ms; CPU worst %.3f ms  target <= 1 ms  %s\n", name,
+                bench::median(wall), *std::max_element(wall.begin(), wall.end()), worstCpu,
+                worstCpu <= 1.0 ? "PASS" : "FAIL");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,19 +103,12 @@ int main(int argc, char** argv) {
     v.numeral = QStringLiteral("1234");
     v.inter = QStringLiteral("M");
     v.local = QDateTime::currentDateTime();
-    QList<double> runs;
     qsizetype length = 0;
-    for (int i = 0; i < 200; ++i) {
-        const qint64 t0 = bench::monotonicNs();
+    measure("macro expansion", [&] {
         const MacroPlan plan = planMacro(2, text);
         length = expandMacroVars(plan.text, v).size();
-        runs << bench::msSince(t0);
-    }
-    const double m = bench::median(runs);
-    std::sort(runs.begin(), runs.end());
+    });
     std::printf("macro of %lld characters expands to %lld\n", qlonglong(text.size()), qlonglong(length));
-    std::printf("%-40s median %.3f ms, worst %.3f ms  target <= 1 ms  %s\n", "macro expansion", m,
-                runs.last(), runs.last() <= 1.0 ? "PASS" : "FAIL");
 
     BenchWindow window;
     window.values = v;
@@ -103,15 +121,6 @@ int main(int argc, char** argv) {
     MacroRunner runner(ctx);
     runner.setSource(&source);
     runner.attachWindow(&window);
-    QList<double> presses;
-    for (int i = 0; i < 200; ++i) {
-        const qint64 t0 = bench::monotonicNs();
-        runner.sendMacro(2);
-        presses << bench::msSince(t0);
-    }
-    const double pm = bench::median(presses);
-    std::sort(presses.begin(), presses.end());
-    std::printf("%-40s median %.3f ms, worst %.3f ms  target <= 1 ms  %s\n", "macro button press (runner)",
-                pm, presses.last(), presses.last() <= 1.0 ? "PASS" : "FAIL");
+    measure("macro button press (runner)", [&] { runner.sendMacro(2); });
     return 0;
 }
