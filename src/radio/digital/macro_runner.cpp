@@ -90,14 +90,14 @@ void MacroRunner::sendMacro(int k) {
     }
     if (!catAllowsSending()) return;
     const QString text = source_ ? source_->macroText(k) : QString();
-    runPlan(k, planMacro(k, text), currentValues());
+    runPlan(planMacro(k, text), currentValues());
 }
 
 bool MacroRunner::runMacroOne() {
     if (!catAllowsSending()) return false;
     const QString text = source_ ? source_->macroText(1) : QString();
     const MacroPlan plan = planMacro(1, text);
-    runPlan(1, plan, currentValues());
+    runPlan(plan, currentValues());
     if (plan.automatic) {
         MacroAuto();
         cuentaAuto_ = autoTime_;
@@ -105,8 +105,7 @@ bool MacroRunner::runMacroOne() {
     return true;
 }
 
-void MacroRunner::runPlan(int k, const MacroPlan& plan, const MacroValues& values) {
-    Q_UNUSED(k);
+void MacroRunner::runPlan(const MacroPlan& plan, const MacroValues& values) {
     // The values are taken before <LIMPIA> clears the fields: a closing macro such as
     // "73 <INDI> <LIMPIA>" still names the station it closes with.
     const QString expanded = expandMacroVars(plan.text, values);

@@ -147,7 +147,7 @@ class MacroRunner : public QObject {
     bool catAllowsSending();
     // Sends macro 1 without its cancel press; false when the CAT link stopped it.
     bool runMacroOne();
-    void runPlan(int k, const MacroPlan& plan, const MacroValues& values);
+    void runPlan(const MacroPlan& plan, const MacroValues& values);
     void reportCq();
     // The cancel paths: automatic mode off, macro 1 back to its colours of the default set.
     void cancelAuto(bool returnToReceive);
