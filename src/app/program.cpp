@@ -5,6 +5,7 @@
 #include "app/entity_wiring.h"
 #include "app/startup.h"
 #include "contest/definitions/contest_definition_buttons.h"
+#include "radio/digital/macro_wiring.h"
 #include "entities/entity_holder_window.h"
 #include "entities/locator_calculator.h"
 #include "interchange/interchange_wiring.h"
@@ -52,6 +53,7 @@ void registerWindows() {
     registerEqslWindows();
     registerCloudWindows();
     registerDigitalWindows();
+    registerMacroWindows();
     StartupBlock::registerForm(QStringLiteral("TForm2"),
                                [](AppContext& ctx, TForm1*) -> QWidget* { return new TForm2(ctx); });
     StartupBlock::registerForm(QStringLiteral("TForm3"), [](AppContext& ctx, TForm1* main) -> QWidget* {
@@ -88,6 +90,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
     installEqsl(ctx, main);
     installCloud(ctx, main);
     installDigital(ctx, main);
+    installMacros(ctx, main);
     if (Form33 && Form13)
         Form33->tuneRigHook = [](qint64 hz) {
             if (Form13->conectado && Form13->OmniRig) Form13->OmniRig->SetSimplexMode(hz);

@@ -1,0 +1,22 @@
+#include "radio/digital/macro_wiring.h"
+
+#include "app/startup.h"
+#include "logbook/main_window.h"
+#include "radio/digital/macro_editor.h"
+
+void registerMacroWindows() {
+    zel::StartupBlock::registerForm(QStringLiteral("TForm14"),
+                                    [](zel::AppContext& ctx, TForm1* main) -> QWidget* {
+                                        // The editor keeps the runner; the digital-modes window attaches to
+                                        // it through Form14->runner().
+                                        return new TForm14(ctx, new zel::MacroRunner(ctx), main);
+                                    });
+}
+
+void installMacros(zel::AppContext& ctx, TForm1* main) {
+    Q_UNUSED(ctx);
+    if (!Form14) return;
+    main->bindEntry(QStringLiteral("M&acros"), [] {
+        if (Form14) Form14->openEditor();
+    });
+}
