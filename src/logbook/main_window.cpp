@@ -1205,6 +1205,10 @@ void TForm1::afterAdd(int row, const zel::QsoAddOutcome& out) {
     if (isContestLog()) emit scoreRecalculationRequested(true);
 }
 
+void TForm1::setAddStatusText(const QString& text) {
+    Label39->setText(text);
+}
+
 void TForm1::RecalcularPuntos1Click(bool storeInHeader) {
     if (isContestLog()) emit scoreRecalculationRequested(storeInHeader);
 }

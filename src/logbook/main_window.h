@@ -123,6 +123,8 @@ class TForm1 : public QMainWindow {
     // The view of the log grid, for the grid's own view features (columns, order, fonts,
     // pop-up menu); everyone else selects rows through the two calls above.
     QTableView* logView() { return StringGrid1; }
+    // The label beside the add button that tells what the last add did.
+    void setAddStatusText(const QString& text);
     // Busy cursor over the log while a log is fetched from the master.
     void setLogBusy(bool busy);
     // Where the "Contacto Actual" panel goes.

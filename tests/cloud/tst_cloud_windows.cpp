@@ -1,7 +1,7 @@
 // The cloud backup on the main window, headless: the submenu's two items, the window
 // "Copias de Seguridad" and the log window's "Importa Nube", against pyftpdlib and the
 // club member server replayed over HTTPS.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "cloud_fixture.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"

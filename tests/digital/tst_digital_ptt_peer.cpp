@@ -2,7 +2,7 @@
 // behind a real rigctld: keyed while sending, unkeyed by every way out of transmit, and no
 // keying over a rig that something else already keyed.
 #include "../cat/rigctld_peer.h"
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "audio_pipe.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"

@@ -1,7 +1,7 @@
 // The digital-modes window on the memory audio backend: one station's transmit pane heard
 // in another's receive pane, QSO capture into the log through the one add, the keys.
 #include "../cat/fake_rig.h"
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "audio_pipe.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_files.h"

@@ -1,7 +1,7 @@
 // The macro editor offscreen: the default set at start, AUTO TIME, the colour grid,
 // "&Aceptar", "&Guardar Macros" and "&Abrir Macros" with scripted file dialogs, and the
 // files read back on their own.
-#include "app/test_app.h"
+#include "support/test_app.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "radio/digital/macro_color_grid.h"

@@ -1,7 +1,8 @@
 // The eQSL and MyeQSL pieces of the main window, headless, against the local HTTPS
 // server: the upload after an add and from the grid, the switch, the hand-set marks,
 // status panel 3 and its double click, the account dialog, the panel and the viewer.
-#include "app/test_app.h"
+#include "support/test_app.h"
+#include "support/main_controls.h"
 #include "eqsl_fixture.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_grid_model.h"
@@ -54,7 +55,7 @@ struct Station {
     void setLog(const QList<Qso>& qsos) { main->logbook().grid().replaceAll(logRows(qsos)); }
     // A right click on the row: it is selected and the menu's rule enables the items.
     void select(int gridRow) {
-        QTableView* view = main->StringGrid1;
+        QTableView* view = ui(main).StringGrid1;
         const QModelIndex index = view->model()->index(LogGridModel::viewRow(gridRow), colDistintivo);
         view->setCurrentIndex(index);
         LogGridViews* views = installGridViews(main.get());
@@ -112,7 +113,7 @@ void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
     QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(3), QString("eQSL Enviada a EA4XYZ"), 8000);
     const int row = st.main->logbook().grid().rowsOfCall("EA4XYZ").value(0);
     QCOMPARE(st.main->logbook().grid().cell(colEQSLEnviada, row), QString("Y"));
-    QCOMPARE(st.main->Label39->text(), QString("QSO/eQSL Añadido"));
+    QCOMPARE(ui(st.main).Label39->text(), QString("QSO/eQSL Añadido"));
     const QString sent = server.requests().value(0).value("query").toObject().value("ADIFdata").toString();
     QVERIFY(sent.contains("<QSLMSG:31>Thank You for this nice QSO, 73 "));
 
@@ -129,7 +130,7 @@ void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
     QCOMPARE(st.app.prompter.lastText(), QString("Error: No match on eQSL_User/eQSL_Pswd for date 20240305"));
 
     // A slave station sends nothing and keeps the panel closed.
-    st.main->isSlaveHook = [] { return true; };
+    st.main->addLinkCheck(TForm1::Link::Slave, [] { return true; });
     QVERIFY(st.add("EA5W", "20M").ok());
     QTest::qWait(200);
     QCOMPARE(st.uploads(server), 2);
@@ -163,7 +164,7 @@ void TestEqslWindows::switchAndGridItems() {
     st.item(menuEQSLEnviada)->trigger();
     QCOMPARE(st.main->logbook().grid().cell(colEQSLRecibida, 2), QString("Y"));
     QCOMPARE(st.main->logbook().grid().cell(colEQSLEnviada, 2), QString("Y"));
-    QCOMPARE(st.main->Label58->text(), QString("1"));
+    QCOMPARE(ui(st.main).Label58->text(), QString("1"));
     st.main->logbook().writer().flush();
     QVERIFY(QFileInfo::exists(st.main->logbook().session().rutaLog));
 
@@ -247,7 +248,7 @@ void TestEqslWindows::mailboxPanel() {
     Form26->Button1->click();
     QCOMPARE(st.app.prompter.lastText(), QString("Se han marcado 1 nuevos QSOs confirmados."));
     QCOMPARE(st.main->logbook().grid().cell(colEQSLRecibida, 2), QString("Y"));
-    QCOMPARE(st.main->Label58->text(), QString("2"));
+    QCOMPARE(ui(st.main).Label58->text(), QString("2"));
 
     // The empty last row fetches nothing; a card row shows the viewer after an overload.
     const int asked = server.requests().size();

@@ -88,7 +88,7 @@ void TForm22::openModal() {
 }
 
 void TForm22::FormShow() {
-    if (main_) main_->StringGrid1->unsetCursor();
+    if (main_) main_->logView()->unsetCursor();
     SpeedButton1Click();
 }
 
@@ -199,7 +199,7 @@ CloudWiring::CloudWiring(AppContext& ctx, TForm1* main)
 
 void CloudWiring::N10Click() {
     Prompter* p = ctx_.prompter;
-    const bool slave = main_->isSlaveHook && main_->isSlaveHook();
+    const bool slave = main_->isSlave();
     if (!main_->logbook().grid().hasQsos()) {
         if (p) p->message(QStringLiteral("No hay nada que guardar..."));
         return;
@@ -216,11 +216,11 @@ void CloudWiring::N10Click() {
     headerPath = headerPath.left(headerPath.size() - 3) + QStringLiteral("zlb");
     const QString member = Form21 ? Form21->Edit1->text().trimmed() : QString();
     main_->setCursor(Qt::WaitCursor);
-    main_->StringGrid1->setCursor(Qt::WaitCursor);
+    main_->logView()->setCursor(Qt::WaitCursor);
     const QDateTime now = ctx_.clock ? ctx_.clock->nowLocal() : QDateTime::currentDateTime();
     backup_->upload(member, session.rutaLog, headerPath, now, [this](Status r) {
         main_->unsetCursor();
-        main_->StringGrid1->unsetCursor();
+        main_->logView()->unsetCursor();
         if (!ctx_.prompter) return;
         if (r.ok())
             ctx_.prompter->message(QStringLiteral("Copia de Seguridad Creada correctamente..."));
@@ -230,9 +230,9 @@ void CloudWiring::N10Click() {
 }
 
 void CloudWiring::DescargarcopiadeSeguridaddelServidordelZEL1Click() {
-    const bool slave = main_->isSlaveHook && main_->isSlaveHook();
+    const bool slave = main_->isSlave();
     if (main_->conexion_zel != 1 || slave) {
-        main_->StringGrid1->unsetCursor();
+        main_->logView()->unsetCursor();
         if (ctx_.prompter) ctx_.prompter->message(kNoClub);
         return;
     }

@@ -48,7 +48,7 @@ EqslWiring::EqslWiring(AppContext& ctx, TForm1* main)
     setObjectName(QStringLiteral("EqslWiring"));
     connect(service_, &EqslService::panelChanged, main, &TForm1::setPanelText);
     connect(service_, &EqslService::uploadMarked, this, [main](int) {
-        main->Label39->setText(QStringLiteral("QSO/eQSL Añadido"));
+        main->setAddStatusText(QStringLiteral("QSO/eQSL Añadido"));
         main->dameconfirmados();
     });
 
@@ -81,11 +81,11 @@ EqslWiring::EqslWiring(AppContext& ctx, TForm1* main)
 }
 
 bool EqslWiring::slave() const {
-    return main_->isSlaveHook && main_->isSlaveHook();
+    return main_->isSlave();
 }
 
 int EqslWiring::selectedRow() const {
-    const QModelIndex index = main_->StringGrid1->currentIndex();
+    const QModelIndex index = main_->logView()->currentIndex();
     if (!index.isValid()) return -1;
     const int row = LogGridModel::gridRow(index.row());
     const LogGrid& grid = main_->logbook().grid();
