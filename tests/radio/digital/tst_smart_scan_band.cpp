@@ -1,7 +1,7 @@
 // SmartScan on a synthetic passband: three PSK31 stations calling CQ at different offsets
 // and levels in noise, made by the modem's own transmitter, heard through the shared front
 // end by the two hidden channels.
-#include "digital/synthetic_band.h"
+#include "radio/digital/synthetic_band.h"
 
 #include <QRegularExpression>
 #include <QTest>

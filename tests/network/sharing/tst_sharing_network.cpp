@@ -1,7 +1,7 @@
 // A shared log on a real network, three stations on loopback: changes made at the same
 // moment on several stations, a link that dies without closing, a slave that logs
 // while it is away and joins again, and a master that logs while a slave downloads.
-#include "sharing/sharing_test_support.h"
+#include "network/sharing/sharing_test_support.h"
 #include "support/main_controls.h"
 #include "support/test_doubles.h"
 

@@ -2,7 +2,7 @@
 // by downloading its log, changes travelling both ways, leaving, and what happens
 // when the master cannot listen.
 #include "network/network_test_support.h"
-#include "sharing/sharing_test_support.h"
+#include "network/sharing/sharing_test_support.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
