@@ -20,7 +20,7 @@ PACKAGES=(
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
   curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # fuzzing the readers (scripts/fuzz.sh)
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   # an ADIF reader written by others (adif-parser-ts from npm) reads our export back
   nodejs npm
   # entity data source

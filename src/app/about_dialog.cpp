@@ -16,11 +16,11 @@ TForm16::TForm16(const QString& styleName, QWidget* parent) : QDialog(parent), s
     Label3 = new QLabel(this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QStringLiteral(
-        "Libro de guardia para radioaficionados y operadores de 11 metros (CB).\n\n"
-        "Este programa se distribuye sin ninguna garantía.\n\n"
-        "Datos de entidades: fichero de países (cty.dat) de AD1C, licencia MIT.\n"
-        "Construido con Qt, libcurl, Hamlib, PortAudio, FFTW y liquid-dsp."));
+    Memo1->setPlainText(
+        QStringLiteral("Libro de guardia para radioaficionados y operadores de 11 metros (CB).\n\n"
+                       "Este programa se distribuye sin ninguna garantía.\n\n"
+                       "Datos de entidades: fichero de países (cty.dat) de AD1C, licencia MIT.\n"
+                       "Construido con Qt, libcurl, Hamlib, PortAudio, FFTW y liquid-dsp."));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     l->addWidget(title);

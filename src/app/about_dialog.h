@@ -6,17 +6,17 @@
 // About box.
 class TForm16 : public QDialog {
     Q_OBJECT
-public:
+  public:
     TForm16(const QString& styleName, QWidget* parent = nullptr);
     void FormShow();
 
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* Label3 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     QString styleName_;
 };
 

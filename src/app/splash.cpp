@@ -29,13 +29,11 @@ TForm36::TForm36(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     l->addWidget(ProgressBar1);
     l->addWidget(Label2);
     l->addWidget(Label3);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
 TForm36::~TForm36() {
-    if (Form36 == this)
-        Form36 = nullptr;
+    if (Form36 == this) Form36 = nullptr;
 }
 
 void TForm36::FormShow() {
@@ -47,7 +45,9 @@ void TForm36::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
 }
 
-void TForm36::setBar(int position) { ProgressBar1->setValue(std::min(position, ProgressBar1->maximum())); }
+void TForm36::setBar(int position) {
+    ProgressBar1->setValue(std::min(position, ProgressBar1->maximum()));
+}
 
 void TForm36::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -6,7 +6,7 @@
 // Splash window shown while the other windows are created.
 class TForm36 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm36(QWidget* parent = nullptr);
     ~TForm36() override;
     void FormShow();
@@ -18,7 +18,7 @@ public:
     QLabel* Label3 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 };

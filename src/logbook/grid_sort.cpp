@@ -21,29 +21,29 @@ struct KeyPieces {
     bool dateTime = false;
 };
 
-bool isDateMark(QChar c) { return c == u'/' || c == u':'; }
+bool isDateMark(QChar c) {
+    return c == u'/' || c == u':';
+}
 
 // Characters whose order under the collation below is the order of their upper-case
 // codes: blank, "-", ".", "/", digits and plain letters. Keys made only of these (calls,
 // numbers, dates, bands, modes, marks) are compared as bytes, which gives the same order
 // without a collation key per text.
 char simpleUpper(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return char(c - u'a' + 'A');
-    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'.' || c == u'/')
+    if (c >= u'a' && c <= u'z') return char(c - u'a' + 'A');
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'.' ||
+        c == u'/')
         return char(c);
     return 0;
 }
 
 QString keyText(const KeyPieces& p) {
-    if (!p.dateTime)
-        return p.first.toString();
+    if (!p.dateTime) return p.first.toString();
     QString key;
     key.reserve(p.first.size() + p.second.size());
     for (QStringView piece : {p.first, p.second})
         for (QChar c : piece)
-            if (!isDateMark(c))
-                key += c;
+            if (!isDateMark(c)) key += c;
     return key;
 }
 
@@ -81,8 +81,7 @@ QList<int> collatedOrder(const std::vector<QString>& keys, bool descending) {
     std::vector<int> rank(d);
     int ranks = 0;
     for (int i = 0; i < d; ++i) {
-        if (i > 0 && collated[byCollation[i]].compare(collated[byCollation[i - 1]]) != 0)
-            ++ranks;
+        if (i > 0 && collated[byCollation[i]].compare(collated[byCollation[i - 1]]) != 0) ++ranks;
         rank[byCollation[i]] = ranks;
     }
     ++ranks;
@@ -104,8 +103,7 @@ QList<int> collatedOrder(const std::vector<QString>& keys, bool descending) {
 }
 
 template <typename PiecesOf> QList<int> orderOf(int n, PiecesOf piecesOf, bool descending) {
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     std::string chars;
     chars.reserve(size_t(n) * 8);
     std::vector<quint32> start(n + 1);
@@ -115,8 +113,7 @@ template <typename PiecesOf> QList<int> orderOf(int n, PiecesOf piecesOf, bool d
         const KeyPieces p = piecesOf(i);
         for (QStringView piece : {p.first, p.second}) {
             for (QChar c : piece) {
-                if (p.dateTime && isDateMark(c))
-                    continue;
+                if (p.dateTime && isDateMark(c)) continue;
                 const char u = simpleUpper(c.unicode());
                 if (!u) {
                     simple = false;
@@ -145,16 +142,14 @@ template <typename PiecesOf> QList<int> orderOf(int n, PiecesOf piecesOf, bool d
 }
 
 KeyPieces piecesOfRow(const QStringList& cells, int column) {
-    if (column == colFecha)
-        return {QStringView(cells.at(colFecha)), QStringView(cells.at(colUTC)), true};
+    if (column == colFecha) return {QStringView(cells.at(colFecha)), QStringView(cells.at(colUTC)), true};
     return {QStringView(cells.at(column)), {}, false};
 }
 
 } // namespace
 
 QString sortKeyOf(const QStringList& cells, int column) {
-    if (column != colFecha)
-        return cells.value(column);
+    if (column != colFecha) return cells.value(column);
     const QString date = cells.value(colFecha);
     const QString time = cells.value(colUTC);
     return keyText({QStringView(date), QStringView(time), true});
@@ -162,12 +157,15 @@ QString sortKeyOf(const QStringList& cells, int column) {
 
 QList<int> stableTextOrder(const QStringList& keys, bool descending) {
     return orderOf(
-        int(keys.size()), [&](int i) { return KeyPieces{QStringView(keys[i]), {}, false}; }, descending);
+        int(keys.size()),
+        [&](int i) {
+            return KeyPieces{QStringView(keys[i]), {}, false};
+        },
+        descending);
 }
 
 QList<int> sortOrder(const LogGrid& grid, int column, bool descending) {
-    if (column < 0 || column >= kLogColumnCount)
-        return {};
+    if (column < 0 || column >= kLogColumnCount) return {};
     // The key cells of one row at a time, held while its pieces are read.
     QStringList held(kLogColumnCount);
     QList<int> order = orderOf(
@@ -184,8 +182,7 @@ QList<int> sortOrder(const LogGrid& grid, int column, bool descending) {
 }
 
 bool sortLog(LogGrid& grid, int column, bool descending) {
-    if (grid.qsoCount() < 2)
-        return false;
+    if (grid.qsoCount() < 2) return false;
     grid.permuteQsoRows(sortOrder(grid, column, descending));
     return true;
 }
@@ -193,8 +190,7 @@ bool sortLog(LogGrid& grid, int column, bool descending) {
 void sortRows(QList<QStringList>& rows, int first, int last, int column, bool descending) {
     first = std::max(first, 0);
     last = std::min(last, int(rows.size()) - 1);
-    if (last - first < 1)
-        return;
+    if (last - first < 1) return;
     // Rows of other tables may be short; a missing cell is empty.
     QStringList keys;
     keys.reserve(last - first + 1);

@@ -16,7 +16,7 @@ class TForm1;
 // Log creation dialog "Configuración de la Expedición".
 class TForm4 : public QDialog {
     Q_OBJECT
-public:
+  public:
     TForm4(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
 
     void FormShow();
@@ -45,10 +45,10 @@ public:
     QPushButton *SpeedButton1, *SpeedButton2, *ImportarConcurso, *ExportarConcurso;
     QLabel* Label6;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     zel::AppContext& ctx_;
     TForm1* main_;
 };

@@ -186,8 +186,7 @@ bool widenToLogGrid(GridDump& dump) {
 }
 
 bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error) {
-    if (fileName.isEmpty())
-        return false;
+    if (fileName.isEmpty()) return false;
     QList<int> widths;
     for (int c = 0; c < grid.colCount(); ++c)
         widths.append(grid.colWidth(c));
@@ -197,8 +196,7 @@ bool SaveStringGrid(const LogGrid& grid, const QString& fileName, QString* error
 bool LoadStringGrid(LogGrid& grid, const QString& fileName, QString* error) {
     GridLoadResult r = loadGridDump(fileName);
     if (!r.ok || !widenToLogGrid(r.dump)) {
-        if (error)
-            *error = kLoadError;
+        if (error) *error = kLoadError;
         return false;
     }
     grid.replaceStore(std::move(r.dump.store));
@@ -230,8 +228,7 @@ bool writeHeader(const QString& path, const QStringList& lines, QString* error) 
 }
 
 QString dataPathForHeader(const QString& headerPath) {
-    if (headerPath.size() < 3)
-        return headerPath;
+    if (headerPath.size() < 3) return headerPath;
     return headerPath.left(headerPath.size() - 3) + QStringLiteral("zlg");
 }
 

@@ -72,15 +72,13 @@ QString LogGrid::cleanCell(int col, const QString& text) {
             break;
         }
     }
-    if (!needs)
-        return text;
+    if (!needs) return text;
     QString out;
     out.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             out += col == colComentarios ? QStringLiteral("\\n") : QStringLiteral(" ");
         } else if (c == u'\t') {
             out += QLatin1Char(' ');
@@ -188,15 +186,13 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
         clean[c] = cleanCell(c, cells[c]);
     for (int c = 0; c < kLogColumnCount; ++c)
         store_.setCell(c, r, clean[c]);
-    if (tallyValid_)
-        tallyRow(clean, +1);
+    if (tallyValid_) tallyRow(clean, +1);
     LogRow entry = emptyRow();
     entry[colNumeral] = QStringLiteral(">>");
     store_.appendRow(entry);
     ids_.append(nextId_++);
     touch();
-    if (indexValid_)
-        indexRowAdded(r);
+    if (indexValid_) indexRowAdded(r);
     emit cellChanged(0, r);
     for (int c = 1; c < kLogColumnCount; ++c)
         emit cellChanged(c, r);
@@ -215,8 +211,7 @@ void LogGrid::appendRow() {
 
 void LogGrid::setRowCount(int count) {
     count = std::max(count, 2);
-    if (count == rowCount())
-        return;
+    if (count == rowCount()) return;
     const int old = rowCount();
     if (count > old) {
         store_.appendEmptyRows(count - old);
@@ -239,8 +234,7 @@ void LogGrid::setRowCount(int count) {
 }
 
 void LogGrid::deleteRow(int r) {
-    if (r < 1 || r >= rowCount() || rowCount() <= 2)
-        return;
+    if (r < 1 || r >= rowCount() || rowCount() <= 2) return;
     emit rowsAboutToBeRemoved(r, r);
     // Removing the entry row turns the last QSO into the entry row: count again then.
     if (tallyValid_ && isQsoRowOf(r, rowCount()))
@@ -256,10 +250,8 @@ void LogGrid::deleteRow(int r) {
 }
 
 void LogGrid::replaceAll(QList<LogRow> rows) {
-    if (rows.isEmpty())
-        rows.append(titleRow());
-    if (rows.size() < 2)
-        rows.append(emptyRow());
+    if (rows.isEmpty()) rows.append(titleRow());
+    if (rows.size() < 2) rows.append(emptyRow());
     LogStore store(kLogColumnCount);
     for (const LogRow& row : rows)
         store.appendRow(row);
@@ -286,8 +278,7 @@ void LogGrid::replaceStore(LogStore store) {
 
 void LogGrid::permuteQsoRows(const QList<int>& order) {
     const int n = qsoCount();
-    if (order.size() != n)
-        return;
+    if (order.size() != n) return;
     std::vector<int> all;
     all.reserve(size_t(rowCount()));
     QList<quint64> ids;
@@ -309,7 +300,9 @@ void LogGrid::permuteQsoRows(const QList<int>& order) {
     emit modelReset();
 }
 
-quint64 LogGrid::rowId(int r) const { return (r >= 0 && r < ids_.size()) ? ids_[r] : 0; }
+quint64 LogGrid::rowId(int r) const {
+    return (r >= 0 && r < ids_.size()) ? ids_[r] : 0;
+}
 
 int LogGrid::rowOfId(quint64 id) const {
     if (idsAscending_) {
@@ -374,8 +367,7 @@ qint64 LogGrid::highestNumber() const {
 }
 
 void LogGrid::setColWidth(int col, int width) {
-    if (col < 0 || col >= kLogColumnCount || widths_[col] == width)
-        return;
+    if (col < 0 || col >= kLogColumnCount || widths_[col] == width) return;
     widths_[col] = width;
     emit widthsChanged();
 }
@@ -399,8 +391,7 @@ void LogGrid::noteHighest(QByteArrayView number) const {
             n = n * 10 + (ch - '0');
     }
     if (!ok && !number.isEmpty()) n = QString::fromUtf8(number).toLongLong(&ok);
-    if (ok && n > highest_)
-        highest_ = n;
+    if (ok && n > highest_) highest_ = n;
 }
 
 void LogGrid::insertNumber(int r) const {
@@ -439,11 +430,16 @@ void LogGrid::indexRowAdded(int r) {
 namespace {
 int qslSlot(int col) {
     switch (col) {
-    case colQSLEnviada: return 0;
-    case colQSLRecibida: return 1;
-    case colEQSLEnviada: return 2;
-    case colEQSLRecibida: return 3;
-    default: return -1;
+    case colQSLEnviada:
+        return 0;
+    case colQSLRecibida:
+        return 1;
+    case colEQSLEnviada:
+        return 2;
+    case colEQSLRecibida:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -457,8 +453,7 @@ void LogGrid::tallyCell(int col, const QString& text, int sign) const {
         const QString key = text.toLower();
         int& n = h[key];
         n += sign;
-        if (n <= 0)
-            h.remove(key);
+        if (n <= 0) h.remove(key);
     } else if (const int slot = qslSlot(col); slot >= 0 && text == QLatin1String("Y")) {
         tally_.yes[slot] += sign;
     }

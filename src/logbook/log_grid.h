@@ -30,7 +30,7 @@ struct LogSnapshot {
 
 class LogGrid : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit LogGrid(QObject* parent = nullptr);
 
     int rowCount() const { return store_.rowCount(); }
@@ -127,7 +127,7 @@ public:
     // are dropped. The comment column keeps a break as backslash + "n".
     static QString cleanCell(int col, const QString& text);
 
-signals:
+  signals:
     void cellChanged(int col, int row);
     void rowsInserted(int first, int last);
     void rowsAboutToBeRemoved(int first, int last);
@@ -135,7 +135,7 @@ signals:
     void modelReset();
     void widthsChanged();
 
-private:
+  private:
     void touch() { ++generation_; }
     void indexRowAdded(int r);
     void invalidateIndex() { indexValid_ = false; }

@@ -30,19 +30,18 @@ int LogGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : grid_->rowCount() - 1;
 }
 
-int LogGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kLogColumnCount; }
+int LogGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kLogColumnCount;
+}
 
 QVariant LogGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     return grid_->cell(index.column(), gridRow(index.row()));
 }
 
 QVariant LogGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return grid_->cell(section, 0);
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return grid_->cell(section, 0);
     return {};
 }
 

@@ -9,7 +9,7 @@ namespace zel {
 
 class LogGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit LogGridModel(LogGrid* grid, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -20,7 +20,7 @@ public:
     static int gridRow(int viewRow) { return viewRow + 1; }
     static int viewRow(int gridRow) { return gridRow - 1; }
 
-private:
+  private:
     LogGrid* grid_;
 };
 

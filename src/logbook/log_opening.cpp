@@ -21,9 +21,9 @@ OpenedLog readLogFiles(const QString& headerPath) {
     const QFileInfo fi(headerPath);
     QString dataPath = dataPathForHeader(headerPath);
     if (!QFileInfo::exists(dataPath)) {
-        const QString found = AppPaths::findNoCase(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".zlg"));
-        if (!found.isEmpty())
-            dataPath = found;
+        const QString found =
+            AppPaths::findNoCase(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".zlg"));
+        if (!found.isEmpty()) dataPath = found;
     }
     GridLoadResult d = loadGridDump(dataPath);
     if (!d.ok || !widenToLogGrid(d.dump)) {
@@ -67,8 +67,7 @@ QStringList buildNewLogHeader(const NewLogForm& f, const QStringList& bands, con
         h[52 + i] = i < bands.size() ? bands[i] : QStringLiteral("--");
     for (int i = 0; i <= 9; ++i)
         h[74 + i] = i < modes.size() ? modes[i] : QStringLiteral("--");
-    if (scoreFactor != 0)
-        h[84] = QLocale::c().toString(scoreFactor, 'g', 12);
+    if (scoreFactor != 0) h[84] = QLocale::c().toString(scoreFactor, 'g', 12);
     return h;
 }
 
@@ -76,8 +75,7 @@ QStringList listLogFiles(const QString& logsDir) {
     QStringList out;
     const QStringList entries = QDir(logsDir).entryList(QDir::Files);
     for (const QString& e : entries) {
-        if (e.endsWith(QStringLiteral(".zlb"), Qt::CaseInsensitive))
-            out << e;
+        if (e.endsWith(QStringLiteral(".zlb"), Qt::CaseInsensitive)) out << e;
     }
     out.sort(Qt::CaseInsensitive);
     return out;

@@ -6,8 +6,7 @@ QStringList LogSession::operators() const {
     bool ok = false;
     const int n = line(3).trimmed().toInt(&ok);
     QStringList out;
-    if (!ok)
-        return out;
+    if (!ok) return out;
     for (int i = 0; i < n && i < 10; ++i)
         out << line(4 + i);
     return out;
@@ -21,13 +20,11 @@ bool LogSession::isContest() const {
 
 QStringList LogSession::bandList() const {
     const QString first = line(52);
-    if (first.isEmpty() || first == QLatin1String("--"))
-        return {};
+    if (first.isEmpty() || first == QLatin1String("--")) return {};
     QStringList out;
     for (int i = 52; i <= 72; ++i) {
         const QString b = line(i);
-        if (b != QLatin1String("--") && !b.isEmpty())
-            out << b;
+        if (b != QLatin1String("--") && !b.isEmpty()) out << b;
     }
     return out;
 }

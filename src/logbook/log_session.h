@@ -9,9 +9,9 @@
 namespace zel {
 
 struct LogSession {
-    QStringList header;  // 101 lines (`TForm4.Memo1`)
-    QString headerPath;  // `TForm4.Label6`
-    QString rutaLog;     // data file path; empty while no log is open
+    QStringList header; // 101 lines (`TForm4.Memo1`)
+    QString headerPath; // `TForm4.Label6`
+    QString rutaLog;    // data file path; empty while no log is open
 
     bool isOpen() const { return !rutaLog.isEmpty(); }
     QString name() const { return line(0); }

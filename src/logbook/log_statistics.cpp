@@ -1,6 +1,5 @@
 #include "logbook/log_statistics.h"
 
-
 namespace zel {
 
 LogStatistics dameestadisticas(const LogGrid& grid) {

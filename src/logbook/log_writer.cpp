@@ -6,7 +6,9 @@
 
 namespace zel {
 
-LogWriter::LogWriter(QObject* parent) : QObject(parent) { thread_ = std::thread([this] { run(); }); }
+LogWriter::LogWriter(QObject* parent) : QObject(parent) {
+    thread_ = std::thread([this] { run(); });
+}
 
 LogWriter::~LogWriter() {
     {
@@ -32,8 +34,7 @@ void LogWriter::requestSave(const QString& path, const QList<LogRow>& rows, cons
 }
 
 void LogWriter::requestSave(const QString& path, const LogStore& store, const QList<int>& widths) {
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     {
         std::lock_guard lock(mutex_);
         const quint64 ticket = nextTicket_++;
@@ -60,11 +61,9 @@ void LogWriter::requestSave(const QString& path, const LogGrid& grid) {
 }
 
 bool LogWriter::pendingUpTo(quint64 ticket) const {
-    if (inFlightTicket_ != 0 && inFlightTicket_ <= ticket)
-        return true;
+    if (inFlightTicket_ != 0 && inFlightTicket_ <= ticket) return true;
     for (const Job& j : queue_) {
-        if (j.firstTicket <= ticket)
-            return true;
+        if (j.firstTicket <= ticket) return true;
     }
     return false;
 }
@@ -76,16 +75,14 @@ void LogWriter::flush() {
 }
 
 bool LogWriter::saveNow(const QString& path, const LogGrid& grid, QString* error) {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     requestSave(path, grid);
     flush();
     // The outcome of the write that answered this request, not of whichever file the
     // writer happened to write last.
     std::lock_guard lock(mutex_);
     const Outcome outcome = lastOutcome_.value(path);
-    if (error)
-        *error = outcome.error;
+    if (error) *error = outcome.error;
     return outcome.ok;
 }
 
@@ -111,16 +108,14 @@ int LogWriter::retryFailed() {
             const bool newerWaiting =
                 inFlightPath_ == it.key() ||
                 std::any_of(queue_.cbegin(), queue_.cend(), [&](const Job& j) { return j.path == it.key(); });
-            if (newerWaiting)
-                continue;
+            if (newerWaiting) continue;
             Job again = it.value();
             again.firstTicket = nextTicket_++;
             queue_.push_back(std::move(again));
             ++queued;
         }
     }
-    if (queued > 0)
-        wake_.notify_one();
+    if (queued > 0) wake_.notify_one();
     return queued;
 }
 
@@ -130,8 +125,7 @@ void LogWriter::run() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty() && stopping_)
-                return;
+            if (queue_.empty() && stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
             inFlightTicket_ = job.firstTicket;
@@ -152,8 +146,7 @@ void LogWriter::run() {
         }
         // A failed job keeps its copy for the retry (above); this one is no longer needed.
         job.store = LogStore(0);
-        if (!ok)
-            qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));
+        if (!ok) qWarning("No se pudo guardar el log %s: %s", qPrintable(job.path), qPrintable(error));
         emit saved(job.path, ok, error);
         done_.notify_all();
     }

@@ -17,7 +17,7 @@ namespace zel {
 
 class LogWriter : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit LogWriter(QObject* parent = nullptr);
     ~LogWriter() override;
 
@@ -39,11 +39,11 @@ public:
     // is being written or waiting. Returns how many writes were queued.
     int retryFailed();
 
-signals:
+  signals:
     // From the writer thread; connect with a queued connection to touch widgets.
     void saved(const QString& path, bool ok, const QString& error);
 
-private:
+  private:
     struct Job {
         QString path;
         LogStore store{0};
@@ -70,7 +70,7 @@ private:
     bool stopping_ = false;
     int writes_ = 0;
     QHash<QString, Outcome> lastOutcome_; // per file, for saveNow
-    QHash<QString, Job> failed_;           // per file, the snapshot a failed write kept
+    QHash<QString, Job> failed_;          // per file, the snapshot a failed write kept
     std::thread thread_;
 };
 

@@ -6,8 +6,7 @@ Logbook::Logbook(QObject* parent) : QObject(parent) {}
 
 QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
     QsoAddOutcome out = prepareQso(req, grid_, intercambio, entityColumns_);
-    if (!out.ok())
-        return out;
+    if (!out.ok()) return out;
     out.row = grid_.addQsoAtEntryRow(out.cells);
     progresivo = out.progresivo;
     saveInBackground();
@@ -16,8 +15,7 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
 }
 
 bool Logbook::deleteQso(int row) {
-    if (row < 1 || row > grid_.rowCount() - 2)
-        return false;
+    if (row < 1 || row > grid_.rowCount() - 2) return false;
     emit qsoAboutToChange(row);
     grid_.deleteRow(row);
     saveInBackground();
@@ -26,8 +24,7 @@ bool Logbook::deleteQso(int row) {
 }
 
 bool Logbook::replaceQso(int row, const LogRow& cells) {
-    if (row < 1 || row > grid_.rowCount() - 2)
-        return false;
+    if (row < 1 || row > grid_.rowCount() - 2) return false;
     emit qsoAboutToChange(row);
     grid_.setRow(row, cells);
     emit qsoReplaced(row);
@@ -57,14 +54,12 @@ qint64 Logbook::serialAfterOpen(const LogGrid& grid) {
 }
 
 void Logbook::saveInBackground() {
-    if (session_.rutaLog.isEmpty())
-        return;
+    if (session_.rutaLog.isEmpty()) return;
     writer_.requestSave(session_.rutaLog, grid_);
 }
 
 bool Logbook::saveNow(QString* error) {
-    if (session_.rutaLog.isEmpty())
-        return false;
+    if (session_.rutaLog.isEmpty()) return false;
     return writer_.saveNow(session_.rutaLog, grid_, error);
 }
 

@@ -13,7 +13,7 @@ namespace zel {
 
 class Logbook : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Logbook(QObject* parent = nullptr);
 
     LogGrid& grid() { return grid_; }
@@ -49,14 +49,14 @@ public:
     // Synchronous write of the open log; false when nothing is open or it failed.
     bool saveNow(QString* error = nullptr);
 
-signals:
+  signals:
     void qsoAdded(int row, const zel::QsoAddOutcome& outcome, const zel::QsoRequest& request);
     // Just before a QSO row is deleted or replaced, while it still holds its old cells.
     void qsoAboutToChange(int row);
     void qsoDeleted(int row);
     void qsoReplaced(int row);
 
-private:
+  private:
     LogGrid grid_;
     LogSession session_;
     LogWriter writer_;

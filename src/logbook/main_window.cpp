@@ -776,16 +776,14 @@ bool TForm1::FormCloseQuery() {
         QString error;
         const QString path = logbook_.session().rutaLog;
         if (!logbook_.saveNow(&error) && !path.isEmpty()) {
-            if (saveFailureToldHook)
-                saveFailureToldHook(path, error);
+            if (saveFailureToldHook) saveFailureToldHook(path, error);
             const zel::UnsavedLogChoice choice = zel::resolveUnsavedLogAtClose(
                 *ctx_.prompter, path, error,
                 {[this](QString* e) { return logbook_.saveNow(e); },
                  [this](const QString& target, QString* e) {
                      return logbook_.writer().saveNow(target, logbook_.grid(), e);
                  }});
-            if (choice == zel::UnsavedLogChoice::Stay)
-                return false;
+            if (choice == zel::UnsavedLogChoice::Stay) return false;
         }
     }
     if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?"))) return false;
@@ -1325,7 +1323,8 @@ bool TForm1::openLogFile(const QString& headerPath) {
 }
 
 void TForm1::adoptNewLog(const QStringList& header, const QString& headerPath) {
-    makeLogCurrent(zel::padHeader(header), headerPath, zel::dataPathForHeader(headerPath), zel::LogStore(), {}, true);
+    makeLogCurrent(zel::padHeader(header), headerPath, zel::dataPathForHeader(headerPath), zel::LogStore(),
+                   {}, true);
 }
 
 void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath, const QString& dataPath,

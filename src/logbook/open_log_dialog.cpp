@@ -44,12 +44,10 @@ TForm19::TForm19(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     connect(&Timer1, &QTimer::timeout, this, &TForm19::Timer1Timer);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
-        if (AbrirLogClick())
-            accept();
+        if (AbrirLogClick()) accept();
     });
     connect(AbrirLog, &QPushButton::clicked, this, [this] {
-        if (AbrirLogClick())
-            accept();
+        if (AbrirLogClick()) accept();
     });
     connect(CrearNuevoLog, &QPushButton::clicked, this, &TForm19::CrearNuevoLogClick);
     connect(Eliminar, &QPushButton::clicked, this, &TForm19::EliminarClick);
@@ -79,15 +77,15 @@ void TForm19::refreshList() {
     AbrirLog->setEnabled(false);
 }
 
-void TForm19::ListBox1Click() { AbrirLog->setEnabled(ListBox1->currentItem() != nullptr); }
+void TForm19::ListBox1Click() {
+    AbrirLog->setEnabled(ListBox1->currentItem() != nullptr);
+}
 
 bool TForm19::AbrirLogClick() {
     QListWidgetItem* it = ListBox1->currentItem();
-    if (!it)
-        return false;
+    if (!it) return false;
     setCursor(Qt::WaitCursor);
-    if (Form4)
-        Form4->limpio = 1;
+    if (Form4) Form4->limpio = 1;
     const QString path = ctx_.paths->logsDir() + QLatin1Char('/') + it->text();
     const bool ok = main_->openLogFile(path);
     unsetCursor();
@@ -95,8 +93,7 @@ bool TForm19::AbrirLogClick() {
 }
 
 void TForm19::CrearNuevoLogClick() {
-    if (!Form4)
-        return;
+    if (!Form4) return;
     Form4->prepareNew();
     Form4->existingLogs = [this] {
         QStringList out;
@@ -104,8 +101,7 @@ void TForm19::CrearNuevoLogClick() {
             out << ListBox1->item(i)->text();
         return out;
     };
-    if (Form4->exec() == QDialog::Accepted)
-        accept();
+    if (Form4->exec() == QDialog::Accepted) accept();
 }
 
 void TForm19::EliminarClick() {
@@ -126,15 +122,14 @@ void TForm19::EliminarClick() {
             QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?...")))
         return;
     const QFileInfo fi(headerPath);
-    QString dataPath = zel::AppPaths::findNoCase(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".zlg"));
+    QString dataPath =
+        zel::AppPaths::findNoCase(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".zlg"));
     QFile::remove(headerPath);
-    if (!dataPath.isEmpty())
-        QFile::remove(dataPath);
+    if (!dataPath.isEmpty()) QFile::remove(dataPath);
     refreshList();
 }
 
 void TForm19::Timer1Timer() {
     Timer1.stop();
-    if (ctx_.notifier)
-        ctx_.notifier->hideAll();
+    if (ctx_.notifier) ctx_.notifier->hideAll();
 }

@@ -12,7 +12,7 @@ class TForm1;
 // Log window "Abrir Libro de Guardia": lists, opens, creates and deletes log books.
 class TForm19 : public QDialog {
     Q_OBJECT
-public:
+  public:
     TForm19(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
 
     void FormShow();
@@ -29,10 +29,10 @@ public:
     QPushButton *CrearNuevoLog, *AbrirLog, *ImportaNube, *ImportaPC, *ImportaMaster, *Eliminar;
     QTimer Timer1;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     zel::AppContext& ctx_;
     TForm1* main_;
 };

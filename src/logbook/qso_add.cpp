@@ -16,7 +16,9 @@ QString padExchange(const QString& text) {
 
 namespace {
 
-QString orStaged(const QString& staged, const QString& fallback) { return staged.isEmpty() ? fallback : staged; }
+QString orStaged(const QString& staged, const QString& fallback) {
+    return staged.isEmpty() ? fallback : staged;
+}
 
 QString withoutBlanks(QString s) {
     s.remove(QLatin1Char(' '));

@@ -20,18 +20,18 @@ struct QsoRequest {
     QString band;
     QString mode;
     QString operatorName;
-    QString frequency;   // MHz text as typed
-    QString exchange;    // received contest exchange
+    QString frequency; // MHz text as typed
+    QString exchange;  // received contest exchange
     bool exchangeEnabled = false;
     // What another station of a shared log sent for this QSO; logged instead of this
     // station's own serial, which was never sent to that contact.
     QString sentExchange;
-    QString dateText;    // "yyyy/mm/dd"
-    QString timeText;    // "hh:nn"
+    QString dateText; // "yyyy/mm/dd"
+    QString timeText; // "hh:nn"
 
     // Staged values that take precedence for their cell when not empty (`horasocket`...).
-    QString horasocket, fechasocket, bandasocket, modosocket, recibidasocket, enviadasocket,
-        operadorsocket, gridsquare, freqsocket, comment;
+    QString horasocket, fechasocket, bandasocket, modosocket, recibidasocket, enviadasocket, operadorsocket,
+        gridsquare, freqsocket, comment;
 
     // Captured by the digital-modes window (`esmgm` = 1).
     bool esmgm = false;

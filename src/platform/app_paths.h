@@ -8,7 +8,7 @@
 namespace zel {
 
 class AppPaths {
-public:
+  public:
     // Home from --home DIR in `args`, else ZEL_HOME, else $XDG_DATA_HOME/zel-ridevav.
     static AppPaths fromArguments(const QStringList& args);
     explicit AppPaths(const QString& home, const QStringList& dataDirs = defaultDataDirs());
@@ -30,7 +30,7 @@ public:
     // The entry of `dir` whose name equals `name` ignoring case; empty when none.
     static QString findNoCase(const QString& dir, const QString& name);
 
-private:
+  private:
     QString home_;
     QStringList dataDirs_;
 };

@@ -39,11 +39,9 @@ bool SettingsStore::open(const QString& path) {
             inSection = line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
+        if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         const qsizetype eq = raw.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QString key = raw.left(eq).trimmed();
         const QString value = raw.mid(eq + 1);
         const QString folded = key.toLower();
@@ -78,13 +76,11 @@ QString SettingsStore::read(const QString& key, bool* ok) const {
     QMutexLocker lock(&mutex_);
     if (!open_) {
         lock.unlock();
-        if (ok)
-            *ok = false;
+        if (ok) *ok = false;
         reportOnce(QStringLiteral("read"), kReadFailure);
         return {};
     }
-    if (ok)
-        *ok = true;
+    if (ok) *ok = true;
     auto it = index_.constFind(key.trimmed().toLower());
     return it == index_.cend() ? QString() : entries_[*it].second;
 }
@@ -131,13 +127,11 @@ void SettingsStore::reportOnce(const QString& kind, const QString& message) cons
     {
         QMutexLocker lock(&mutex_);
         bool& flag = kind == QLatin1String("read") ? readReported_ : writeReported_;
-        if (flag)
-            return;
+        if (flag) return;
         flag = true;
         handler = onFailure_;
     }
-    if (handler)
-        handler(kind, message);
+    if (handler) handler(kind, message);
 }
 
 QStringList SettingsStore::keys() const {

@@ -12,7 +12,7 @@
 namespace zel {
 
 class SettingsStore {
-public:
+  public:
     SettingsStore() = default;
 
     // Loads the file (a missing file is an empty store). False when it exists but
@@ -34,7 +34,7 @@ public:
 
     QStringList keys() const;
 
-private:
+  private:
     bool saveLocked(QString* error) const;
     void reportOnce(const QString& kind, const QString& message) const;
 

@@ -10,10 +10,10 @@ namespace zel::text {
 namespace {
 // 0x80..0x9F of Windows-1252; 0 marks the five bytes the code page leaves undefined,
 // which decode to the matching C1 control so nothing is lost on a round trip.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 } // namespace
 
 QString decodeCp1252(const QByteArray& bytes) {
@@ -49,15 +49,13 @@ QByteArray encodeCp1252(const QString& text, bool* lossless) {
             if (!found) {
                 clean = false;
                 // A surrogate pair is one character: one '?' for it.
-                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                    ++i;
+                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
             }
         }
         out[n++] = b;
     }
     out.resize(n);
-    if (lossless)
-        *lossless = clean;
+    if (lossless) *lossless = clean;
     return out;
 }
 
@@ -69,13 +67,11 @@ QStringList splitLines(const QString& text) {
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
             lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < size)
-        lines.append(text.mid(start));
+    if (start < size) lines.append(text.mid(start));
     return lines;
 }
 
@@ -111,8 +107,7 @@ bool writeLines(const QString& path, const QStringList& lines, QString* error) {
 QString decodeUtf8OrCp1252(const QByteArray& bytes) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(bytes);
-    if (!dec.hasError())
-        return s;
+    if (!dec.hasError()) return s;
     return decodeCp1252(bytes);
 }
 

@@ -26,7 +26,9 @@ namespace {
 constexpr int kButtonHeight = 35;
 
 // The operator typed in the entry panel, shown as "Mi Indicativo".
-QString entryOperator(TForm1* main) { return main ? main->entryPanel().operatorName() : QString(); }
+QString entryOperator(TForm1* main) {
+    return main ? main->entryPanel().operatorName() : QString();
+}
 
 } // namespace
 

@@ -2,7 +2,6 @@
 // dialog that asks them, a log grid that takes the window's height, a scoreboard that
 // reads whole, and windows that open where they can be seen.
 #include "app/contest_wiring.h"
-#include "support/main_controls.h"
 #include "contest/scoreboard_view.h"
 #include "interchange/export_window.h"
 #include "logbook/earlier_qsos.h"
@@ -19,6 +18,7 @@
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
 #include "services/cluster/cluster_window.h"
+#include "support/main_controls.h"
 #include "support/test_app.h"
 
 #include <QHeaderView>
@@ -339,7 +339,8 @@ void TestFirstHour::scoreboardReadsWhole() {
     // The search caption stands beside its field.
     QVERIFY(ui(p.main).Label68->isVisible());
     QCOMPARE(ui(p.main).Label68->parentWidget(), ui(p.main).Edit6->parentWidget());
-    QVERIFY(qAbs(ui(p.main).Label68->geometry().center().y() - ui(p.main).Edit6->geometry().center().y()) < 8);
+    QVERIFY(qAbs(ui(p.main).Label68->geometry().center().y() - ui(p.main).Edit6->geometry().center().y()) <
+            8);
 }
 
 void TestFirstHour::newContestLogShowsThreeZeros() {

@@ -365,11 +365,22 @@ void TestLogRules::statisticsFollowEveryChange() {
     for (int step = 0; step < 2000; ++step) {
         const int rows = grid.rowCount();
         switch (rng.bounded(6)) {
-        case 0: case 1: grid.addQsoAtEntryRow(randomRow()); break;
-        case 2: grid.setCell(colDXCC + int(rng.bounded(4)), int(rng.bounded(rows)), pick()); break;
-        case 3: grid.setCell(colQSLEnviada + int(rng.bounded(5)), int(rng.bounded(rows)), pick()); break;
-        case 4: grid.setRow(int(rng.bounded(rows)), randomRow()); break;
-        case 5: grid.deleteRow(1 + int(rng.bounded(rows - 1))); break;
+        case 0:
+        case 1:
+            grid.addQsoAtEntryRow(randomRow());
+            break;
+        case 2:
+            grid.setCell(colDXCC + int(rng.bounded(4)), int(rng.bounded(rows)), pick());
+            break;
+        case 3:
+            grid.setCell(colQSLEnviada + int(rng.bounded(5)), int(rng.bounded(rows)), pick());
+            break;
+        case 4:
+            grid.setRow(int(rng.bounded(rows)), randomRow());
+            break;
+        case 5:
+            grid.deleteRow(1 + int(rng.bounded(rows - 1)));
+            break;
         }
         if (step % 50 == 0) {
             LogGrid fresh;

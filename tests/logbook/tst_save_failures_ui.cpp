@@ -1,10 +1,10 @@
 // The main window when the log cannot be saved: the "&General" save and the background
 // saves are marked in the status bar and told once; closing offers retry, another file
 // or leaving knowingly, and never reports a failed save as done.
-#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/save_status.h"
+#include "support/test_app.h"
 
 #include <QDir>
 #include <QFile>

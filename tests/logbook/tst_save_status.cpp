@@ -1,9 +1,9 @@
 // Failed saves of the log: told once, marked until a write succeeds, retried on a growing
 // schedule with the snapshot that could not be written, and the choices offered at close.
 #include "logbook/log_files.h"
-#include "support/test_doubles.h"
 #include "logbook/log_writer.h"
 #include "logbook/save_status.h"
+#include "support/test_doubles.h"
 
 #include <QDir>
 #include <QFile>

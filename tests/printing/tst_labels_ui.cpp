@@ -1,6 +1,5 @@
 // The label queue and label sheet windows: the main window's entries, marks and files,
 // and sheets printed to PDF read back with pdftotext and pdftoppm.
-#include "support/test_app.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
@@ -8,6 +7,7 @@
 #include "printing/label_sheet_window.h"
 #include "printing/printing_wiring.h"
 #include "printing/shell_open.h"
+#include "support/test_app.h"
 
 #include <QCheckBox>
 #include <QComboBox>

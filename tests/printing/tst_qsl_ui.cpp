@@ -1,7 +1,6 @@
 // The QSL card designer and preview: the layout file, the preview following the selected
 // row, the card printed to PDF and saved as a picture, and the card e-mailed through a
 // real SMTP server (aiosmtpd) that the test reads back.
-#include "support/test_app.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "peers/peer_process.h"
@@ -9,6 +8,7 @@
 #include "printing/qsl_designer_window.h"
 #include "printing/qsl_preview_window.h"
 #include "services/mail/mail_settings.h"
+#include "support/test_app.h"
 
 #include <QBuffer>
 #include <QCheckBox>

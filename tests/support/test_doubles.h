@@ -2,9 +2,9 @@
 // Stand-ins for the seams a window is handed: scripted dialogs, a clock that moves only
 // when told, and recorders for tray balloons and opened addresses.
 #include "platform/clock.h"
-#include "support/test_doubles.h"
 #include "platform/notifier.h"
 #include "platform/prompter.h"
+#include "support/test_doubles.h"
 
 #include <QDateTime>
 #include <QList>

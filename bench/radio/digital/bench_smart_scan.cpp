@@ -3,8 +3,8 @@
 // it needs to list three PSK31 stations calling CQ, whether ten minutes of noise give a
 // hit, and what the two hidden channels and the scanner cost on top of the main channel.
 // Usage: bench_smart_scan [seed]
-#include "radio/digital/synthetic_band.h"
 #include "foundation/bench_support.h"
+#include "radio/digital/synthetic_band.h"
 
 #include <cstdio>
 #include <ctime>

@@ -5,10 +5,10 @@
 // front end into the main channel and the two hidden ones, with SmartScan on top, in blocks
 // of one scanner tick, as the window does. Shared by the scanner's test and its benchmark.
 #include "platform/clock.h"
-#include "support/test_doubles.h"
 #include "radio/digital/smart_scan.h"
 #include "radio/modem/channel_simulator.h"
 #include "radio/modem/tmmvari.h"
+#include "support/test_doubles.h"
 
 #include <QString>
 

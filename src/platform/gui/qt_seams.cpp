@@ -12,14 +12,22 @@
 
 namespace zel {
 
-QWidget* QtPrompter::owner() const { return promptParent(parent_); }
+QWidget* QtPrompter::owner() const {
+    return promptParent(parent_);
+}
 
 void QtPrompter::message(const QString& text, Kind kind) {
     const QString title = QApplication::applicationName();
     switch (kind) {
-    case Kind::Warning: QMessageBox::warning(owner(), title, text); break;
-    case Kind::Error: QMessageBox::critical(owner(), title, text); break;
-    default: QMessageBox::information(owner(), title, text); break;
+    case Kind::Warning:
+        QMessageBox::warning(owner(), title, text);
+        break;
+    case Kind::Error:
+        QMessageBox::critical(owner(), title, text);
+        break;
+    default:
+        QMessageBox::information(owner(), title, text);
+        break;
     }
 }
 
@@ -37,8 +45,7 @@ Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
 bool QtPrompter::inputText(const QString& title, const QString& label, QString& value) {
     bool ok = false;
     const QString v = QInputDialog::getText(owner(), title, label, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = v;
+    if (ok) value = v;
     return ok;
 }
 
@@ -68,8 +75,7 @@ void TrayNotifier::balloon(const QString& title, const QString& text) {
 }
 
 void TrayNotifier::hideAll() {
-    if (icon_)
-        icon_->setVisible(false);
+    if (icon_) icon_->setVisible(false);
 }
 
 void DesktopUrlOpener::open(const QString& target) {

@@ -10,7 +10,7 @@
 namespace zel {
 
 class QtPrompter : public Prompter {
-public:
+  public:
     // The owner when no window is modal or active (the main window).
     void setParentWidget(QWidget* w) { parent_ = w; }
     // The window each prompt belongs to, chosen when it opens.
@@ -22,22 +22,22 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& suggested = {}) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 
 class TrayNotifier : public Notifier {
-public:
+  public:
     void balloon(const QString& title, const QString& text) override;
     void hideAll() override;
 
-private:
+  private:
     QSystemTrayIcon* icon();
     QSystemTrayIcon* icon_ = nullptr;
 };
 
 class DesktopUrlOpener : public UrlOpener {
-public:
+  public:
     void open(const QString& target) override;
 };
 

@@ -4,10 +4,10 @@
 // scanners) is a client fed from here, so the audio is filtered and analysed only once.
 // Time is the count of samples pushed; nothing here has a clock or a thread.
 
+#include "fft_analyzer.h"
 #include "mode_codec.h"
 #include "notch_filter.h"
 #include "resampler.h"
-#include "fft_analyzer.h"
 
 #include <deque>
 #include <span>

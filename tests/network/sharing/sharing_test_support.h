@@ -1,8 +1,8 @@
 #pragma once
 // A station of a shared log in the test process: a main window with the program
 // interface and log sharing, on free loopback ports.
-#include "support/test_app.h"
 #include "network/network_test_support.h"
+#include "support/test_app.h"
 
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"

@@ -2,7 +2,6 @@
 // behind a real rigctld: keyed while sending, unkeyed by every way out of transmit, and no
 // keying over a rig that something else already keyed.
 #include "../cat/rigctld_peer.h"
-#include "support/test_app.h"
 #include "audio_pipe.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
@@ -10,6 +9,7 @@
 #include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
+#include "support/test_app.h"
 
 #include <QTest>
 

@@ -1,7 +1,6 @@
 // The digital-modes window on the memory audio backend: one station's transmit pane heard
 // in another's receive pane, QSO capture into the log through the one add, the keys.
 #include "../cat/fake_rig.h"
-#include "support/test_app.h"
 #include "audio_pipe.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_files.h"
@@ -10,6 +9,7 @@
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
 #include "radio/modem_views/txmmv_level.h"
+#include "support/test_app.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

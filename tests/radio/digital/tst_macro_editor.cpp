@@ -1,12 +1,12 @@
 // The macro editor offscreen: the default set at start, AUTO TIME, the colour grid,
 // "&Aceptar", "&Guardar Macros" and "&Abrir Macros" with scripted file dialogs, and the
 // files read back on their own.
-#include "support/test_app.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
 #include "radio/digital/macro_color_grid.h"
 #include "radio/digital/macro_editor.h"
 #include "radio/digital/macro_wiring.h"
+#include "support/test_app.h"
 
 #include <QAction>
 #include <QDir>

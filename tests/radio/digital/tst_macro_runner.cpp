@@ -1,11 +1,11 @@
 // The macro buttons at work against a fake digital-modes window: what each press appends
 // and keys, the CQ loop of macro 1 tick by tick, its cancel paths, the colours of the
 // default set, and the CQ spot to PSK Reporter caught on a loopback socket.
-#include "support/test_app.h"
-#include "support/test_doubles.h"
 #include "platform/text_codec.h"
 #include "radio/digital/macro_runner.h"
 #include "radio/digital/psk_reporter.h"
+#include "support/test_app.h"
+#include "support/test_doubles.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

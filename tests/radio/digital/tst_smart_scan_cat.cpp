@@ -1,10 +1,10 @@
 // The CAT panel empties the scanner's hit list when the rig moves, through the hook the
 // digital-modes window sets.
-#include "support/test_app.h"
-#include "radio/cat/fake_rig.h"
 #include "fake_scan_modem.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
+#include "radio/cat/fake_rig.h"
+#include "support/test_app.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SmartScan's rules on channels whose signal we set by hand: the word tests, the profile,
 // the sweep, confirm and hold, the hit list and the buttons.
 #include "fake_scan_modem.h"
-#include "support/test_doubles.h"
 #include "radio/digital/smart_scan.h"
+#include "support/test_doubles.h"
 
 #include <QSignalSpy>
 #include <QTest>

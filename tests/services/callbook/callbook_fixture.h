@@ -5,9 +5,9 @@
 #include "logbook/logbook.h"
 #include "peers/replay_server.h"
 #include "platform/clock.h"
-#include "support/test_doubles.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbooks.h"
+#include "support/test_doubles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

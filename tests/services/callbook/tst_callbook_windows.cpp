@@ -1,8 +1,6 @@
 // The callbook windows on the main window, headless, against the local HTTPS server:
 // switches and panels, the services dialog, the wait window, the bulk look-up, the club
 // login dialog and the grid's items.
-#include "support/test_app.h"
-#include "support/main_controls.h"
 #include "callbook_fixture.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
@@ -10,6 +8,8 @@
 #include "services/callbook/bulk_lookup.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/callbook_wiring.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

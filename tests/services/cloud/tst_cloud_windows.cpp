@@ -1,7 +1,6 @@
 // The cloud backup on the main window, headless: the submenu's two items, the window
 // "Copias de Seguridad" and the log window's "Importa Nube", against pyftpdlib and the
 // club member server replayed over HTTPS.
-#include "support/test_app.h"
 #include "cloud_fixture.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
@@ -11,6 +10,7 @@
 #include "services/callbook/callbooks.h"
 #include "services/cloud/cloud_backup.h"
 #include "services/cloud/cloud_windows.h"
+#include "support/test_app.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,6 @@
 // The eQSL and MyeQSL pieces of the main window, headless, against the local HTTPS
 // server: the upload after an add and from the grid, the switch, the hand-set marks,
 // status panel 3 and its double click, the account dialog, the panel and the viewer.
-#include "support/test_app.h"
-#include "support/main_controls.h"
 #include "eqsl_fixture.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_grid_model.h"
@@ -11,6 +9,8 @@
 #include "services/eqsl/eqsl_service.h"
 #include "services/eqsl/eqsl_windows.h"
 #include "services/eqsl/eqsl_wiring.h"
+#include "support/main_controls.h"
+#include "support/test_app.h"
 
 #include <QComboBox>
 #include <QLabel>
