@@ -64,6 +64,25 @@ class EntityKeys {
     QHash<QStringView, QString> cache_; // values are never changed, so views stay valid
 };
 
+// A Spanish district counts once per band: nine slots a band.
+bool firstDistrictOnBand(std::vector<bool>& seen, int bandId, char district) {
+    const size_t slot = size_t(bandId) * 9 + size_t(district - '1');
+    if (seen[slot]) return false;
+    seen[slot] = true;
+    return true;
+}
+
+// The bands in the order the log first met them, laid out as the scoreboard shows them.
+Scoreboard scoreboardOf(QList<BandTally>& tallies, const Scoreboard& current, bool anyMultiplierRule) {
+    std::sort(tallies.begin(), tallies.end(),
+              [](const BandTally& a, const BandTally& b) { return a.firstRow < b.firstRow; });
+    QList<BandFigures> figures;
+    figures.reserve(tallies.size());
+    for (const BandTally& t : tallies)
+        figures.append({t.band, t.points, t.multipliers});
+    return layOutBands(figures, current, anyMultiplierRule);
+}
+
 } // namespace
 
 Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params, const Scoreboard& current,
@@ -137,23 +156,12 @@ Scoreboard rescoreLog(const QList<LogRow>& rows, const ContestParameters& params
         }
 
         if (w.spanishDistrictRule) {
-            if (const char district = spanishDistrictOf(call)) {
-                const size_t slot = size_t(bandId) * 9 + size_t(district - '1');
-                if (!districtSeen[slot]) {
-                    districtSeen[slot] = true;
-                    tally.multipliers += w.multiea;
-                }
-            }
+            if (const char district = spanishDistrictOf(call))
+                tally.multipliers += firstDistrictOnBand(districtSeen, bandId, district) ? w.multiea : 0;
         }
     }
 
-    std::sort(tallies.begin(), tallies.end(),
-              [](const BandTally& a, const BandTally& b) { return a.firstRow < b.firstRow; });
-    QList<BandFigures> figures;
-    figures.reserve(tallies.size());
-    for (const BandTally& t : tallies)
-        figures.append({t.band, t.points, t.multipliers});
-    return layOutBands(figures, current, w.anyMultiplierRule());
+    return scoreboardOf(tallies, current, w.anyMultiplierRule());
 }
 
 namespace {
@@ -372,22 +380,11 @@ Scoreboard rescoreLog(const LogGrid& grid, const ContestParameters& params, cons
             callAreaSeen.insert(SeenKeys::key(quint64(call.callArea), bandId)))
             tally.multipliers += w.multidx;
 
-        if (w.spanishDistrictRule && call.district) {
-            const size_t slot = size_t(bandId) * 9 + size_t(call.district - '1');
-            if (!districtSeen[slot]) {
-                districtSeen[slot] = true;
-                tally.multipliers += w.multiea;
-            }
-        }
+        if (w.spanishDistrictRule && call.district)
+            tally.multipliers += firstDistrictOnBand(districtSeen, bandId, call.district) ? w.multiea : 0;
     }
 
-    std::sort(tallies.begin(), tallies.end(),
-              [](const BandTally& a, const BandTally& b) { return a.firstRow < b.firstRow; });
-    QList<BandFigures> figures;
-    figures.reserve(tallies.size());
-    for (const BandTally& t : tallies)
-        figures.append({t.band, t.points, t.multipliers});
-    return layOutBands(figures, current, w.anyMultiplierRule());
+    return scoreboardOf(tallies, current, w.anyMultiplierRule());
 }
 
 } // namespace zel
