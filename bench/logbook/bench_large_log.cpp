@@ -15,6 +15,7 @@
 #include "logbook/log_files.h"
 #include "logbook/log_opening.h"
 #include "logbook/main_window.h"
+#include "support/main_controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,15 +163,15 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     for (int run = 0; run < 5; ++run) {
         const int r = 1 + int(qint64(grid.qsoCount() - 1) * (run * 2 + 1) / 10);
         const QString prefix = grid.cell(colDistintivo, r).left(2);
-        c.main.Edit1->clear();
+        ui(c.main).Edit1->clear();
         QCoreApplication::processEvents();
         const qint64 t0 = monotonicNs();
         const double c0 = cpuMs();
-        c.main.Edit1->setText(prefix);
+        ui(c.main).Edit1->setText(prefix);
         QCoreApplication::processEvents();
         keys << msSince(t0);
         keysCpu << cpuMs() - c0;
-        matches = std::max(matches, int(c.main.ListBox1Items->rowCount()));
+        matches = std::max(matches, int(ui(c.main).ListBox1Items->rowCount()));
     }
     line("call-field keystroke, 2-character prefix", median(keys), t.keystroke, "ms", median(keysCpu));
     note(QStringLiteral("largest partial list: %1 QSOs").arg(matches));
@@ -180,7 +181,7 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     QList<double> add, addCpu, repaint;
     const int before = grid.qsoCount();
     for (int run = 0; run < 5; ++run) {
-        c.main.Edit1->setText(QStringLiteral("EA%1ZZZ").arg(run + 1));
+        ui(c.main).Edit1->setText(QStringLiteral("EA%1ZZZ").arg(run + 1));
         QCoreApplication::processEvents();
         qint64 t0 = monotonicNs();
         const double c0 = cpuMs();
