@@ -205,10 +205,7 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
 }
 
 int appendImportedRows(LogGrid& grid, const ImportPlan& plan) {
-    int last = -1;
-    for (const LogRow& row : plan.rows)
-        last = grid.addQsoAtEntryRow(row);
-    return last;
+    return grid.addQsosAtEntryRow(plan.rows);
 }
 
 } // namespace zel

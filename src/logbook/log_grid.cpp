@@ -200,6 +200,29 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
     return r;
 }
 
+int LogGrid::addQsosAtEntryRow(const QList<LogRow>& rows) {
+    if (rows.isEmpty()) return -1;
+    const int first = entryRow();
+    store_.truncate(first);
+    LogRow clean = emptyRow();
+    for (const LogRow& cells : rows) {
+        for (int c = 0; c < kLogColumnCount; ++c)
+            clean[c] = c < cells.size() ? cleanCell(c, cells[c]) : QString();
+        store_.appendRow(clean);
+        if (tallyValid_) tallyRow(clean, +1);
+    }
+    LogRow entry = emptyRow();
+    entry[colNumeral] = QStringLiteral(">>");
+    store_.appendRow(entry);
+    // The old entry row's id goes to the first new QSO, as a single add does.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ids_.append(nextId_++);
+    touch();
+    invalidateIndex();
+    emit modelReset();
+    return first + int(rows.size()) - 1;
+}
+
 void LogGrid::appendRow() {
     store_.appendEmptyRows(1);
     ids_.append(nextId_++);

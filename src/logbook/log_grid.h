@@ -51,6 +51,9 @@ class LogGrid : public QObject {
     // Turns the entry row into a QSO row holding `cells` and appends a fresh entry row
     // whose first cell shows ">>". Returns the new QSO's row.
     int addQsoAtEntryRow(const LogRow& cells);
+    // The same for many QSOs at once (an import): one announcement for the whole block,
+    // the indexes rebuilt once when next asked. Returns the last new QSO's row, -1 for none.
+    int addQsosAtEntryRow(const QList<LogRow>& rows);
     // Appends an empty row at the end (the old entry row becomes a QSO row to fill).
     void appendRow();
     void setRowCount(int count);
