@@ -79,6 +79,7 @@ class TestClusterClient : public QObject {
         QCOMPARE(connected.size(), 1);
         QCOMPARE(failed.size(), 2);
         client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), ClusterClient::State::Disconnected, 3000);
 
         // No host: nothing is tried.
         QVERIFY(!client.open(QString(), 8000, QStringLiteral("EA4ZZ"), QString()));
