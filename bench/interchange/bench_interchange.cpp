@@ -18,6 +18,7 @@
 #include "interchange/csv_export.h"
 #include "interchange/export_range.h"
 #include "interchange/import_preview.h"
+#include "logbook/logbook.h"
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
@@ -108,15 +109,16 @@ struct EndToEnd {
     AdifReadResult preview; // what the preview window holds until it closes
 };
 
-// What "Importar &ADIF" does: the file read, every record offered and imported.
-EndToEnd importFile(const QString& path, LogGrid& target, const ImportOptions& options) {
+// What "Importar &ADIF" does: the file read, every record offered and imported into the
+// open log, which announces the lot once.
+EndToEnd importFile(const QString& path, Logbook& target, const ImportOptions& options) {
     EndToEnd out;
     Result<AdifReadResult> read = readAdifFile(path);
     if (!read.ok()) return out;
     out.preview = std::move(read.value());
     const AdifReadResult& r = out.preview;
-    const ImportPlan plan = planImport(target, r.rows, options);
-    appendImportedRows(target, plan);
+    const ImportPlan plan = planImport(target.grid(), r.rows, options);
+    target.appendImported(plan.rows);
     out.read = r.records;
     out.added = int(plan.rows.size());
     out.duplicates = plan.duplicates;
@@ -231,13 +233,13 @@ int main(int argc, char** argv) {
                 intact == records && parsed.rejections.isEmpty() ? "PASS" : "FAIL");
 
     EndToEnd e2e;
-    std::unique_ptr<LogGrid> target;
+    std::unique_ptr<Logbook> target;
     const double e2eMs = medianMs(
         kRuns, [&] { e2e = importFile(foreignPath, *target, options); },
         [&] {
             e2e = {};
-            target = std::make_unique<LogGrid>();
-            target->clear();
+            target = std::make_unique<Logbook>();
+            target->grid().clear();
         });
     reportAtMost("ADIF import end to end (read, plan, append), empty log", e2eMs / 1000.0, 0.5, "s");
     std::printf("  read %d, added %d, duplicates %d, refused %d, changed %d\n", e2e.read, e2e.added,
@@ -252,19 +254,19 @@ int main(int argc, char** argv) {
         ImportPlan plan;
         const double planMs = medianMs(
             kRuns, [&] { plan = planImport(empty, preview.rows, options); }, [&] { plan = {}; });
-        std::unique_ptr<LogGrid> log;
+        std::unique_ptr<Logbook> log;
         const double appendMs = medianMs(
-            kRuns, [&] { appendImportedRows(*log, plan); },
+            kRuns, [&] { log->appendImported(plan.rows); },
             [&] {
-                log = std::make_unique<LogGrid>();
-                log->clear();
+                log = std::make_unique<Logbook>();
+                log->grid().clear();
             });
         std::printf(
             "  steps: file mapped and read into rows %.1f ms, plan %.1f ms, append to the log %.1f ms\n",
             readMs, planMs, appendMs);
     }
-    LogGrid again;
-    again.clear();
+    Logbook again;
+    again.grid().clear();
     importFile(foreignPath, again, options);
     report("ADIF import of the same file again (every QSO a duplicate)",
            medianMs(
@@ -308,13 +310,13 @@ int main(int argc, char** argv) {
             std::printf("%-60s %10.3f M records/s (%.1f ms, %d records)\n", "ADIF parse",
                         walked / (ms / 1000.0) / 1e6, ms, walked);
             EndToEnd r;
-            std::unique_ptr<LogGrid> log;
+            std::unique_ptr<Logbook> log;
             const double full = medianMs(
                 kRuns, [&] { r = importFile(realFile, *log, options); },
                 [&] {
                     r = {};
-                    log = std::make_unique<LogGrid>();
-                    log->clear();
+                    log = std::make_unique<Logbook>();
+                    log->grid().clear();
                 });
             report("ADIF import end to end, empty log", full);
             std::printf("  read %d, added %d, duplicates %d, refused %d, changed %d\n", r.read, r.added,

@@ -1,6 +1,7 @@
 #include "entities/distance_texts.h"
 
 #include "entities/bearing.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 #include <cmath>
@@ -21,8 +22,7 @@ GeoPoint ownPositionFrom(const QString& latitudeText, const QString& longitudeTe
 }
 
 GeoPoint ownPositionFrom(const SettingsStore& settings) {
-    return ownPositionFrom(settings.read(QStringLiteral("Latitud")),
-                           settings.read(QStringLiteral("Longitud")));
+    return ownPositionFrom(settings.read(zel::keys::kLatitud), settings.read(zel::keys::kLongitud));
 }
 
 double circularMeanBearing(double first, double second) {

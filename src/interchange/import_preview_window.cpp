@@ -152,12 +152,8 @@ void ImportPreviewWindow::SpeedButton2Click() {
         ctx_.prompter->message(plan.error, Prompter::Kind::Warning);
         return;
     }
-    const int last = appendImportedRows(logbook.grid(), plan);
-    if (last >= 1) main_->selectLogRow(last);
-    main_->RecalcularPuntos1Click(false);
-    logbook.saveInBackground();
-    main_->dameconfirmados();
-    main_->Button1Click();
+    // The log announces the new rows; the main window rescores, counts and shows them.
+    logbook.appendImported(plan.rows);
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
     emit importFinished(int(plan.rows.size()), plan.duplicates);

@@ -72,6 +72,26 @@ const QStringList& editorBandList() {
     return defaultBandList();
 }
 
+const QStringList& dxccPanelBandList() {
+    static const QStringList bands = [] {
+        const QStringList& all = defaultBandList();
+        QStringList out = all.mid(0, all.indexOf(QStringLiteral("23CM")) + 2);
+        out.removeOne(QStringLiteral("11M"));
+        return out;
+    }();
+    return bands;
+}
+
+const QStringList& contestChooserBandList() {
+    static const QStringList bands = [] {
+        QStringList out = defaultBandList();
+        out.removeOne(QStringLiteral("60M"));
+        out << QStringLiteral("60M");
+        return out;
+    }();
+    return bands;
+}
+
 const QStringList& clusterFilterBands() {
     static const QStringList bands = [] {
         QStringList out;

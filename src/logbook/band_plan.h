@@ -43,6 +43,12 @@ const QStringList& defaultBandList();
 const QStringList& editorBandList();
 // The DX cluster's band filter, after "TODAS": the bands spots are sorted by (no 11M).
 const QStringList& clusterFilterBands();
+// The DXCC panel's matrix columns, left to right: the amateur bands from 160M to 13CM,
+// without 11M and the microwave bands the matrix has no column for.
+const QStringList& dxccPanelBandList();
+// The contest band chooser "Bandas", box by box: the default bands with 60M moved to the
+// end, where the box was added after the others.
+const QStringList& contestChooserBandList();
 // Parses MHz text with "." as the decimal point; nullopt when it is not a number.
 std::optional<double> parseFrequencyMHz(const QString& text);
 // The entry panel's default frequency for a band; empty for bands that have none.

@@ -7,6 +7,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
+#include "platform/settings_keys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -276,8 +277,8 @@ void LogGridViews::setGridFontSize(int size) {
         std::min(view->verticalHeader()->minimumSectionSize(), height));
     view->verticalHeader()->setDefaultSectionSize(height);
     colocacolumnas();
-    main_->grabakey({}, QStringLiteral("TamanoGrid"), QString::number(size));
-    main_->grabakey({}, QStringLiteral("AltoGrid"), QString::number(height));
+    main_->grabakey({}, zel::keys::kTamanoGrid, QString::number(size));
+    main_->grabakey({}, zel::keys::kAltoGrid, QString::number(height));
 }
 
 void LogGridViews::Fuente81Click() {

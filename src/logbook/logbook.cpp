@@ -14,6 +14,17 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
     return out;
 }
 
+int Logbook::appendImported(const QList<LogRow>& rows) {
+    const int first = grid_.entryRow();
+    int last = -1;
+    for (const LogRow& row : rows)
+        last = grid_.addQsoAtEntryRow(row);
+    // The listeners may rescore the new rows; the save takes them as they end up.
+    emit qsosImported(first, last);
+    saveInBackground();
+    return last;
+}
+
 bool Logbook::deleteQso(int row) {
     if (row < 1 || row > grid_.rowCount() - 2) return false;
     emit qsoAboutToChange(row);

@@ -33,6 +33,10 @@ class Logbook : public QObject {
     // Checks, writes the row, starts the background save and announces it.
     QsoAddOutcome addQso(const QsoRequest& req);
 
+    // An import's QSOs, already checked and numbered: appended in one go and announced once
+    // (`qsosImported`), then a background save. Returns the last row added, -1 for none.
+    int appendImported(const QList<LogRow>& rows);
+
     // `TForm1.DeleteRow` on a QSO row, then a background save; false for the title or
     // entry row.
     bool deleteQso(int row);
@@ -51,6 +55,11 @@ class Logbook : public QObject {
 
   signals:
     void qsoAdded(int row, const zel::QsoAddOutcome& outcome, const zel::QsoRequest& request);
+    // Rows `firstRow` .. `lastRow` came in by an import (`lastRow` -1: every row offered
+    // was already in the log, and the log is shown and counted again all the same). One signal for the lot:
+    // an import of 100,000 QSOs is rescored and counted once, and is never sent to other stations (an import
+    // is refused while the log is shared).
+    void qsosImported(int firstRow, int lastRow);
     // Just before a QSO row is deleted or replaced, while it still holds its old cells.
     void qsoAboutToChange(int row);
     void qsoDeleted(int row);

@@ -591,6 +591,7 @@ void TForm1::buildCentral() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit4));
     connect(&logbook_, &zel::Logbook::qsoAdded, this,
             [this](int row, const zel::QsoAddOutcome& out, const zel::QsoRequest&) { afterAdd(row, out); });
+    connect(&logbook_, &zel::Logbook::qsosImported, this, &TForm1::afterImport);
     connect(Edit2, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit2); });
     connect(Edit3, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit3); });
     connect(Edit5, &QLineEdit::textChanged, this, [this] { resetFieldColour(Edit5); });
@@ -1201,6 +1202,15 @@ void TForm1::afterAdd(int row, const zel::QsoAddOutcome& out) {
     setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));
     // The scoreboard includes the new QSO and goes into the header.
     if (isContestLog()) emit scoreRecalculationRequested(true);
+}
+
+void TForm1::afterImport(int, int lastRow) {
+    if (lastRow >= 1) selectLogRow(lastRow);
+    // The scoreboard and the QSL counters take the whole import at once; the header keeps
+    // its score until the log is next scored and saved.
+    RecalcularPuntos1Click(false);
+    dameconfirmados();
+    Button1Click();
 }
 
 void TForm1::setAddStatusText(const QString& text) {

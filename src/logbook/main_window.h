@@ -297,6 +297,8 @@ class TForm1 : public QMainWindow {
     void resetFieldColour(QWidget* field);
     // The steps after every add, whatever its source, driven by the log's own signal.
     void afterAdd(int row, const zel::QsoAddOutcome& outcome);
+    // The same for an import's rows, taken as one lot.
+    void afterImport(int firstRow, int lastRow);
     // One path makes a log the open one, opened from disk or just created.
     void makeLogCurrent(const QStringList& header, const QString& headerPath, const QString& dataPath,
                         zel::LogStore store, const QList<int>& widths, bool created);

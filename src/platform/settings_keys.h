@@ -18,6 +18,7 @@ inline constexpr QLatin1String kAltoGrid{"AltoGrid"};
 inline constexpr QLatin1String kLogo{"Logo"};
 inline constexpr QLatin1String kEstilo{"estilo"};
 inline constexpr QLatin1String kPwr{"PWR"};
+inline constexpr QLatin1String kAltoPanel{"AltoPanel"};
 
 // Switches.
 inline constexpr QLatin1String kVerQRZ{"VerQRZ"};   // HamQTH look-ups
@@ -57,6 +58,10 @@ inline constexpr QLatin1String kDigiHeight{"DigiHeight"};
 inline constexpr QLatin1String kDigiWidth{"DigiWidth"};
 inline constexpr QLatin1String kDigiLeft{"DigiLeft"};
 inline constexpr QLatin1String kDigiTop{"DigiTop"};
+inline constexpr QLatin1String kPttPortName{"PttPortName"};
+inline constexpr QLatin1String kCatRigModel{"CatRigModel"};
+inline constexpr QLatin1String kCatRigPath{"CatRigPath"};
+inline constexpr QLatin1String kCatRigSpeed{"CatRigSpeed"};
 
 // Online services.
 inline constexpr QLatin1String kZELUser{"ZELUser"};
@@ -69,5 +74,34 @@ inline constexpr QLatin1String kDXClusterPass{"DXClusterPass"};
 inline constexpr QLatin1String kDXClusterServer{"DXClusterServer"};
 inline constexpr QLatin1String kSpotLeft{"SpotLeft"};
 inline constexpr QLatin1String kSpotTop{"SpotTop"};
+inline constexpr QLatin1String keQSLUrl{"eQSLUrl"};
+inline constexpr QLatin1String kHamQTHUser{"HamQTHUser"};
+inline constexpr QLatin1String kHamQTHPass{"HamQTHPass"};
+inline constexpr QLatin1String kQRZUser{"QRZUser"};
+inline constexpr QLatin1String kQRZPass{"QRZPass"};
+inline constexpr QLatin1String kHamQTHUrl{"HamQTHUrl"};
+inline constexpr QLatin1String kQRZUrl{"QRZUrl"};
+inline constexpr QLatin1String kQRZWebUrl{"QRZWebUrl"};
+inline constexpr QLatin1String kHamQTHWebUrl{"HamQTHWebUrl"};
+inline constexpr QLatin1String kMyeQSLUrl{"MyeQSLUrl"};
+inline constexpr QLatin1String kZELServerUrl{"ZELServerUrl"};
+inline constexpr QLatin1String kCallbookPauseMs{"CallbookPauseMs"};
+inline constexpr QLatin1String kZELFtpUrl{"ZELFtpUrl"};
+inline constexpr QLatin1String kZELFtpUser{"ZELFtpUser"};
+inline constexpr QLatin1String kZELFtpPass{"ZELFtpPass"};
+// Trusted certificates for every TLS connection, when not the system's own.
+inline constexpr QLatin1String kCAFile{"CAFile"};
+
+// Mail server.
+inline constexpr QLatin1String kSMTP{"SMTP"};
+inline constexpr QLatin1String kPuertoSMTP{"PuertoSMTP"};
+inline constexpr QLatin1String kCorreoSMTP{"CorreoSMTP"};
+inline constexpr QLatin1String kPasswordSMTP{"PasswordSMTP"};
+inline constexpr QLatin1String kRecibirCopiaSMTP{"RecibirCopiaSMTP"};
+
+// Log sharing and the log transfer.
+inline constexpr QLatin1String kSharingTcpPort{"SharingTcpPort"};
+inline constexpr QLatin1String kSharingBindAddress{"SharingBindAddress"};
+inline constexpr QLatin1String kLogTransferPort{"LogTransferPort"};
 
 } // namespace zel::keys

@@ -2,6 +2,8 @@
 // Where a window goes: rules without widgets, so they are tested on plain rectangles.
 // Positions are frame positions (the window's outer top-left corner), the same on save
 // and on restore, so a window reopens where it was left.
+#include "platform/settings_keys.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -22,7 +24,7 @@ QPoint centredOver(const QRect& owner, const QSize& frameSize);
 
 // The divider between the log grid and the entry panel: the panel's height in pixels,
 // kept under this settings key.
-inline constexpr const char* kEntryPanelHeightKey = "AltoPanel";
+inline constexpr QLatin1String kEntryPanelHeightKey = keys::kAltoPanel;
 
 // Heights {grid, panel} for a splitter of `total` pixels from the stored panel height
 // text. Empty or not a number gives {} (keep the layout's own split). The panel keeps at

@@ -4,6 +4,7 @@
 #include "logbook/qso_editor.h"
 #include "platform/atomic_file.h"
 #include "platform/net/net_client.h"
+#include "platform/settings_keys.h"
 #include "printing/qsl_designer_window.h"
 #include "services/mail/mail_dialog.h"
 #include "services/mail/mail_settings.h"
@@ -86,8 +87,8 @@ zel::QslCardScene TForm45::scene() const {
     s.layout = Form44 ? Form44->layout() : zel::QslLayout();
     const zel::LogGrid& grid = main_->logbook().grid();
     const zel::LogRow row = row_ >= 1 && row_ < grid.rowCount() ? grid.row(row_) : zel::LogGrid::emptyRow();
-    s.texts = zel::qslElementTexts(s.layout, row, entryOperator(main_),
-                                   ctx_.settings->read(QStringLiteral("Callsign")));
+    s.texts =
+        zel::qslElementTexts(s.layout, row, entryOperator(main_), ctx_.settings->read(zel::keys::kCallsign));
     s.scan = scan_;
     s.showScan = scanShown_;
     return s;
@@ -192,7 +193,7 @@ void TForm45::SpeedButton2Click() {
     smtp.password = mail.password;
     smtp.from = mail.address.trimmed();
     smtp.to = {to};
-    const QString own = ctx_.settings->read(QStringLiteral("Email")).trimmed();
+    const QString own = ctx_.settings->read(zel::keys::kEmail).trimmed();
     if (mail.sendCopyToSelf && zel::isSafeMailAddress(own)) smtp.to << own; // blind copy: envelope only
     smtp.limits.connectTimeoutMs = 15000;
     smtp.limits.readTimeoutMs = 30000;
@@ -216,7 +217,7 @@ void TForm45::SpeedButton2Click() {
     SpeedButton2->setEnabled(false);
     SpeedButton2->setCursor(Qt::BusyCursor);
     zel::net::TlsOptions tls;
-    tls.caFile = ctx_.settings->read(QStringLiteral("CAFile"));
+    tls.caFile = ctx_.settings->read(zel::keys::kCAFile);
     net_->setTlsOptions(tls);
     // Painting the card at 300 dpi and encoding it take longer than a frame: a worker does
     // it, and the finished message goes to the mail worker.

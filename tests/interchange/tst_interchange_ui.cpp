@@ -11,6 +11,7 @@
 #include "support/test_app.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -160,8 +161,16 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QCOMPARE(Form6->rows()[0][pvImportar], QString("NO"));
     QCOMPARE(Form6->rows()[3][pvImportar], QString("SI"));
     Form6->RadioGroup1Click(0);
+    // The log announces the import once, as one lot of rows, and never QSO by QSO: what
+    // follows a single add (uploads, reports, messages to other stations) stays out of it.
+    QSignalSpy imported(&fx.main->logbook(), &Logbook::qsosImported);
+    QSignalSpy addedOneByOne(&fx.main->logbook(), &Logbook::qsoAdded);
     QTest::mouseClick(Form6->SpeedButton2, Qt::LeftButton);
     QVERIFY(!Form6->isVisible());
+    QCOMPARE(imported.size(), 1);
+    QCOMPARE(imported[0][0].toInt(), 4);
+    QCOMPARE(imported[0][1].toInt(), 5);
+    QCOMPARE(addedOneByOne.size(), 0);
     // The closing summary counts what happened to every record of the file.
     const QString summary = fx.app.prompter.lastText();
     for (const char* part : {"Registros leídos: 5", "Añadidos al log: 2", "Duplicados no importados: 2",

@@ -79,6 +79,8 @@ class TestLogRules : public QObject {
     void statisticsFollowEveryChange();
     void bandFromFrequency_data();
     void bandFromFrequency();
+    void bandLists_data();
+    void bandLists();
     void formatRigFreq_data();
     void formatRigFreq();
     void rstDefaults();
@@ -460,6 +462,31 @@ void TestLogRules::bandFromFrequency() {
     const auto mhz = parseFrequencyMHz(text);
     QVERIFY(mhz.has_value());
     QCOMPARE(bandFromFrequencyMHz(*mhz), band);
+}
+
+// Each window's band list, box by box, as the operator sees it.
+void TestLogRules::bandLists_data() {
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("band box") << defaultBandList()
+                              << "160M 80M 60M 40M 30M 20M 17M 15M 12M 11M 10M 6M 4M 2M 70CM 23CM 13CM 6CM "
+                                 "3CM 1.5CM 6MM";
+    QTest::newRow("editor") << editorBandList()
+                            << "160M 80M 60M 40M 30M 20M 17M 15M 12M 11M 10M 6M 4M 2M 70CM 23CM 13CM 6CM "
+                               "3CM 1.5CM 6MM";
+    QTest::newRow("cluster filter") << clusterFilterBands()
+                                    << "160M 80M 60M 40M 30M 20M 17M 15M 12M 10M 6M 4M 2M 70CM";
+    QTest::newRow("DXCC panel") << dxccPanelBandList()
+                                << "160M 80M 60M 40M 30M 20M 17M 15M 12M 10M 6M 4M 2M 70CM 23CM 13CM";
+    QTest::newRow("contest chooser")
+        << contestChooserBandList()
+        << "160M 80M 40M 30M 20M 17M 15M 12M 11M 10M 6M 4M 2M 70CM 23CM 13CM 6CM 3CM 1.5CM 6MM 60M";
+}
+
+void TestLogRules::bandLists() {
+    QFETCH(QStringList, list);
+    QFETCH(QString, expected);
+    QCOMPARE(list.join(QLatin1Char(' ')), expected);
 }
 
 void TestLogRules::formatRigFreq_data() {

@@ -97,10 +97,7 @@ bool standsAsItem(const QString& line, const QString& item) {
 } // namespace
 
 const QStringList& contestChooserBands() {
-    static const QStringList bands = {"160M", "80M",  "40M", "30M", "20M",   "17M", "15M",
-                                      "12M",  "11M",  "10M", "6M",  "4M",    "2M",  "70CM",
-                                      "23CM", "13CM", "6CM", "3CM", "1.5CM", "6MM", "60M"};
-    return bands;
+    return contestChooserBandList();
 }
 
 const QStringList& contestChooserModes() {

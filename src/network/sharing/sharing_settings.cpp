@@ -1,12 +1,13 @@
 #include "network/sharing/sharing_settings.h"
 
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace zel {
 
-const QString SharingSettings::kPortKey = QStringLiteral("SharingTcpPort");
-const QString SharingSettings::kBindAddressKey = QStringLiteral("SharingBindAddress");
-const QString SharingSettings::kTransferPortKey = QStringLiteral("LogTransferPort");
+const QString SharingSettings::kPortKey = keys::kSharingTcpPort;
+const QString SharingSettings::kBindAddressKey = keys::kSharingBindAddress;
+const QString SharingSettings::kTransferPortKey = keys::kLogTransferPort;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
+#include "platform/settings_keys.h"
 #include "radio/cat/cat_scale.h"
 #include "radio/cat/hamlib_rig_control.h"
 #include "radio/cat/rig_modes.h"
@@ -330,8 +331,8 @@ void TForm13::Shape4MouseUp() {
 
 void TForm13::FormShow() {
     bool okTop = false, okLeft = false;
-    const int top = QLocale::c().toInt(ctx_.settings->read(QStringLiteral("CatTop")).trimmed(), &okTop);
-    const int left = QLocale::c().toInt(ctx_.settings->read(QStringLiteral("CatLeft")).trimmed(), &okLeft);
+    const int top = QLocale::c().toInt(ctx_.settings->read(zel::keys::kCatTop).trimmed(), &okTop);
+    const int left = QLocale::c().toInt(ctx_.settings->read(zel::keys::kCatLeft).trimmed(), &okLeft);
     // A missing or damaged position keeps where the panel is.
     const QPoint now = zel::framePosition(this);
     zel::moveFrameOnScreen(this, QPoint(okLeft ? left : now.x(), okTop ? top : now.y()));
@@ -339,8 +340,8 @@ void TForm13::FormShow() {
 
 void TForm13::storePosition() {
     const QPoint p = zel::framePosition(this);
-    ctx_.settings->write(QStringLiteral("CatLeft"), QString::number(p.x()));
-    ctx_.settings->write(QStringLiteral("CatTop"), QString::number(p.y()));
+    ctx_.settings->write(zel::keys::kCatLeft, QString::number(p.x()));
+    ctx_.settings->write(zel::keys::kCatTop, QString::number(p.y()));
 }
 
 void TForm13::FormCloseQuery() {

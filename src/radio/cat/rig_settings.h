@@ -1,5 +1,6 @@
 #pragma once
 // Where the rig is: Hamlib model, device or host:port, serial speed, kept in config.ini.
+#include "platform/settings_keys.h"
 #include "radio/cat/rig_control.h"
 
 #include <optional>
@@ -11,9 +12,9 @@ class SettingsStore;
 namespace zel::cat {
 
 // Keys of config.ini holding the rig's whereabouts.
-inline constexpr const char* kRigModelKey = "CatRigModel";
-inline constexpr const char* kRigPathKey = "CatRigPath";
-inline constexpr const char* kRigSpeedKey = "CatRigSpeed";
+inline constexpr QLatin1String kRigModelKey = keys::kCatRigModel;
+inline constexpr QLatin1String kRigPathKey = keys::kCatRigPath;
+inline constexpr QLatin1String kRigSpeedKey = keys::kCatRigSpeed;
 
 // Missing or malformed values fall back to rigctld on this machine.
 RigSettings readRigSettings(const SettingsStore& store);

@@ -1,5 +1,6 @@
 #include "radio/cat/transceiver_dialog.h"
 
+#include "platform/settings_keys.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/qt_serial_control_line.h"
 #include "radio/cat/rig_settings.h"
@@ -14,12 +15,12 @@ TForm12* Form12 = nullptr;
 
 namespace {
 
-const char* const kTransceiverKey = "Transceiver";
-const char* const kComportKey = "Comport";
-const char* const kPortBoolKey = "PortBool";
+const QLatin1String kTransceiverKey = zel::keys::kTransceiver;
+const QLatin1String kComportKey = zel::keys::kComport;
+const QLatin1String kPortBoolKey = zel::keys::kPortBool;
 // A port that is not one of COM1 .. COM15 (a USB adapter: /dev/ttyUSB0, /dev/ttyACM0) is
 // kept by name; "Comport" then holds the blank entry, as older files expect an index.
-const char* const kPortNameKey = "PttPortName";
+const QLatin1String kPortNameKey = zel::keys::kPttPortName;
 constexpr int kComEntries = 15;
 
 zel::cat::RigControl* catRigWhileUp() {
@@ -122,20 +123,20 @@ void TForm12::setTransceiverIndex(int index) {
 void TForm12::loadChoice() {
     auto& store = *ctx_.settings;
     // A malformed value leaves its own control as it was and the others still load.
-    if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kTransceiverKey)), 3))
+    if (auto i = zel::cat::parseItemIndex(store.read(kTransceiverKey), 3))
         setTransceiverIndex(*i);
     else if (transceiverIndex() < 0)
         setTransceiverIndex(0);
-    if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kComportKey)), kComEntries + 1))
+    if (auto i = zel::cat::parseItemIndex(store.read(kComportKey), kComEntries + 1))
         ComboBox1->setCurrentIndex(*i);
-    if (const QString name = store.read(QLatin1String(kPortNameKey)).trimmed(); !name.isEmpty()) {
+    if (const QString name = store.read(kPortNameKey).trimmed(); !name.isEmpty()) {
         const int i = ComboBox1->findText(name);
         if (i >= 0)
             ComboBox1->setCurrentIndex(i);
         else
             ComboBox1->setEditText(name);
     }
-    if (auto i = zel::cat::parseItemIndex(store.read(QLatin1String(kPortBoolKey)), ComboBox2->count()))
+    if (auto i = zel::cat::parseItemIndex(store.read(kPortBoolKey), ComboBox2->count()))
         ComboBox2->setCurrentIndex(*i);
     const zel::cat::RigSettings rig = zel::cat::readRigSettings(store);
     rigModelBox->setValue(rig.model);
@@ -145,13 +146,13 @@ void TForm12::loadChoice() {
 
 void TForm12::acceptClick() {
     auto& store = *ctx_.settings;
-    store.write(QLatin1String(kTransceiverKey), QString::number(std::max(0, transceiverIndex())));
+    store.write(kTransceiverKey, QString::number(std::max(0, transceiverIndex())));
     const QString port = ComboBox1->currentText().trimmed();
     const int com = ComboBox1->findText(port);
     const bool isCom = com >= 0 && com < kComEntries;
-    store.write(QLatin1String(kComportKey), QString::number(isCom ? com : kComEntries));
-    store.write(QLatin1String(kPortNameKey), isCom ? QString() : port);
-    store.write(QLatin1String(kPortBoolKey), QString::number(ComboBox2->currentIndex()));
+    store.write(kComportKey, QString::number(isCom ? com : kComEntries));
+    store.write(kPortNameKey, isCom ? QString() : port);
+    store.write(kPortBoolKey, QString::number(ComboBox2->currentIndex()));
     zel::cat::RigSettings rig = zel::cat::readRigSettings(store);
     rig.model = rigModelBox->value();
     rig.path = rigPathEdit->text().trimmed();

@@ -1,6 +1,7 @@
 #include "services/callbook/callbook_requests.h"
 
 #include "platform/net/curl_transfer.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace zel {
@@ -9,11 +10,11 @@ const QString kClubNotConfigured = QStringLiteral("El servidor de socios del ZEL
 
 namespace {
 
-QString setting(SettingsStore* s, const char* key) {
-    return s ? s->read(QLatin1String(key)).trimmed() : QString();
+QString setting(SettingsStore* s, QLatin1String key) {
+    return s ? s->read(key).trimmed() : QString();
 }
 
-QUrl urlSetting(SettingsStore* s, const char* key, const char* fallback) {
+QUrl urlSetting(SettingsStore* s, QLatin1String key, const char* fallback) {
     const QString v = setting(s, key);
     return QUrl(v.isEmpty() ? QLatin1String(fallback) : v);
 }
@@ -61,31 +62,30 @@ Result<QString> get(const QUrl& url, const CallbookEndpoints& endpoints, const n
 
 CallbookEndpoints endpointsFromSettings(SettingsStore* settings) {
     CallbookEndpoints e;
-    e.hamQth = urlSetting(settings, "HamQTHUrl", "https://www.hamqth.com/xml.php");
-    e.qrz = urlSetting(settings, "QRZUrl", "https://xmldata.qrz.com/xml/current/");
-    e.qrzWeb = urlSetting(settings, "QRZWebUrl", "https://www.qrz.com/db/");
-    e.hamQthWeb = urlSetting(settings, "HamQTHWebUrl", "https://www.hamqth.com/");
-    e.myEqslWeb = QUrl(setting(settings, "MyeQSLUrl"));
-    e.club = QUrl(setting(settings, "ZELServerUrl"));
-    e.tls.caFile = setting(settings, "CAFile");
+    e.hamQth = urlSetting(settings, keys::kHamQTHUrl, "https://www.hamqth.com/xml.php");
+    e.qrz = urlSetting(settings, keys::kQRZUrl, "https://xmldata.qrz.com/xml/current/");
+    e.qrzWeb = urlSetting(settings, keys::kQRZWebUrl, "https://www.qrz.com/db/");
+    e.hamQthWeb = urlSetting(settings, keys::kHamQTHWebUrl, "https://www.hamqth.com/");
+    e.myEqslWeb = QUrl(setting(settings, keys::kMyeQSLUrl));
+    e.club = QUrl(setting(settings, keys::kZELServerUrl));
+    e.tls.caFile = setting(settings, keys::kCAFile);
     bool ok = false;
-    const int pause = setting(settings, "CallbookPauseMs").toInt(&ok);
+    const int pause = setting(settings, keys::kCallbookPauseMs).toInt(&ok);
     e.pauseMs = ok && pause >= 0 ? pause : 250;
     return e;
 }
 
 CallbookAccount accountFromSettings(SettingsStore* settings, CallbookService service) {
     const bool ham = service == CallbookService::HamQTH;
-    return {setting(settings, ham ? "HamQTHUser" : "QRZUser"),
-            settings ? settings->read(ham ? QStringLiteral("HamQTHPass") : QStringLiteral("QRZPass"))
-                     : QString()};
+    return {setting(settings, ham ? keys::kHamQTHUser : keys::kQRZUser),
+            settings ? settings->read(ham ? keys::kHamQTHPass : keys::kQRZPass) : QString()};
 }
 
 void saveAccount(SettingsStore* settings, CallbookService service, const CallbookAccount& account) {
     if (!settings) return;
     const bool ham = service == CallbookService::HamQTH;
-    settings->write(ham ? QStringLiteral("HamQTHUser") : QStringLiteral("QRZUser"), account.user.trimmed());
-    settings->write(ham ? QStringLiteral("HamQTHPass") : QStringLiteral("QRZPass"), account.password);
+    settings->write(ham ? keys::kHamQTHUser : keys::kQRZUser, account.user.trimmed());
+    settings->write(ham ? keys::kHamQTHPass : keys::kQRZPass, account.password);
 }
 
 QString serviceName(CallbookService service) {

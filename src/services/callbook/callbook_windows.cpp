@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/settings_keys.h"
 #include "services/callbook/bulk_lookup.h"
 #include "services/callbook/callbook_wiring.h"
 #include "services/callbook/club_replies.h"
@@ -294,8 +295,8 @@ void TForm21::openModal() {
 
 void TForm21::FormCreate() {
     if (!ctx_.settings) return;
-    Edit2->setText(ctx_.settings->read(QStringLiteral("ZELPass")));
-    Edit1->setText(ctx_.settings->read(QStringLiteral("ZELUser")));
+    Edit2->setText(ctx_.settings->read(zel::keys::kZELPass));
+    Edit1->setText(ctx_.settings->read(zel::keys::kZELUser));
 }
 
 void TForm21::FormShow() {
@@ -317,8 +318,8 @@ void TForm21::SpeedButton1Click() {
     setCursor(Qt::WaitCursor);
     SpeedButton1->setEnabled(false);
     if (ctx_.settings) {
-        ctx_.settings->write(QStringLiteral("ZELUser"), Edit1->text());
-        ctx_.settings->write(QStringLiteral("ZELPass"), Edit2->text());
+        ctx_.settings->write(zel::keys::kZELUser, Edit1->text());
+        ctx_.settings->write(zel::keys::kZELPass, Edit2->text());
     }
     callbooks->clubLogin(Edit1->text(), Edit2->text(), this,
                          [this](const QString& memo, const QString& problem) {

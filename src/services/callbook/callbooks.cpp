@@ -2,6 +2,7 @@
 
 #include "logbook/log_columns.h"
 #include "logbook/logbook.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 #include <QMetaObject>
@@ -13,7 +14,7 @@ namespace {
 constexpr qint64 kRelogAfterMs = 30 * 60 * 1000;
 
 QString switchKey(CallbookService s) {
-    return s == CallbookService::HamQTH ? QStringLiteral("VerQRZ") : QStringLiteral("VerQRZ2");
+    return s == CallbookService::HamQTH ? QString(keys::kVerQRZ) : QString(keys::kVerQRZ2);
 }
 
 QString failedLoginText(CallbookService s) {
@@ -344,8 +345,8 @@ void Callbooks::reconnectTick() {
         clubPasswordFieldFilled && clubPasswordFieldFilled() && !plan.endpoints.club.isEmpty() &&
         (!clubMember_ || cameOnline || lastClubCheck_ < 0 || now - lastClubCheck_ >= kRelogAfterMs);
     if (settings_) {
-        plan.clubUser = settings_->read(QStringLiteral("ZELUser"));
-        plan.clubPass = settings_->read(QStringLiteral("ZELPass"));
+        plan.clubUser = settings_->read(zel::keys::kZELUser);
+        plan.clubPass = settings_->read(zel::keys::kZELPass);
     }
     workPool_.start([this, plan] {
         struct Outcome {

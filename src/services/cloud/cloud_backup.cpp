@@ -1,6 +1,7 @@
 #include "services/cloud/cloud_backup.h"
 
 #include "logbook/log_opening.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 #include <QDir>
@@ -18,18 +19,16 @@ const QString kCloudNotConfigured =
     QStringLiteral("El servidor de copias de seguridad del ZEL no está configurado.");
 
 CloudEndpoints cloudEndpointsFromSettings(SettingsStore* settings) {
-    auto read = [settings](const char* key) {
-        return settings ? settings->read(QLatin1String(key)) : QString();
-    };
+    auto read = [settings](QLatin1String key) { return settings ? settings->read(key) : QString(); };
     CloudEndpoints e;
-    const QString url = read("ZELFtpUrl").trimmed();
+    const QString url = read(keys::kZELFtpUrl).trimmed();
     if (!url.isEmpty()) {
         e.folder = QUrl(url);
         if (!e.folder.path().endsWith(QLatin1Char('/'))) e.folder.setPath(e.folder.path() + QLatin1Char('/'));
     }
-    e.user = read("ZELFtpUser").trimmed();
-    e.password = read("ZELFtpPass");
-    e.tls.caFile = read("CAFile").trimmed();
+    e.user = read(keys::kZELFtpUser).trimmed();
+    e.password = read(keys::kZELFtpPass);
+    e.tls.caFile = read(keys::kCAFile).trimmed();
     return e;
 }
 

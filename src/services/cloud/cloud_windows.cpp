@@ -5,6 +5,7 @@
 #include "logbook/open_log_dialog.h"
 #include "platform/app_context.h"
 #include "platform/app_paths.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/callbook_wiring.h"
@@ -72,7 +73,7 @@ TForm22::~TForm22() {
 }
 
 QString TForm22::member() const {
-    return ctx_.settings ? ctx_.settings->read(QStringLiteral("ZELUser")).trimmed() : QString();
+    return ctx_.settings ? ctx_.settings->read(zel::keys::kZELUser).trimmed() : QString();
 }
 
 void TForm22::setConnected(bool on) {

@@ -6,6 +6,7 @@
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
 #include "platform/gui/window_positions.h"
+#include "platform/settings_keys.h"
 #include "services/cluster/cluster_client.h"
 
 #include <QCloseEvent>
@@ -168,16 +169,16 @@ void TForm33::setKey(const QString& name, const QString& value) {
 }
 
 void TForm33::FormCreate() {
-    Edit2->setText(key(QStringLiteral("DXClusterUser")));
-    Edit1->setText(key(QStringLiteral("DXClusterPass")));
+    Edit2->setText(key(zel::keys::kDXClusterUser));
+    Edit1->setText(key(zel::keys::kDXClusterPass));
     if (Edit2->text().isEmpty() && ctx_.settings)
         Edit2->setText(zel::loadStationData(*ctx_.settings).callsign);
 }
 
 void TForm33::FormShow() {
     bool okLeft = false, okTop = false;
-    const int left = QLocale::c().toInt(key(QStringLiteral("SpotLeft")).trimmed(), &okLeft);
-    const int top = QLocale::c().toInt(key(QStringLiteral("SpotTop")).trimmed(), &okTop);
+    const int left = QLocale::c().toInt(key(zel::keys::kSpotLeft).trimmed(), &okLeft);
+    const int top = QLocale::c().toInt(key(zel::keys::kSpotTop).trimmed(), &okTop);
     zel::moveFrameOnScreen(this, QPoint(okLeft ? left : kDefaultLeft, okTop ? top : kDefaultTop));
     fillClusterList();
 }
@@ -195,8 +196,8 @@ void TForm33::closeEvent(QCloseEvent* event) {
 
 void TForm33::storePosition() {
     const QPoint p = zel::framePosition(this);
-    setKey(QStringLiteral("SpotLeft"), QString::number(p.x()));
-    setKey(QStringLiteral("SpotTop"), QString::number(p.y()));
+    setKey(zel::keys::kSpotLeft, QString::number(p.x()));
+    setKey(zel::keys::kSpotTop, QString::number(p.y()));
 }
 
 void TForm33::fillClusterList() {
@@ -204,12 +205,12 @@ void TForm33::fillClusterList() {
     ComboBox1->clear();
     if (Form2) ComboBox1->addItems(Form2->tables().clusterNames());
     bool ok = false;
-    const int stored = key(QStringLiteral("DXClusterServer")).trimmed().toInt(&ok);
+    const int stored = key(zel::keys::kDXClusterServer).trimmed().toInt(&ok);
     ComboBox1->setCurrentIndex(ok && stored >= 0 && stored < ComboBox1->count() ? stored : 0);
 }
 
 void TForm33::ComboBox1Change() {
-    setKey(QStringLiteral("DXClusterServer"), QString::number(ComboBox1->currentIndex()));
+    setKey(zel::keys::kDXClusterServer, QString::number(ComboBox1->currentIndex()));
 }
 
 TForm33::Server TForm33::currentServer() const {
@@ -237,8 +238,8 @@ void TForm33::SpeedButton1Click() {
         if (!telnet->isActive()) Label6->hide();
         return;
     }
-    setKey(QStringLiteral("DXClusterUser"), Edit2->text());
-    setKey(QStringLiteral("DXClusterPass"), Edit1->text());
+    setKey(zel::keys::kDXClusterUser, Edit2->text());
+    setKey(zel::keys::kDXClusterPass, Edit1->text());
     const Server server = currentServer();
     telnet->open(server.host, server.port, Edit2->text(), Edit1->text());
 }

@@ -1,14 +1,14 @@
 #include "services/dxcc_panel/award_tracking.h"
 
+#include "logbook/band_plan.h"
+
 #include <QHash>
 #include <QSet>
 
 namespace zel {
 
 const QStringList& dxccPanelBands() {
-    static const QStringList bands = {"160M", "80M", "60M", "40M", "30M", "20M",  "17M",  "15M",
-                                      "12M",  "10M", "6M",  "4M",  "2M",  "70CM", "23CM", "13CM"};
-    return bands;
+    return dxccPanelBandList();
 }
 
 const QStringList& dxccPanelBandLabels() {

@@ -3,6 +3,7 @@
 #include "interchange/adif_export.h"
 #include "logbook/log_columns.h"
 #include "platform/net/curl_transfer.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 #include <QHash>
@@ -16,9 +17,9 @@ const QString kEqslDefaultComment = QStringLiteral("Thank You for this nice QSO,
 
 EqslEndpoints eqslEndpointsFromSettings(SettingsStore* settings) {
     EqslEndpoints e;
-    const QString url = settings ? settings->read(QStringLiteral("eQSLUrl")).trimmed() : QString();
+    const QString url = settings ? settings->read(zel::keys::keQSLUrl).trimmed() : QString();
     e.service = QUrl(url.isEmpty() ? QStringLiteral("https://www.eqsl.cc") : url);
-    e.tls.caFile = settings ? settings->read(QStringLiteral("CAFile")).trimmed() : QString();
+    e.tls.caFile = settings ? settings->read(zel::keys::kCAFile).trimmed() : QString();
     return e;
 }
 

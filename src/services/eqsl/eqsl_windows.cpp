@@ -5,6 +5,7 @@
 #include "logbook/qso_editor.h"
 #include "platform/app_context.h"
 #include "platform/atomic_file.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/eqsl/eqsl_service.h"
@@ -70,17 +71,17 @@ void TForm25::openModal() {
 
 void TForm25::FormCreate() {
     zel::SettingsStore* s = ctx_.settings;
-    Edit2->setText(s ? s->read(QStringLiteral("eQSLPass")) : QString());
-    Edit1->setText(s ? s->read(QStringLiteral("eQSLUser")) : QString());
-    const QString comment = s ? s->read(QStringLiteral("eQSLComment")) : QString();
+    Edit2->setText(s ? s->read(zel::keys::keQSLPass) : QString());
+    Edit1->setText(s ? s->read(zel::keys::keQSLUser) : QString());
+    const QString comment = s ? s->read(zel::keys::keQSLComment) : QString();
     Edit3->setText(comment.isEmpty() ? zel::kEqslDefaultComment : comment);
 }
 
 void TForm25::SpeedButton2Click() {
     if (zel::SettingsStore* s = ctx_.settings) {
-        s->write(QStringLiteral("eQSLUser"), Edit1->text());
-        s->write(QStringLiteral("eQSLPass"), Edit2->text());
-        s->write(QStringLiteral("eQSLComment"), Edit3->text());
+        s->write(zel::keys::keQSLUser, Edit1->text());
+        s->write(zel::keys::keQSLPass, Edit2->text());
+        s->write(zel::keys::keQSLComment, Edit3->text());
     }
     if (Form26) Form26->Label2->setText(Edit1->text());
     if (Form42) {

@@ -6,6 +6,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbook_requests.h"
 #include "services/callbook/callbook_windows.h"
@@ -126,8 +127,8 @@ void EqslWiring::eQSLRecibida1Click() {
 
 void EqslWiring::EnviareQSL1Click(bool ticked) {
     SettingsStore* s = ctx_.settings;
-    const QString pass = s ? s->read(QStringLiteral("eQSLPass")) : QString();
-    const QString user = s ? s->read(QStringLiteral("eQSLUser")) : QString();
+    const QString pass = s ? s->read(zel::keys::keQSLPass) : QString();
+    const QString user = s ? s->read(zel::keys::keQSLUser) : QString();
     if (pass.isEmpty() || user.isEmpty()) {
         if (ctx_.prompter)
             ctx_.prompter->message(
@@ -136,7 +137,7 @@ void EqslWiring::EnviareQSL1Click(bool ticked) {
         if (Form42) Form42->openModal();
         return;
     }
-    if (s) s->write(QStringLiteral("SendeQSL"), ticked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    if (s) s->write(zel::keys::kSendeQSL, ticked ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 void EqslWiring::StatusBar1DblClick() {

@@ -1,15 +1,16 @@
 #include "services/mail/mail_settings.h"
 
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace zel {
 
 namespace {
-const QString kServer = QStringLiteral("SMTP");
-const QString kPort = QStringLiteral("PuertoSMTP");
-const QString kAddress = QStringLiteral("CorreoSMTP");
-const QString kPassword = QStringLiteral("PasswordSMTP");
-const QString kCopy = QStringLiteral("RecibirCopiaSMTP");
+const QString kServer = keys::kSMTP;
+const QString kPort = keys::kPuertoSMTP;
+const QString kAddress = keys::kCorreoSMTP;
+const QString kPassword = keys::kPasswordSMTP;
+const QString kCopy = keys::kRecibirCopiaSMTP;
 } // namespace
 
 MailSettings loadMailSettings(const SettingsStore& settings) {

@@ -15,12 +15,30 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace zel;
 using namespace zel::test;
+
+namespace {
+
+// An award list sent by `from` as the last message: once every station in `to` has
+// taken it, whatever `from` sent before it has arrived and been applied too.
+void passMarker(Station& from, std::initializer_list<Station*> to) {
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (Station* s : to)
+        spies.push_back(std::make_unique<QSignalSpy>(programInterfaceOf(s->main),
+                                                     &ProgramInterfaceWiring::awardsListReplaced));
+    sendSyncAwards(from.main, {QStringLiteral("MARCA")});
+    for (const auto& spy : spies)
+        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), kWaitMs);
+}
+
+} // namespace
 
 class TestLogSharing : public QObject {
     Q_OBJECT
@@ -81,7 +99,11 @@ void TestLogSharing::stationsShareOneLog() {
     m.add("EA2MMM", "10:30");
     QTRY_COMPARE_WITH_TIMEOUT(a.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(b.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}), kWaitMs);
-    QTest::qWait(100);
+    // Markers from both slaves: the master has had any echo from either, and passed on
+    // whatever it would pass.
+    passMarker(a, {&m, &b});
+    passMarker(b, {&m, &a});
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(a.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}));
     QCOMPARE(m.calls(), QStringList({"EA1OLD", "EA1AAA", "EA2MMM"}));
 
@@ -103,9 +125,12 @@ void TestLogSharing::stationsShareOneLog() {
     QCOMPARE(awardsAtM.size(), 1);
     QCOMPARE(awardsAtB[0][0].toStringList(), awardsAtM[0][0].toStringList());
     QCOMPARE(awardsAtB[0][0].toStringList().size(), 2);
-    QTest::qWait(100);
-    QCOMPARE(awardsAtA.size(), 0);
-    QCOMPARE(awardsAtB.size(), 1);
+    // The master's marker is the first list A takes after its own.
+    sendSyncAwards(m.main, {QStringLiteral("MARCA")});
+    QTRY_COMPARE_WITH_TIMEOUT(awardsAtA.size(), 1, kWaitMs);
+    QCOMPARE(awardsAtA[0][0].toStringList(), QStringList({"MARCA"}));
+    QTRY_COMPARE_WITH_TIMEOUT(awardsAtB.size(), 2, kWaitMs);
+    QCOMPARE(awardsAtB[1][0].toStringList(), QStringList({"MARCA"}));
 
     // A leaves: the master counts it out and A gets back what a slave may not use.
     a.main->Desactivado1->trigger();
@@ -120,8 +145,9 @@ void TestLogSharing::stationsShareOneLog() {
     QVERIFY(m.app.notifier.balloons.contains("Aviso|El esclavo 127.0.0.1 se ha desconectado..."));
     // What A logs now stays with A.
     a.add("EA1SOLO", "11:00");
-    QTest::qWait(100);
-    QCOMPARE(m.calls(), QStringList({"EA1AAA", "EA2MMM"}));
+    // B's QSO, logged after it, is the marker.
+    b.add("EA2MRK", "11:01");
+    QTRY_COMPARE_WITH_TIMEOUT(m.calls(), QStringList({"EA1AAA", "EA2MMM", "EA2MRK"}), kWaitMs);
 
     // The master switches off: B is dropped and says so.
     m.main->Desactivado1->trigger();
@@ -198,8 +224,12 @@ void TestLogSharing::joinWithoutAUsableLog() {
     QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
     QCOMPARE(s.calls(), QStringList({"EA5OWN"}));
     if (downloads) QVERIFY(!QFile::exists(s.app.paths.logsDir() + "/OTRO.zlg"));
-    QTest::qWait(50);
-    QCOMPARE(m.sharing->link().slaveCount(), 0);
+    // A connection opened now, after the failed join, is the marker: the master takes
+    // it as its only slave.
+    QTcpSocket marker;
+    marker.connectToHost(QHostAddress::LocalHost, m.sharing->link().listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    QCOMPARE(m.sharing->link().slaveCount(), 1);
 }
 
 void TestLogSharing::masterOpeningAnotherLogSendsSlavesAway() {

@@ -72,9 +72,14 @@ class TestClusterClient : public QObject {
         client.connectTimeoutTick();
         QCOMPARE(failed.size(), 2);
         QCOMPARE(failed.last().at(0).toString(), QStringLiteral("El servidor no responde"));
-        QTest::qWait(200);
-        QCOMPARE(connected.size(), 0);
         QCOMPARE(client.state(), ClusterClient::State::Disconnected);
+        // A second connection, opened after, is the marker: it is the first to be told.
+        QVERIFY(client.open(QStringLiteral("127.0.0.1"), cluster.port(), QStringLiteral("EA4ZZ"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 3000);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(failed.size(), 2);
+        client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), ClusterClient::State::Disconnected, 3000);
 
         // No host: nothing is tried.
         QVERIFY(!client.open(QString(), 8000, QStringLiteral("EA4ZZ"), QString()));
