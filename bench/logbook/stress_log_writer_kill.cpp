@@ -44,7 +44,7 @@ BaseLog baseLog(const QString& realLog) {
             std::fprintf(stderr, "No se puede leer %s: %s\n", qPrintable(realLog), qPrintable(r.error));
             std::exit(2);
         }
-        return {r.dump.cells, r.dump.widths};
+        return {r.dump.store.rows(), r.dump.widths};
     }
     bench::SyntheticLogOptions o;
     o.qsoCount = kQsos;

@@ -16,9 +16,7 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
 
 int Logbook::appendImported(const QList<LogRow>& rows) {
     const int first = grid_.entryRow();
-    int last = -1;
-    for (const LogRow& row : rows)
-        last = grid_.addQsoAtEntryRow(row);
+    const int last = grid_.addQsosAtEntryRow(rows);
     // The listeners may rescore the new rows; the save takes them as they end up.
     emit qsosImported(first, last);
     saveInBackground();
