@@ -1,5 +1,6 @@
 #include "radio/digital/digital_window.h"
 
+#include "entities/station_data.h"
 #include "logbook/log_columns.h"
 #include "logbook/main_window.h"
 #include "platform/notifier.h"
@@ -36,6 +37,86 @@ constexpr int kReceivePaneLimit = 200000;
 
 const char* const kMemoryKeys[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
 
+// A channel of the host as SmartScan sees it. Every call takes the host's lock, so the
+// scanner, which runs on this thread, never meets the audio thread inside a channel; and the
+// channel is looked up afresh each time, since the host rebuilds its channels for a card at
+// another rate.
+class HostScanChannel final : public ScanModem {
+  public:
+    HostScanChannel(ModemHost& host, int index) : host_(host), index_(index) {}
+    int rxCarrier() const override {
+        return get<int>([](ScanModem& m) { return m.rxCarrier(); });
+    }
+    void setRxCarrier(int hz) override {
+        put([hz](ScanModem& m) { m.setRxCarrier(hz); });
+    }
+    int signalQuality() const override {
+        return get<int>([](ScanModem& m) { return m.signalQuality(); });
+    }
+    bool transmitting() const override {
+        return get<bool>([](ScanModem& m) { return m.transmitting(); });
+    }
+    void setTransmitting(bool on) override {
+        put([on](ScanModem& m) { m.setTransmitting(on); });
+    }
+    void setReceiveRequested(bool on) override {
+        put([on](ScanModem& m) { m.setReceiveRequested(on); });
+    }
+    void setActive(bool on) override {
+        put([on](ScanModem& m) { m.setActive(on); });
+    }
+    void setNet(bool on) override {
+        put([on](ScanModem& m) { m.setNet(on); });
+    }
+    void setRxEnabled(bool on) override {
+        put([on](ScanModem& m) { m.setRxEnabled(on); });
+    }
+    void setAfc(bool on) override {
+        put([on](ScanModem& m) { m.setAfc(on); });
+    }
+    void setAfcWidth(int hz) override {
+        put([hz](ScanModem& m) { m.setAfcWidth(hz); });
+    }
+    void setAfcLevel(int level) override {
+        put([level](ScanModem& m) { m.setAfcLevel(level); });
+    }
+    int mode() const override {
+        return get<int>([](ScanModem& m) { return m.mode(); });
+    }
+    void setMode(int mode) override {
+        put([mode](ScanModem& m) { m.setMode(mode); });
+    }
+    double speed() const override {
+        return get<double>([](ScanModem& m) { return m.speed(); });
+    }
+    void setSpeed(double baud) override {
+        put([baud](ScanModem& m) { m.setSpeed(baud); });
+    }
+
+  private:
+    void put(const std::function<void(ScanModem&)>& fn) const {
+        host_.withModem([&](ModemChannels& c) {
+            zel::modem::TMMVARI& m = index_ == 0 ? c.main : index_ == 1 ? c.scan1 : c.scan2;
+            ScanModemOf<zel::modem::TMMVARI> view(m);
+            fn(view);
+        });
+    }
+    template <class R, class F> R get(F fn) const {
+        R r{};
+        put([&](ScanModem& m) { r = fn(m); });
+        return r;
+    }
+
+    ModemHost& host_;
+    int index_;
+};
+
+QColor macroColor(zel::MacroColor c, const QPalette& palette) {
+    if (!c.isSystem()) return QColor::fromRgb(c.rgb());
+    // Desktop colours: the selection colour, else the button face.
+    return c.systemIndex() == 0x0D ? palette.color(QPalette::Highlight) : palette.color(QPalette::Button);
+}
+
 void paintLabel(QLabel* label, const QString& text, const QColor& back, const QColor& fore = Qt::black) {
     label->setText(text);
     label->setStyleSheet(QStringLiteral("background:%1; color:%2;").arg(back.name(), fore.name()));
@@ -66,8 +147,13 @@ TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     setWindowTitle(QStringLiteral("Modos digitales"));
     host_ = new ModemHost(8000, this);
     pskr_ = new zel::PskReporterClient(ctx.clock, this);
+    scanMain_ = std::make_unique<HostScanChannel>(*host_, 0);
+    scan2_ = std::make_unique<HostScanChannel>(*host_, 1);
+    scan3_ = std::make_unique<HostScanChannel>(*host_, 2);
+    scan_ = new SmartScan(*scanMain_, *scan2_, *scan3_, ctx.clock ? *ctx.clock : systemClock_, 8000, this);
     buildUi();
     wireHost();
+    wireSmartScan();
 
     // Creation steps.
     const QString pskrmap = ctx_.settings ? ctx_.settings->read(QStringLiteral("pskrmap")) : QString();
@@ -88,6 +174,8 @@ TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     creating_ = true;
     CBModeChange();
     creating_ = false;
+    // SmartScan set-up: it runs its own part of the mode change for the first entry.
+    scan_->FormCreate();
     if (main_) {
         connect(main_, &TForm1::closing, this, [this] {
             storeKeys();
@@ -105,6 +193,13 @@ TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
 }
 
 TForm11::~TForm11() {
+    if (runner_) {
+        runner_->Timer4.stop();
+        runner_->attachWindow(nullptr);
+    }
+    // The scanner reaches the channels through the host: it goes before them.
+    delete scan_;
+    scan_ = nullptr;
     if (keyed_ && Form12) Form12->keyTransmitter(false);
     if (main_) main_->digiFields = nullptr;
     if (Form11 == this) Form11 = nullptr;
@@ -122,7 +217,8 @@ void TForm11::buildUi() {
     btnAFC->setCheckable(true);
     btnAFC->setChecked(true);
     BtnSCN = new QPushButton(QStringLiteral("STSCN"), this);
-    BtnSCN->setEnabled(false);
+    BtnSCN->setCheckable(true);
+    BtnSCN->setToolTip(QStringLiteral("Activa/Desactiva SmartScan"));
     pskGroup = new QGroupBox(QStringLiteral("PSK RMAP"), this);
     auto* pl = new QHBoxLayout(pskGroup);
     CheckBox1 = new QCheckBox(QStringLiteral(" Activar"), pskGroup);
@@ -209,6 +305,15 @@ void TForm11::buildUi() {
     field(Edit6, QStringLiteral("País:"), CaptureField::Country);
     field(Edit7, QStringLiteral("Intercambio:"), CaptureField::Exchange);
     left->addWidget(datos);
+    Memo4 = new QPlainTextEdit(this);
+    Memo4->setObjectName(QStringLiteral("Memo4"));
+    Memo4->setReadOnly(true);
+    Memo4->setMaximumHeight(110);
+    Memo4->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo4->setVisible(false);
+    Memo4->installEventFilter(this);
+    Memo4->viewport()->installEventFilter(this);
+    left->addWidget(Memo4);
     left->addStretch();
     middle->addLayout(left);
 
@@ -298,6 +403,17 @@ void TForm11::buildUi() {
     VIEW->setMinimumHeight(120);
     views->addWidget(XMMVView1);
     views->addWidget(VIEW);
+    // SmartScan's two sweeps, each under its half of the waterfall.
+    auto* bars = new QHBoxLayout;
+    for (QProgressBar** bar : {&scanBar1, &scanBar2}) {
+        *bar = new QProgressBar(this);
+        (*bar)->setRange(0, 1499);
+        (*bar)->setValue(1499);
+        (*bar)->setTextVisible(false);
+        (*bar)->setMaximumHeight(6);
+        bars->addWidget(*bar, 1);
+    }
+    views->addLayout(bars);
     bottom->addLayout(views, 1);
     outer->addLayout(bottom);
 
@@ -311,11 +427,16 @@ void TForm11::buildUi() {
         macroButtons[i] = new QPushButton(QStringLiteral("Macro %1").arg(i + 1), this);
         strip->addWidget(keyPanels[i], 0, i);
         strip->addWidget(macroButtons[i], 1, i);
+        macroButtons[i]->installEventFilter(this);
         connect(macroButtons[i], &QPushButton::clicked, this, [this, i] { sendMacro(i + 1); });
     }
     SpeedButton8 = new QPushButton(QStringLiteral("Añadir QSO"), this);
     SpeedButton17 = new QPushButton(QStringLiteral("RESET"), this);
+    SpeedButton17->setToolTip(QStringLiteral("Reiniciar SmartScan"));
     SpeedButton18 = new QPushButton(QStringLiteral("HITS "), this);
+    SpeedButton18->setToolTip(QStringLiteral("Activar aviso visual SmartScan"));
+    SpeedButton18->setCheckable(true);
+    SpeedButton18->setChecked(true);
     strip->addWidget(SpeedButton8, 1, 12);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
@@ -352,6 +473,9 @@ void TForm11::buildUi() {
         if (chosen == set) host_->withModem([hz](ModemChannels& c) { c.main.AddNotchFreq(hz); });
         if (chosen == all) host_->withModem([](ModemChannels& c) { c.main.DeleteNotch(-1); });
     });
+    connect(XMMVView1, &TXMMVView::OnLMouseDown, this, [this](int) {
+        if (runner_) runner_->viewPressed();
+    });
     connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString call = cleanCapture(CaptureField::Call, t);
         if (main_) main_->entryPanel().setCallsign(call);
@@ -378,8 +502,12 @@ void TForm11::buildUi() {
 
 void TForm11::wireHost() {
     connect(host_, &ModemHost::rxChar, this, [this](int ch, const QString& text, int) {
-        if (ch == 0) receiveText(text);
+        if (ch == 0)
+            receiveText(text);
+        else
+            scan_->ScannerRxChar(ch + 1, 0, text); // VARI2, VARI3
     });
+    connect(host_, &ModemHost::audioAdvanced, scan_, &SmartScan::audioAdvanced);
     connect(host_, &ModemHost::rxCarrier, this, [this](int ch, int hz) {
         if (ch == 0) Label4->setText(QString::number(hz) + QStringLiteral("Hz"));
     });
@@ -494,6 +622,8 @@ void TForm11::FormShow() {
         const int w = ctx_.settings->read(QStringLiteral("DigiWidth")).toInt(&ok[3]);
         if (ok[0] && ok[1] && ok[2] && ok[3]) setGeometry(l, t, std::max(w, 1075), std::max(h, 690));
     }
+    scan_->FormShow();
+    if (runner_) runner_->windowShown(main_ ? main_->styleName() : QStringLiteral("Windows"));
 }
 
 void TForm11::closeEvent(QCloseEvent* event) {
@@ -502,6 +632,8 @@ void TForm11::closeEvent(QCloseEvent* event) {
 }
 
 void TForm11::FormClose() {
+    stopAutoRepeat();
+    scan_->FormClose();
     driveTimer.stop();
     if (main_) main_->esmgm = 0;
     RichEdit1->clear();
@@ -538,6 +670,7 @@ void TForm11::storeKeys() {
 }
 
 void TForm11::BtnActiveClick() {
+    stopAutoRepeat();
     if (!BtnActive->isChecked()) {
         host_->withModem([](ModemChannels& c) { c.main.bActive = false; });
         // The card is let go of, so other programs may use it while the modem is off.
@@ -560,7 +693,7 @@ void TForm11::BtnActiveClick() {
             if (ctx_.prompter) ctx_.prompter->message(error, zel::Prompter::Kind::Error);
             return;
         }
-        host_->start(std::move(device));
+        host_->start(std::move(device), pumpPeriodMs);
     }
     const int view = WaveView->currentIndex();
     const bool afc = btnAFC->isChecked();
@@ -593,6 +726,7 @@ void TForm11::writeRigMode(int entry) {
 void TForm11::CBModeChange() {
     const int e = CBMode->currentIndex();
     if (e < 0) return;
+    if (!creating_) stopAutoRepeat();
     const int wMode = e == kCwEntry ? cwModemMode() : digiModes().at(e).wMode;
     host_->withModem([&](ModemChannels& c) {
         c.main.wMode = wMode;
@@ -605,11 +739,13 @@ void TForm11::CBModeChange() {
     CBSpeed->addItems(speedList(e));
     CBSpeed->setCurrentIndex(defaultSpeedIndex(e));
     if (creating_) return;
+    scan_->CBModeChange(e, CBSpeed->currentIndex());
     applyMainMode(e);
     if (catType()) writeRigMode(e);
 }
 
 void TForm11::CBSpeedChange() {
+    stopAutoRepeat();
     const auto speed = parseSpeed(CBSpeed->currentText());
     if (!speed) return;
     host_->withModem([&](ModemChannels& c) {
@@ -619,11 +755,16 @@ void TForm11::CBSpeedChange() {
             s->wMode = c.main.wMode;
         }
     });
+    scan_->CBSpeedChange(CBSpeed->currentIndex());
 }
 
 void TForm11::FrecuenciaChange() {
+    stopAutoRepeat();
     const auto f = parseCallingFrequency(Frecuencia->currentText());
     if (!f || !main_) return;
+    // Another part of the band: what was heard here no longer is.
+    scan_->resetHitList();
+    scan_->SpeedButton17Click();
     if (catUp()) {
         Form13->OmniRig->SetSimplexMode(qint64(f->kHz) * 1000);
     } else {
@@ -686,7 +827,9 @@ void TForm11::SignalTimer() {
         sn = c.main.wSN;
         speed = c.main.dblSpeed;
     });
-    BtnTX->setEnabled(tx);
+    // Enabled while transmitting, and while the CQ loop counts down, when it reads "CANCEL":
+    // a greyed cancel could not be pressed.
+    BtnTX->setEnabled(tx || (runner_ && runner_->autoRunning()));
     if (!tx)
         for (int i = 1; i < 12; ++i)
             paintLabel(keyPanels[i], QStringLiteral("F%1").arg(i), QColor(0x80, 0x80, 0x00), Qt::white);
@@ -771,6 +914,8 @@ void TForm11::stopTransmitting() {
 }
 
 void TForm11::BtnTXClick() {
+    // While the CQ loop counts down, the button is its cancel.
+    if (runner_ && runner_->txButtonClicked()) return;
     bool tx = false;
     host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
     if (tx) {
@@ -822,8 +967,183 @@ void TForm11::TuneTimer() {
 }
 
 void TForm11::sendMacro(int number) {
-    Q_UNUSED(number);
-    // The macros fill this in; a button with no macro sends nothing.
+    if (runner_) runner_->sendMacro(number);
+}
+
+void TForm11::attachMacros(zel::MacroRunner* runner, std::function<void(int)> openEditorFor) {
+    if (runner_ && runner_ != runner) runner_->attachWindow(nullptr);
+    runner_ = runner;
+    openEditorFor_ = std::move(openEditorFor);
+    if (!runner) return;
+    runner->attachWindow(this);
+    runner->setReporter(pskr_);
+    if (isVisible()) runner->windowShown(main_ ? main_->styleName() : QStringLiteral("Windows"));
+}
+
+void TForm11::stopAutoRepeat() {
+    if (runner_) runner_->stopAutoRepeat();
+}
+
+void TForm11::appendToTransmitPane(const QString& text) {
+    // Line breaks as the pane keeps them; what has gone out keeps its colour, the new text
+    // is written in the pane's own.
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor c(RichEdit2->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(RichEdit2->palette().color(QPalette::Text));
+    c.insertText(plain, f);
+    RichEdit2->setTextCursor(c);
+    RichEdit2->setFocus();
+}
+
+void TForm11::clearTransmitPane() {
+    RichEdit2->clear();
+    host_->resetTransmitText();
+    posicionTx = 0;
+}
+
+bool TForm11::isTransmitting() const {
+    bool tx = false;
+    host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
+    return tx;
+}
+
+void TForm11::startTransmit() {
+    // A macro keys through the same path as the button: never over a transmitting rig.
+    if (rigTx() != zel::cat::kTxReceive) {
+        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+        return;
+    }
+    tuneTimer.stop();
+    host_->withModem([](ModemChannels& c) { c.main.bTX = true; });
+}
+
+void TForm11::requestReceive() {
+    host_->withModem([](ModemChannels& c) { c.main.bReqRX = true; });
+}
+
+void TForm11::clickTxButton() {
+    BtnTXClick();
+}
+
+QString TForm11::txButtonCaption() const {
+    return BtnTX->text();
+}
+
+void TForm11::setTxButtonCaption(const QString& caption) {
+    BtnTX->setText(caption);
+}
+
+bool TForm11::pttByCat() const {
+    return catType();
+}
+
+bool TForm11::catConnected() const {
+    return catUp();
+}
+
+void TForm11::setRigReceive() {
+    if (catUp()) Form13->OmniRig->setTx(zel::cat::kTxReceive);
+}
+
+void TForm11::clearQsoFields() {
+    clearQsoFields(true);
+    paintCall(false);
+}
+
+void TForm11::showMacroButton(int k, const QString& caption, zel::MacroColor panel, zel::MacroColor font) {
+    if (k < 1 || k > 12) return;
+    QPushButton* b = macroButtons[k - 1];
+    b->setText(caption);
+    b->setStyleSheet(QStringLiteral("background:%1; color:%2;")
+                         .arg(macroColor(panel, b->palette()).name(), macroColor(font, b->palette()).name()));
+}
+
+void TForm11::setKeyPanelRed(int k) {
+    if (k < 2 || k > 12) return;
+    paintLabel(keyPanels[k - 1], QStringLiteral("F%1").arg(k - 1), Qt::red, Qt::white);
+}
+
+zel::MacroValues TForm11::macroValues() const {
+    zel::MacroValues v;
+    v.indi = Edit2->text();
+    v.signal = senalIndicativo;
+    v.suNombre = Edit3->text();
+    v.inter = Edit7->text();
+    if (ctx_.settings) {
+        const zel::StationData st = zel::loadStationData(*ctx_.settings);
+        v.locator = st.locator;
+        v.miNombre = st.name;
+    }
+    if (main_) {
+        v.miIndi = main_->stationCall();
+        v.referencia = main_->logName().isEmpty() ? QStringLiteral("--") : main_->logName();
+        v.frecuencia = main_->entryPanel().frequency();
+        v.banda = main_->entryPanel().band();
+        v.numeral = QString::number(main_->logbook().progresivo);
+    }
+    return v;
+}
+
+zel::MacroReportContext TForm11::reportContext() const {
+    zel::MacroReportContext r;
+    r.reporting = CheckBox1->isChecked();
+    if (ctx_.settings) {
+        r.stationCall = ctx_.settings->read(QStringLiteral("Callsign"));
+        r.locator = ctx_.settings->read(QStringLiteral("Locator"));
+    }
+    if (main_) {
+        r.operatorCall = main_->entryPanel().operatorName();
+        r.mode = main_->entryPanel().mode();
+        r.frequencyKhz = main_->entryPanel().frequency();
+    }
+    return r;
+}
+
+void TForm11::wireSmartScan() {
+    connect(scan_, &SmartScan::hitListChanged, this, [this] { showHitList(); });
+    connect(scan_, &SmartScan::scanButtonChanged, this, [this] {
+        BtnSCN->setChecked(scan_->scanButtonDown());
+        BtnSCN->setEnabled(scan_->scanButtonEnabled());
+    });
+    connect(scan_, &SmartScan::barsChanged, this, [this] {
+        scanBar1->setValue(scan_->bar1());
+        scanBar2->setValue(scan_->bar2());
+    });
+    // A double-clicked hit: the call is taken as if picked from the receive pane.
+    connect(scan_, &SmartScan::callPicked, this, [this](const QString& call) { takeCall(call); });
+    connect(BtnSCN, &QPushButton::clicked, this, [this] { scan_->BtnSCNClick(BtnSCN->isChecked()); });
+    connect(SpeedButton17, &QPushButton::clicked, this, [this] { scan_->SpeedButton17Click(); });
+    connect(SpeedButton18, &QPushButton::clicked, this,
+            [this] { scan_->SpeedButton18Click(SpeedButton18->isChecked()); });
+}
+
+void TForm11::showHitList() {
+    const QString text = scan_->hitLines().join(QLatin1Char('\n'));
+    if (Memo4->toPlainText() != text) {
+        Memo4->setPlainText(text);
+        QTextCursor c = Memo4->textCursor();
+        c.movePosition(QTextCursor::End);
+        Memo4->setTextCursor(c);
+        Memo4->ensureCursorVisible();
+    }
+    Memo4->setVisible(scan_->hitListVisible());
+    Memo4->setStyleSheet(scan_->hitListFlashing() ? QStringLiteral("background: lime; color: black;")
+                                                  : QString());
+}
+
+void TForm11::callbookReply(const QString& call, const QString& name, const QString& city,
+                            const QString& country, const QString& locator) {
+    // A slow reply for a station the operator has already left must not land on the next one.
+    if (Edit2->text() != call) return;
+    // The reply comes from outside: no control characters, no more than each field holds.
+    Edit3->setText(cleanCapture(CaptureField::Name, name).toUpper());
+    Edit5->setText(cleanCapture(CaptureField::City, city).toUpper());
+    Edit6->setText(cleanCapture(CaptureField::Country, country).toUpper());
+    Edit4->setText(cleanCapture(CaptureField::Locator, locator).toUpper());
 }
 
 void TForm11::receiveText(const QString& text) {
@@ -1012,6 +1332,7 @@ void TForm11::SpeedButton15Click() {
 }
 
 void TForm11::MemoryClick(int number) {
+    stopAutoRepeat();
     const QString value =
         ctx_.settings ? ctx_.settings->read(QString::fromLatin1(kMemoryKeys[number - 1])) : QString();
     if (value.isEmpty()) {
@@ -1021,6 +1342,8 @@ void TForm11::MemoryClick(int number) {
     bool ok = false;
     const qint64 khz = value.toLongLong(&ok);
     if (!ok || !main_) return;
+    scan_->resetHitList();
+    scan_->SpeedButton17Click();
     if (catType()) {
         if (catUp()) {
             Form13->OmniRig->SetSimplexMode(khz * 1000);
@@ -1103,6 +1426,27 @@ void TForm11::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
+    for (int i = 0; i < 12; ++i) {
+        if (watched != macroButtons[i]) continue;
+        if (event->type() == QEvent::Enter && runner_) macroButtons[i]->setToolTip(runner_->hint(i + 1));
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            // The right button opens the editor on this macro's tab.
+            if (openEditorFor_) openEditorFor_(i + 1);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == Memo4 || watched == Memo4->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
+            scan_->Memo4SetNormalColor();
+        if (event->type() == QEvent::MouseButtonDblClick)
+            QTimer::singleShot(0, this, [this] { scan_->Memo4DblClick(Memo4->textCursor().block().text()); });
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == RichEdit1->viewport() || watched == RichEdit2->viewport()) && runner_)
+        runner_->paneClicked();
     if (watched == LEVEL && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // The meter sets the squelch where the click fell; the modem runs on the audio thread,
@@ -1148,6 +1492,7 @@ bool TForm11::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == Edit2) clearQsoFields(true);
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == RichEdit1->viewport() || watched == RichEdit2->viewport())) {
+        stopAutoRepeat();
         // Let the pane select the word first, then take it from the receive pane.
         QTimer::singleShot(0, this, [this] { RichEdit1DblClick(RichEdit1->textCursor().selectedText()); });
     }

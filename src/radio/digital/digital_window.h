@@ -1,8 +1,10 @@
 #pragma once
 // TForm11: the digital-modes window, "Modos digitales".
 #include "platform/app_context.h"
+#include "radio/digital/macro_runner.h"
 #include "radio/digital/modem_host.h"
 #include "radio/digital/psk_reporter.h"
+#include "radio/digital/smart_scan.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -29,7 +33,7 @@ namespace zel::modem {
 class AudioDevice;
 }
 
-class TForm11 : public QWidget {
+class TForm11 : public QWidget, public zel::MacroWindow {
     Q_OBJECT
   public:
     TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent = nullptr);
@@ -58,8 +62,11 @@ class TForm11 : public QWidget {
     void SpeedButton8Click();  // "Añadir QSO"
     void SpeedButton15Click(); // "ABRIR"
     void CheckBox1Click();
-    // A macro button or its function key: the macro's sending fills this in.
+    // A macro button or its function key.
     void sendMacro(int number);
+    // The macro runner kept by the macro editor, and how the editor opens on one button's tab.
+    void attachMacros(zel::MacroRunner* runner, std::function<void(int button)> openEditorFor);
+    zel::MacroRunner* macroRunner() const { return runner_; }
     // Double-click in a pane: the selected word of the receive pane.
     void RichEdit1DblClick(const QString& selected);
     // Items of the receive pane's pop-up menu, on the word taken last.
@@ -79,8 +86,16 @@ class TForm11 : public QWidget {
 
     // Tests put an audio device of their own in place of the sound card.
     std::function<std::unique_ptr<zel::modem::AudioDevice>()> audioFactory;
-    // Where the callbook look-up of a captured call goes (not yet wired to a callbook).
+    // Where the callbook look-up of a captured call goes; the reply comes back through
+    // callbookReply.
     std::function<void(const QString& call)> lookupHook;
+    // A callbook's reply for `call`: name, city, country and locator into the QSO fields.
+    void callbookReply(const QString& call, const QString& name, const QString& city, const QString& country,
+                       const QString& locator);
+    // How often the host moves audio; 0 leaves the pumping to the caller (host().pumpOnce()).
+    int pumpPeriodMs = 10;
+
+    zel::digital::SmartScan& smartScan() { return *scan_; }
 
     // Values shared with the macros.
     int cuentaAuto = 0;
@@ -127,6 +142,9 @@ class TForm11 : public QWidget {
     QPushButton* SpeedButton8 = nullptr;
     QPushButton* SpeedButton17 = nullptr;
     QPushButton* SpeedButton18 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr; // SmartScan's hits
+    QProgressBar* scanBar1 = nullptr;
+    QProgressBar* scanBar2 = nullptr;
     QLabel* statusLabel = nullptr;
     QTimer driveTimer, signalTimer, tuneTimer, pskrTimer;
     int segundosTune = 0;
@@ -134,6 +152,24 @@ class TForm11 : public QWidget {
     zel::PskReporterClient& pskReporter() { return *pskr_; }
     // The add path reports while the window shows with the switch on.
     void reportLoggedQso(int row);
+
+    // What the macros see of the window.
+    void appendToTransmitPane(const QString& text) override;
+    void clearTransmitPane() override;
+    bool isTransmitting() const override;
+    void startTransmit() override;
+    void requestReceive() override;
+    void clickTxButton() override;
+    QString txButtonCaption() const override;
+    void setTxButtonCaption(const QString& caption) override;
+    bool pttByCat() const override;
+    bool catConnected() const override;
+    void setRigReceive() override;
+    void clearQsoFields() override;
+    void showMacroButton(int k, const QString& caption, zel::MacroColor panel, zel::MacroColor font) override;
+    void setKeyPanelRed(int k) override;
+    zel::MacroValues macroValues() const override;
+    zel::MacroReportContext reportContext() const override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -160,6 +196,9 @@ class TForm11 : public QWidget {
     void writeRigMode(int entry);
     void applyMainMode(int entry);
     void startLookup(const QString& call);
+    void wireSmartScan();
+    void showHitList();
+    void stopAutoRepeat();
 
     zel::AppContext& ctx_;
     TForm1* main_;
@@ -171,6 +210,11 @@ class TForm11 : public QWidget {
     bool transmitting_ = false;
     int txState_ = 0;
     int memoryMenuFor_ = 0;
+    QPointer<zel::MacroRunner> runner_;
+    std::function<void(int)> openEditorFor_;
+    std::unique_ptr<zel::digital::ScanModem> scanMain_, scan2_, scan3_;
+    zel::SystemClock systemClock_;
+    zel::digital::SmartScan* scan_ = nullptr;
 };
 
 // TForm39: a memory's frequency in kHz.

@@ -2,7 +2,12 @@
 
 #include "app/startup.h"
 #include "logbook/main_window.h"
+#include "radio/cat/cat_window.h"
 #include "radio/digital/digital_window.h"
+#include "services/callbook/callbook_wiring.h"
+#include "services/callbook/callbooks.h"
+
+#include <QPointer>
 
 void registerDigitalWindows() {
     zel::StartupBlock::registerForm(
@@ -15,4 +20,18 @@ void installDigital(zel::AppContext& ctx, TForm1* main) {
     if (!main || !Form11) return;
     main->bindEntry(QStringLiteral("&Mostrar"), [] { Form11->showFromMain(); });
     main->bindEntry(QStringLiteral("Modos Digitales"), [] { Form11->showFromMain(); });
+    // The rig moved to another frequency: SmartScan's hits were heard somewhere else.
+    if (Form13)
+        Form13->hitListResetHook = [] {
+            if (Form11) Form11->smartScan().resetHitList();
+        };
+    // A call taken in the window is looked up in the callbooks; the reply fills its fields.
+    Form11->lookupHook = [main](const QString& call) {
+        zel::Callbooks* callbooks = zel::callbooksOf(main);
+        if (!callbooks || !Form11) return;
+        QPointer<TForm11> window = Form11;
+        callbooks->lookupForDigitalModes(call, window, [window, call](const zel::DigitalModesContact& c) {
+            if (window) window->callbookReply(call, c.name, c.city, c.country, c.locator);
+        });
+    };
 }

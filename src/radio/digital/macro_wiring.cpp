@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "logbook/main_window.h"
+#include "radio/digital/digital_window.h"
 #include "radio/digital/macro_editor.h"
 
 void registerMacroWindows() {
@@ -19,4 +20,10 @@ void installMacros(zel::AppContext& ctx, TForm1* main) {
     main->bindEntry(QStringLiteral("M&acros"), [] {
         if (Form14) Form14->openEditor();
     });
+    // The digital-modes window's macro buttons run through the editor's runner; a right press
+    // on one opens the editor on its tab.
+    if (Form11)
+        Form11->attachMacros(Form14->runner(), [](int k) {
+            if (Form14) Form14->openForButton(k);
+        });
 }

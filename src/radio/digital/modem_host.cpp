@@ -208,6 +208,13 @@ void ModemHost::pumpOnce() {
     std::unique_lock lock(mutex_);
     if (!device_) return;
     const int error = modem::exchangeAudio(*device_, *frontEnd_, playAhead_);
+    received_.store(frontEnd_->receivedSamples());
+    if (!audioPending_.exchange(true)) {
+        post([this] {
+            audioPending_.store(false);
+            emit audioAdvanced(received_.load());
+        });
+    }
     if (error == 0) return;
     main_->reportError(error);
     if (error == modem::kErrorSoundInput || error == modem::kErrorSoundOutput) {

@@ -73,6 +73,9 @@ class ModemHost : public QObject {
     void modemError(int code);
     // The character at `position` of the transmit pane was handed to the modem.
     void txCharSent(int position);
+    // Received audio moved on: the number of samples (at the modem's 8000 Hz) the front end
+    // has taken since it was made. Coalesced: a busy thread gets the latest count once.
+    void audioAdvanced(qint64 receivedSamples);
     // The sound card stopped: receive is off until a card is opened again.
     void audioFailed(const QString& message);
 
@@ -101,6 +104,8 @@ class ModemHost : public QObject {
     bool stopping_ = false;
     std::atomic<bool> drawFftPending_{false};
     std::atomic<bool> drawWavePending_{false};
+    std::atomic<bool> audioPending_{false};
+    std::atomic<long long> received_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
