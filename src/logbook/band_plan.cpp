@@ -48,7 +48,22 @@ const QList<BandEdges>& bandEdges(BandEdgeSet set) {
         {"12M", 24890, 24990},  {"11M", 26500, 27900},    {"10M", 28000, 29700}, {"6M", 50000, 54000},
         {"2M", 144000, 146000}, {"70CM", 430000, 440000},
     };
+    static const QList<BandEdges> calling = {
+        {"160M", 1800, 1840},  {"80M", 3520, 3630},   {"40M", 7020, 7100},   {"30M", 10120, 10150},
+        {"20M", 14060, 14120}, {"17M", 18100, 18110}, {"15M", 21060, 21150}, {"12M", 24910, 24930},
+        {"11M", 27365, 27375}, {"10M", 28050, 28150},
+    };
+    static const QList<BandEdges> memories = {
+        {"160M", 1810, 2700},  {"80M", 3500, 3800},    {"60M", 5351, 5366},      {"40M", 7000, 7200},
+        {"30M", 10000, 10150}, {"20M", 14000, 14350},  {"17M", 18068, 18168},    {"15M", 21000, 21450},
+        {"12M", 24890, 24990}, {"11M", 26000, 27999},  {"10M", 28000, 29700},    {"6M", 50000, 52000},
+        {"4M", 70150, 70200},  {"2M", 144000, 146000}, {"70CM", 430000, 440000},
+    };
     switch (set) {
+    case BandEdgeSet::CallingFrequencies:
+        return calling;
+    case BandEdgeSet::Memories:
+        return memories;
     case BandEdgeSet::Entry:
         return entry;
     case BandEdgeSet::ClusterFilter:

@@ -33,6 +33,12 @@ enum class BandEdgeSet {
     RigFollow,
     // The CAT panel's band buttons and their scales.
     RigButtons,
+    // The digital-modes window's list of calling frequencies: each entry's band by its
+    // whole kHz, only the stretches the list holds (27365-27375 kHz is 11M).
+    CallingFrequencies,
+    // The digital-modes window's frequency memories: the band of a stored frequency, 11M
+    // being the whole 26-28 MHz the CB rigs tune.
+    Memories,
 };
 const QList<BandEdges>& bandEdges(BandEdgeSet set);
 

@@ -1,5 +1,7 @@
 #include "radio/digital/digital_rules.h"
 
+#include "logbook/band_plan.h"
+
 #include "radio/cat/rig_modes.h"
 #include "radio/modem/mode_codec.h"
 
@@ -68,17 +70,9 @@ const QStringList& callingFrequencies() {
 }
 
 namespace {
-QString callingBand(int k) {
-    struct R {
-        int lo, hi;
-        const char* band;
-    };
-    static const R ranges[] = {{1800, 1840, "160M"},  {3520, 3630, "80M"},   {7020, 7100, "40M"},
-                               {10120, 10150, "30M"}, {14060, 14120, "20M"}, {18100, 18110, "17M"},
-                               {21060, 21150, "15M"}, {24910, 24930, "12M"}, {27365, 27375, "11M"},
-                               {28050, 28150, "10M"}};
-    for (const R& r : ranges)
-        if (k >= r.lo && k <= r.hi) return QString::fromLatin1(r.band);
+QString bandOf(BandEdgeSet set, double khz) {
+    for (const BandEdges& b : bandEdges(set))
+        if (b.contains(khz)) return b.band;
     return {};
 }
 } // namespace
@@ -89,24 +83,13 @@ std::optional<CallingFrequency> parseCallingFrequency(const QString& entry) {
     bool ok = false;
     const int k = entry.left(entry.size() - 9).toInt(&ok);
     if (!ok || k <= 0) return std::nullopt;
-    CallingFrequency f{k, callingBand(k),
+    CallingFrequency f{k, bandOf(BandEdgeSet::CallingFrequencies, k),
                        word == QLatin1String("RTTY") ? QStringLiteral("RTTY") : QStringLiteral("PSK")};
     return f;
 }
 
 QString memoryBand(qint64 k) {
-    struct R {
-        qint64 lo, hi;
-        const char* band;
-    };
-    static const R ranges[] = {{1810, 2700, "160M"},  {3500, 3800, "80M"},    {5351, 5366, "60M"},
-                               {7000, 7200, "40M"},   {10000, 10150, "30M"},  {14000, 14350, "20M"},
-                               {18068, 18168, "17M"}, {21000, 21450, "15M"},  {24890, 24990, "12M"},
-                               {26000, 27999, "11M"}, {28000, 29700, "10M"},  {50000, 52000, "6M"},
-                               {70150, 70200, "4M"},  {144000, 146000, "2M"}, {430000, 440000, "70CM"}};
-    for (const R& r : ranges)
-        if (k >= r.lo && k <= r.hi) return QString::fromLatin1(r.band);
-    return {};
+    return bandOf(BandEdgeSet::Memories, double(k));
 }
 
 QString memoryCaption(int number, const QString& value) {
