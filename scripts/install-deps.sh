@@ -21,8 +21,6 @@ PACKAGES=(
   curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev clang-format
-  # an ADIF reader written by others (adif-parser-ts from npm) reads our export back
-  nodejs npm
   # entity data source
   hamradio-files
 )
@@ -32,10 +30,24 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
+# Node.js and npm run an ADIF reader written by others (adif-parser-ts) over our export.
+# A machine may already have them from another source, whose node conflicts with Debian's
+# npm package: they are asked for only when the commands are missing, and the test that
+# uses them skips without them, so they never stop a build.
+optional=()
+command -v node > /dev/null 2>&1 || optional+=(nodejs)
+command -v npm > /dev/null 2>&1 || optional+=(npm)
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ] || [ ${#optional[@]} -gt 0 ]; then
   $SUDO apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if [ ${#optional[@]} -gt 0 ]; then
+  $SUDO apt-get install -y -q --no-install-recommends "${optional[@]}" ||
+    echo "install-deps: ${optional[*]} not installed; the test that reads our ADIF with adif-parser-ts will skip"
 fi
