@@ -166,11 +166,13 @@ bool readField(const QString& record, const QString& tag, QString* value, bool* 
         *bad = true;
         return false;
     }
-    QStringView spec = QStringView(record).mid(lenStart, close - lenStart);
-    if (const qsizetype colon = spec.indexOf(QLatin1Char(':')); colon >= 0) spec = spec.left(colon);
+    // The declared length, without the data type that may follow it.
+    QStringView declared = QStringView(record).mid(lenStart, close - lenStart);
+    if (const qsizetype colon = declared.indexOf(QLatin1Char(':')); colon >= 0)
+        declared = declared.left(colon);
     bool ok = false;
-    const int n = spec.toInt(&ok);
-    if (!ok || n < 0 || spec.isEmpty() || !spec.front().isDigit()) {
+    const int n = declared.toInt(&ok);
+    if (!ok || n < 0 || declared.isEmpty() || !declared.front().isDigit()) {
         *bad = true;
         return false;
     }
