@@ -1,6 +1,7 @@
 #include "services/eqsl/eqsl_messages.h"
 
 #include "interchange/adif_export.h"
+#include "interchange/adif_field.h"
 #include "logbook/log_columns.h"
 #include "platform/net/curl_transfer.h"
 #include "platform/settings_keys.h"
@@ -154,29 +155,37 @@ QUrl eqslFileUrl(const QUrl& service, const QString& link) {
 
 namespace {
 
-// "<TAG:n>value" of an upper-cased record: the first such tag; n may carry a data type
-// after a second ":" (<CALL:5:S>). False with `bad` set when n is no number.
-bool readField(const QString& record, const QString& tag, QString* value, bool* bad) {
-    const QString open = QLatin1Char('<') + tag + QLatin1Char(':');
-    const qsizetype at = record.indexOf(open);
-    if (at < 0) return false;
-    const qsizetype lenStart = at + open.size();
-    const qsizetype close = record.indexOf(QLatin1Char('>'), lenStart);
-    if (close < 0) {
-        *bad = true;
-        return false;
+// The fields of one upper-cased record, read one after the other by their declared lengths
+// with the one ADIF field reader, so a message holding "<CALL:4>" is only text; the first of
+// each tag counts. A length running past the record takes what there is. False when a
+// field's length cannot be read.
+bool readRecordFields(const QString& record, QHash<QString, QString>* fields) {
+    // One byte per character, so positions in the bytes are positions in the text.
+    const QByteArray bytes = record.toLatin1();
+    qsizetype pos = 0;
+    while ((pos = bytes.indexOf('<', pos)) >= 0) {
+        const adif_field::Header h = adif_field::readHeader(bytes, pos);
+        switch (h.kind) {
+        case adif_field::Header::Kind::Field: {
+            const QString tag = QString::fromLatin1(h.tag);
+            if (!fields->contains(tag)) fields->insert(tag, record.mid(h.end, h.length));
+            pos = std::min(bytes.size(), h.end + h.length);
+            break;
+        }
+        case adif_field::Header::Kind::Marker:
+            pos = h.end;
+            break;
+        case adif_field::Header::Kind::Bad:
+            return false;
+        case adif_field::Header::Kind::Incomplete:
+            // "<TAG:" cut short is a field that cannot be read; "<word" at the end is text.
+            if (bytes.indexOf(':', pos) >= 0) return false;
+            return true;
+        case adif_field::Header::Kind::Text:
+            ++pos;
+            break;
+        }
     }
-    // The declared length, without the data type that may follow it.
-    QStringView declared = QStringView(record).mid(lenStart, close - lenStart);
-    if (const qsizetype colon = declared.indexOf(QLatin1Char(':')); colon >= 0)
-        declared = declared.left(colon);
-    bool ok = false;
-    const int n = declared.toInt(&ok);
-    if (!ok || n < 0 || declared.isEmpty() || !declared.front().isDigit()) {
-        *bad = true;
-        return false;
-    }
-    *value = record.mid(close + 1, n);
     return true;
 }
 
@@ -192,28 +201,20 @@ MailboxRead readEqslMailboxAdif(const QString& text) {
     while (end >= 0) {
         const QString record = text.mid(start, end - start).toUpper();
         if (record.contains(QLatin1String("<CALL:"))) {
-            QString call, mode = QStringLiteral("SSB"), time = QStringLiteral("000000"),
-                          sent = QStringLiteral("59"), rcvd = QStringLiteral("59"),
-                          date = QStringLiteral("00000000"), band, message;
-            bool bad = false;
-            readField(record, QStringLiteral("CALL"), &call, &bad);
-            readField(record, QStringLiteral("MODE"), &mode, &bad);
-            readField(record, QStringLiteral("RST_RCVD"), &rcvd, &bad);
-            readField(record, QStringLiteral("RST_SENT"), &sent, &bad);
-            readField(record, QStringLiteral("TIME_ON"), &time, &bad);
-            readField(record, QStringLiteral("BAND"), &band, &bad);
-            readField(record, QStringLiteral("QSLMSG"), &message, &bad);
-            if (bad) {
+            QHash<QString, QString> f;
+            if (!readRecordFields(record, &f)) {
                 out.error =
                     QStringLiteral("El archivo recibido de eQSL tiene un registro que no se puede leer; "
                                    "se muestran los QSOs anteriores a él.");
                 return out;
             }
-            const QString dateTag = QStringLiteral("<QSO_DATE:");
-            if (const qsizetype d = record.indexOf(dateTag); d >= 0) {
-                const qsizetype gt = record.indexOf(QLatin1Char('>'), d + dateTag.size());
-                if (gt >= 0) date = record.mid(gt + 1, 8);
-            }
+            QString call = f.value(QStringLiteral("CALL")),
+                    mode = f.value(QStringLiteral("MODE"), QStringLiteral("SSB")),
+                    time = f.value(QStringLiteral("TIME_ON"), QStringLiteral("000000")),
+                    sent = f.value(QStringLiteral("RST_SENT"), QStringLiteral("59")),
+                    rcvd = f.value(QStringLiteral("RST_RCVD"), QStringLiteral("59")),
+                    date = f.value(QStringLiteral("QSO_DATE"), QStringLiteral("00000000")).left(8),
+                    band = f.value(QStringLiteral("BAND")), message = f.value(QStringLiteral("QSLMSG"));
             // A grid cell never holds a line break.
             for (QString* s : {&call, &mode, &rcvd, &sent, &time, &band, &message, &date})
                 *s = LogGrid::cleanCell(colDistintivo, *s);
