@@ -8,6 +8,7 @@ namespace zel::modem {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr int kDriftSymbols = 32; // symbols the QPSK phase drift is averaged over
 // No code word holds more than a dozen ones in a row; sixteen steady symbols are a postamble.
 constexpr int kSteadySymbolsForEnd = 16;
 constexpr int kReversalsForStart = 10;
@@ -120,6 +121,13 @@ void PskDecoder::reset() {
     previousSign_ = true;
     lock_ = 0;
     locked_ = false;
+    qpskSignalHz_ = lastCarrierHz_;
+    for (ViterbiDecoder& v : turnedViterbi_)
+        v.reset();
+    turnEvidence_.fill(0);
+    differentialLevel_ = 0;
+    phaseDrift_ = {};
+    driftSymbols_ = 0;
 }
 
 SignalShape PskDecoder::shape() const {
@@ -148,6 +156,13 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
         carrierTurn_ = 0;
         lock_ = 0;
         locked_ = false;
+        qpskSignalHz_ = context.carrierHz;
+        turnEvidence_.fill(0);
+    }
+    if (variant_.quadrature) {
+        // The QPSK phase drift is measured from the channel's carrier: it moves with it.
+        const double shift = -kTwoPi * (context.carrierHz - lastCarrierHz_) * driftLag() / decimatedRate_;
+        phaseDrift_ *= Complex(static_cast<float>(std::cos(shift)), static_cast<float>(std::sin(shift)));
     }
     lastCarrierHz_ = context.carrierHz;
     Complex filtered;
@@ -236,6 +251,7 @@ bool PskDecoder::trackCarrierPhase(Complex symbol) {
 }
 
 void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& context, DecoderSink& sink) {
+    if (variant_.quadrature) d = removeQpskOffset(d, context);
     const float magnitude = std::abs(d);
     trace_.push_back(magnitude > 0 ? d / magnitude : Complex{});
     if (trace_.size() > kTraceLength) trace_.pop_front();
@@ -270,13 +286,11 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
         // than any one symbol's turn: a weak signal's AFC then stays put instead of wandering
         // with the noise. Half weight keeps the channel's correction slower than the loop.
         sink.frequencyError(carrierTurn_ * variant_.baud / kTwoPi, 0.5);
+    } else if (variant_.quadrature) {
+        if (context.squelchOpen && !holding_ && magnitude > 0)
+            sink.frequencyError(trackQpskFrequency(d, context), 1.0);
     } else if (context.squelchOpen && !holding_ && magnitude > 0) {
-        // QPSK folds four ways and so only sees errors up to an eighth of the baud rate; while
-        // the phase reverses (preamble and idle) the two-way fold sees twice as far, which keeps
-        // the loop from settling a quarter of the baud rate off.
-        const bool fourWay = variant_.quadrature && reversalRun_ < 2;
-        const Complex folded = fourWay ? (d * d) * (d * d) : d * d;
-        const double turn = std::arg(folded) / (fourWay ? 4.0 : 2.0);
+        const double turn = std::arg(d * d) / 2.0;
         // Beyond the pull-in range the fold gives aliases (a signal a third of the baud rate
         // off reads as one a sixth off the other way). At the faster rates these come so
         // often that they would carry the carrier away before the spectrum (a frame every
@@ -291,13 +305,114 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
         onBit(locked() ? coherentBit : d.real() > 0, context, sink);
         return;
     }
+    decodeQpsk(d, context, sink);
+}
+
+Complex PskDecoder::removeQpskOffset(Complex d, const RxContext& context) {
+    if (!context.squelchOpen) {
+        // Nothing to track in noise: start again from the channel's carrier when it opens.
+        qpskSignalHz_ = context.carrierHz;
+        turnEvidence_.fill(0);
+    }
+    const double turn = -kTwoPi * (qpskSignalHz_ - context.carrierHz) / variant_.baud;
+    return d * Complex(static_cast<float>(std::cos(turn)), static_cast<float>(std::sin(turn)));
+}
+
+int PskDecoder::driftLag() const {
+    return std::max(1, static_cast<int>(std::lround(samplesPerSymbol_ / 4.0)));
+}
+
+void PskDecoder::measureQpskDrift() {
+    // The phase's drift over a quarter of a symbol, averaged over the last symbols: its sign
+    // says on which side of the carrier the signal is. It is taken before the matched filter,
+    // which would favour whichever of the signal's sidebands lies nearer the carrier; noise,
+    // uncorrelated over that lag there, adds no lean of its own.
+    const int lag = driftLag();
+    const int length = static_cast<int>(matchedTaps_.size());
+    const Complex* x = matchedHistory_.data() + matchedPosition_; // oldest first
+    Complex drift{};
+    for (int i = lag; i < length; ++i)
+        drift += x[i] * std::conj(x[i - lag]);
+    phaseDrift_ += (drift - phaseDrift_) / static_cast<float>(kDriftSymbols);
+    ++driftSymbols_;
+    driftHz_ = std::arg(phaseDrift_) * decimatedRate_ / (kTwoPi * lag);
+}
+
+double PskDecoder::trackQpskFrequency(Complex d, const RxContext& context) {
+    // The drift sees far but roughly, the fold finely but only an eighth of the baud rate each
+    // way: beyond that the fold reads an alias (left to it, the estimate would settle a quarter
+    // of the baud rate off), so there the drift alone pulls the estimate over.
+    const double side = driftHz_ - (qpskSignalHz_ - context.carrierHz);
+    const bool driftReady = driftSymbols_ >= kDriftSymbols;
+    if (!driftReady || std::fabs(side) <= variant_.baud / 8.0) {
+        // QPSK folds four ways; while the phase reverses (preamble and idle) the two-way fold
+        // sees twice as far.
+        const bool fourWay = reversalRun_ < 2;
+        const Complex folded = fourWay ? (d * d) * (d * d) : d * d;
+        const double turnHz = std::arg(folded) / (fourWay ? 4.0 : 2.0) * variant_.baud / kTwoPi;
+        constexpr double kTrackGain = 0.03;
+        qpskSignalHz_ += kTrackGain * turnHz;
+    }
+    // Near the estimate the drift's own unevenness (the data's turns) would only disturb it.
+    constexpr double kDriftGain = 0.05;
+    const double dead = variant_.baud / 12.0;
+    if (driftReady && std::fabs(side) > dead)
+        qpskSignalHz_ += kDriftGain * (side - std::copysign(dead, side));
+    // Beyond half the baud rate the matched filter has little left of the signal: that is
+    // the spectrum's business.
+    qpskSignalHz_ = std::clamp(qpskSignalHz_, context.carrierHz - variant_.baud / 2.0,
+                               context.carrierHz + variant_.baud / 2.0);
+    return qpskSignalHz_ - context.carrierHz;
+}
+
+std::array<float, 4> PskDecoder::qpskMetric(Complex d) const {
     // Undo the turn so that code c sits at exp(-j c pi/2).
     const Complex u = variant_.lowerSideband ? -d : -std::conj(d);
     const float scale = 1.0f / (averagePower_ + 1e-20f);
-    const std::array<float, 4> metric = {u.real() * scale, -u.imag() * scale, -u.real() * scale,
-                                         u.imag() * scale};
-    const int bit = viterbi_.step(metric);
+    return {u.real() * scale, -u.imag() * scale, -u.real() * scale, u.imag() * scale};
+}
+
+void PskDecoder::decodeQpsk(Complex d, const RxContext& context, DecoderSink& sink) {
+    // Measured squelch or not, so that they are ready when a signal opens the squelch.
+    measureQpskDrift();
+    differentialLevel_ += (std::abs(d) / (averagePower_ + 1e-20f) - differentialLevel_) / 16.0f;
+    const int bit = viterbi_.step(qpskMetric(d));
+    if (context.squelchOpen && !holding_) checkTurns(d, context);
     if (bit >= 0) onBit(bit != 0, context, sink);
+}
+
+void PskDecoder::checkTurns(Complex d, const RxContext& context) {
+    // Decoder k hears the symbols turned back k eighths of a circle: as from a signal k
+    // eighths of the baud rate above the estimate (or, the same to the code, half the baud
+    // rate less than that).
+    static const Complex kEighthBack(static_cast<float>(std::sqrt(0.5)), static_cast<float>(-std::sqrt(0.5)));
+    // Evidence that the code fits a turn better, summed while it keeps doing so and counted
+    // in symbols' worth of metric; the small allowance each symbol lets noise (which fits
+    // every turn alike) drain it away.
+    constexpr double kAllowance = 0.03;
+    constexpr double kEvidenceToMove = 4.0;
+    Complex turned = d;
+    std::size_t best = 0;
+    for (std::size_t k = 0; k < turnedViterbi_.size(); ++k) {
+        turned *= kEighthBack;
+        turnedViterbi_[k].step(qpskMetric(turned));
+        const double advantage =
+            (turnedViterbi_[k].growth() - viterbi_.growth()) / (differentialLevel_ + 1e-20f);
+        turnEvidence_[k] = std::max(0.0, turnEvidence_[k] + advantage - kAllowance);
+        if (turnEvidence_[k] > turnEvidence_[best]) best = k;
+    }
+    if (turnEvidence_[best] < kEvidenceToMove) return;
+    // Of the two places the code cannot tell apart, the one the drift points to.
+    const double up = static_cast<double>(best + 1) * variant_.baud / 8.0;
+    const double side = driftHz_ - (qpskSignalHz_ - context.carrierHz);
+    const bool above = std::fabs(side - up) <= std::fabs(side - (up - variant_.baud / 2.0));
+    qpskSignalHz_ += above ? up : up - variant_.baud / 2.0;
+    // Above, that decoder's paths are the right ones to go on with (the other place would
+    // give their complement).
+    if (above) std::swap(viterbi_, turnedViterbi_[best]);
+    for (ViterbiDecoder& v : turnedViterbi_)
+        v.reset();
+    turnEvidence_.fill(0);
 }
 
 void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {

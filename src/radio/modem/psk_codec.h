@@ -44,6 +44,13 @@ class PskDecoder final : public ModeDecoder {
     void onSymbol(Complex symbol, const RxContext& context, DecoderSink& sink);
     void onDifferential(Complex d, bool coherentBit, const RxContext& context, DecoderSink& sink);
     bool trackCarrierPhase(Complex symbol);
+    Complex removeQpskOffset(Complex d, const RxContext& context);
+    int driftLag() const;
+    void measureQpskDrift();
+    double trackQpskFrequency(Complex d, const RxContext& context);
+    void decodeQpsk(Complex d, const RxContext& context, DecoderSink& sink);
+    std::array<float, 4> qpskMetric(Complex d) const;
+    void checkTurns(Complex d, const RxContext& context);
     void onBit(bool bit, const RxContext& context, DecoderSink& sink);
 
     PskVariant variant_;
@@ -84,6 +91,22 @@ class PskDecoder final : public ModeDecoder {
     double lock_ = 0;
     bool locked_ = false;
     double lastCarrierHz_ = 0; // the channel's carrier at the last block
+    // QPSK frequency tracking. The four-way fold of the turn between symbols cannot tell a
+    // signal a quarter of the baud rate off from one on tune (both read as no error), and one
+    // an eighth off sits where the fold pulls neither way. So the decoder keeps its own
+    // estimate of where the signal is, turns each symbol's difference back by what the
+    // channel's carrier is off it, and has three more decoders hear the same symbols turned
+    // one, two and three eighths of a circle further: the code fits only the right turn. It
+    // fits a turn half a circle on as well (the complemented input is a code word too), so
+    // which of those two places is meant comes from the phase's drift within the symbols,
+    // which sees far but only roughly.
+    double qpskSignalHz_ = 0;
+    std::array<ViterbiDecoder, 3> turnedViterbi_{ViterbiDecoder{32}, ViterbiDecoder{32}, ViterbiDecoder{32}};
+    std::array<double, 3> turnEvidence_{};
+    float differentialLevel_ = 0; // average metric of a symbol heard without error
+    Complex phaseDrift_{};
+    int driftSymbols_ = 0; // symbols in phaseDrift_ since the decoder started
+    double driftHz_ = 0;   // the signal's place from phaseDrift_, from the channel's carrier
 };
 
 class PskEncoder final : public ModeEncoder {
