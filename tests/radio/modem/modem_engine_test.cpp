@@ -20,6 +20,8 @@ class ModemEngineTest : public QObject {
     void textArrivesWhole_data();
     void textArrivesWhole();
     void errorRateBoundedAtLowSnr();
+    void qpskFindsSignalOffTheFold_data();
+    void qpskFindsSignalOffTheFold();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
     void keepsSignalThroughFade();
@@ -71,6 +73,44 @@ void ModemEngineTest::errorRateBoundedAtLowSnr() {
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
+}
+
+void ModemEngineTest::qpskFindsSignalOffTheFold_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<int>("signalHz");
+    // Receiver at 1500 Hz. A quarter of the baud rate off reads as on tune to the four-way
+    // fold of the symbols' turns; an eighth off is where it pulls neither way.
+    QTest::newRow("QPSK/U 31.25, a quarter above") << int(kModeQpskUpper) << 31.25 << 1508;
+    QTest::newRow("QPSK/U 31.25, a quarter below") << int(kModeQpskUpper) << 31.25 << 1492;
+    QTest::newRow("QPSK/U 31.25, an eighth above") << int(kModeQpskUpper) << 31.25 << 1504;
+    QTest::newRow("QPSK/U 31.25, three sixteenths below") << int(kModeQpskUpper) << 31.25 << 1494;
+    QTest::newRow("QPSK/L 31.25, a quarter above") << int(kModeQpskLower) << 31.25 << 1508;
+    QTest::newRow("QPSK/U 62.5, a quarter below") << int(kModeQpskUpper) << 62.5 << 1484;
+}
+
+// With the spectrum's search off (AFC width 0) only the decoder's own tracking can bring the
+// carrier onto the signal: it must not settle on an alias of the fold and print garbage.
+void ModemEngineTest::qpskFindsSignalOffTheFold() {
+    QFETCH(int, mode);
+    QFETCH(double, baud);
+    QFETCH(int, signalHz);
+    const std::string text = kShortText + " " + kShortText;
+    const auto audio = throughRadio(transmit({mode, baud, signalHz, 8000}, text), 0.0, 13);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = mode;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = 1500;
+    receiver.wAFCWidth = 0;
+    const Heard heard = listen(receiver, audio);
+    // The first characters may go by while the decoder finds the signal; the rest is whole.
+    const QString report = QStringLiteral("heard \"%1\", carrier %2")
+                               .arg(QString::fromStdString(heard.text))
+                               .arg(receiver.carrierHz());
+    QVERIFY2(editDistance(text, heard.text) <= 6, qPrintable(report));
+    QVERIFY2(heard.text.ends_with(kShortText), qPrintable(report));
+    QVERIFY2(std::fabs(receiver.carrierHz() - signalHz) < 1.0, qPrintable(report));
 }
 
 // Pure noise for 20 s at the default squelch prints nothing; a weak signal (-13 dB) still
