@@ -130,7 +130,7 @@ struct ModeCase {
 std::pair<double, double> theoryAt(const ModeCase& m, double snr, const std::string& text) {
     switch (m.theory) {
     case Theory::Dbpsk: {
-        // QPSK31 carries one data bit per symbol like BPSK31, so Eb/N0 is the same.
+        // QPSK carries one data bit per symbol like BPSK, so Eb/N0 is the same at the same rate.
         const double ebN0 = snr + 10.0 * std::log10(2500.0 / m.baud);
         return {ebN0, 1.0 - std::pow(1.0 - dbpskBitErrorRate(ebN0), bitsPerCharacter(text))};
     }
@@ -199,6 +199,8 @@ const std::vector<ModeCase>& modeCases() {
         {"BPSK125", kModeBpsk, 125, 3000, {-9, -8, -7, -6, -5, -4, -3, -2}, Theory::Dbpsk},
         {"QPSK31 (U)", kModeQpskUpper, 31.25, 1500, {-14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
         {"QPSK31 (L)", kModeQpskLower, 31.25, 1500, {-12, -10, -9, -8}, Theory::Dbpsk},
+        {"QPSK63 (U)", kModeQpskUpper, 62.5, 2000, {-11, -10, -9, -8, -7, -6}, Theory::Dbpsk},
+        {"QPSK125 (U)", kModeQpskUpper, 125, 3000, {-8, -7, -6, -5, -4, -3}, Theory::Dbpsk},
         {"RTTY 45.45 (U)", kModeRttyUpper, 45.45, 1000, {-8, -7, -6, -5, -4, -3, -2}, Theory::NoncoherentFsk},
         {"RTTY 45.45 (L)", kModeRttyLower, 45.45, 1000, {-7, -6, -5, -4, -3}, Theory::NoncoherentFsk},
         {"RTTY 50 (U)", kModeRttyUpper, 50, 1000, {-7, -6, -5, -4.5, -4, -3}, Theory::NoncoherentFsk},
@@ -256,6 +258,11 @@ void printTargets() {
         {"BPSK125", -7, 0.10, "same Eb/N0 as BPSK31 at -13 dB"},
         {"QPSK31 (U)", -10, 0.01, "coded: below BPSK31 at the same SNR"},
         {"QPSK31 (L)", -10, 0.01, "coded: below BPSK31 at the same SNR"},
+        {"QPSK31 (U)", -13, 0.15, "holds the signal: an alias prints ~80%"},
+        {"QPSK63 (U)", -7, 0.01, "same Eb/N0 as QPSK31 at -10 dB"},
+        {"QPSK63 (U)", -10, 0.15, "same Eb/N0 as QPSK31 at -13 dB"},
+        {"QPSK125 (U)", -4, 0.01, "same Eb/N0 as QPSK31 at -10 dB"},
+        {"QPSK125 (U)", -7, 0.15, "same Eb/N0 as QPSK31 at -13 dB"},
         {"RTTY 45.45 (U)", -5, 0.01, "NC-FSK bound 1% near -6.6 dB"},
         {"RTTY 45.45 (L)", -5, 0.01, "reversed shift, same as (U)"},
         {"RTTY 50 (U)", -4.5, 0.01, "same Eb/N0 as 45.45 at -5 dB"},
