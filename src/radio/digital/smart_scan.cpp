@@ -111,6 +111,21 @@ QString ExtractCallFromCq(const QString& text) {
     return {};
 }
 
+QString CallHeardInCq(const QString& text) {
+    // Only words a later character has closed count: the last one may still be arriving
+    // ("EA4X" of "EA4XYZ" passes the call test too).
+    qsizetype end = text.size();
+    while (end > 0 && isCallChar(text[end - 1].toUpper()))
+        --end;
+    const QString closed = text.left(end);
+    const QString call = ExtractCallFromCq(closed);
+    if (call.isEmpty()) return {};
+    // A second copy, letter for letter, before the call is trusted: one garbled character in
+    // a weak station's only copy would otherwise list a call nobody sent.
+    const QStringList words = NormalizeScanText(closed).split(u' ', Qt::SkipEmptyParts);
+    return words.count(call) >= 2 ? call : QString();
+}
+
 HitLinePick pickFromHitLine(const QString& line) {
     const QStringList parts = line.split(u'|');
     if (parts.size() < 3) return {};
@@ -505,11 +520,23 @@ void SmartScan::ScanTick(TScannerCtx& s) {
                 s.AfcLocked = true;
             }
         }
-        if (wholeSecondsSince(s.LastUsefulRxAt) >= FMaxSilenceInHoldSec) {
-            ExitHold(s, false);
-        } else if (wholeSecondsSince(s.HoldStart) >= FMaxHoldSeconds) {
+        // The channel notices a station from further than half a bucket, so the sweep can stop
+        // beside a listed one and the AFC then pulls the hold onto it: nothing new to hear
+        // there, and the sweep goes on past it.
+        if (wholeSecondsSince(s.LastUsefulRxAt) >= FMaxSilenceInHoldSec || IsFreqIgnored(m.rxCarrier())) {
             FreezeScanner(s);
-            const QString call = s.SeenCQ ? ExtractCallFromCq(s.Buffer) : QString();
+            ExitHold(s, false);
+            return;
+        }
+        // The hold lasts until the station's call has been heard twice after its CQ, or at
+        // most FMaxHoldSeconds: staying on a station already known only keeps the channel
+        // from the others in its half.
+        if (const QString heard = s.SeenCQ ? CallHeardInCq(s.Buffer) : QString();
+            !heard.isEmpty() || wholeSecondsSince(s.HoldStart) >= FMaxHoldSeconds) {
+            FreezeScanner(s);
+            const QString call = !heard.isEmpty() ? heard
+                                 : s.SeenCQ       ? ExtractCallFromCq(s.Buffer)
+                                                  : QString();
             if (!call.isEmpty()) {
                 ReportScanHit(call, s.FreezeHz, s.Id);
                 ExitHold(s, true);

@@ -58,6 +58,8 @@ class SmartScanRulesTest : public QObject {
     void callTest();
     void callFromCq_data();
     void callFromCq();
+    void callHeardEndsHold_data();
+    void callHeardEndsHold();
     void hitLinePick_data();
     void hitLinePick();
     void holdOffsetPerModeAndDirection_data();
@@ -65,7 +67,8 @@ class SmartScanRulesTest : public QObject {
     void holdMovesByStepAndOffset();
     void confirmGivesUpWithoutCharacters();
     void silentHoldEndsWithoutHit();
-    void hitAfterThirtySecondsOnceAndBucketSkipped();
+    void hitOnceAndBucketSkipped();
+    void holdPulledOntoListedStationEnds();
     void fullyIgnoredRangeStaysBlanked();
     void sweepKeepsClearOfMainCarrierAndPausesWhileSending();
     void modeChangeSwitchesAvailability();
@@ -191,6 +194,31 @@ void SmartScanRulesTest::callFromCq() {
     QCOMPARE(ExtractCallFromCq(text), call);
 }
 
+void SmartScanRulesTest::callHeardEndsHold_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("twice after the cq") << "CQ CQ DE EA4XYZ EA4XYZ K"
+                                        << "EA4XYZ";
+    QTest::newRow("hold began inside the call") << "4XYZ EA4XYZ PSE KCQ CQ DE EA4XYZ "
+                                                << "EA4XYZ";
+    QTest::newRow("once") << "CQ CQ DE EA4XYZ K "
+                          << "";
+    QTest::newRow("second copy still arriving") << "CQ CQ DE EA4XYZ EA4XYZ"
+                                                << "";
+    QTest::newRow("first copy cut short") << "CQ CQ DE EA4X"
+                                          << "";
+    QTest::newRow("second copy garbled") << "CQ CQ DE EA4XYZ EA4XTZ EA4XQZ "
+                                         << "";
+    QTest::newRow("no cq") << "QRZ DE EA4XYZ EA4XYZ K"
+                           << "";
+}
+
+void SmartScanRulesTest::callHeardEndsHold() {
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    QCOMPARE(CallHeardInCq(text), call);
+}
+
 void SmartScanRulesTest::hitLinePick_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("hz");
@@ -313,7 +341,7 @@ void SmartScanRulesTest::silentHoldEndsWithoutHit() {
     QVERIFY(!r.vari2.afc);
 }
 
-void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
+void SmartScanRulesTest::hitOnceAndBucketSkipped() {
     Rig r;
     QSignalSpy hits(&r.scan, &SmartScan::hitReported);
     r.vari2.quality = stationAt(500, 520);
@@ -322,10 +350,12 @@ void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
     r.say(2, QStringLiteral("X"));
     r.ticks(1);
     QCOMPARE(r.scan.scanner(2).State, ssHold);
-    // The station calls all through the hold; the hit waits for the thirtieth second.
+    // The call comes once only, so nothing ends the hold early: the hit waits for the
+    // thirtieth second.
+    r.say(2, QStringLiteral("CQ CQ DE EA4XYZ K "));
     for (int i = 0; i < 29; ++i) {
-        r.say(2, QStringLiteral("CQ CQ DE EA4XYZ EA4XYZ K "));
         r.runSeconds(1);
+        r.say(2, QStringLiteral("PSE K "));
     }
     QCOMPARE(hits.count(), 0);
     r.runSeconds(1.05);
@@ -348,10 +378,12 @@ void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
     r.ticks(2);
     r.say(2, QStringLiteral("X"));
     r.ticks(1);
-    for (int i = 0; i < 31; ++i) {
-        r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
-        r.runSeconds(1);
-    }
+    // Heard twice, the call ends the hold at once.
+    r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssHold);
+    r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
+    r.ticks(1);
     QCOMPARE(r.scan.scanner(2).State, ssScanning);
     QCOMPARE(hits.count(), 1);
     QCOMPARE(r.scan.hitLines().size(), 1);
@@ -361,6 +393,30 @@ void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
     QVERIFY(r.scan.hitLines().isEmpty());
     QVERIFY(!r.scan.hitListFlashing());
     QVERIFY(r.scan.running());
+}
+
+void SmartScanRulesTest::holdPulledOntoListedStationEnds() {
+    // A station listed at 600 Hz (bucket 594..701) is noticed from 540 Hz, outside its bucket.
+    Rig r;
+    r.scan.MarkFreqIgnored(600, 180);
+    r.vari2.quality = stationAt(540, 560);
+    QVERIFY(r.until(ssConfirming, 10));
+    r.ticks(2);
+    r.say(2, QStringLiteral("X"));
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssHold);
+    QCOMPARE(r.vari2.carrier, 564);
+    r.say(2, QStringLiteral("E T "));
+    r.ticks(5);
+    QCOMPARE(r.scan.scanner(2).State, ssHold); // still beside the bucket: held
+    // The AFC pulls the channel onto the listed station: the hold ends without a line and the
+    // sweep goes on past the bucket.
+    r.vari2.carrier = 603;
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssScanning);
+    r.ticks(1);
+    QVERIFY2(r.vari2.carrier > 701, qPrintable(QString::number(r.vari2.carrier)));
+    QVERIFY(r.scan.hitLines().isEmpty());
 }
 
 void SmartScanRulesTest::fullyIgnoredRangeStaysBlanked() {
