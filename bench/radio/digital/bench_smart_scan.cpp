@@ -3,7 +3,7 @@
 // it needs to list three PSK31 stations calling CQ (the worst over many bands), whether ten
 // minutes of noise give a hit, and what the two hidden channels and the scanner cost on top
 // of the main channel.
-// Usage: bench_smart_scan [first last]
+// Usage: bench_smart_scan [first last]  (seeds of the fresh bands; 27..126 unless given)
 #include "foundation/bench_support.h"
 #include "radio/digital/synthetic_band.h"
 
@@ -78,10 +78,9 @@ double secondsToListAll(unsigned seed, double limit) {
 
 } // namespace
 
-// Usage: bench_smart_scan [first last]  (seeds of the fresh bands; 27..66 unless given)
 int main(int argc, char** argv) {
     const unsigned first = argc > 2 ? unsigned(std::strtoul(argv[1], nullptr, 10)) : 27;
-    const unsigned last = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 66;
+    const unsigned last = argc > 2 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 126;
 
     // 1. Three stations found and listed: on the bands the scanner was tried on while it was
     // being written (seeds 21..26), and on fresh ones.

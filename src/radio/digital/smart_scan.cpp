@@ -111,13 +111,15 @@ QString ExtractCallFromCq(const QString& text) {
     return {};
 }
 
-QString CallHeardInCq(const QString& text) {
-    // Only words a later character has closed count: the last one may still be arriving
-    // ("EA4X" of "EA4XYZ" passes the call test too).
+QString ClosedScanText(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && isCallChar(text[end - 1].toUpper()))
         --end;
-    const QString closed = text.left(end);
+    return text.left(end);
+}
+
+QString CallHeardInCq(const QString& text) {
+    const QString closed = ClosedScanText(text);
     const QString call = ExtractCallFromCq(closed);
     if (call.isEmpty()) return {};
     // A second copy, letter for letter, before the call is trusted: one garbled character in
@@ -497,8 +499,19 @@ void SmartScan::ScanTick(TScannerCtx& s) {
                     leaveConfirming(s);
                 }
             } else {
-                m.setRxCarrier(s.ConfirmHz);
-                EnterHold(s);
+                // In PSK the channel's AFC, on since the second tick, has as a rule found the
+                // signal's centre by now: hold there. The table's offset from where the sweep
+                // stopped falls short on these channels, which notice a PSK signal 50..60 Hz
+                // away; it lands a baud beside the signal, where the decoder can stay locked
+                // on the wrong place for the whole hold. (An RTTY signal lies beyond the AFC's
+                // width from that point, so there the table's place is the better one.)
+                const int found = m.rxCarrier();
+                if (modeClass_ == ModeClass::Psk && found != s.ConfirmHz) {
+                    EnterHold(s, found);
+                } else {
+                    m.setRxCarrier(s.ConfirmHz);
+                    EnterHold(s);
+                }
             }
         } else if (signalDb(s) < FSnrThresholdDb) {
             leaveConfirming(s);
@@ -535,7 +548,7 @@ void SmartScan::ScanTick(TScannerCtx& s) {
             !heard.isEmpty() || wholeSecondsSince(s.HoldStart) >= FMaxHoldSeconds) {
             FreezeScanner(s);
             const QString call = !heard.isEmpty() ? heard
-                                 : s.SeenCQ       ? ExtractCallFromCq(s.Buffer)
+                                 : s.SeenCQ       ? ExtractCallFromCq(ClosedScanText(s.Buffer))
                                                   : QString();
             if (!call.isEmpty()) {
                 ReportScanHit(call, s.FreezeHz, s.Id);
@@ -549,6 +562,12 @@ void SmartScan::ScanTick(TScannerCtx& s) {
 }
 
 void SmartScan::EnterConfirming(TScannerCtx& s) {
+    // The receiver starts afresh where the sweep stopped: while the carrier moved every tick its
+    // decoder only tracked noise, and a phase loop or symbol clock caught on that can keep a
+    // hold decoding nonsense from a station it sits right on.
+    ScanModem& m = modemOf(s);
+    m.setActive(false);
+    m.setActive(true);
     s.State = ssConfirming;
     s.ConfirmHz = s.CurHz;
     s.ConfirmTicks = 1;
@@ -561,10 +580,12 @@ void SmartScan::leaveConfirming(TScannerCtx& s) {
     modemOf(s).setAfc(false);
 }
 
-void SmartScan::EnterHold(TScannerCtx& s) {
+void SmartScan::EnterHold(TScannerCtx& s, int foundHz) {
     if (s.State == ssHold) return;
     s.FreezeHz = s.CurHz;
-    if (const SpeedRow* row = speedRow())
+    if (foundHz > 0)
+        s.CurHz = std::clamp(foundHz, s.MinHz, s.MaxHz);
+    else if (const SpeedRow* row = speedRow())
         s.CurHz = s.FreezeHz + FScanStepHz + (s.Direction < 0 ? row->offsetDown : row->offsetUp);
     s.State = ssHold;
     s.FreezeHz = s.CurHz;

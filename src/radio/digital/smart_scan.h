@@ -107,6 +107,9 @@ QString NormalizeScanText(const QString& text);
 // The call a CQ names, or empty.
 QString ExtractCallFromCq(const QString& text);
 
+// `text` without its last word when nothing has closed it yet: a call still arriving ("EA4X"
+// of "EA4XYZ") passes the call test too.
+QString ClosedScanText(const QString& text);
 // The CQ's call once its closed words hold it twice, or empty: enough to end a hold.
 QString CallHeardInCq(const QString& text);
 
@@ -207,7 +210,8 @@ class SmartScan : public QObject {
     void ScanTick(TScannerCtx& s);
     void EnterConfirming(TScannerCtx& s);
     void leaveConfirming(TScannerCtx& s);
-    void EnterHold(TScannerCtx& s);
+    // At `foundHz` when the channel's AFC has already found the signal, else the table's offset.
+    void EnterHold(TScannerCtx& s, int foundHz = 0);
     void ExitHold(TScannerCtx& s, bool mark);
     void FreezeScanner(TScannerCtx& s);
     void ReportScanHit(const QString& call, int hz, int id);
