@@ -27,6 +27,7 @@ struct Station {
     double clockPpm = 0;
     int mode = zel::modem::kModeBpsk;
     double baud = 31.25;
+    double startSeconds = 0; // silence before its first CQ, so stations are not all in step
 };
 
 inline std::string cqText(const std::string& call) {
@@ -45,8 +46,9 @@ inline std::vector<float> stationAudio(const Station& s, double seconds) {
     sender.SendText(cqText(s.call));
     sender.bTX = true;
     const auto total = static_cast<std::size_t>(seconds * 8000);
-    std::vector<float> audio;
-    audio.reserve(total);
+    const auto lead = static_cast<std::size_t>(std::max(0.0, s.startSeconds) * 8000);
+    std::vector<float> audio(lead, 0.0f);
+    audio.reserve(std::max(total, audio.size()));
     std::vector<float> block(512);
     while (audio.size() < total) {
         std::fill(block.begin(), block.end(), 0.0f);
@@ -56,7 +58,10 @@ inline std::vector<float> stationAudio(const Station& s, double seconds) {
     sender.bTX = false;
     audio = zel::modem::applyClockError(audio, s.clockPpm);
     audio.resize(total, 0.0f);
-    const double power = zel::modem::meanPower(audio);
+    // Unit power while it sends: the silence before it does not count.
+    const double power = lead < audio.size()
+                             ? zel::modem::meanPower(std::vector<float>(audio.begin() + lead, audio.end()))
+                             : 0.0;
     const float scale = power > 0 ? static_cast<float>(1.0 / std::sqrt(power)) : 0.0f;
     for (float& v : audio)
         v *= scale;

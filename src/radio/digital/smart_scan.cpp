@@ -111,6 +111,23 @@ QString ExtractCallFromCq(const QString& text) {
     return {};
 }
 
+QString ClosedScanText(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && isCallChar(text[end - 1].toUpper()))
+        --end;
+    return text.left(end);
+}
+
+QString CallHeardInCq(const QString& text) {
+    const QString closed = ClosedScanText(text);
+    const QString call = ExtractCallFromCq(closed);
+    if (call.isEmpty()) return {};
+    // A second copy, letter for letter, before the call is trusted: one garbled character in
+    // a weak station's only copy would otherwise list a call nobody sent.
+    const QStringList words = NormalizeScanText(closed).split(u' ', Qt::SkipEmptyParts);
+    return words.count(call) >= 2 ? call : QString();
+}
+
 HitLinePick pickFromHitLine(const QString& line) {
     const QStringList parts = line.split(u'|');
     if (parts.size() < 3) return {};
@@ -482,8 +499,19 @@ void SmartScan::ScanTick(TScannerCtx& s) {
                     leaveConfirming(s);
                 }
             } else {
-                m.setRxCarrier(s.ConfirmHz);
-                EnterHold(s);
+                // In PSK the channel's AFC, on since the second tick, has as a rule found the
+                // signal's centre by now: hold there. The table's offset from where the sweep
+                // stopped falls short on these channels, which notice a PSK signal 50..60 Hz
+                // away; it lands a baud beside the signal, where the decoder can stay locked
+                // on the wrong place for the whole hold. (An RTTY signal lies beyond the AFC's
+                // width from that point, so there the table's place is the better one.)
+                const int found = m.rxCarrier();
+                if (modeClass_ == ModeClass::Psk && found != s.ConfirmHz) {
+                    EnterHold(s, found);
+                } else {
+                    m.setRxCarrier(s.ConfirmHz);
+                    EnterHold(s);
+                }
             }
         } else if (signalDb(s) < FSnrThresholdDb) {
             leaveConfirming(s);
@@ -505,11 +533,23 @@ void SmartScan::ScanTick(TScannerCtx& s) {
                 s.AfcLocked = true;
             }
         }
-        if (wholeSecondsSince(s.LastUsefulRxAt) >= FMaxSilenceInHoldSec) {
-            ExitHold(s, false);
-        } else if (wholeSecondsSince(s.HoldStart) >= FMaxHoldSeconds) {
+        // The channel notices a station from further than half a bucket, so the sweep can stop
+        // beside a listed one and the AFC then pulls the hold onto it: nothing new to hear
+        // there, and the sweep goes on past it.
+        if (wholeSecondsSince(s.LastUsefulRxAt) >= FMaxSilenceInHoldSec || IsFreqIgnored(m.rxCarrier())) {
             FreezeScanner(s);
-            const QString call = s.SeenCQ ? ExtractCallFromCq(s.Buffer) : QString();
+            ExitHold(s, false);
+            return;
+        }
+        // The hold lasts until the station's call has been heard twice after its CQ, or at
+        // most FMaxHoldSeconds: staying on a station already known only keeps the channel
+        // from the others in its half.
+        if (const QString heard = s.SeenCQ ? CallHeardInCq(s.Buffer) : QString();
+            !heard.isEmpty() || wholeSecondsSince(s.HoldStart) >= FMaxHoldSeconds) {
+            FreezeScanner(s);
+            const QString call = !heard.isEmpty() ? heard
+                                 : s.SeenCQ       ? ExtractCallFromCq(ClosedScanText(s.Buffer))
+                                                  : QString();
             if (!call.isEmpty()) {
                 ReportScanHit(call, s.FreezeHz, s.Id);
                 ExitHold(s, true);
@@ -522,6 +562,12 @@ void SmartScan::ScanTick(TScannerCtx& s) {
 }
 
 void SmartScan::EnterConfirming(TScannerCtx& s) {
+    // The receiver starts afresh where the sweep stopped: while the carrier moved every tick its
+    // decoder only tracked noise, and a phase loop or symbol clock caught on that can keep a
+    // hold decoding nonsense from a station it sits right on.
+    ScanModem& m = modemOf(s);
+    m.setActive(false);
+    m.setActive(true);
     s.State = ssConfirming;
     s.ConfirmHz = s.CurHz;
     s.ConfirmTicks = 1;
@@ -534,10 +580,12 @@ void SmartScan::leaveConfirming(TScannerCtx& s) {
     modemOf(s).setAfc(false);
 }
 
-void SmartScan::EnterHold(TScannerCtx& s) {
+void SmartScan::EnterHold(TScannerCtx& s, int foundHz) {
     if (s.State == ssHold) return;
     s.FreezeHz = s.CurHz;
-    if (const SpeedRow* row = speedRow())
+    if (foundHz > 0)
+        s.CurHz = std::clamp(foundHz, s.MinHz, s.MaxHz);
+    else if (const SpeedRow* row = speedRow())
         s.CurHz = s.FreezeHz + FScanStepHz + (s.Direction < 0 ? row->offsetDown : row->offsetUp);
     s.State = ssHold;
     s.FreezeHz = s.CurHz;

@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zel::digital {
 
 // What the scanner needs of a modem channel (the main one and the two hidden ones).
@@ -31,6 +34,7 @@ class ScanModem {
     virtual void setRxEnabled(bool on) = 0;
     virtual void setAfc(bool on) = 0;
     virtual void setAfcWidth(int hz) = 0;
+    // In the measure of signalQuality(): dB over the noise in 2500 Hz, plus 26.
     virtual void setAfcLevel(int level) = 0;
     virtual int mode() const = 0;
     virtual void setMode(int mode) = 0;
@@ -54,7 +58,15 @@ template <class Modem> class ScanModemOf final : public ScanModem {
     void setRxEnabled(bool on) override { m_.bRxEnabled = on; }
     void setAfc(bool on) override { m_.bAFC = on; }
     void setAfcWidth(int hz) override { m_.wAFCWidth = hz; }
-    void setAfcLevel(int level) override { m_.wAFCLevel = level; }
+    // The modem's own AFC level counts the signal over the noise in one symbol's bandwidth
+    // (Es/N0), not in 2500 Hz: written as it stands, the scanner's 12 (-14 dB, its detection
+    // threshold) would ask a PSK31 station for -7 dB, and the weaker stations the sweep stops
+    // on would never be pulled in.
+    void setAfcLevel(int level) override {
+        const double baud = m_.dblSpeed;
+        const double db = level - 26 + (baud > 0 ? 10.0 * std::log10(2500.0 / baud) : 0.0);
+        m_.wAFCLevel = std::max(0, static_cast<int>(std::lround(db)));
+    }
     int mode() const override { return m_.wMode; }
     void setMode(int mode) override { m_.wMode = mode; }
     double speed() const override { return m_.dblSpeed; }
@@ -94,6 +106,12 @@ bool IsValidCallsign(const QString& word);
 QString NormalizeScanText(const QString& text);
 // The call a CQ names, or empty.
 QString ExtractCallFromCq(const QString& text);
+
+// `text` without its last word when nothing has closed it yet: a call still arriving ("EA4X"
+// of "EA4XYZ") passes the call test too.
+QString ClosedScanText(const QString& text);
+// The CQ's call once its closed words hold it twice, or empty: enough to end a hold.
+QString CallHeardInCq(const QString& text);
 
 // What a double-click on a hit line tunes and picks.
 struct HitLinePick {
@@ -192,7 +210,8 @@ class SmartScan : public QObject {
     void ScanTick(TScannerCtx& s);
     void EnterConfirming(TScannerCtx& s);
     void leaveConfirming(TScannerCtx& s);
-    void EnterHold(TScannerCtx& s);
+    // At `foundHz` when the channel's AFC has already found the signal, else the table's offset.
+    void EnterHold(TScannerCtx& s, int foundHz = 0);
     void ExitHold(TScannerCtx& s, bool mark);
     void FreezeScanner(TScannerCtx& s);
     void ReportScanHit(const QString& call, int hz, int id);

@@ -11,6 +11,7 @@ struct FakeModem : zel::digital::ScanModem {
     int carrier = 0;
     bool tx = false, active = false, afc = false, net = true;
     int afcWidth = 0, afcLevel = 0, modeNumber = 4;
+    int restarts = 0; // times switched on again after being off
     double baud = 31.25;
     std::function<int(int)> quality = [](int) { return 0; };
 
@@ -20,7 +21,10 @@ struct FakeModem : zel::digital::ScanModem {
     bool transmitting() const override { return tx; }
     void setTransmitting(bool on) override { tx = on; }
     void setReceiveRequested(bool) override {}
-    void setActive(bool on) override { active = on; }
+    void setActive(bool on) override {
+        if (on && !active) ++restarts;
+        active = on;
+    }
     void setNet(bool on) override { net = on; }
     void setRxEnabled(bool) override {}
     void setAfc(bool on) override { afc = on; }

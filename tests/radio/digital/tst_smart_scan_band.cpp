@@ -13,6 +13,9 @@ class SmartScanBandTest : public QObject {
   private slots:
     void findsThreeCallingStations();
     void findsAnRttyStation();
+    void findsWeakStations();
+    void afcLevelInTheModemsMeasure_data();
+    void afcLevelInTheModemsMeasure();
     void noiseGivesNoHit();
 };
 
@@ -63,6 +66,46 @@ void SmartScanBandTest::findsAnRttyStation() {
     QCOMPARE(pick.call, QStringLiteral("EA4XYZ"));
     QVERIFY2(std::abs(pick.hz - 1000) <= 20, qPrintable(run.scan.hitLines().first()));
     QVERIFY(run.scan.hitLines().first().endsWith(QLatin1String("VARI2")));
+}
+
+void SmartScanBandTest::findsWeakStations() {
+    // Near the sweep's threshold: the hidden channels must still pull the carrier onto a
+    // station this weak, or the hold decodes noise beside it until its time runs out.
+    const std::vector<scanband::Station> stations = {
+        {620, "EA4XYZ", -9, 40},
+        {2230, "DL2ABC", -8.5, -70},
+    };
+    const std::vector<float> band = scanband::bandAudio(stations, 60, 11);
+    scanband::ScannerRun run;
+    run.play(band, 0, band.size());
+    QStringList calls;
+    for (const QString& line : run.scan.hitLines())
+        calls << pickFromHitLine(line).call;
+    calls.sort();
+    QCOMPARE(calls, QStringList({QStringLiteral("DL2ABC"), QStringLiteral("EA4XYZ")}));
+}
+
+void SmartScanBandTest::afcLevelInTheModemsMeasure_data() {
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("written");
+    // The scanner's level is over the noise in 2500 Hz (plus 26); the channel's is over the
+    // noise in one symbol's bandwidth: 12 - 26 + 10 log10(2500 / 31.25) = 5.03.
+    QTest::newRow("bpsk 31.25") << 31.25 << 12 << 5;
+    QTest::newRow("bpsk 15.625") << 15.625 << 12 << 8;
+    QTest::newRow("bpsk 250, never below zero") << 250.0 << 12 << 0;
+    QTest::newRow("rtty 45.45") << 45.45 << 10 << 1;
+}
+
+void SmartScanBandTest::afcLevelInTheModemsMeasure() {
+    QFETCH(double, speed);
+    QFETCH(int, level);
+    QFETCH(int, written);
+    zel::modem::TMMVARI channel(8000);
+    channel.dblSpeed = speed;
+    ScanModemOf<zel::modem::TMMVARI> view(channel);
+    view.setAfcLevel(level);
+    QCOMPARE(int(channel.wAFCLevel), written);
 }
 
 void SmartScanBandTest::noiseGivesNoHit() {

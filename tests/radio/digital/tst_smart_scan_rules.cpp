@@ -43,6 +43,16 @@ struct Rig {
         for (QChar c : text)
             scan.ScannerRxChar(id, 0, QString(c));
     }
+    // Scanner 2 sweeps onto a station on [low, high], confirms it with a first character and
+    // holds on it.
+    bool holdOn(int low, int high) {
+        vari2.quality = scantest::stationAt(low, high);
+        if (!until(ssConfirming, 10)) return false;
+        ticks(2);
+        say(2, QStringLiteral("X"));
+        ticks(1);
+        return scan.scanner(2).State == ssHold;
+    }
 };
 
 } // namespace
@@ -63,9 +73,13 @@ class SmartScanRulesTest : public QObject {
     void holdOffsetPerModeAndDirection_data();
     void holdOffsetPerModeAndDirection();
     void holdMovesByStepAndOffset();
+    void holdStartsWhereTheAfcFoundTheSignal_data();
+    void holdStartsWhereTheAfcFoundTheSignal();
+    void callCutShortByTheHoldsEndIsNotListed();
     void confirmGivesUpWithoutCharacters();
     void silentHoldEndsWithoutHit();
-    void hitAfterThirtySecondsOnceAndBucketSkipped();
+    void hitOnceAndBucketSkipped();
+    void holdPulledOntoListedStationEnds();
     void fullyIgnoredRangeStaysBlanked();
     void sweepKeepsClearOfMainCarrierAndPausesWhileSending();
     void modeChangeSwitchesAvailability();
@@ -163,32 +177,62 @@ void SmartScanRulesTest::callTest() {
 
 void SmartScanRulesTest::callFromCq_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("call");  // ExtractCallFromCq: the call the CQ names
+    QTest::addColumn<QString>("heard"); // CallHeardInCq: twice, in closed words, ends a hold
     const QString noise = QStringLiteral("AA BB CC DD EE FF GG HH II JJ KK ");
     QTest::newRow("cq cq de") << "cq cq de ea4xyz ea4xyz pse k"
+                              << "EA4XYZ"
                               << "EA4XYZ";
     QTest::newRow("punctuation between") << "CQ,CQ..de:EA4XYZ!"
-                                         << "EA4XYZ";
+                                         << "EA4XYZ"
+                                         << "";
     QTest::newRow("longest run wins") << "CQ EA1AA CQ CQ CQ DE G3ABC"
-                                      << "G3ABC";
+                                      << "G3ABC"
+                                      << "";
     QTest::newRow("de before a word that fails") << "CQ CQ DE ZZZ EA4XYZ"
-                                                 << "EA4XYZ";
+                                                 << "EA4XYZ"
+                                                 << "";
     QTest::newRow("no cq") << "QRZ DE EA4XYZ"
+                           << ""
                            << "";
+    QTest::newRow("no cq, call twice") << "QRZ DE EA4XYZ EA4XYZ K"
+                                       << ""
+                                       << "";
     QTest::newRow("one word") << "CQ"
+                              << ""
                               << "";
     QTest::newRow("test widens the window") << "CQ TEST " + noise + "EA4XYZ"
-                                            << "EA4XYZ";
+                                            << "EA4XYZ"
+                                            << "";
     QTest::newRow("plain cq window is nine words") << "CQ " + noise + "EA4XYZ"
+                                                   << ""
                                                    << "";
     QTest::newRow("de as last word") << "CQ AA BB DE"
+                                     << ""
                                      << "";
+    QTest::newRow("hold began inside the call") << "4XYZ EA4XYZ PSE KCQ CQ DE EA4XYZ "
+                                                << "EA4XYZ"
+                                                << "EA4XYZ";
+    QTest::newRow("once") << "CQ CQ DE EA4XYZ K "
+                          << "EA4XYZ"
+                          << "";
+    QTest::newRow("second copy still arriving") << "CQ CQ DE EA4XYZ EA4XYZ"
+                                                << "EA4XYZ"
+                                                << "";
+    QTest::newRow("first copy cut short") << "CQ CQ DE EA4X"
+                                          << "EA4X"
+                                          << "";
+    QTest::newRow("second copy garbled") << "CQ CQ DE EA4XYZ EA4XTZ EA4XQZ "
+                                         << "EA4XYZ"
+                                         << "";
 }
 
 void SmartScanRulesTest::callFromCq() {
     QFETCH(QString, text);
     QFETCH(QString, call);
+    QFETCH(QString, heard);
     QCOMPARE(ExtractCallFromCq(text), call);
+    QCOMPARE(CallHeardInCq(text), heard);
 }
 
 void SmartScanRulesTest::hitLinePick_data() {
@@ -251,8 +295,12 @@ void SmartScanRulesTest::holdOffsetPerModeAndDirection() {
 void SmartScanRulesTest::holdMovesByStepAndOffset() {
     Rig r;
     r.vari2.quality = stationAt(700, 720);
+    const int restarts = r.vari2.restarts;
     QVERIFY(r.until(ssConfirming, 10));
     QCOMPARE(r.scan.scanner(2).ConfirmHz, 700);
+    // The receiver starts afresh where the sweep stopped, and stays on.
+    QCOMPARE(r.vari2.restarts, restarts + 1);
+    QVERIFY(r.vari2.active);
     r.ticks(1);
     QVERIFY(r.vari2.afc); // listening from the second tick
     r.ticks(1);
@@ -275,6 +323,54 @@ void SmartScanRulesTest::holdMovesByStepAndOffset() {
     // Characters from another channel index do not count.
     r.scan.ScannerRxChar(2, 1, QStringLiteral("X"));
     QVERIFY(!r.scan.scanner(2).Buffer.contains(u'X'));
+}
+
+void SmartScanRulesTest::holdStartsWhereTheAfcFoundTheSignal_data() {
+    QTest::addColumn<int>("modeEntry");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<int>("held");
+    // The sweep stops on its way up at the signal's edge, and the AFC pulls the channel to
+    // 731 Hz while the signal is confirmed. PSK holds there; RTTY keeps the table's place.
+    QTest::newRow("bpsk 31.25") << 0 << 31.25 << 700 << 731;
+    QTest::newRow("rtty 45.45") << 1 << 45.45 << 704 << 704 + 8 + 130;
+}
+
+void SmartScanRulesTest::holdStartsWhereTheAfcFoundTheSignal() {
+    QFETCH(int, modeEntry);
+    QFETCH(double, speed);
+    QFETCH(int, stop);
+    QFETCH(int, held);
+    Rig r;
+    r.main.baud = speed;
+    r.scan.CBModeChange(modeEntry, 0);
+    r.vari2.quality = stationAt(700, 760);
+    QVERIFY(r.until(ssConfirming, 20));
+    QCOMPARE(r.scan.scanner(2).ConfirmHz, stop);
+    r.ticks(2);
+    r.vari2.carrier = 731;
+    r.say(2, QStringLiteral("K"));
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssHold);
+    QCOMPARE(r.vari2.carrier, held);
+    QCOMPARE(r.scan.scanner(2).FreezeHz, held);
+}
+
+void SmartScanRulesTest::callCutShortByTheHoldsEndIsNotListed() {
+    // The thirtieth second falls while the call is still arriving: "F5X" of "F5XYZ" passes the
+    // call test, but nothing has closed it, so nothing is listed and nothing is skipped.
+    Rig r;
+    QSignalSpy hits(&r.scan, &SmartScan::hitReported);
+    QVERIFY(r.holdOn(500, 520));
+    for (int i = 0; i < 29; ++i) {
+        r.say(2, QStringLiteral("PSE K "));
+        r.runSeconds(1);
+    }
+    r.say(2, QStringLiteral("CQ CQ DE F5X"));
+    r.runSeconds(1.05);
+    QCOMPARE(r.scan.scanner(2).State, ssScanning);
+    QCOMPARE(hits.count(), 0);
+    QVERIFY(!r.scan.IsFreqIgnored(524));
 }
 
 void SmartScanRulesTest::confirmGivesUpWithoutCharacters() {
@@ -313,19 +409,16 @@ void SmartScanRulesTest::silentHoldEndsWithoutHit() {
     QVERIFY(!r.vari2.afc);
 }
 
-void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
+void SmartScanRulesTest::hitOnceAndBucketSkipped() {
     Rig r;
     QSignalSpy hits(&r.scan, &SmartScan::hitReported);
-    r.vari2.quality = stationAt(500, 520);
-    QVERIFY(r.until(ssConfirming, 10));
-    r.ticks(2);
-    r.say(2, QStringLiteral("X"));
-    r.ticks(1);
-    QCOMPARE(r.scan.scanner(2).State, ssHold);
-    // The station calls all through the hold; the hit waits for the thirtieth second.
+    QVERIFY(r.holdOn(500, 520));
+    // The call comes once only, so nothing ends the hold early: the hit waits for the
+    // thirtieth second.
+    r.say(2, QStringLiteral("CQ CQ DE EA4XYZ K "));
     for (int i = 0; i < 29; ++i) {
-        r.say(2, QStringLiteral("CQ CQ DE EA4XYZ EA4XYZ K "));
         r.runSeconds(1);
+        r.say(2, QStringLiteral("PSE K "));
     }
     QCOMPARE(hits.count(), 0);
     r.runSeconds(1.05);
@@ -348,10 +441,12 @@ void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
     r.ticks(2);
     r.say(2, QStringLiteral("X"));
     r.ticks(1);
-    for (int i = 0; i < 31; ++i) {
-        r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
-        r.runSeconds(1);
-    }
+    // Heard twice, the call ends the hold at once.
+    r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssHold);
+    r.say(2, QStringLiteral("CQ DE EA4XYZ K "));
+    r.ticks(1);
     QCOMPARE(r.scan.scanner(2).State, ssScanning);
     QCOMPARE(hits.count(), 1);
     QCOMPARE(r.scan.hitLines().size(), 1);
@@ -361,6 +456,25 @@ void SmartScanRulesTest::hitAfterThirtySecondsOnceAndBucketSkipped() {
     QVERIFY(r.scan.hitLines().isEmpty());
     QVERIFY(!r.scan.hitListFlashing());
     QVERIFY(r.scan.running());
+}
+
+void SmartScanRulesTest::holdPulledOntoListedStationEnds() {
+    // A station listed at 600 Hz (bucket 594..701) is noticed from 540 Hz, outside its bucket.
+    Rig r;
+    r.scan.MarkFreqIgnored(600, 180);
+    QVERIFY(r.holdOn(540, 560));
+    QCOMPARE(r.vari2.carrier, 564);
+    r.say(2, QStringLiteral("E T "));
+    r.ticks(5);
+    QCOMPARE(r.scan.scanner(2).State, ssHold); // still beside the bucket: held
+    // The AFC pulls the channel onto the listed station: the hold ends without a line and the
+    // sweep goes on past the bucket.
+    r.vari2.carrier = 603;
+    r.ticks(1);
+    QCOMPARE(r.scan.scanner(2).State, ssScanning);
+    r.ticks(1);
+    QVERIFY2(r.vari2.carrier > 701, qPrintable(QString::number(r.vari2.carrier)));
+    QVERIFY(r.scan.hitLines().isEmpty());
 }
 
 void SmartScanRulesTest::fullyIgnoredRangeStaysBlanked() {
