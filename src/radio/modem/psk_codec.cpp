@@ -19,13 +19,17 @@ constexpr int kTraceLength = 64;
 
 // Zero-forcing equaliser for the inter-symbol interference left by the matched filter:
 // a Hann pulse two symbols long, correlated with itself, leaves 1/6 on each neighbour.
-std::array<float, 7> zeroForcingTaps() {
-    constexpr int n = 7;
+// Three taps, one symbol of look-ahead: each extra symbol of look-ahead is another symbol
+// before a character can print, and three taps already leave under 3 % on the symbols two
+// away, noise included a tenth of a dB from the longest equaliser.
+std::array<float, kEqualizerTaps> zeroForcingTaps() {
+    constexpr int n = kEqualizerTaps;
+    constexpr int centre = n / 2;
     constexpr double side = 1.0 / 6.0;
-    // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - 3).
+    // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - centre).
     std::array<double, n> c{}, d{}, g{};
     for (int m = 0; m < n; ++m)
-        d[static_cast<std::size_t>(m)] = m == 3 ? 1.0 : 0.0;
+        d[static_cast<std::size_t>(m)] = m == centre ? 1.0 : 0.0;
     c[0] = side / 1.0;
     d[0] = d[0] / 1.0;
     for (int m = 1; m < n; ++m) {
@@ -38,7 +42,7 @@ std::array<float, 7> zeroForcingTaps() {
     for (int m = n - 2; m >= 0; --m)
         g[static_cast<std::size_t>(m)] = d[static_cast<std::size_t>(m)] -
                                          c[static_cast<std::size_t>(m)] * g[static_cast<std::size_t>(m + 1)];
-    std::array<float, 7> taps{};
+    std::array<float, kEqualizerTaps> taps{};
     for (int m = 0; m < n; ++m)
         taps[static_cast<std::size_t>(m)] = static_cast<float>(g[static_cast<std::size_t>(m)]);
     return taps;

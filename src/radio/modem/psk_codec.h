@@ -20,6 +20,10 @@ struct PskVariant {
     bool lowerSideband = false;
 };
 
+// Taps of the receiver's equaliser, one symbol apart and centred: (taps - 1) / 2 symbols of
+// look-ahead.
+inline constexpr int kEqualizerTaps = 3;
+
 // Preamble length in symbols: one second or so of phase reversals.
 int pskPreambleSymbols(double baud);
 
@@ -62,8 +66,8 @@ class PskDecoder final : public ModeDecoder {
     double timingIntegrator_ = 0;
     Complex previousSymbol_{};
     float averagePower_ = 1e-12f;
-    std::array<float, 7> equalizerTaps_{};
-    std::array<Complex, 7> equalizerInput_{};
+    std::array<float, kEqualizerTaps> equalizerTaps_{};
+    std::array<Complex, kEqualizerTaps> equalizerInput_{};
     int symbolsSeen_ = 0;
     Complex previousEqualized_{};
     varicode::BitDecoder bits_;
