@@ -25,13 +25,17 @@ constexpr double kLargestTurn = 0.4;
 constexpr double kSearchPhaseGain = 0.12, kSearchTurnGain = 0.005;
 constexpr double kLockedPhaseGain = 0.08, kLockedTurnGain = 0.002;
 // The average of the squared turn between symbols: about eight symbols. Before the lock it
-// stands for the carrier's error at the faster rates, reported at half weight because
-// successive averages share most of their symbols, and only within a sixth of the symbol
-// rate: the square folds everything into a quarter either side, and near its edge the
-// folded reading of a signal further off is as likely as a true one.
+// stands for the carrier's error at the faster rates, and at the slow ones when it lies
+// beyond the loop's pull-in (near a quarter of the symbol rate one symbol's folded turn reads
+// too small as often as not). It is reported at half weight, because successive averages
+// share most of their symbols, and only within a reach: the square folds everything into a
+// quarter of the symbol rate either side, and near that edge the folded reading of a signal
+// further off is as likely as a true one. At the faster rates the spectrum's place is finer
+// in symbols, so the reach is shorter.
 constexpr float kTurnAverageWeight = 1.0f / 8.0f;
 constexpr double kAveragedErrorWeight = 0.5;
-constexpr double kAveragedErrorReach = 0.16; // of the symbol rate
+constexpr double kAveragedErrorReachFast = 0.16; // of the symbol rate, 40 baud and above
+constexpr double kAveragedErrorReachSlow = 0.24;
 // Symbols kept from the squelch opening until the loop locks, to be read again then; the
 // backward loop's gain; and when BPSK output starts: once the loop locks (and this many
 // symbols after the squelch opened), or without the lock after the second count, with
@@ -346,14 +350,16 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
         // than any one symbol's turn: a weak signal's AFC then stays put instead of wandering
         // with the noise. Half weight keeps the channel's correction slower than the loop.
         sink.frequencyError(carrierTurn_ * variant_.baud / kTwoPi, 0.5);
-    } else if (context.squelchOpen && !holding_ && !variant_.quadrature && variant_.baud >= 40.0) {
+    } else if (const double averagedHz = std::arg(turnAverage_) / 2.0 * variant_.baud / kTwoPi;
+               context.squelchOpen && !holding_ && !variant_.quadrature &&
+               (variant_.baud >= 40.0 || std::fabs(averagedHz) > shape().fineCaptureHz)) {
         // Before the lock, the average of the squared turns: one symbol's turn at a weak
         // signal scatters so widely that, folded, it often reads as an error in the wrong
         // direction, and a run of those carries the carrier away to where the loop locks half
         // the symbol rate off. The average points the same way every symbol.
-        const double hz = std::arg(turnAverage_) / 2.0 * variant_.baud / kTwoPi;
-        if (std::fabs(hz) <= kAveragedErrorReach * variant_.baud)
-            sink.frequencyError(hz, kAveragedErrorWeight);
+        const double reach = variant_.baud >= 40.0 ? kAveragedErrorReachFast : kAveragedErrorReachSlow;
+        if (std::fabs(averagedHz) <= reach * variant_.baud)
+            sink.frequencyError(averagedHz, kAveragedErrorWeight);
     } else if (context.squelchOpen && !holding_ && magnitude > 0) {
         // QPSK folds four ways and so only sees errors up to an eighth of the baud rate; while
         // the phase reverses (preamble and idle) the two-way fold sees twice as far, which keeps
