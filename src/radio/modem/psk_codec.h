@@ -88,7 +88,7 @@ class PskDecoder final : public ModeDecoder {
     // against a tracked phase, not only against the noisy symbol before them.
     double carrierPhase_ = 0;
     double carrierTurn_ = 0; // radians a symbol
-    Complex turnAverage_{}; // average square of the turn from one symbol to the next
+    Complex turnAverage_{};  // average square of the turn from one symbol to the next
     // Symbols heard since the squelch opened, with the channel's carrier at the time, until
     // the loop locks and reads them again.
     struct HeardSymbol {
