@@ -46,8 +46,16 @@ Recording makeRecording(int seconds, std::uint32_t seed) {
     std::string text;
     for (int i = 0; text.size() < std::size_t(seconds) * 4; ++i)
         text += "CQ DE EA4ZZ " + std::to_string(seed + i) + " ";
+    // A character ends with the second zero of its "00" gap: the transmitter reports it as
+    // that symbol stands at full strength, which is where a symbol of the recording begins.
+    // The report comes while the block holding that moment is being made, and the front end
+    // makes its audio ahead in chunks, so the block's start is up to 26 ms early: the symbol
+    // boundary at or after it is the moment itself (one symbol is 1536 samples at 48 kHz,
+    // the first begins at sample 0; the resampler's own 2 ms are left in).
+    constexpr std::size_t kSymbolSamples = kRate * 32 / 1000;
     tx.OnRxChar = [&](int, const std::string& s, int) {
-        if (!s.empty()) r.charEnds.push_back({r.samples.size(), s[0]});
+        const std::size_t at = (r.samples.size() + kSymbolSamples - 1) / kSymbolSamples * kSymbolSamples;
+        if (!s.empty()) r.charEnds.push_back({at, s[0]});
     };
     tx.SendText(text);
     tx.bTX = true;

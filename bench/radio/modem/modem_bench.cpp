@@ -250,7 +250,7 @@ void printTargets() {
         const char* why;
     };
     const Target targets[] = {
-        {"BPSK31", -10, 0.005, "DBPSK theory 0.15%"},
+        {"BPSK31", -10, 0.005, "DBPSK theory 0.12%"},
         {"BPSK31", -13, 0.10, "never loses a signal it had"},
         {"BPSK63", -7, 0.005, "same Eb/N0 as BPSK31 at -10 dB"},
         {"BPSK63", -10, 0.10, "same Eb/N0 as BPSK31 at -13 dB"},

@@ -17,16 +17,48 @@ constexpr int kReversalsForStart = 10;
 constexpr int kSettleReversals = 6;
 constexpr int kSettleSymbols = 24;
 constexpr int kTraceLength = 64;
+// The timing line's average: about 16 symbols at the 16 samples a symbol the decimation
+// aims at.
+constexpr double kTimingLineWeight = 1.0 / 256.0;
+// The BPSK phase loop: its bound on the carrier's turn a symbol, and its gains while it
+// searches (wider, so it pulls in before the first words have gone) and once locked.
+constexpr double kLargestTurn = 0.4;
+constexpr double kSearchPhaseGain = 0.12, kSearchTurnGain = 0.005;
+constexpr double kLockedPhaseGain = 0.08, kLockedTurnGain = 0.002;
+// The average of the squared turn between symbols: about eight symbols. Before the lock it
+// stands for the carrier's error at the faster rates, and at the slow ones when it lies
+// beyond the loop's pull-in (near a quarter of the symbol rate one symbol's folded turn reads
+// too small as often as not). It is reported at half weight, because successive averages
+// share most of their symbols, and only within a reach: the square folds everything into a
+// quarter of the symbol rate either side, and near that edge the folded reading of a signal
+// further off is as likely as a true one. At the faster rates the spectrum's place is finer
+// in symbols, so the reach is shorter.
+constexpr float kTurnAverageWeight = 1.0f / 8.0f;
+constexpr double kAveragedErrorWeight = 0.5;
+constexpr double kAveragedErrorReachFast = 0.16; // of the symbol rate, 40 baud and above
+constexpr double kAveragedErrorReachSlow = 0.24;
+// Symbols kept from the squelch opening until the loop locks, to be read again then; the
+// backward loop's gain; and when BPSK output starts: once the loop locks (and this many
+// symbols after the squelch opened), or without the lock after the second count, with
+// differential detection.
+constexpr std::size_t kReplaySymbols = 512;
+constexpr double kReplayPhaseGain = 0.1;
+constexpr int kSettleSymbolsLocked = 8;
+constexpr int kSettleSymbolsUnlocked = 192;
 
 // Zero-forcing equaliser for the inter-symbol interference left by the matched filter:
 // a Hann pulse two symbols long, correlated with itself, leaves 1/6 on each neighbour.
-std::array<float, 7> zeroForcingTaps() {
-    constexpr int n = 7;
+// Three taps, one symbol of look-ahead: each extra symbol of look-ahead is another symbol
+// before a character can print, and three taps already leave under 3 % on the symbols two
+// away, noise included a tenth of a dB from the longest equaliser.
+std::array<float, kEqualizerTaps> zeroForcingTaps() {
+    constexpr int n = kEqualizerTaps;
+    constexpr int centre = n / 2;
     constexpr double side = 1.0 / 6.0;
-    // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - 3).
+    // Tridiagonal system side*g[m-1] + g[m] + side*g[m+1] = delta(m - centre).
     std::array<double, n> c{}, d{}, g{};
     for (int m = 0; m < n; ++m)
-        d[static_cast<std::size_t>(m)] = m == 3 ? 1.0 : 0.0;
+        d[static_cast<std::size_t>(m)] = m == centre ? 1.0 : 0.0;
     c[0] = side / 1.0;
     d[0] = d[0] / 1.0;
     for (int m = 1; m < n; ++m) {
@@ -39,7 +71,7 @@ std::array<float, 7> zeroForcingTaps() {
     for (int m = n - 2; m >= 0; --m)
         g[static_cast<std::size_t>(m)] = d[static_cast<std::size_t>(m)] -
                                          c[static_cast<std::size_t>(m)] * g[static_cast<std::size_t>(m + 1)];
-    std::array<float, 7> taps{};
+    std::array<float, kEqualizerTaps> taps{};
     for (int m = 0; m < n; ++m)
         taps[static_cast<std::size_t>(m)] = static_cast<float>(g[static_cast<std::size_t>(m)]);
     return taps;
@@ -90,6 +122,7 @@ PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant
     for (float& t : matchedTaps_)
         t = static_cast<float>(t / sum);
     equalizerTaps_ = zeroForcingTaps();
+    timingStep_ = std::polar(1.0, -kTwoPi / samplesPerSymbol_);
     reset();
 }
 
@@ -99,6 +132,8 @@ void PskDecoder::reset() {
     matchedPosition_ = 0;
     matchedOut_.assign(kRing, Complex{});
     filteredIndex_ = -1;
+    timingLine_ = {};
+    timingPhasor_ = {1.0, 0.0};
     symbolPeriod_ = samplesPerSymbol_;
     nextSymbolAt_ = 2.0 * samplesPerSymbol_ + 2.0;
     timingIntegrator_ = 0;
@@ -118,7 +153,9 @@ void PskDecoder::reset() {
     trace_.clear();
     carrierPhase_ = 0;
     carrierTurn_ = 0;
+    turnAverage_ = {};
     previousSign_ = true;
+    heard_.clear();
     lock_ = 0;
     locked_ = false;
     qpskSignalHz_ = lastCarrierHz_;
@@ -154,10 +191,19 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
     // loop had learnt meaningless: it starts that again.
     if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 16.0) {
         carrierTurn_ = 0;
+        turnAverage_ = {};
         lock_ = 0;
         locked_ = false;
         qpskSignalHz_ = context.carrierHz;
         turnEvidence_.fill(0);
+        if (!variant_.quadrature) {
+            // Whatever the receiver had settled on was somewhere else: it settles again, and
+            // reads what it hears from here once the loop locks.
+            settled_ = false;
+            holding_ = false;
+            symbolsSinceOpen_ = 0;
+            heard_.clear();
+        }
     }
     if (variant_.quadrature) {
         // The QPSK phase drift is measured from the channel's carrier: it moves with it.
@@ -192,8 +238,21 @@ void PskDecoder::onFilteredSample(Complex sample, const RxContext& context, Deco
         im += matchedTaps_[static_cast<std::size_t>(i)] * x[i].imag();
     }
     matchedOut_[static_cast<std::size_t>(filteredIndex_ & (kRing - 1))] = {re, im};
+    // The envelope's power peaks at the symbol instants (a reversal leaves a cosine at the
+    // symbol rate): the phase of its line at the symbol rate places them, from a few symbols.
+    timingLine_ += kTimingLineWeight * (static_cast<double>(re * re + im * im) * timingPhasor_ - timingLine_);
+    timingPhasor_ *= timingStep_;
+    if ((filteredIndex_ & 255) == 255) timingPhasor_ /= std::abs(timingPhasor_);
 
     while (nextSymbolAt_ + 1.0 <= static_cast<double>(filteredIndex_)) {
+        if (!settled_ && std::abs(timingLine_) > 0) {
+            // Until output starts, take the timing from the envelope's line: Gardner's loop
+            // alone, started half a symbol off, takes seconds to leave its unstable point at
+            // a weak signal, and the start of the text is lost meanwhile.
+            const double peak = -std::arg(timingLine_) / kTwoPi * samplesPerSymbol_;
+            nextSymbolAt_ -= std::remainder(nextSymbolAt_ - peak, samplesPerSymbol_);
+            if (nextSymbolAt_ + 1.0 > static_cast<double>(filteredIndex_)) break;
+        }
         const double at = nextSymbolAt_;
         const Complex symbol = matchedAt(at);
         const Complex middle = matchedAt(at - symbolPeriod_ / 2.0);
@@ -217,6 +276,17 @@ void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink&
         equalized += equalizerTaps_[i] * equalizerInput_[i];
     const Complex differential = equalized * std::conj(previousEqualized_);
     previousEqualized_ = equalized;
+    if (!variant_.quadrature) {
+        // The squared turn from one symbol to the next drops the data and keeps twice the
+        // carrier's turn.
+        turnAverage_ += kTurnAverageWeight * (differential * differential - turnAverage_);
+        if (!context.squelchOpen) {
+            heard_.clear();
+        } else if (!settled_) {
+            heard_.push_back({equalized, lastCarrierHz_});
+            if (heard_.size() > kReplaySymbols) heard_.pop_front();
+        }
+    }
     const bool sign = variant_.quadrature ? true : trackCarrierPhase(equalized);
     onDifferential(differential, sign == previousSign_, context, sink);
     previousSign_ = sign;
@@ -234,17 +304,16 @@ bool PskDecoder::trackCarrierPhase(Complex symbol) {
     const float power = std::norm(z);
     const double amplitude = std::sqrt(static_cast<double>(averagePower_)) + 1e-20;
     const double error = std::clamp((sign ? z.imag() : -z.imag()) / amplitude, -1.0, 1.0);
-    constexpr double kPhaseGain = 0.08;
-    constexpr double kTurnGain = 0.002;
-    constexpr double kLargestTurn = 0.4;
-    carrierTurn_ = std::clamp(carrierTurn_ + kTurnGain * error, -kLargestTurn, kLargestTurn);
-    carrierPhase_ = std::remainder(carrierPhase_ + carrierTurn_ + kPhaseGain * error, kTwoPi);
+    const double phaseGain = locked_ ? kLockedPhaseGain : kSearchPhaseGain;
+    const double turnGain = locked_ ? kLockedTurnGain : kSearchTurnGain;
+    carrierTurn_ = std::clamp(carrierTurn_ + turnGain * error, -kLargestTurn, kLargestTurn);
+    carrierPhase_ = std::remainder(carrierPhase_ + carrierTurn_ + phaseGain * error, kTwoPi);
+    constexpr double kLockAbove = 0.35, kUnlockBelow = 0.15;
     if (power > 0) {
         const double coherence = (z.real() * z.real() - z.imag() * z.imag()) / power;
         lock_ += (coherence - lock_) / (locked_ ? 32.0 : 16.0);
     }
     // With hysteresis: a weak signal's measure wanders, and each change of mind costs bits.
-    constexpr double kLockAbove = 0.35, kUnlockBelow = 0.15;
     if (lock_ > kLockAbove) locked_ = true;
     if (lock_ < kUnlockBelow) locked_ = false;
     return sign;
@@ -252,12 +321,17 @@ bool PskDecoder::trackCarrierPhase(Complex symbol) {
 
 void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& context, DecoderSink& sink) {
     if (variant_.quadrature) d = removeQpskOffset(d, context);
+    bool replayed = false;
     const float magnitude = std::abs(d);
     trace_.push_back(magnitude > 0 ? d / magnitude : Complex{});
     if (trace_.size() > kTraceLength) trace_.pop_front();
 
     const float angle = std::arg(d);
-    if (std::fabs(angle) < kPi / 4) {
+    // A BPSK symbol is steady whenever it reads as a 1: a weak signal's postamble has to count
+    // as steady although its phase wanders, or the noise after it prints. QPSK's quarter
+    // turns would read as steady half the time, so there only a symbol near no turn counts.
+    const float steadyAngle = variant_.quadrature ? kPi / 4 : kPi / 2;
+    if (std::fabs(angle) < steadyAngle) {
         ++steadyRun_;
         reversalRun_ = 0;
     } else if (std::fabs(angle) > 3 * kPi / 4) {
@@ -270,15 +344,21 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
     if (!context.squelchOpen) {
         symbolsSinceOpen_ = 0;
         settled_ = false;
-    } else if (!settled_ && ((++symbolsSinceOpen_ >= kSettleSymbols && (variant_.quadrature || locked_)) ||
-                             reversalRun_ >= kSettleReversals)) {
+    } else if (!settled_ && (variant_.quadrature
+                                 ? ++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals
+                                 : (++symbolsSinceOpen_ >= kSettleSymbolsLocked && locked_) ||
+                                       symbolsSinceOpen_ >= kSettleSymbolsUnlocked)) {
         // Without a preamble to go by, BPSK also waits for its phase loop: noise that opens
         // the squelch, or a carrier still off the signal, would only give garbage.
         settled_ = true;
+        holding_ = false;
         // Bits still in the Viterbi decoder come from before; let them drain unheard.
         discardBits_ = variant_.quadrature ? viterbi_.delay() : 0;
+        replayed = !variant_.quadrature && locked_ && replayHeard(context, sink);
     }
-    if (steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
+    // Only a receiver that has settled on a signal can hear its end: before that, a preamble
+    // heard far off frequency may turn little from one symbol to the next.
+    if (settled_ && steadyRun_ >= kSteadySymbolsForEnd) holding_ = true;
     if (reversalRun_ >= kReversalsForStart || !context.squelchOpen) holding_ = false;
 
     if (context.squelchOpen && !holding_ && locked_ && !variant_.quadrature) {
@@ -289,6 +369,16 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
     } else if (variant_.quadrature) {
         if (context.squelchOpen && !holding_ && magnitude > 0)
             sink.frequencyError(trackQpskFrequency(d, context), 1.0);
+    } else if (const double averagedHz = std::arg(turnAverage_) / 2.0 * variant_.baud / kTwoPi;
+               context.squelchOpen && !holding_ && !variant_.quadrature &&
+               (variant_.baud >= 40.0 || std::fabs(averagedHz) > shape().fineCaptureHz)) {
+        // Before the lock, the average of the squared turns: one symbol's turn at a weak
+        // signal scatters so widely that, folded, it often reads as an error in the wrong
+        // direction, and a run of those carries the carrier away to where the loop locks half
+        // the symbol rate off. The average points the same way every symbol.
+        const double reach = variant_.baud >= 40.0 ? kAveragedErrorReachFast : kAveragedErrorReachSlow;
+        if (std::fabs(averagedHz) <= reach * variant_.baud)
+            sink.frequencyError(averagedHz, kAveragedErrorWeight);
     } else if (context.squelchOpen && !holding_ && magnitude > 0) {
         const double turn = std::arg(d * d) / 2.0;
         // Beyond the pull-in range the fold gives aliases (a signal a third of the baud rate
@@ -302,7 +392,7 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
 
     if (!variant_.quadrature) {
         // Until the phase loop has the carrier, the symbol before is the better reference.
-        onBit(locked() ? coherentBit : d.real() > 0, context, sink);
+        if (!replayed) onBit(locked() ? coherentBit : d.real() > 0, context, sink);
         return;
     }
     decodeQpsk(d, context, sink);
@@ -415,8 +505,43 @@ void PskDecoder::checkTurns(Complex d, const RxContext& context) {
     turnEvidence_.fill(0);
 }
 
-void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink) {
-    if (bitTap) bitTap(bit);
+bool PskDecoder::replayHeard(const RxContext& context, DecoderSink& sink) {
+    // The loop has just locked: walk it back over what was heard since the squelch opened,
+    // now that the carrier's phase and turn are known, so the words sent while the receiver
+    // was still finding the carrier are read after all. Each step back undoes a symbol's
+    // turn as it was at the time (the channel's carrier has moved since).
+    if (heard_.size() < 2) return false;
+    const double amplitude = std::sqrt(static_cast<double>(averagePower_)) + 1e-20;
+    std::vector<bool> signs(heard_.size());
+    double phase = carrierPhase_ - carrierTurn_;
+    for (std::size_t k = heard_.size(); k-- > 0;) {
+        const Complex z = heard_[k].symbol *
+                          Complex(static_cast<float>(std::cos(phase)), static_cast<float>(-std::sin(phase)));
+        const bool sign = z.real() >= 0;
+        signs[k] = sign;
+        phase += kReplayPhaseGain * std::clamp((sign ? z.imag() : -z.imag()) / amplitude, -1.0, 1.0);
+        const double turn = carrierTurn_ + kTwoPi * (lastCarrierHz_ - heard_[k].carrierHz) / variant_.baud;
+        phase = std::remainder(phase - turn, kTwoPi);
+    }
+    // What came before the first pair of zeros may be the tail of a word heard in part.
+    bits_.reset();
+    bool synced = false, lastZero = false;
+    for (std::size_t k = 1; k < signs.size(); ++k) {
+        const bool bit = signs[k] == signs[k - 1];
+        if (!synced) {
+            synced = !bit && lastZero;
+            lastZero = !bit;
+            continue;
+        }
+        // Their decisions went to the bit tap as they were heard.
+        onBit(bit, context, sink, false);
+    }
+    heard_.clear();
+    return true;
+}
+
+void PskDecoder::onBit(bool bit, const RxContext& context, DecoderSink& sink, bool tapped) {
+    if (bitTap && tapped) bitTap(bit);
     if (!settled_ || discardBits_ > 0) {
         // Nothing half-heard before the receiver settled may start a character.
         if (discardBits_ > 0) --discardBits_;

@@ -20,6 +20,10 @@ struct PskVariant {
     bool lowerSideband = false;
 };
 
+// Taps of the receiver's equaliser, one symbol apart and centred: (taps - 1) / 2 symbols of
+// look-ahead.
+inline constexpr int kEqualizerTaps = 3;
+
 // Preamble length in symbols: one second or so of phase reversals.
 int pskPreambleSymbols(double baud);
 
@@ -51,7 +55,8 @@ class PskDecoder final : public ModeDecoder {
     void decodeQpsk(Complex d, const RxContext& context, DecoderSink& sink);
     std::array<float, 4> qpskMetric(Complex d) const;
     void checkTurns(Complex d, const RxContext& context);
-    void onBit(bool bit, const RxContext& context, DecoderSink& sink);
+    void onBit(bool bit, const RxContext& context, DecoderSink& sink, bool tapped = true);
+    bool replayHeard(const RxContext& context, DecoderSink& sink);
 
     PskVariant variant_;
     double sampleRate_;
@@ -67,10 +72,14 @@ class PskDecoder final : public ModeDecoder {
     double nextSymbolAt_ = 0;
     double symbolPeriod_ = 0;
     double timingIntegrator_ = 0;
+    // The envelope power's line at the symbol rate, averaged over about 16 symbols.
+    std::complex<double> timingLine_{};
+    std::complex<double> timingPhasor_{1.0, 0.0};
+    std::complex<double> timingStep_{1.0, 0.0};
     Complex previousSymbol_{};
     float averagePower_ = 1e-12f;
-    std::array<float, 7> equalizerTaps_{};
-    std::array<Complex, 7> equalizerInput_{};
+    std::array<float, kEqualizerTaps> equalizerTaps_{};
+    std::array<Complex, kEqualizerTaps> equalizerInput_{};
     int symbolsSeen_ = 0;
     Complex previousEqualized_{};
     varicode::BitDecoder bits_;
@@ -86,6 +95,14 @@ class PskDecoder final : public ModeDecoder {
     // against a tracked phase, not only against the noisy symbol before them.
     double carrierPhase_ = 0;
     double carrierTurn_ = 0; // radians a symbol
+    Complex turnAverage_{};  // average square of the turn from one symbol to the next
+    // Symbols heard since the squelch opened, with the channel's carrier at the time, until
+    // the loop locks and reads them again.
+    struct HeardSymbol {
+        Complex symbol;
+        double carrierHz;
+    };
+    std::deque<HeardSymbol> heard_;
     bool previousSign_ = true;
     // Lock: the average of cos(2 x phase error), about 1 on a clean signal, 0 on noise.
     double lock_ = 0;

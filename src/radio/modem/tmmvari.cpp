@@ -519,9 +519,14 @@ void TMMVARI::coarseAfc() {
     // would lose a signal the decoder still has.
     // Once the decoder has caught the signal, its own tracking is finer than the spectrum.
     const bool lockAware = decoder_->reportsLock();
+    // A BPSK phase loop also locks half the symbol rate off the signal (every symbol then
+    // turns by half a turn, which only inverts the bits): a lock the spectrum keeps placing
+    // beyond twice the decoder's pull-in is that false lock, and the search goes on.
+    const bool doubtfulLock =
+        lockAware && decoder_->locked() && std::fabs(target - carrier_) > 2.0 * shape.fineCaptureHz;
     const bool acquiring = !squelchOpen_ ||
                            (afcMeasurements_ < kPullInMeasurements && !(lockAware && decoder_->locked())) ||
-                           (lockAware && unlockedFrames_ >= kUnlockedFramesToSearch);
+                           (lockAware && unlockedFrames_ >= kUnlockedFramesToSearch) || doubtfulLock;
     if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {
         // Frames agree when they point at the same place; the jump goes to their average.
         const double agreement = std::max(shape.fineCaptureHz, 2 * bin);
@@ -537,11 +542,13 @@ void TMMVARI::coarseAfc() {
         // weak signal in the spectrum wanders from frame to frame.
         // (A decoder that tells its lock waits a little longer before the first jump, for a
         // better place: it keeps searching until it has the signal. One that cannot tell has
-        // only its first 48 measurements to be moved in.)
-        const int needed = squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements)
-                               ? 8
-                           : lockAware ? 4
-                                       : 2;
+        // only its first 48 measurements to be moved in. A lock in doubt is left only after
+        // half a second of agreement.)
+        const int needed =
+            squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements || doubtfulLock)
+                ? 8
+            : lockAware ? 4
+                        : 2;
         if (afcAgreeingFrames_ >= needed) {
             moveCarrier(afcPendingTarget_);
             afcAgreeingFrames_ = 0;

@@ -24,6 +24,8 @@ class ModemCodecTest : public QObject {
     void viterbiCorrectsErrors();
     void bitErrorRateNearDbpskTheory_data();
     void bitErrorRateNearDbpskTheory();
+    void characterFollowsItsLastSymbolClosely_data();
+    void characterFollowsItsLastSymbolClosely();
     void doubleByteCharsetsPairBytes();
     void commonPsk31WaveformDecodes_data();
     void commonPsk31WaveformDecodes();
@@ -177,6 +179,61 @@ void ModemCodecTest::bitErrorRateNearDbpskTheory() {
                                .arg(theory(ebN0Db - 2));
     QVERIFY2(ber <= theory(ebN0Db - 2.0), qPrintable(report));
     QVERIFY2(ber >= theory(ebN0Db + 2.0), qPrintable(report));
+}
+
+void ModemCodecTest::characterFollowsItsLastSymbolClosely_data() {
+    QTest::addColumn<double>("baud");
+    QTest::newRow("BPSK31") << 31.25;
+    QTest::newRow("BPSK125") << 125.0;
+}
+
+// How long after a character's last symbol (the second zero of its gap, at full strength)
+// the receiver gives it, counted in samples of a clean signal: the matched filter needs the
+// rest of that symbol's pulse and the equaliser one symbol more, so a little over two
+// symbols; a receiver that waits longer shows on screen as lag (at 31.25 baud each symbol
+// is 32 ms).
+void ModemCodecTest::characterFollowsItsLastSymbolClosely() {
+    QFETCH(double, baud);
+    constexpr double fs = 8000.0;
+    const PskVariant variant{baud, false, false};
+    struct Feed : TxFeed {
+        std::string text = "cq cq de ea4zzz pse k";
+        std::size_t next = 0;
+        long long now = 0;
+        std::vector<long long> sentAt;
+        std::optional<std::uint8_t> nextByte() override {
+            if (next >= text.size()) return std::nullopt;
+            return static_cast<std::uint8_t>(text[next++]);
+        }
+        bool endRequested() const override { return next >= text.size(); }
+        void byteSent(std::uint8_t) override { sentAt.push_back(now); }
+    } feed;
+    PskEncoder encoder(variant, fs);
+    std::vector<Complex> baseband;
+    for (std::array<Complex, 1> one{}; encoder.generate(one, feed) == 1; ++feed.now)
+        baseband.push_back(one[0]);
+    QCOMPARE(feed.sentAt.size(), feed.text.size());
+
+    struct Sink : DecoderSink {
+        long long now = 0;
+        std::vector<long long> decodedAt;
+        std::string text;
+        void decodedByte(std::uint8_t b) override {
+            decodedAt.push_back(now);
+            text += static_cast<char>(b);
+        }
+        void frequencyError(double, double) override {}
+    } sink;
+    PskDecoder decoder(variant, fs);
+    for (; sink.now < static_cast<long long>(baseband.size()); ++sink.now)
+        decoder.process(std::span<const Complex>(&baseband[static_cast<std::size_t>(sink.now)], 1),
+                        RxContext{true, 0.0}, sink);
+    QCOMPARE(QString::fromStdString(sink.text), QString::fromStdString(feed.text));
+    const double symbol = fs / baud;
+    double latest = 0;
+    for (std::size_t i = 0; i < feed.sentAt.size(); ++i)
+        latest = std::max(latest, static_cast<double>(sink.decodedAt[i] - feed.sentAt[i]) / symbol);
+    QVERIFY2(latest <= 2.5, qPrintable(QStringLiteral("%1 symbols").arg(latest)));
 }
 
 void ModemCodecTest::doubleByteCharsetsPairBytes() {

@@ -22,6 +22,9 @@ class ModemEngineTest : public QObject {
     void errorRateBoundedAtLowSnr();
     void qpskFindsSignalOffTheFold_data();
     void qpskFindsSignalOffTheFold();
+    void weakSignalCopiedFromFirstToLastWord_data();
+    void weakSignalCopiedFromFirstToLastWord();
+    void leavesLockHalfTheSymbolRateOff();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
     void keepsSignalThroughFade();
@@ -111,6 +114,73 @@ void ModemEngineTest::qpskFindsSignalOffTheFold() {
     QVERIFY2(editDistance(text, heard.text) <= 6, qPrintable(report));
     QVERIFY2(heard.text.ends_with(kShortText), qPrintable(report));
     QVERIFY2(std::fabs(receiver.carrierHz() - signalHz) < 1.0, qPrintable(report));
+}
+
+void ModemEngineTest::weakSignalCopiedFromFirstToLastWord_data() {
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<unsigned>("seed");
+    // Offsets that leave the spectrum's first placing a few hertz off, and timing that starts
+    // anywhere within the symbol.
+    QTest::newRow("BPSK31 +18 Hz") << 31.25 << 18 << 141396748u;
+    QTest::newRow("BPSK31 -27 Hz") << 31.25 << -27 << 1268463848u;
+    QTest::newRow("BPSK31 +30 Hz") << 31.25 << 30 << 2473608580u;
+    QTest::newRow("BPSK31 +42 Hz") << 31.25 << 42 << 3621201496u;
+    QTest::newRow("BPSK63 -27 Hz") << 62.5 << -27 << 1268463848u;
+    QTest::newRow("BPSK63 -45 Hz") << 62.5 << -45 << 2117762291u;
+}
+
+// At the limit of clean copy (the SNR at which DBPSK theory gives a character error in a few
+// hundred) a short over must arrive from its first word, read while the receiver was still
+// finding the carrier, to its last, with nothing printed from the noise after the postamble.
+void ModemEngineTest::weakSignalCopiedFromFirstToLastWord() {
+    QFETCH(double, baud);
+    QFETCH(int, offsetHz);
+    QFETCH(unsigned, seed);
+    const int receiverHz = 1500;
+    // The same energy a bit at both rates: -10 dB at 31.25 baud, -7 dB at 62.5.
+    const double snr = -10.0 + 10.0 * std::log10(baud / 31.25);
+    const auto audio = throughRadio(transmit({kModeBpsk, baud, receiverHz + offsetHz, 8000}, kShortText, 1.0),
+                                    snr, seed, 1.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = receiverHz;
+    const std::string heard = listen(receiver, audio).text;
+    QVERIFY2(editDistance(kShortText, heard) <= 1, heard.c_str());
+    QVERIFY2(heard.ends_with("73!"), heard.c_str());
+}
+
+// A phase loop also locks half the symbol rate off a BPSK signal: every symbol turns half a
+// turn more, which only inverts bits, and the text is garbage. The receiver must leave that
+// lock for the signal the spectrum shows.
+void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
+    std::string text;
+    while (text.size() < 200)
+        text += "de ea4zzz the quick brown fox jumps over the lazy dog 73 ";
+    text.resize(200);
+    // BPSK125 45 Hz below the receiver at -7 dB: the spectrum shows the signal only now and
+    // then above the AFC's level, and single symbols' folded turns pull the carrier the
+    // other way, to where the loop locks 62.5 Hz off the signal.
+    const double baud = 125;
+    const int signalHz = 1346;
+    const std::vector<float> sent = transmit({kModeBpsk, baud, signalHz, 8000}, text, 1.0);
+    ChannelConditions conditions;
+    conditions.snrDb = -7.0;
+    conditions.clockPpm = -87;
+    conditions.seed = 1881992903u;
+    const auto audio = passThroughChannel(
+        sent, conditions, meanPower(std::vector<float>(sent.begin() + 8000, sent.end() - 8000)));
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.dblSpeed = baud;
+    receiver.wRxCarrier = signalHz + 45;
+    const std::string heard = listen(receiver, audio).text;
+    QVERIFY2(std::abs(receiver.wRxCarrier - signalHz) <= 2, qPrintable(QString::number(receiver.wRxCarrier)));
+    // The first two or three seconds go in the search; from then on the text reads about as
+    // well as this SNR allows (a character in twenty). Held in the false lock, hardly any
+    // of it would.
+    QVERIFY2(editDistance(text, heard) <= 45, heard.c_str());
 }
 
 // Pure noise for 20 s at the default squelch prints nothing; a weak signal (-13 dB) still
