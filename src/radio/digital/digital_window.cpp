@@ -35,6 +35,10 @@ namespace {
 // The receive pane keeps this much text; the oldest goes first.
 constexpr int kReceivePaneLimit = 200000;
 
+// The window's smallest size, unless its controls need more.
+constexpr int kMinimumWidth = 1075;
+constexpr int kMinimumHeight = 690;
+
 const char* const kMemoryKeys[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
 
 // A channel of the host as SmartScan sees it. Every call takes the host's lock, so the
@@ -206,7 +210,6 @@ TForm11::~TForm11() {
 }
 
 void TForm11::buildUi() {
-    setMinimumSize(1075, 690);
     auto* outer = new QVBoxLayout(this);
 
     // Top bar.
@@ -441,6 +444,10 @@ void TForm11::buildUi() {
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
     outer->addLayout(strip);
+    // Never smaller than 1075 x 690, nor than its controls need (the QSO fields, a long macro
+    // caption, the hit list once it shows): below that they would be squeezed out of sight.
+    outer->addStrut(kMinimumWidth);
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(BtnActive, &QPushButton::clicked, this, [this] { BtnActiveClick(); });
     connect(btnAFC, &QPushButton::clicked, this, [this] { btnAFCClick(); });
@@ -620,7 +627,8 @@ void TForm11::FormShow() {
         const int l = ctx_.settings->read(QStringLiteral("DigiLeft")).toInt(&ok[1]);
         const int h = ctx_.settings->read(QStringLiteral("DigiHeight")).toInt(&ok[2]);
         const int w = ctx_.settings->read(QStringLiteral("DigiWidth")).toInt(&ok[3]);
-        if (ok[0] && ok[1] && ok[2] && ok[3]) setGeometry(l, t, std::max(w, 1075), std::max(h, 690));
+        if (ok[0] && ok[1] && ok[2] && ok[3])
+            setGeometry(l, t, std::max(w, minimumWidth()), std::max(h, minimumHeight()));
     }
     scan_->FormShow();
     if (runner_) runner_->windowShown(main_ ? main_->styleName() : QStringLiteral("Windows"));
@@ -837,10 +845,13 @@ void TForm11::SignalTimer() {
     S_Meter->setValue(std::clamp(db, -26, 11));
     Label9->setText(QString::number(db));
     // The first tick after a show only wakes the transmit path; the modem keys nothing
-    // unless audio is pulled in between, which under the lock it cannot be.
+    // unless audio is pulled in between, which under the lock it cannot be. A modem that is
+    // off has no transmit path to wake: asking would only replace the status line (why the
+    // modem is off, a missing sound card say) with its "not active" error.
     if (!firstTickDone_) {
         firstTickDone_ = true;
         host_->withModem([](ModemChannels& c) {
+            if (!c.main.bActive) return;
             c.main.bTX = true;
             c.main.bTX = false;
         });

@@ -110,6 +110,22 @@ void TstDigitalWindow::noSoundCardLeavesTheWindowUsable() {
     QCOMPARE(s.digi->BtnActive->text(), QStringLiteral("&ON Digi"));
     QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
     QCOMPARE(s.app.prompter.texts().size(), 1);
+    // The first signal tick leaves the reason on the status line.
+    s.digi->SignalTimer();
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
+    QCoreApplication::processEvents();
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
+    // However small it is made, the window keeps room for every QSO field and macro caption.
+    QVERIFY(s.digi->minimumWidth() >= 1075);
+    QVERIFY(s.digi->minimumHeight() >= 690);
+    s.digi->resize(s.digi->minimumSize());
+    QVERIFY(QTest::qWaitForWindowExposed(s.digi));
+    for (QLineEdit* field :
+         {s.digi->Edit2, s.digi->Edit3, s.digi->Edit4, s.digi->Edit5, s.digi->Edit6, s.digi->Edit7})
+        QVERIFY(field->height() >= field->minimumSizeHint().height());
+    for (QPushButton* b : s.digi->macroButtons)
+        QVERIFY(b->width() >= b->minimumSizeHint().width());
+    QVERIFY(s.digi->SpeedButton8->width() >= s.digi->SpeedButton8->minimumSizeHint().width());
     // Still usable: the mode can change, receive text still lands.
     s.digi->CBMode->setCurrentIndex(2);
     s.digi->CBModeChange();
