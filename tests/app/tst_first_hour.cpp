@@ -23,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -142,6 +144,7 @@ class TestFirstHour : public QObject {
     Q_OBJECT
   private slots:
     void promptsBelongToTheAskingDialog();
+    void promptsOpenAboveWindowsOnTop();
     void minimisedCreationDialogKeepsItsText();
     void gridTakesTheAddedHeight();
     void dividerIsKept();
@@ -248,6 +251,30 @@ void TestFirstHour::promptsBelongToTheAskingDialog() {
     QCOMPARE(p.recorder.owners.size(), 1);
     QVERIFY(p.recorder.owners.first() == p.main.get() || p.recorder.owners.first() == nullptr ||
             p.recorder.owners.first() == QApplication::activeWindow());
+}
+
+void TestFirstHour::promptsOpenAboveWindowsOnTop() {
+    // The digital-modes, CAT and cluster windows stay on top: a message or question that
+    // belongs to the main window must still open above them.
+    Program p;
+    QVERIFY(p.show());
+    QtPrompter desktop;
+    desktop.setParentWidget(p.main.get());
+    QList<bool> onTop;
+    const auto answerNextBox = [&onTop] {
+        QTimer::singleShot(0, [&onTop] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            onTop << (box && box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            if (box) box->reject();
+        });
+    };
+    answerNextBox();
+    desktop.message(QStringLiteral("No se ha podido abrir la tarjeta de sonido."), Prompter::Kind::Error);
+    answerNextBox();
+    desktop.question(QStringLiteral("¿Seguro?"));
+    answerNextBox();
+    desktop.questionWithCancel(QStringLiteral("¿Guardar?"));
+    QCOMPARE(onTop, (QList<bool>{true, true, true}));
 }
 
 void TestFirstHour::minimisedCreationDialogKeepsItsText() {

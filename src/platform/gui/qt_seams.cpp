@@ -12,33 +12,38 @@
 
 namespace zel {
 
+namespace {
+
+// Several windows stay on top of the others (digital modes, CAT panel, cluster, QSL
+// designer); a message or question must not open under them, whichever window it belongs to.
+QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons, owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 QWidget* QtPrompter::owner() const {
     return promptParent(parent_);
 }
 
 void QtPrompter::message(const QString& text, Kind kind) {
-    const QString title = QApplication::applicationName();
-    switch (kind) {
-    case Kind::Warning:
-        QMessageBox::warning(owner(), title, text);
-        break;
-    case Kind::Error:
-        QMessageBox::critical(owner(), title, text);
-        break;
-    default:
-        QMessageBox::information(owner(), title, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == Kind::Warning ? QMessageBox::Warning
+                                   : kind == Kind::Error ? QMessageBox::Critical
+                                                         : QMessageBox::Information;
+    showBox(owner(), icon, text, QMessageBox::Ok);
 }
 
 bool QtPrompter::question(const QString& text) {
-    return QMessageBox::question(owner(), QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
-    const auto b = QMessageBox::question(owner(), QApplication::applicationName(), text,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto b = showBox(owner(), QMessageBox::Question, text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return b == QMessageBox::Yes ? Answer::Yes : b == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
