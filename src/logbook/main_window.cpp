@@ -366,6 +366,9 @@ void TForm1::buildCentral() {
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
     Edit1->setFont(big);
+    // A portable call ("EA1AB/P") reads whole in the big letters; longer ones scroll, so the
+    // window still fits a 1024-pixel screen.
+    Edit1->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("EA1AB/P")) + 6);
     CheckBox2 = new QCheckBox(Panel3);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     Edit2 = new QLineEdit(QStringLiteral("59"), Panel3);

@@ -487,6 +487,10 @@ void TestFirstHour::entryFocusAndEditorTabs() {
         first = first->nextInFocusChain();
     QCOMPARE(first, static_cast<QWidget*>(station->Edit2));
 
+    // A portable call reads whole in the call field.
+    QLineEdit* call = ui(p.main).Edit1;
+    QVERIFY(call->width() > call->fontMetrics().horizontalAdvance(QStringLiteral("EA1AB/P")));
+
     // Every tab of the QSO editor is in sight at the editor's own size.
     auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());
     editor->show();
