@@ -260,21 +260,43 @@ void TestFirstHour::promptsOpenAboveWindowsOnTop() {
     QVERIFY(p.show());
     QtPrompter desktop;
     desktop.setParentWidget(p.main.get());
-    QList<bool> onTop;
-    const auto answerNextBox = [&onTop] {
-        QTimer::singleShot(0, [&onTop] {
+    struct Seen {
+        bool onTop;
+        QWidget* parent;
+    };
+    QList<Seen> seen;
+    const auto answerNextBox = [&seen] {
+        QTimer::singleShot(0, [&seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            onTop << (box && box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-            if (box) box->reject();
+            QVERIFY(box);
+            seen.append({box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->parentWidget()});
+            box->reject();
         });
     };
+    // Nothing stays on top: the box belongs to its window.
+    answerNextBox();
+    desktop.message(QStringLiteral("hola"), Prompter::Kind::Information);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].onTop);
+    QCOMPARE(seen[0].parent, static_cast<QWidget*>(p.main.get()));
+
+    // A window on top: the box stands on its own, above it, over its owner.
+    QWidget tool(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    tool.setGeometry(p.main->geometry());
+    tool.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tool));
+    QApplication::setActiveWindow(p.main.get());
     answerNextBox();
     desktop.message(QStringLiteral("No se ha podido abrir la tarjeta de sonido."), Prompter::Kind::Error);
     answerNextBox();
     desktop.question(QStringLiteral("¿Seguro?"));
     answerNextBox();
     desktop.questionWithCancel(QStringLiteral("¿Guardar?"));
-    QCOMPARE(onTop, (QList<bool>{true, true, true}));
+    QCOMPARE(seen.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        QVERIFY(seen[i].onTop);
+        QCOMPARE(seen[i].parent, static_cast<QWidget*>(nullptr));
+    }
 }
 
 void TestFirstHour::minimisedCreationDialogKeepsItsText() {

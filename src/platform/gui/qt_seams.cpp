@@ -14,12 +14,32 @@ namespace zel {
 
 namespace {
 
-// Several windows stay on top of the others (digital modes, CAT panel, cluster, QSL
-// designer); a message or question must not open under them, whichever window it belongs to.
+bool staysOnTop(const QWidget* w) {
+    return w && w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool otherWindowStaysOnTop(const QWidget* owner) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != owner && staysOnTop(w)) return true;
+    return false;
+}
+
+// A box opens over the window it belongs to, and window managers keep a dialog with its
+// owner's layer. Several windows stay on top of the others (digital modes, CAT panel,
+// cluster, QSL designer): a box owned by a window under them would open under them too. Then
+// the box stands on its own above them all, over its owner.
 QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, QApplication::applicationName(), text, buttons, owner);
+    QWidget* window = owner ? owner->window() : nullptr;
+    const bool onItsOwn = window && !staysOnTop(window) && otherWindowStaysOnTop(window);
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons, onItsOwn ? nullptr : owner);
+    // (Setting a message box's modality resets its window flags: the flag comes after.)
+    if (onItsOwn) box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (onItsOwn) {
+        box.adjustSize();
+        box.move(window->frameGeometry().center() - box.rect().center());
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
