@@ -35,9 +35,15 @@ namespace {
 // The receive pane keeps this much text; the oldest goes first.
 constexpr int kReceivePaneLimit = 200000;
 
-// The window's smallest size, unless its controls need more.
+// The window's smallest width, unless its controls need more.
 constexpr int kMinimumWidth = 1075;
-constexpr int kMinimumHeight = 690;
+
+// Fifteen buttons share the bottom row: each is as narrow as its caption allows (not the
+// style's wider default), so the row fits the window's smallest width.
+void fitToCaption(QPushButton* b) {
+    const QFontMetrics fm = b->fontMetrics();
+    b->setMinimumWidth(fm.horizontalAdvance(b->text()) + 2 * fm.averageCharWidth() + 8);
+}
 
 const char* const kMemoryKeys[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
 
@@ -443,6 +449,10 @@ void TForm11::buildUi() {
     strip->addWidget(SpeedButton8, 1, 12);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
+    for (QPushButton* b : macroButtons)
+        fitToCaption(b);
+    for (QPushButton* b : {SpeedButton8, SpeedButton17, SpeedButton18})
+        fitToCaption(b);
     outer->addLayout(strip);
     // Never smaller than 1075 x 690, nor than its controls need (the QSO fields, a long macro
     // caption, the hit list once it shows): below that they would be squeezed out of sight.
@@ -1069,6 +1079,7 @@ void TForm11::showMacroButton(int k, const QString& caption, zel::MacroColor pan
     if (k < 1 || k > 12) return;
     QPushButton* b = macroButtons[k - 1];
     b->setText(caption);
+    fitToCaption(b);
     b->setStyleSheet(QStringLiteral("background:%1; color:%2;")
                          .arg(macroColor(panel, b->palette()).name(), macroColor(font, b->palette()).name()));
 }

@@ -123,9 +123,14 @@ void TstDigitalWindow::noSoundCardLeavesTheWindowUsable() {
     for (QLineEdit* field :
          {s.digi->Edit2, s.digi->Edit3, s.digi->Edit4, s.digi->Edit5, s.digi->Edit6, s.digi->Edit7})
         QVERIFY(field->height() >= field->minimumSizeHint().height());
+    // A long caption reads whole too.
+    s.digi->showMacroButton(12, QStringLiteral("Hasta luego, 73"), MacroColor{0xC0C0C0},
+                            MacroColor{0xFFFFFF});
+    QCoreApplication::processEvents();
     for (QPushButton* b : s.digi->macroButtons)
-        QVERIFY(b->width() >= b->minimumSizeHint().width());
-    QVERIFY(s.digi->SpeedButton8->width() >= s.digi->SpeedButton8->minimumSizeHint().width());
+        QVERIFY2(b->width() > b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+    QVERIFY(s.digi->SpeedButton8->width() >
+            s.digi->SpeedButton8->fontMetrics().horizontalAdvance(s.digi->SpeedButton8->text()));
     // Still usable: the mode can change, receive text still lands.
     s.digi->CBMode->setCurrentIndex(2);
     s.digi->CBModeChange();
