@@ -77,7 +77,7 @@ TForm52::TForm52(QWidget* parent) : QDialog(parent) {
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QStringLiteral("Aceptar"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
@@ -400,8 +400,9 @@ void TForm44::placeSideBySide() {
     // Both windows stay on top: with no places kept yet, the preview would open under the
     // designer.
     if (!Form45 || !screen()) return;
-    const auto places =
-        zel::sideBySide(screen()->availableGeometry(), frameGeometry(), Form45->frameGeometry().size());
+    // Before they are first shown their frames are not known yet: room is kept for them.
+    const auto places = zel::sideBySide(screen()->availableGeometry().adjusted(0, 0, -16, -32),
+                                        frameGeometry(), Form45->frameGeometry().size());
     if (!places) return;
     move(places->first);
     Form45->move(places->second);
