@@ -228,6 +228,7 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One line per QSO: the date and time column is never narrower than what it shows.
     StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
     const int dateTime = StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00")) +
                          StringGrid1->fontMetrics().averageCharWidth() * 2;
     const int widths[6] = {78, std::max(106, dateTime), 62, 56, 81, 393};
