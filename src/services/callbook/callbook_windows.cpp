@@ -265,6 +265,7 @@ TForm21::TForm21(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     Edit1->installEventFilter(this);
     Edit2 = new QLineEdit(this);
     Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     SpeedButton1 = new QPushButton(QStringLiteral("&Conectar"), this);
     SpeedButton2 = new QPushButton(QStringLiteral("&Cancelar"), this);
     Memo1 = new QPlainTextEdit(this);

@@ -43,6 +43,7 @@ TForm25::TForm25(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     Edit3 = new QLineEdit(this);
     // The default comment reads whole.
     Edit3->setMinimumWidth(Edit3->fontMetrics().horizontalAdvance(zel::kEqslDefaultComment) +
