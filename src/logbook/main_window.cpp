@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSslSocket>
 #include <QStatusBar>
@@ -483,7 +484,9 @@ void TForm1::buildCentral() {
     ListBox1->setLayoutMode(QListView::Batched);
     ListBox1->setBatchSize(256);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setMaximumWidth(130);
+    // As wide as a long call needs, so the panels beside it keep their room.
+    ListBox1->setMaximumWidth(ListBox1->fontMetrics().horizontalAdvance(QStringLiteral("EA8/DL1XYZ/P")) +
+                              ListBox1->verticalScrollBar()->sizeHint().width() + 4 * ListBox1->frameWidth());
     bl->addWidget(ListBox1);
 
     auto* side = new QVBoxLayout;
