@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSslSocket>
 #include <QStatusBar>
@@ -366,6 +367,9 @@ void TForm1::buildCentral() {
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
     Edit1->setFont(big);
+    // A portable call ("EA1AB/P") reads whole in the big letters; longer ones scroll, so the
+    // window still fits a 1024-pixel screen.
+    Edit1->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("EA1AB/P")) + 6);
     CheckBox2 = new QCheckBox(Panel3);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     Edit2 = new QLineEdit(QStringLiteral("59"), Panel3);
@@ -480,7 +484,9 @@ void TForm1::buildCentral() {
     ListBox1->setLayoutMode(QListView::Batched);
     ListBox1->setBatchSize(256);
     ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setMaximumWidth(130);
+    // As wide as a long call needs, so the panels beside it keep their room.
+    ListBox1->setMaximumWidth(ListBox1->fontMetrics().horizontalAdvance(QStringLiteral("EA8/DL1XYZ/P")) +
+                              ListBox1->verticalScrollBar()->sizeHint().width() + 4 * ListBox1->frameWidth());
     bl->addWidget(ListBox1);
 
     auto* side = new QVBoxLayout;

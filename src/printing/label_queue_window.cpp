@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TForm28* Form28 = nullptr;
 
 namespace {
@@ -37,6 +39,22 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hin
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
 }
+
+// A table whose columns carry their headings.
+class HeadedTableModel : public zel::TextTableModel {
+  public:
+    HeadedTableModel(const QStringList& headings, QObject* parent)
+        : TextTableModel(int(headings.size()), parent), headings_(headings) {}
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < headings_.size())
+            return headings_[section];
+        return TextTableModel::headerData(section, orientation, role);
+    }
+
+  private:
+    QStringList headings_;
+};
 
 } // namespace
 
@@ -67,7 +85,11 @@ TForm28::TForm28(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     tools->addStretch(1);
     left->addLayout(tools);
 
-    queueModel_ = new zel::TextTableModel(zel::kLabelQueueColumns, this);
+    const QStringList headings = {QStringLiteral("Impr."),   QStringLiteral("Para"), QStringLiteral("Vía"),
+                                  QStringLiteral("Fecha"),   QStringLiteral("UTC"),  QStringLiteral("Banda"),
+                                  QStringLiteral("Modo"),    QStringLiteral("RST"),  QStringLiteral("QSL"),
+                                  QStringLiteral("Estación")};
+    queueModel_ = new HeadedTableModel(headings, this);
     StringGrid1 = new QTableView(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(queueModel_);
@@ -77,12 +99,6 @@ TForm28::TForm28(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->verticalHeader()->setDefaultSectionSize(18);
     StringGrid1->setToolTip(QStringLiteral("Doble click para imprimir o no..."));
-    const QStringList headings = {QStringLiteral("Impr."),   QStringLiteral("Para"), QStringLiteral("Vía"),
-                                  QStringLiteral("Fecha"),   QStringLiteral("UTC"),  QStringLiteral("Banda"),
-                                  QStringLiteral("Modo"),    QStringLiteral("RST"),  QStringLiteral("QSL"),
-                                  QStringLiteral("Estación")};
-    for (int c = 0; c < headings.size(); ++c)
-        queueModel_->setHeaderData(c, Qt::Horizontal, headings[c]);
     left->addWidget(StringGrid1, 1);
 
     auto* settings = new QGridLayout;
@@ -133,9 +149,7 @@ TForm28::TForm28(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     logoRow->addWidget(Image1);
     logoRow->addWidget(Button1);
     right->addLayout(logoRow);
-    countsModel_ = new zel::TextTableModel(2, this);
-    countsModel_->setHeaderData(0, Qt::Horizontal, QStringLiteral("Indicativo"));
-    countsModel_->setHeaderData(1, Qt::Horizontal, QStringLiteral("Contactos"));
+    countsModel_ = new HeadedTableModel({QStringLiteral("Indicativo"), QStringLiteral("Contactos")}, this);
     StringGrid3 = new QTableView(this);
     StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
     StringGrid3->setModel(countsModel_);
@@ -143,6 +157,7 @@ TForm28::TForm28(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     StringGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid3->verticalHeader()->setVisible(false);
+    StringGrid3->verticalHeader()->setDefaultSectionSize(StringGrid1->verticalHeader()->defaultSectionSize());
     StringGrid3->setColumnWidth(0, 85);
     StringGrid3->setColumnWidth(1, 70);
     right->addWidget(StringGrid3, 1);
@@ -182,8 +197,11 @@ void TForm28::refreshQueueGrid() {
     const zel::LabelQueue* q = &queue_;
     queueModel_->setSource(queue_.rowCount(), [q](int r, int c) { return q->cell(c, r); });
     const QList<int>& widths = zel::labelQueueWidths();
+    // The file keeps the widths it always had; on screen a column is never narrower than
+    // what it shows (a date in this font, say).
     for (int c = 0; c < widths.size(); ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
+        StringGrid1->setColumnWidth(
+            c, std::max(widths[c], static_cast<QAbstractItemView*>(StringGrid1)->sizeHintForColumn(c)));
 }
 
 void TForm28::refreshCounts() {

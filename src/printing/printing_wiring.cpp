@@ -53,6 +53,15 @@ void registerPrintingWindows() {
         QStringLiteral("TForm24"),
         [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm24(ctx.urlOpener, main); });
     zel::StartupBlock::registerForm(
+        QStringLiteral("TForm52"),
+        [](zel::AppContext&, TForm1* main) -> QWidget* { return new TForm52(main); });
+    zel::StartupBlock::registerForm(
+        QStringLiteral("TForm44"),
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm44(ctx, main, main); });
+    zel::StartupBlock::registerForm(
+        QStringLiteral("TForm45"),
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm45(ctx, main, main); });
+    zel::StartupBlock::registerForm(
         QStringLiteral("TForm28"),
         [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm28(ctx, main, main); });
     zel::StartupBlock::registerForm(

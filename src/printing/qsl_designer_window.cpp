@@ -18,7 +18,10 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TForm44* Form44 = nullptr;
 TForm52* Form52 = nullptr;
@@ -47,6 +50,21 @@ const BoxNames kBoxNames[zel::kQslElementCount] = {
 
 } // namespace
 
+namespace zel {
+
+std::optional<std::pair<QPoint, QPoint>> sideBySide(const QRect& area, const QRect& designer,
+                                                    const QSize& preview, int gap) {
+    const int both = designer.width() + gap + preview.width();
+    if (both > area.width()) return std::nullopt;
+    const int left = std::clamp(designer.left(), area.left(), area.right() + 1 - both);
+    const int top =
+        std::clamp(designer.top(), area.top(),
+                   std::max(area.top(), area.bottom() + 1 - std::max(designer.height(), preview.height())));
+    return std::make_pair(QPoint(left, top), QPoint(left + designer.width() + gap, top));
+}
+
+} // namespace zel
+
 TForm52::TForm52(QWidget* parent) : QDialog(parent) {
     Form52 = this;
     setWindowTitle(QStringLiteral("Info"));
@@ -59,7 +77,7 @@ TForm52::TForm52(QWidget* parent) : QDialog(parent) {
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QStringLiteral("Aceptar"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
@@ -117,6 +135,8 @@ TForm44::TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent)
         checkerRow + 2, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("para sumar o restar más rápido."), align), checkerRow + 3, 0,
                     1, 4);
+    // The group is as tall as the column beside it: the spare height goes below the rows.
+    grid->setRowStretch(checkerRow + 4, 1);
     for (QLineEdit* custom : {Edit35, Edit40, Edit41}) {
         connect(custom, &QLineEdit::editingFinished, this, [this, custom] {
             if (custom->text().isEmpty()) custom->setText(QStringLiteral("Personalizado"));
@@ -361,6 +381,7 @@ void TForm44::showEvent(QShowEvent* event) {
 void TForm44::FormShow() {
     // A design not yet saved starts from the defaults.
     const zel::text::ReadResult read = zel::text::readLines(layoutPath());
+    bool placed = false;
     if (read.ok) {
         const zel::QslLayoutRead decoded = zel::decodeQslLayout(read.lines);
         setLayout(decoded.layout);
@@ -368,9 +389,23 @@ void TForm44::FormShow() {
             const QList<int>& w = *decoded.layout.windows;
             move(w[0], w[1]);
             if (Form45) Form45->move(w[2], w[3]);
+            placed = true;
         }
     }
+    if (!placed) placeSideBySide();
     showPreview();
+}
+
+void TForm44::placeSideBySide() {
+    // Both windows stay on top: with no places kept yet, the preview would open under the
+    // designer.
+    if (!Form45 || !screen()) return;
+    // Before they are first shown their frames are not known yet: room is kept for them.
+    const auto places = zel::sideBySide(screen()->availableGeometry().adjusted(0, 0, -16, -32),
+                                        frameGeometry(), Form45->frameGeometry().size());
+    if (!places) return;
+    move(places->first);
+    Form45->move(places->second);
 }
 
 void TForm44::showPreview() {
@@ -462,6 +497,9 @@ void TForm44::Button6Click() {
 
 void TForm44::Button7Click() {
     if (!Form52) new TForm52(this);
+    // The designer stays on top of the other windows: its help belongs to it, so it opens
+    // over the designer and not under it.
+    if (Form52->parentWidget() != this) Form52->setParent(this, Form52->windowFlags());
     Form52->open();
 }
 

@@ -6,6 +6,8 @@
 #include <QPrinter>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TForm1;
+
+namespace zel {
+// Where the designer and its preview go side by side inside `area` (outer frames), keeping
+// the designer's place as far as both fit; nothing when the area is too narrow for both.
+std::optional<std::pair<QPoint, QPoint>> sideBySide(const QRect& area, const QRect& designer,
+                                                    const QSize& preview, int gap = 8);
+} // namespace zel
 
 // QSL card designer "Configuración VudidOZE": where the fifteen texts and the small
 // picture stand on the card, their look, the card scan and size, and the layout files.
@@ -32,6 +41,8 @@ class TForm44 : public QDialog {
     void Button7Click(); // "?"
     bool FormCloseQuery();
     void CheckBox18Click();
+    // With no window places kept yet: the designer and its preview side by side on the screen.
+    void placeSideBySide();
 
     // The design as the controls hold it, and back.
     zel::QslLayout layout() const;

@@ -23,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -142,6 +144,7 @@ class TestFirstHour : public QObject {
     Q_OBJECT
   private slots:
     void promptsBelongToTheAskingDialog();
+    void promptsOpenAboveWindowsOnTop();
     void minimisedCreationDialogKeepsItsText();
     void gridTakesTheAddedHeight();
     void dividerIsKept();
@@ -248,6 +251,52 @@ void TestFirstHour::promptsBelongToTheAskingDialog() {
     QCOMPARE(p.recorder.owners.size(), 1);
     QVERIFY(p.recorder.owners.first() == p.main.get() || p.recorder.owners.first() == nullptr ||
             p.recorder.owners.first() == QApplication::activeWindow());
+}
+
+void TestFirstHour::promptsOpenAboveWindowsOnTop() {
+    // The digital-modes, CAT and cluster windows stay on top: a message or question that
+    // belongs to the main window must still open above them.
+    Program p;
+    QVERIFY(p.show());
+    QtPrompter desktop;
+    desktop.setParentWidget(p.main.get());
+    struct Seen {
+        bool onTop;
+        QWidget* parent;
+    };
+    QList<Seen> seen;
+    const auto answerNextBox = [&seen] {
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen.append({box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->parentWidget()});
+            box->reject();
+        });
+    };
+    // Nothing stays on top: the box belongs to its window.
+    answerNextBox();
+    desktop.message(QStringLiteral("hola"), Prompter::Kind::Information);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].onTop);
+    QCOMPARE(seen[0].parent, static_cast<QWidget*>(p.main.get()));
+
+    // A window on top: the box stands on its own, above it, over its owner.
+    QWidget tool(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    tool.setGeometry(p.main->geometry());
+    tool.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tool));
+    QApplication::setActiveWindow(p.main.get());
+    answerNextBox();
+    desktop.message(QStringLiteral("No se ha podido abrir la tarjeta de sonido."), Prompter::Kind::Error);
+    answerNextBox();
+    desktop.question(QStringLiteral("¿Seguro?"));
+    answerNextBox();
+    desktop.questionWithCancel(QStringLiteral("¿Guardar?"));
+    QCOMPARE(seen.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        QVERIFY(seen[i].onTop);
+        QCOMPARE(seen[i].parent, static_cast<QWidget*>(nullptr));
+    }
 }
 
 void TestFirstHour::minimisedCreationDialogKeepsItsText() {
@@ -459,6 +508,10 @@ void TestFirstHour::entryFocusAndEditorTabs() {
     while (first != station && !(first->focusPolicy() & Qt::TabFocus))
         first = first->nextInFocusChain();
     QCOMPARE(first, static_cast<QWidget*>(station->Edit2));
+
+    // A portable call reads whole in the call field.
+    QLineEdit* call = ui(p.main).Edit1;
+    QVERIFY(call->width() > call->fontMetrics().horizontalAdvance(QStringLiteral("EA1AB/P")));
 
     // Every tab of the QSO editor is in sight at the editor's own size.
     auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());

@@ -125,6 +125,9 @@ void TestStartup::startUpBlock() {
 
     wireWindows(app.ctx, s.main.get());
     QVERIFY(s.main->entries.value("&Acerca de...")->isEnabled());
+    // The QSL designer, its preview and its help exist from the start, so the tools menu
+    // reaches them.
+    QVERIFY(s.main->entries.value("Confirmar/VudidOZE")->isEnabled());
     s.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.main.get()));
     QCOMPARE(s.main->panelText(0), QString("Desconectado de ZEL"));

@@ -125,6 +125,17 @@ void LabelsUiTest::entriesFillTheQueue() {
     QCOMPARE(Form28->queue().cell(lqStation, 0), QStringLiteral("EA4OP"));
     QCOMPARE(Form28->StringGrid3->model()->rowCount(), 2);
     QCOMPARE(Form28->StringGrid3->model()->index(0, 1).data().toString(), QStringLiteral("2"));
+    // Both tables say what their columns hold, and a date is read whole.
+    const QStringList queueHeadings = {"Impr.", "Para", "Vía", "Fecha", "UTC",
+                                       "Banda", "Modo", "RST", "QSL",   "Estación"};
+    for (int c = 0; c < queueHeadings.size(); ++c)
+        QCOMPARE(Form28->StringGrid1->model()->headerData(c, Qt::Horizontal).toString(), queueHeadings[c]);
+    QCOMPARE(Form28->StringGrid3->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Indicativo"));
+    QCOMPARE(Form28->StringGrid3->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Contactos"));
+    QVERIFY(Form28->StringGrid1->columnWidth(lqDate) >=
+            Form28->StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("2026/03/01")));
 
     // "Manual" unmarks, a double click marks one row again.
     Form28->RadioButton2->click();

@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -108,6 +109,7 @@ class QslUiTest : public QObject {
     Q_OBJECT
   private slots:
     void designerKeepsItsLayoutFile();
+    void designerWindowsStayInSight();
     void previewFollowsTheSelectedRow();
     void printedCardHoldsTheElementsOnly();
     void savedPictureIsTheCard();
@@ -160,6 +162,30 @@ void QslUiTest::designerKeepsItsLayoutFile() {
     Form44->FormShow();
     QCOMPARE(Form44->topBoxes[qslPara]->text(), QStringLiteral("1"));
     QCOMPARE(Form44->ComboBox2->currentIndex(), 1);
+}
+
+void QslUiTest::designerWindowsStayInSight() {
+    Station s;
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    // The designer stays on top of the other windows: its help opens over it.
+    Form44->Button7Click();
+    QVERIFY(Form52->isVisible());
+    QCOMPARE(Form52->parentWidget(), static_cast<QWidget*>(Form44));
+    QVERIFY(Form52->windowHandle());
+    QCOMPARE(Form52->windowHandle()->transientParent(), Form44->windowHandle());
+    Form52->close();
+
+    // With no places kept, the two go side by side where the screen is wide enough...
+    const QRect area(0, 0, 1600, 1000);
+    const QSize designerSize(796, 790), previewSize(519, 453);
+    const auto places = sideBySide(area, QRect(QPoint(402, 85), designerSize), previewSize);
+    QVERIFY(places);
+    const QRect designer(places->first, designerSize), preview(places->second, previewSize);
+    QVERIFY(!designer.intersects(preview));
+    QVERIFY(area.contains(designer));
+    QVERIFY(area.contains(preview));
+    // ... and are left alone where it is not.
+    QVERIFY(!sideBySide(QRect(0, 0, 1024, 768), QRect(QPoint(100, 0), designerSize), previewSize));
 }
 
 void QslUiTest::previewFollowsTheSelectedRow() {

@@ -12,33 +12,58 @@
 
 namespace zel {
 
+namespace {
+
+bool staysOnTop(const QWidget* w) {
+    return w && w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool otherWindowStaysOnTop(const QWidget* owner) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != owner && staysOnTop(w)) return true;
+    return false;
+}
+
+// A box opens over the window it belongs to, and window managers keep a dialog with its
+// owner's layer. Several windows stay on top of the others (digital modes, CAT panel,
+// cluster, QSL designer): a box owned by a window under them would open under them too. Then
+// the box stands on its own above them all, over its owner.
+QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons) {
+    QWidget* window = owner ? owner->window() : nullptr;
+    const bool onItsOwn = window && !staysOnTop(window) && otherWindowStaysOnTop(window);
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons, onItsOwn ? nullptr : owner);
+    // (Setting a message box's modality resets its window flags: the flag comes after.)
+    if (onItsOwn) box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (onItsOwn) {
+        box.adjustSize();
+        box.move(window->frameGeometry().center() - box.rect().center());
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 QWidget* QtPrompter::owner() const {
     return promptParent(parent_);
 }
 
 void QtPrompter::message(const QString& text, Kind kind) {
-    const QString title = QApplication::applicationName();
-    switch (kind) {
-    case Kind::Warning:
-        QMessageBox::warning(owner(), title, text);
-        break;
-    case Kind::Error:
-        QMessageBox::critical(owner(), title, text);
-        break;
-    default:
-        QMessageBox::information(owner(), title, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == Kind::Warning ? QMessageBox::Warning
+                                   : kind == Kind::Error ? QMessageBox::Critical
+                                                         : QMessageBox::Information;
+    showBox(owner(), icon, text, QMessageBox::Ok);
 }
 
 bool QtPrompter::question(const QString& text) {
-    return QMessageBox::question(owner(), QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
-    const auto b = QMessageBox::question(owner(), QApplication::applicationName(), text,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto b = showBox(owner(), QMessageBox::Question, text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return b == QMessageBox::Yes ? Answer::Yes : b == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 

@@ -35,6 +35,16 @@ namespace {
 // The receive pane keeps this much text; the oldest goes first.
 constexpr int kReceivePaneLimit = 200000;
 
+// The window's smallest width, unless its controls need more.
+constexpr int kMinimumWidth = 1075;
+
+// Fifteen buttons share the bottom row: each is as narrow as its caption allows (not the
+// style's wider default), so the row fits the window's smallest width.
+void fitToCaption(QPushButton* b) {
+    const QFontMetrics fm = b->fontMetrics();
+    b->setMinimumWidth(fm.horizontalAdvance(b->text()) + 2 * fm.averageCharWidth() + 8);
+}
+
 const char* const kMemoryKeys[6] = {"M1", "M2", "M3", "M4", "M5", "M6"};
 
 // A channel of the host as SmartScan sees it. Every call takes the host's lock, so the
@@ -206,7 +216,6 @@ TForm11::~TForm11() {
 }
 
 void TForm11::buildUi() {
-    setMinimumSize(1075, 690);
     auto* outer = new QVBoxLayout(this);
 
     // Top bar.
@@ -440,7 +449,15 @@ void TForm11::buildUi() {
     strip->addWidget(SpeedButton8, 1, 12);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
+    for (QPushButton* b : macroButtons)
+        fitToCaption(b);
+    for (QPushButton* b : {SpeedButton8, SpeedButton17, SpeedButton18})
+        fitToCaption(b);
     outer->addLayout(strip);
+    // Never smaller than 1075 x 690, nor than its controls need (the QSO fields, a long macro
+    // caption, the hit list once it shows): below that they would be squeezed out of sight.
+    outer->addStrut(kMinimumWidth);
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(BtnActive, &QPushButton::clicked, this, [this] { BtnActiveClick(); });
     connect(btnAFC, &QPushButton::clicked, this, [this] { btnAFCClick(); });
@@ -620,7 +637,8 @@ void TForm11::FormShow() {
         const int l = ctx_.settings->read(QStringLiteral("DigiLeft")).toInt(&ok[1]);
         const int h = ctx_.settings->read(QStringLiteral("DigiHeight")).toInt(&ok[2]);
         const int w = ctx_.settings->read(QStringLiteral("DigiWidth")).toInt(&ok[3]);
-        if (ok[0] && ok[1] && ok[2] && ok[3]) setGeometry(l, t, std::max(w, 1075), std::max(h, 690));
+        if (ok[0] && ok[1] && ok[2] && ok[3])
+            setGeometry(l, t, std::max(w, minimumWidth()), std::max(h, minimumHeight()));
     }
     scan_->FormShow();
     if (runner_) runner_->windowShown(main_ ? main_->styleName() : QStringLiteral("Windows"));
@@ -837,10 +855,13 @@ void TForm11::SignalTimer() {
     S_Meter->setValue(std::clamp(db, -26, 11));
     Label9->setText(QString::number(db));
     // The first tick after a show only wakes the transmit path; the modem keys nothing
-    // unless audio is pulled in between, which under the lock it cannot be.
+    // unless audio is pulled in between, which under the lock it cannot be. A modem that is
+    // off has no transmit path to wake: asking would only replace the status line (why the
+    // modem is off, a missing sound card say) with its "not active" error.
     if (!firstTickDone_) {
         firstTickDone_ = true;
         host_->withModem([](ModemChannels& c) {
+            if (!c.main.bActive) return;
             c.main.bTX = true;
             c.main.bTX = false;
         });
@@ -1058,6 +1079,7 @@ void TForm11::showMacroButton(int k, const QString& caption, zel::MacroColor pan
     if (k < 1 || k > 12) return;
     QPushButton* b = macroButtons[k - 1];
     b->setText(caption);
+    fitToCaption(b);
     b->setStyleSheet(QStringLiteral("background:%1; color:%2;")
                          .arg(macroColor(panel, b->palette()).name(), macroColor(font, b->palette()).name()));
 }

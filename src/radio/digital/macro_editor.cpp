@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -100,6 +101,9 @@ TForm14::TForm14(AppContext& ctx, MacroRunner* runner, QWidget* parent)
         macro << memo;
         TabbedNotebook1->addTab(page, QStringLiteral("Botón %1").arg(k));
     }
+    // The twelve tabs stand side by side, none hidden behind scroll arrows.
+    TabbedNotebook1->setUsesScrollButtons(false);
+    TabbedNotebook1->setElideMode(Qt::ElideNone);
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
             [this](int index) { TabbedNotebook1Click(index); });
 
@@ -116,6 +120,9 @@ TForm14::TForm14(AppContext& ctx, MacroRunner* runner, QWidget* parent)
     ListBox1->addItems(helpLines());
     ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
     ListBox1->setFocusPolicy(Qt::NoFocus);
+    // Every help line reads whole.
+    ListBox1->setMinimumWidth(static_cast<QAbstractItemView*>(ListBox1)->sizeHintForColumn(0) +
+                              2 * ListBox1->frameWidth() + ListBox1->verticalScrollBar()->sizeHint().width());
     side->addWidget(ListBox1, 1);
     Button1 = new QPushButton(QStringLiteral("&Guardar Macros"), this);
     Button2 = new QPushButton(QStringLiteral("&Abrir Macros"), this);

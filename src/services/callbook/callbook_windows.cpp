@@ -66,6 +66,9 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     Edit8 = passwordEdit(this);
     Edit10 = new QLineEdit(QStringLiteral("Gracias por el QSO, 73..."), this);
     Edit10->setMaxLength(31);
+    // The message reads whole, and with it every field of the dialog.
+    Edit10->setMinimumWidth(Edit10->fontMetrics().horizontalAdvance(Edit10->text()) +
+                            Edit10->fontMetrics().averageCharWidth() * 4);
     auto* eqsl = new QGroupBox(QStringLiteral("eQSL"), this);
     auto* ef = new QFormLayout(eqsl);
     ef->addRow(QStringLiteral("Usuario:"), Edit7);
@@ -178,6 +181,12 @@ TForm43::~TForm43() {
     if (Form43 == this) Form43 = nullptr;
 }
 
+void TForm43::showEvent(QShowEvent* event) {
+    // Whoever shows it (a callbook login, the eQSL panel), it stands over the main window.
+    if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------
 // TForm47
 
@@ -256,6 +265,7 @@ TForm21::TForm21(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     Edit1->installEventFilter(this);
     Edit2 = new QLineEdit(this);
     Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     SpeedButton1 = new QPushButton(QStringLiteral("&Conectar"), this);
     SpeedButton2 = new QPushButton(QStringLiteral("&Cancelar"), this);
     Memo1 = new QPlainTextEdit(this);
@@ -275,6 +285,8 @@ TForm21::TForm21(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     outer->addLayout(form);
     outer->addLayout(buttons);
     outer->addWidget(Memo1);
+    // Wide enough for its title beside the frame's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
     modalRunner = [](TForm21& dialog) { dialog.exec(); };
     FormCreate();
 }

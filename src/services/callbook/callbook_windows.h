@@ -53,6 +53,9 @@ class TForm43 : public QWidget {
     explicit TForm43(QWidget* parent = nullptr);
     ~TForm43() override;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // Bulk look-up "Importando": progress of "Descarga Masiva de DB", with a cancel button.

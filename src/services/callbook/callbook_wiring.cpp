@@ -106,10 +106,7 @@ CallbookWiring::CallbookWiring(AppContext& ctx, TForm1* main)
     connect(main->DatosHamQTH1, &QAction::triggered, this, &CallbookWiring::DatosdeQRZcom1Click);
     connect(main->DatosQRZ1, &QAction::triggered, this, &CallbookWiring::DatosdeQRZcom2Click);
     connect(cb, &Callbooks::busyChanged, this, [](bool busy) {
-        if (!Form43) return;
-        if (busy && Form43->parentWidget())
-            Form43->move(Form43->parentWidget()->geometry().center() - Form43->rect().center());
-        Form43->setVisible(busy);
+        if (Form43) Form43->setVisible(busy);
     });
     connect(cb, &Callbooks::loginFailed, this, [this](const QString& text) {
         if (ctx_.prompter) ctx_.prompter->message(text, Prompter::Kind::Confirmation);

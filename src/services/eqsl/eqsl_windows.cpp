@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TForm25* Form25 = nullptr;
 TForm26* Form26 = nullptr;
 TForm27* Form27 = nullptr;
@@ -41,7 +43,11 @@ TForm25::TForm25(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
     Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     Edit3 = new QLineEdit(this);
+    // The default comment reads whole.
+    Edit3->setMinimumWidth(Edit3->fontMetrics().horizontalAdvance(zel::kEqslDefaultComment) +
+                           Edit3->fontMetrics().averageCharWidth() * 4);
     SpeedButton2 = new QPushButton(QStringLiteral("&Guardar"), this);
     SpeedButton1 = new QPushButton(QStringLiteral("&Cerrar"), this);
     auto* form = new QFormLayout;
@@ -221,7 +227,12 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[6] = {78, 106, 62, 56, 81, 393};
+    // One line per QSO: the date and time column is never narrower than what it shows.
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
+    const int dateTime = StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00")) +
+                         StringGrid1->fontMetrics().averageCharWidth() * 2;
+    const int widths[6] = {78, std::max(106, dateTime), 62, 56, 81, 393};
     for (int c = 0; c < 6; ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     PopupMenu1 = new QMenu(this);

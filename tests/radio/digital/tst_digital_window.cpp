@@ -110,6 +110,27 @@ void TstDigitalWindow::noSoundCardLeavesTheWindowUsable() {
     QCOMPARE(s.digi->BtnActive->text(), QStringLiteral("&ON Digi"));
     QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
     QCOMPARE(s.app.prompter.texts().size(), 1);
+    // The first signal tick leaves the reason on the status line.
+    s.digi->SignalTimer();
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
+    QCoreApplication::processEvents();
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")));
+    // However small it is made, the window keeps room for every QSO field and macro caption.
+    QVERIFY(s.digi->minimumWidth() >= 1075);
+    QVERIFY(s.digi->minimumHeight() >= 690);
+    s.digi->resize(s.digi->minimumSize());
+    QVERIFY(QTest::qWaitForWindowExposed(s.digi));
+    for (QLineEdit* field :
+         {s.digi->Edit2, s.digi->Edit3, s.digi->Edit4, s.digi->Edit5, s.digi->Edit6, s.digi->Edit7})
+        QVERIFY(field->height() >= field->minimumSizeHint().height());
+    // A long caption reads whole too.
+    s.digi->showMacroButton(12, QStringLiteral("Hasta luego, 73"), MacroColor{0xC0C0C0},
+                            MacroColor{0xFFFFFF});
+    QCoreApplication::processEvents();
+    for (QPushButton* b : s.digi->macroButtons)
+        QVERIFY2(b->width() > b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+    QVERIFY(s.digi->SpeedButton8->width() >
+            s.digi->SpeedButton8->fontMetrics().horizontalAdvance(s.digi->SpeedButton8->text()));
     // Still usable: the mode can change, receive text still lands.
     s.digi->CBMode->setCurrentIndex(2);
     s.digi->CBModeChange();

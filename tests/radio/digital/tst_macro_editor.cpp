@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -277,6 +279,18 @@ void MacroEditorTest::menuEntryOpensTheEditor() {
     QVERIFY(entry && entry->isEnabled());
     entry->trigger();
     QCOMPARE(e.opened, 1);
+
+    // At its smallest the editor shows all twelve tabs and every help line whole.
+    e.editor->resize(e.editor->minimumSizeHint());
+    e.editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.editor.get()));
+    auto* tabs = e.editor->TabbedNotebook1->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 12);
+    QVERIFY(tabs->tabRect(11).right() < tabs->width());
+    QCOMPARE(tabs->tabText(11), QStringLiteral("Botón 12"));
+    QVERIFY(e.editor->ListBox1->viewport()->width() >=
+            static_cast<QAbstractItemView*>(e.editor->ListBox1)->sizeHintForColumn(0));
 }
 
 QTEST_MAIN(MacroEditorTest)

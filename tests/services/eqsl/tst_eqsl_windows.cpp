@@ -191,6 +191,8 @@ void TestEqslWindows::accountDialog() {
     QVERIFY2(started.isEmpty(), qPrintable(started));
     QCOMPARE(Form25->Edit1->text(), QString("ea4abc"));
     QCOMPARE(Form25->Edit3->text(), QString("Thank You for this nice QSO, 73"));
+    QVERIFY(Form25->Edit3->minimumWidth() >
+            Form25->Edit3->fontMetrics().horizontalAdvance(Form25->Edit3->text()));
     // "&Cerrar" keeps what was typed in use without saving it.
     Form25->Edit1->setText("ea9zz");
     Form25->SpeedButton1->click();
@@ -229,11 +231,23 @@ void TestEqslWindows::mailboxPanel() {
     QCOMPARE(Form26->StringGrid1->rowCount(), 1);
     QVERIFY(!Form26->Button1->isEnabled());
 
+    // While a mailbox loads, the wait window stands over the main window.
+    QList<QPoint> waitCentres;
+    connect(eqslServiceOf(st.main.get()), &EqslService::busyChanged, this, [&](bool busy) {
+        if (busy && Form43->isVisible()) waitCentres << Form43->geometry().center();
+    });
     Form26->ComboBox2->setCurrentIndex(2);
     QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 8000);
+    QVERIFY(!waitCentres.isEmpty());
+    for (const QPoint& c : waitCentres)
+        QVERIFY((c - st.main->geometry().center()).manhattanLength() <= 2);
     QVERIFY(Form26->Button1->isEnabled());
     QCOMPARE(Form26->StringGrid1->item(0, 0)->text(), QString("OK7AN"));
     QCOMPARE(Form26->StringGrid1->item(1, 1)->text(), QString("2024/03/07 09:05"));
+    // A QSO's date and time stand on one line.
+    QVERIFY(!Form26->StringGrid1->wordWrap());
+    QVERIFY(Form26->StringGrid1->columnWidth(1) >
+            Form26->StringGrid1->fontMetrics().horizontalAdvance(QString("2024/03/07 09:05")));
 
     // One row: MFSK is not FT4 here.
     Form26->StringGrid1->setCurrentCell(0, 0);
