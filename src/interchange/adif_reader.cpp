@@ -220,6 +220,7 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
     AdifReadResult out;
     out.utf8 = utf8;
     out.found = linesWithEor(bytes);
+    out.rows.reserve(out.found);
     QString failed;
     QStringList changed;
     AdifValueCache cache;
@@ -314,6 +315,44 @@ void AdifValueCache::keep(int tag, QByteArrayView bytes, const QString& value) {
 
 namespace {
 
+bool allDigitBytes(QByteArrayView b) {
+    return std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where a time's "hhmm" is kept; -1 for a value that is not plain digits.
+int timeSlot(QByteArrayView b) {
+    if (b.size() < 4 || !allDigitBytes(b)) return -1;
+    return (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
+}
+
+} // namespace
+
+const QString* AdifValueCache::findDateOrTime(int tag, QByteArrayView bytes) const {
+    if (tag == tagQsoDate) {
+        return !lastDate_.isEmpty() && bytes.size() == 8 && std::memcmp(bytes.data(), lastDateBytes_, 8) == 0
+                   ? &lastDate_
+                   : nullptr;
+    }
+    const int slot = timeSlot(bytes);
+    return slot >= 0 && size_t(slot) < times_.size() && !times_[size_t(slot)].isNull() ? &times_[size_t(slot)]
+                                                                                       : nullptr;
+}
+
+void AdifValueCache::keepDateOrTime(int tag, QByteArrayView bytes, const QString& value) {
+    if (tag == tagQsoDate) {
+        if (bytes.size() != 8 || !allDigitBytes(bytes)) return;
+        std::memcpy(lastDateBytes_, bytes.data(), 8);
+        lastDate_ = value;
+        return;
+    }
+    const int slot = timeSlot(bytes);
+    if (slot < 0) return;
+    if (times_.empty()) times_.resize(10000);
+    times_[size_t(slot)] = value;
+}
+
+namespace {
+
 // Fields whose values repeat across a log: worth sharing.
 bool repeats(int tag) {
     switch (tag) {
@@ -345,9 +384,17 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     row[pvImportar] = kSi;
     QString values[kAdifTagCount];
     bool present[kAdifTagCount];
+    bool known[kAdifTagCount] = {}; // already as the row shows it, checked before
     for (int i = 0; i < kAdifTagCount; ++i) {
         present[i] = spans.present[i];
         if (!present[i]) continue;
+        if (cache && (i == tagQsoDate || i == tagTimeOn)) {
+            if (const QString* held = cache->findDateOrTime(i, spans.value[i])) {
+                values[i] = *held;
+                known[i] = true;
+                continue;
+            }
+        }
         const bool shared = cache && repeats(i);
         if (shared) {
             if (const QString* held = cache->find(i, spans.value[i])) {
@@ -357,7 +404,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         }
         // Cut by the declared length first (the span), upper-case after: "Strauß" is
         // "STRAUSS", longer than its length, and stays whole.
-        values[i] = adif_field::decode(spans.value[i], utf8).toUpper();
+        values[i] = adif_field::decodeUpper(spans.value[i], utf8);
         if (dropControls(values[i], i == tagComment)) {
             if (changedTags) changedTags->append(QString::fromLatin1(kRules[i].tag));
         } else if (shared) {
@@ -392,6 +439,10 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     for (int i = 0; i <= tagFreq; ++i) {
         const FieldRule& rule = kRules[i];
         QString& value = values[i];
+        if (known[i]) {
+            row[rule.column] = std::move(value);
+            continue;
+        }
         bool ok = present[i] || !rule.required;
         if (!present[i]) {
             static const QString kN = QStringLiteral("N"), kMidnight = QStringLiteral("000000");
@@ -416,19 +467,11 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             // A date the log could not stamp is refused here, where the user sees why.
             ok = value.size() == 8 && allDigits(value);
             if (ok) {
-                // Logs run in date order: the date of the record before is usually this one.
-                if (cache && cache->lastDate.size() == 10 &&
-                    QStringView(cache->lastDate).first(4) == QStringView(value).first(4) &&
-                    QStringView(cache->lastDate).sliced(5, 2) == QStringView(value).sliced(4, 2) &&
-                    QStringView(cache->lastDate).sliced(8, 2) == QStringView(value).sliced(6, 2)) {
-                    value = cache->lastDate;
-                } else {
-                    QString d(10, u'/');
-                    for (int k = 0; k < 8; ++k)
-                        d[k + (k >= 4) + (k >= 6)] = value[k];
-                    value = std::move(d);
-                    if (cache) cache->lastDate = value;
-                }
+                QString d(10, u'/');
+                for (int k = 0; k < 8; ++k)
+                    d[k + (k >= 4) + (k >= 6)] = value[k];
+                value = std::move(d);
+                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (ok && i == tagTimeOn) {
@@ -441,6 +484,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 value[2] = u':';
                 value[3] = n1;
                 value[4] = n2;
+                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (!ok) {
