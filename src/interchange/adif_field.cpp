@@ -117,18 +117,6 @@ inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength) 
     return h;
 }
 
-// The first "<" in [from, to), -1 when none: a short value is walked, a long one searched.
-inline qsizetype findLt(const char* data, qsizetype from, qsizetype to) {
-    if (to - from <= 32) {
-        for (qsizetype p = from; p < to; ++p) {
-            if (data[p] == '<') return p;
-        }
-        return -1;
-    }
-    const void* found = std::memchr(data + from, '<', size_t(to - from));
-    return found ? static_cast<const char*>(found) - data : -1;
-}
-
 } // namespace
 
 Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
@@ -217,7 +205,9 @@ FieldReader::Step FieldReader::next(Field* out) {
             // One search finds both a "<" inside the value (rare: then it may be an
             // <EOR> the value must not cross) and the next field's "<", which most files
             // put one blank after the value.
-            const qsizetype lt = findLt(data, h.end, std::min(n, end + 2));
+            const qsizetype stop = std::min(n, end + 2);
+            const void* found = std::memchr(data + h.end, '<', size_t(stop - h.end));
+            const qsizetype lt = found ? static_cast<const char*>(found) - data : -1;
             nextLt_ = -1;
             if (lt >= 0 && lt < end) {
                 if (recordBound_ && findEor(bytes_, lt, end) >= 0)
