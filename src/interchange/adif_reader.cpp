@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zel {
@@ -53,6 +54,17 @@ constexpr FieldRule kRules[kAdifTagCount] = {
     {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGtColon, false, -1},
     {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGtColon, true, -1},
 };
+
+// The tag names as strings, made once: a list of changed fields shares them.
+const QString& ruleTag(int tag) {
+    static const auto names = [] {
+        std::array<QString, kAdifTagCount> out;
+        for (int i = 0; i < kAdifTagCount; ++i)
+            out[size_t(i)] = QString::fromLatin1(kRules[i].tag);
+        return out;
+    }();
+    return names[size_t(tag)];
+}
 
 inline char upper(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
@@ -230,10 +242,17 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
         ++ordinal;
         changed.clear();
         if (auto row = adifRow(spans, utf8, &failed, &changed, &cache)) {
-            if (!changed.isEmpty())
-                out.changes << QStringLiteral("QSO ") + QString::number(ordinal) + QStringLiteral(" (") +
-                                   row->at(pvIndicativo) + QStringLiteral("): ") +
-                                   changed.join(QStringLiteral(", "));
+            if (!changed.isEmpty()) {
+                // "QSO n (CALL): TAG, TAG", put together in one string.
+                const QString number = QString::number(ordinal);
+                QString line;
+                line.reserve(16 + number.size() + row->at(pvIndicativo).size() + 24 * changed.size());
+                line.append(QLatin1String("QSO ")).append(number).append(QLatin1String(" ("));
+                line.append(row->at(pvIndicativo)).append(QLatin1String("): "));
+                for (qsizetype k = 0; k < changed.size(); ++k)
+                    line.append(k ? QLatin1String(", ") : QLatin1String()).append(changed[k]);
+                out.changes << line;
+            }
             out.rows.append(std::move(*row));
         } else {
             out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(ordinal) +
@@ -406,7 +425,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         // "STRAUSS", longer than its length, and stays whole.
         values[i] = adif_field::decodeUpper(spans.value[i], utf8);
         if (dropControls(values[i], i == tagComment)) {
-            if (changedTags) changedTags->append(QString::fromLatin1(kRules[i].tag));
+            if (changedTags) changedTags->append(ruleTag(i));
         } else if (shared) {
             cache->keep(i, spans.value[i], values[i]);
         }
@@ -459,8 +478,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             if (angle && !rule.freeText) ok = false;
             if (angle && ok) {
                 value.replace(u'<', u'(').replace(u'>', u')');
-                if (changedTags && !changedTags->contains(QLatin1String(rule.tag)))
-                    changedTags->append(QString::fromLatin1(rule.tag));
+                if (changedTags && !changedTags->contains(ruleTag(i))) changedTags->append(ruleTag(i));
             }
         }
         if (ok && i == tagQsoDate) {
@@ -488,7 +506,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             }
         }
         if (!ok) {
-            if (failedTag) *failedTag = QString::fromLatin1(rule.tag);
+            if (failedTag) *failedTag = ruleTag(i);
             return std::nullopt;
         }
         if (i == tagQslSentVia) value = qslRouteFromAdif(value);

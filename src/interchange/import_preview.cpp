@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 
 namespace zel {
 
@@ -195,7 +196,12 @@ void ImportPlan::cellsOf(qsizetype i, const QString** cells, QString& number, QS
     const Taken& t = taken[i];
     const PreviewRow& p = preview[t.preview];
     number = formatQsoNumber(t.number);
-    unixTime = QString::number(t.unixTime);
+    // The time stamp's digits go into the same string row after row.
+    char digits[24];
+    const auto n = qsizetype(std::to_chars(digits, digits + sizeof digits, t.unixTime).ptr - digits);
+    unixTime.resize(n);
+    for (qsizetype k = 0; k < n; ++k)
+        unixTime[k] = QLatin1Char(digits[k]);
     cells[colNumeral] = &number;
     for (int c = pvIndicativo; c <= pvFrecuencia && c < p.size(); ++c)
         cells[logColumnOfPreview(c)] = &p.at(c);

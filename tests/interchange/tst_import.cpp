@@ -241,6 +241,8 @@ void TestImport::numbering_data() {
     QTest::newRow("numbered in order") << ten << QStringList{"00011", "00012", "00013"};
     // A log out of order never gets a number already in use.
     QTest::newRow("3 then 2") << QStringList{"00003", "00002"} << QStringList{"00004", "00005", "00006"};
+    // Five digits at least, never cut.
+    QTest::newRow("past 99999") << QStringList{"99999"} << QStringList{"100000", "100001", "100002"};
 }
 
 void TestImport::numbering() {
