@@ -3,7 +3,9 @@
 // along the path the program takes: the file mapped, parsed, planned against the log and
 // appended to it. Figures with a target print PASS or FAIL beside it.
 //
-//   bench_interchange [qsoCount] [file.adi|file.log] [--js DIR]
+//   bench_interchange [qsoCount] [file.adi|file.log] [--seed S] [--js DIR]
+//
+// --seed picks another file from the generator of foreign ADIF (see foreign_adif.h).
 //
 // A real file given by path is read the same way and its counts printed. With node and
 // adif-parser-ts (installed in DIR by npm, as the tests do), that reader's time on the
@@ -118,9 +120,9 @@ EndToEnd importFile(const QString& path, Logbook& target, const ImportOptions& o
     out.preview = std::move(read.value());
     const AdifReadResult& r = out.preview;
     const ImportPlan plan = planImport(target.grid(), r.rows, options);
-    target.appendImported(plan.rows);
+    target.appendImported(plan.size(), plan.filler());
     out.read = r.records;
-    out.added = int(plan.rows.size());
+    out.added = int(plan.size());
     out.duplicates = plan.duplicates;
     out.refused = int(r.rejections.size());
     out.changed = int(r.changes.size());
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int qsos = 100000;
     QString realFile;
+    quint32 seed = 20241214;
     QString jsDir = QCoreApplication::applicationDirPath() + QStringLiteral("/adif_reader_js");
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -157,6 +160,8 @@ int main(int argc, char** argv) {
         const int n = a.toInt(&number);
         if (a == QLatin1String("--js") && i + 1 < argc)
             jsDir = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--seed") && i + 1 < argc)
+            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
         else if (number && n > 0)
             qsos = n;
         else
@@ -192,7 +197,7 @@ int main(int argc, char** argv) {
     std::printf("Cabrillo rows %lld\n", (long long)cabrillo.rows.size());
 
     // The ADIF import on a file from another logger.
-    const bench::ForeignAdif foreign = bench::generateForeignAdif(qsos);
+    const bench::ForeignAdif foreign = bench::generateForeignAdif(qsos, seed);
     const QString foreignPath = tmp.filePath(QStringLiteral("otro_logger.adi"));
     {
         QFile f(foreignPath);
@@ -202,8 +207,8 @@ int main(int argc, char** argv) {
         }
     }
     const int records = int(foreign.expected.size());
-    std::printf("\nADIF from another logger: %d records, %.1f MB, UTF-8 with lengths in bytes\n", records,
-                foreign.bytes.size() / 1e6);
+    std::printf("\nADIF from another logger: %d records, %.1f MB, UTF-8 with lengths in bytes, seed %u\n",
+                records, foreign.bytes.size() / 1e6, seed);
 
     int scanned = 0;
     const double scanMs = medianMs(kRuns, [&] { scanned = scanOnly(foreign.bytes); });
@@ -256,7 +261,7 @@ int main(int argc, char** argv) {
             kRuns, [&] { plan = planImport(empty, preview.rows, options); }, [&] { plan = {}; });
         std::unique_ptr<Logbook> log;
         const double appendMs = medianMs(
-            kRuns, [&] { log->appendImported(plan.rows); },
+            kRuns, [&] { log->appendImported(plan.size(), plan.filler()); },
             [&] {
                 log = std::make_unique<Logbook>();
                 log->grid().clear();

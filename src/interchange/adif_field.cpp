@@ -60,32 +60,42 @@ bool tagIs(QByteArrayView tag, const char* upperName) {
     return upperName[i] == 0;
 }
 
-Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
+namespace {
+
+// Every field of a file passes here: inlined into the field reader.
+inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength) {
     Header h;
+    const char* d = b.data();
     const qsizetype n = b.size();
+    // No part of a header is looked for past its longest form.
+    const qsizetype limit = std::min(n, at + kMaxHeaderLength + 1);
     qsizetype p = at + 1;
-    while (p < n && p - at <= kMaxHeaderLength && isTagChar(b[p]))
+    while (p < limit && isTagChar(d[p]))
         ++p;
-    h.tag = b.sliced(at + 1, p - at - 1);
+    h.tag = QByteArrayView(d + at + 1, p - at - 1);
     if (p >= n) {
         h.kind = Header::Kind::Incomplete;
         return h;
     }
     if (h.tag.isEmpty()) return h; // Text
-    if (b[p] == '>') {
+    if (d[p] == '>') {
         h.kind = Header::Kind::Marker;
         h.end = p + 1;
         return h;
     }
-    if (b[p] != ':') return h; // Text: "<" and a word, then something else
+    if (d[p] != ':') return h; // Text: "<" and a word, then something else
     const qsizetype digits = ++p;
-    while (p < n && p - at <= kMaxHeaderLength && b[p] >= '0' && b[p] <= '9')
+    qsizetype length = 0;
+    while (p < limit && d[p] >= '0' && d[p] <= '9') {
+        // Nine digits already pass any limit; more are refused below, not counted.
+        if (p - digits < 9) length = length * 10 + (d[p] - '0');
         ++p;
+    }
     const qsizetype digitCount = p - digits;
     qsizetype typeStart = -1;
-    if (p < n && b[p] == ':') {
+    if (p < n && d[p] == ':') {
         typeStart = ++p;
-        while (p < n && p - at <= kMaxHeaderLength && isTagChar(b[p]))
+        while (p < limit && isTagChar(d[p]))
             ++p;
     }
     if (p >= n) {
@@ -93,21 +103,24 @@ Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
         return h;
     }
     h.kind = Header::Kind::Bad;
-    if (b[p] != '>' || p - at > kMaxHeaderLength) return h;
-    // Digits only: no sign, no blanks, no hex; nine digits already pass any limit.
+    if (d[p] != '>' || p - at > kMaxHeaderLength) return h;
+    // Digits only: no sign, no blanks, no hex.
     if (digitCount == 0 || digitCount > 9) return h;
     if (typeStart >= 0) {
-        h.type = b.sliced(typeStart, p - typeStart);
+        h.type = QByteArrayView(d + typeStart, p - typeStart);
         if (h.type.isEmpty() || h.type.size() > 4) return h;
     }
-    qsizetype length = 0;
-    for (qsizetype k = digits; k < digits + digitCount; ++k)
-        length = length * 10 + (b[k] - '0');
     if (length > maxLength) return h;
     h.length = length;
     h.end = p + 1;
     h.kind = Header::Kind::Field;
     return h;
+}
+
+} // namespace
+
+Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
+    return readHeaderAt(b, at, maxLength);
 }
 
 qsizetype valueEnd(QByteArrayView b, qsizetype from, qsizetype length, LengthUnit unit) {
@@ -163,7 +176,7 @@ FieldReader::Step FieldReader::next(Field* out) {
             if (!lt) break;
             at = static_cast<const char*>(lt) - data;
         }
-        const Header h = readHeader(bytes_, at, maxLength_);
+        const Header h = readHeaderAt(bytes_, at, maxLength_);
         switch (h.kind) {
         case Header::Kind::Text:
             if (strict_)
@@ -242,12 +255,19 @@ bool isUtf8(QByteArrayView b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     const qsizetype n = b.size();
     qsizetype i = 0;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
     while (i < n) {
-        // Eight ASCII bytes at a time: most of any log is plain ASCII.
+        // 32, then 8 ASCII bytes at a time: most of any log is plain ASCII.
+        while (i + 32 <= n) {
+            quint64 w[4];
+            std::memcpy(w, p + i, 32);
+            if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) break;
+            i += 32;
+        }
         if (i + 8 <= n) {
             quint64 w;
             std::memcpy(&w, p + i, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
+            if ((w & kHigh) == 0) {
                 i += 8;
                 continue;
             }
@@ -286,6 +306,19 @@ QString decode(QByteArrayView value, bool utf8) {
     if (value.isEmpty()) return {};
     if (utf8) return QString::fromUtf8(value);
     return text::decodeCp1252(QByteArray::fromRawData(value.data(), value.size()));
+}
+
+QString decodeUpper(QByteArrayView value, bool utf8) {
+    const qsizetype n = value.size();
+    if (n == 0) return {};
+    QString out(n, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) return decode(value, utf8).toUpper();
+        w[i] = char16_t(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
+    return out;
 }
 
 void appendField(QString& out, QStringView tag, QStringView value) {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zel {
@@ -53,6 +54,17 @@ constexpr FieldRule kRules[kAdifTagCount] = {
     {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGtColon, false, -1},
     {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGtColon, true, -1},
 };
+
+// The tag names as strings, made once: a list of changed fields shares them.
+const QString& ruleTag(int tag) {
+    static const auto names = [] {
+        std::array<QString, kAdifTagCount> out;
+        for (int i = 0; i < kAdifTagCount; ++i)
+            out[size_t(i)] = QString::fromLatin1(kRules[i].tag);
+        return out;
+    }();
+    return names[size_t(tag)];
+}
 
 inline char upper(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
@@ -220,6 +232,7 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
     AdifReadResult out;
     out.utf8 = utf8;
     out.found = linesWithEor(bytes);
+    out.rows.reserve(out.found);
     QString failed;
     QStringList changed;
     AdifValueCache cache;
@@ -229,10 +242,17 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
         ++ordinal;
         changed.clear();
         if (auto row = adifRow(spans, utf8, &failed, &changed, &cache)) {
-            if (!changed.isEmpty())
-                out.changes << QStringLiteral("QSO ") + QString::number(ordinal) + QStringLiteral(" (") +
-                                   row->at(pvIndicativo) + QStringLiteral("): ") +
-                                   changed.join(QStringLiteral(", "));
+            if (!changed.isEmpty()) {
+                // "QSO n (CALL): TAG, TAG", put together in one string.
+                const QString number = QString::number(ordinal);
+                QString line;
+                line.reserve(16 + number.size() + row->at(pvIndicativo).size() + 24 * changed.size());
+                line.append(QLatin1String("QSO ")).append(number).append(QLatin1String(" ("));
+                line.append(row->at(pvIndicativo)).append(QLatin1String("): "));
+                for (qsizetype k = 0; k < changed.size(); ++k)
+                    line.append(k ? QLatin1String(", ") : QLatin1String()).append(changed[k]);
+                out.changes << line;
+            }
             out.rows.append(std::move(*row));
         } else {
             out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(ordinal) +
@@ -314,6 +334,44 @@ void AdifValueCache::keep(int tag, QByteArrayView bytes, const QString& value) {
 
 namespace {
 
+bool allDigitBytes(QByteArrayView b) {
+    return std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where a time's "hhmm" is kept; -1 for a value that is not plain digits.
+int timeSlot(QByteArrayView b) {
+    if (b.size() < 4 || !allDigitBytes(b)) return -1;
+    return (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
+}
+
+} // namespace
+
+const QString* AdifValueCache::findDateOrTime(int tag, QByteArrayView bytes) const {
+    if (tag == tagQsoDate) {
+        return !lastDate_.isEmpty() && bytes.size() == 8 && std::memcmp(bytes.data(), lastDateBytes_, 8) == 0
+                   ? &lastDate_
+                   : nullptr;
+    }
+    const int slot = timeSlot(bytes);
+    return slot >= 0 && size_t(slot) < times_.size() && !times_[size_t(slot)].isNull() ? &times_[size_t(slot)]
+                                                                                       : nullptr;
+}
+
+void AdifValueCache::keepDateOrTime(int tag, QByteArrayView bytes, const QString& value) {
+    if (tag == tagQsoDate) {
+        if (bytes.size() != 8 || !allDigitBytes(bytes)) return;
+        std::memcpy(lastDateBytes_, bytes.data(), 8);
+        lastDate_ = value;
+        return;
+    }
+    const int slot = timeSlot(bytes);
+    if (slot < 0) return;
+    if (times_.empty()) times_.resize(10000);
+    times_[size_t(slot)] = value;
+}
+
+namespace {
+
 // Fields whose values repeat across a log: worth sharing.
 bool repeats(int tag) {
     switch (tag) {
@@ -345,9 +403,17 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     row[pvImportar] = kSi;
     QString values[kAdifTagCount];
     bool present[kAdifTagCount];
+    bool known[kAdifTagCount] = {}; // already as the row shows it, checked before
     for (int i = 0; i < kAdifTagCount; ++i) {
         present[i] = spans.present[i];
         if (!present[i]) continue;
+        if (cache && (i == tagQsoDate || i == tagTimeOn)) {
+            if (const QString* held = cache->findDateOrTime(i, spans.value[i])) {
+                values[i] = *held;
+                known[i] = true;
+                continue;
+            }
+        }
         const bool shared = cache && repeats(i);
         if (shared) {
             if (const QString* held = cache->find(i, spans.value[i])) {
@@ -357,9 +423,9 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         }
         // Cut by the declared length first (the span), upper-case after: "Strauß" is
         // "STRAUSS", longer than its length, and stays whole.
-        values[i] = adif_field::decode(spans.value[i], utf8).toUpper();
+        values[i] = adif_field::decodeUpper(spans.value[i], utf8);
         if (dropControls(values[i], i == tagComment)) {
-            if (changedTags) changedTags->append(QString::fromLatin1(kRules[i].tag));
+            if (changedTags) changedTags->append(ruleTag(i));
         } else if (shared) {
             cache->keep(i, spans.value[i], values[i]);
         }
@@ -392,6 +458,10 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     for (int i = 0; i <= tagFreq; ++i) {
         const FieldRule& rule = kRules[i];
         QString& value = values[i];
+        if (known[i]) {
+            row[rule.column] = std::move(value);
+            continue;
+        }
         bool ok = present[i] || !rule.required;
         if (!present[i]) {
             static const QString kN = QStringLiteral("N"), kMidnight = QStringLiteral("000000");
@@ -408,27 +478,18 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             if (angle && !rule.freeText) ok = false;
             if (angle && ok) {
                 value.replace(u'<', u'(').replace(u'>', u')');
-                if (changedTags && !changedTags->contains(QLatin1String(rule.tag)))
-                    changedTags->append(QString::fromLatin1(rule.tag));
+                if (changedTags && !changedTags->contains(ruleTag(i))) changedTags->append(ruleTag(i));
             }
         }
         if (ok && i == tagQsoDate) {
             // A date the log could not stamp is refused here, where the user sees why.
             ok = value.size() == 8 && allDigits(value);
             if (ok) {
-                // Logs run in date order: the date of the record before is usually this one.
-                if (cache && cache->lastDate.size() == 10 &&
-                    QStringView(cache->lastDate).first(4) == QStringView(value).first(4) &&
-                    QStringView(cache->lastDate).sliced(5, 2) == QStringView(value).sliced(4, 2) &&
-                    QStringView(cache->lastDate).sliced(8, 2) == QStringView(value).sliced(6, 2)) {
-                    value = cache->lastDate;
-                } else {
-                    QString d(10, u'/');
-                    for (int k = 0; k < 8; ++k)
-                        d[k + (k >= 4) + (k >= 6)] = value[k];
-                    value = std::move(d);
-                    if (cache) cache->lastDate = value;
-                }
+                QString d(10, u'/');
+                for (int k = 0; k < 8; ++k)
+                    d[k + (k >= 4) + (k >= 6)] = value[k];
+                value = std::move(d);
+                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (ok && i == tagTimeOn) {
@@ -441,10 +502,11 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 value[2] = u':';
                 value[3] = n1;
                 value[4] = n2;
+                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (!ok) {
-            if (failedTag) *failedTag = QString::fromLatin1(rule.tag);
+            if (failedTag) *failedTag = ruleTag(i);
             return std::nullopt;
         }
         if (i == tagQslSentVia) value = qslRouteFromAdif(value);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zel {
 
@@ -75,7 +76,10 @@ class AdifValueCache {
     // The decoded, upper-cased value of `bytes` for tag `tag`, when it is held.
     const QString* find(int tag, QByteArrayView bytes) const;
     void keep(int tag, QByteArrayView bytes, const QString& value);
-    QString lastDate; // "yyyy/mm/dd" of the record before
+    // QSO_DATE and TIME_ON as the row shows them ("yyyy/mm/dd", "hh:mm") when `bytes`
+    // are plain digits read before: logs run in date order, and a day has 1,440 minutes.
+    const QString* findDateOrTime(int tag, QByteArrayView bytes) const;
+    void keepDateOrTime(int tag, QByteArrayView bytes, const QString& value);
 
   private:
     static constexpr int kSlots = 16;
@@ -85,6 +89,9 @@ class AdifValueCache {
         int used = 0;
     };
     Slots slots_[kAdifTagCount];
+    char lastDateBytes_[8] = {};
+    QString lastDate_;
+    std::vector<QString> times_; // by the first four digits, made when first needed
 };
 
 // A record's fields as a preview row: cut by the declared length, then upper-cased and

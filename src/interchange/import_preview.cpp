@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 
 namespace zel {
 
@@ -107,30 +108,26 @@ namespace {
 
 // Call, date, band and mode. The band is compared as the band it names, not as the text
 // that names it. A Cabrillo line carries only the mode's class (PH for SSB, USB or AM;
-// DG for every digital mode), so a Cabrillo row is compared by class.
-QString duplicateKey(ImportKind kind, const QString& call, const QString& date, const QString& band,
-                     const QString& frequency, const QString& mode) {
-    QString m = mode;
-    if (kind == ImportKind::Cabrillo) {
-        const QString cls = cabrilloModeOf(mode);
-        if (!cls.isEmpty()) m = cls;
-    }
-    const QString b = canonicalBand(band, frequency);
-    QString key;
-    key.reserve(call.size() + date.size() + b.size() + m.size() + 3);
-    key.append(call)
-        .append(QChar(0x1f))
-        .append(date)
-        .append(QChar(0x1f))
-        .append(b)
-        .append(QChar(0x1f))
-        .append(m);
-    return key;
+// DG for every digital mode), so a Cabrillo row is compared by class. The key holds the
+// cells' own strings, shared, so that 100,000 rows make no text of their own for it.
+struct DuplicateKey {
+    QString call, date, band, mode;
+    bool operator==(const DuplicateKey&) const = default;
+};
+
+size_t qHash(const DuplicateKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.call, k.date, k.band, k.mode);
 }
 
-} // namespace
-
-namespace {
+DuplicateKey duplicateKey(ImportKind kind, const QString& call, const QString& date, const QString& band,
+                          const QString& frequency, const QString& mode) {
+    DuplicateKey key{call, date, canonicalBand(band, frequency), mode};
+    if (kind == ImportKind::Cabrillo) {
+        QString cls = cabrilloModeOf(mode);
+        if (!cls.isEmpty()) key.mode = std::move(cls);
+    }
+    return key;
+}
 
 // A preview cell by reference: a 100,000-row import reads each row once, without copies.
 const QString& cellOf(const PreviewRow& p, int column) {
@@ -146,22 +143,20 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
 
     // Call, date, band and mode of the log and of the rows already taken: a QSO twice in
     // one file goes in once, as it would had each been added in turn.
-    QSet<QString> seen;
+    QSet<DuplicateKey> seen;
     if (options.skipDuplicates) {
         seen.reserve(grid.qsoCount() + preview.size());
-        for (int r = 1; r <= grid.qsoCount(); ++r) {
-            const LogRow& row = grid.row(r);
-            seen.insert(duplicateKey(options.kind, row[colDistintivo], row[colFecha], row[colBanda],
-                                     row[colFrecuencia], row[colModo]));
-        }
+        for (int r = 1; r <= grid.qsoCount(); ++r)
+            seen.insert(duplicateKey(options.kind, grid.cell(colDistintivo, r), grid.cell(colFecha, r),
+                                     grid.cell(colBanda, r), grid.cell(colFrecuencia, r),
+                                     grid.cell(colModo, r)));
     }
     // Numbers continue above the highest in use, as the add does, so an unsorted log
     // never gets a number twice.
     qint64 number = grid.highestNumber();
-    plan.rows.reserve(preview.size());
-    // One pass: rows are built as they are read, and dropped whole when any marked row
-    // turns out unreadable, since nothing of such an import may enter the log.
-    for (int i = 0; i < preview.size(); ++i) {
+    plan.preview = preview;
+    plan.taken.reserve(preview.size());
+    for (qsizetype i = 0; i < preview.size(); ++i) {
         const PreviewRow& p = preview[i];
         if (cellOf(p, pvImportar) != QLatin1String("SI")) continue;
         ++plan.marked;
@@ -170,30 +165,23 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
         if (!stamp) unreadable << QString::number(i + 1);
         if (!unreadable.isEmpty()) continue;
         if (options.skipDuplicates) {
-            const QString key = duplicateKey(options.kind, cellOf(p, pvIndicativo), cellOf(p, pvFecha),
-                                             cellOf(p, pvBanda), cellOf(p, pvFrecuencia), cellOf(p, pvModo));
+            DuplicateKey key = duplicateKey(options.kind, cellOf(p, pvIndicativo), cellOf(p, pvFecha),
+                                            cellOf(p, pvBanda), cellOf(p, pvFrecuencia), cellOf(p, pvModo));
             if (seen.contains(key)) {
                 ++plan.duplicates;
                 continue;
             }
-            seen.insert(key);
+            seen.insert(std::move(key));
         }
-        LogRow row = LogGrid::emptyRow();
-        row[colNumeral] = formatQsoNumber(++number);
-        for (int c = 1; c < p.size(); ++c) {
-            const int logCol = logColumnOfPreview(c);
-            if (logCol >= 0) row[logCol] = p.at(c);
-        }
-        if (options.entity) {
-            const QStringList e = options.entity(cellOf(p, pvIndicativo).toUpper());
-            for (int k = 0; k < 4 && k < e.size(); ++k)
-                row[colDXCC + k] = e[k];
-        }
-        row[colUnix] = QString::number(*stamp);
-        plan.rows.append(std::move(row));
+        ImportPlan::Taken t;
+        t.preview = i;
+        t.number = ++number;
+        t.unixTime = *stamp;
+        if (options.entity) t.entity = options.entity(cellOf(p, pvIndicativo).toUpper());
+        plan.taken.append(std::move(t));
     }
     if (!unreadable.isEmpty()) {
-        plan.rows.clear();
+        plan.taken.clear();
         plan.duplicates = 0;
         plan.error =
             QStringLiteral("No se puede leer la fecha o la hora de la fila ") +
@@ -204,8 +192,43 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
     return plan;
 }
 
+void ImportPlan::cellsOf(qsizetype i, const QString** cells, QString& number, QString& unixTime) const {
+    const Taken& t = taken[i];
+    const PreviewRow& p = preview[t.preview];
+    number = formatQsoNumber(t.number);
+    // The time stamp's digits go into the same string row after row.
+    char digits[24];
+    const auto n = qsizetype(std::to_chars(digits, digits + sizeof digits, t.unixTime).ptr - digits);
+    unixTime.resize(n);
+    for (qsizetype k = 0; k < n; ++k)
+        unixTime[k] = QLatin1Char(digits[k]);
+    cells[colNumeral] = &number;
+    for (int c = pvIndicativo; c <= pvFrecuencia && c < p.size(); ++c)
+        cells[logColumnOfPreview(c)] = &p.at(c);
+    for (int k = 0; k < 4 && k < t.entity.size(); ++k)
+        cells[colDXCC + k] = &t.entity.at(k);
+    cells[colUnix] = &unixTime;
+}
+
+LogRow ImportPlan::row(qsizetype i) const {
+    const QString* cells[kLogColumnCount] = {};
+    QString number, unixTime;
+    cellsOf(i, cells, number, unixTime);
+    LogRow out = LogGrid::emptyRow();
+    for (int c = 0; c < kLogColumnCount; ++c) {
+        if (cells[c]) out[c] = *cells[c];
+    }
+    return out;
+}
+
+LogStore::RowFiller ImportPlan::filler() const {
+    return [this, number = QString(), unixTime = QString()](qsizetype i, const QString** cells) mutable {
+        cellsOf(i, cells, number, unixTime);
+    };
+}
+
 int appendImportedRows(LogGrid& grid, const ImportPlan& plan) {
-    return grid.addQsosAtEntryRow(plan.rows);
+    return grid.addQsosAtEntryRow(plan.size(), plan.filler());
 }
 
 } // namespace zel

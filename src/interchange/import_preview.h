@@ -58,11 +58,33 @@ struct ImportOptions {
     ImportEntityFn entity;
 };
 
+// The rows an import takes, in preview order. A row is not copied: the plan keeps where
+// it stands in the preview (whose list it shares) and what the plan adds to it, and the
+// log row is made only as it goes into the log.
 struct ImportPlan {
-    QList<LogRow> rows; // ready for the log, numbered, in preview order
+    struct Taken {
+        qsizetype preview = 0; // index in `preview`
+        qint64 number = 0;
+        qint64 unixTime = 0;
+        QStringList entity; // DXCC prefix, continent, CQ, ITU
+    };
+    QList<PreviewRow> preview;
+    QList<Taken> taken;
     int marked = 0;
     int duplicates = 0;
-    QString error; // Spanish; set when a marked row cannot be read (then `rows` is empty)
+    QString error; // Spanish; set when a marked row cannot be read (then nothing is taken)
+
+    qsizetype size() const { return taken.size(); }
+    bool isEmpty() const { return taken.isEmpty(); }
+    // Log row `i` of the plan.
+    LogRow row(qsizetype i) const;
+    // The rows for the log's bulk append (LogStore::appendRows); the plan must outlive it.
+    LogStore::RowFiller filler() const;
+
+  private:
+    // Where each log cell of row `i` is; the number and time stamp are written into the
+    // two strings given.
+    void cellsOf(qsizetype i, const QString** cells, QString& number, QString& unixTime) const;
 };
 
 // The band a QSO was made on, whatever text form its cells give it: "20m", a Cabrillo

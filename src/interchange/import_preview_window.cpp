@@ -153,12 +153,12 @@ void ImportPreviewWindow::SpeedButton2Click() {
         return;
     }
     // The log announces the new rows; the main window rescores, counts and shows them.
-    logbook.appendImported(plan.rows);
+    logbook.appendImported(plan.size(), plan.filler());
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
-    emit importFinished(int(plan.rows.size()), plan.duplicates);
+    emit importFinished(int(plan.size()), plan.duplicates);
     ImportSummary summary = summary_;
-    summary.added = int(plan.rows.size());
+    summary.added = int(plan.size());
     summary.duplicates = plan.duplicates;
     accept();
     ctx_.prompter->message(importSummaryText(summary), Prompter::Kind::Information);

@@ -1,5 +1,8 @@
 #include "logbook/log_columns.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace zel {
 
 const QStringList& logColumnTitles() {
@@ -30,7 +33,14 @@ const QStringList& logModeList() {
 }
 
 QString formatQsoNumber(qint64 number) {
-    return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
+    if (number < 0) return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
+    // Written straight into its string: an import numbers every row it takes.
+    char digits[24];
+    const int n = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    QString out(std::max(n, 5), u'0');
+    for (int i = 0; i < n; ++i)
+        out[out.size() - n + i] = QLatin1Char(digits[i]);
+    return out;
 }
 
 } // namespace zel

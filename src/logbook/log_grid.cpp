@@ -201,26 +201,32 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
 }
 
 int LogGrid::addQsosAtEntryRow(const QList<LogRow>& rows) {
-    if (rows.isEmpty()) return -1;
+    return addQsosAtEntryRow(rows.size(), [&rows](qsizetype i, const QString** cells) {
+        const LogRow& row = rows.at(i);
+        for (int c = 0; c < kLogColumnCount && c < row.size(); ++c)
+            cells[c] = &row.at(c);
+    });
+}
+
+int LogGrid::addQsosAtEntryRow(qsizetype count, const LogStore::RowFiller& fill) {
+    if (count <= 0) return -1;
     const int first = entryRow();
     store_.truncate(first);
-    LogRow clean = emptyRow();
-    for (const LogRow& cells : rows) {
-        for (int c = 0; c < kLogColumnCount; ++c)
-            clean[c] = c < cells.size() ? cleanCell(c, cells[c]) : QString();
-        store_.appendRow(clean);
-        if (tallyValid_) tallyRow(clean, +1);
+    store_.appendRows(count, fill, &LogGrid::cleanCell);
+    if (tallyValid_) {
+        for (int r = first; r < first + int(count); ++r)
+            tallyStoredRow(r, +1);
     }
     LogRow entry = emptyRow();
     entry[colNumeral] = QStringLiteral(">>");
     store_.appendRow(entry);
     // The old entry row's id goes to the first new QSO, as a single add does.
-    for (qsizetype i = 0; i < rows.size(); ++i)
+    for (qsizetype i = 0; i < count; ++i)
         ids_.append(nextId_++);
     touch();
     invalidateIndex();
     emit modelReset();
-    return first + int(rows.size()) - 1;
+    return first + int(count) - 1;
 }
 
 void LogGrid::appendRow() {

@@ -54,6 +54,8 @@ class LogGrid : public QObject {
     // The same for many QSOs at once (an import): one announcement for the whole block,
     // the indexes rebuilt once when next asked. Returns the last new QSO's row, -1 for none.
     int addQsosAtEntryRow(const QList<LogRow>& rows);
+    // The same with the rows made one by one by `fill` (see LogStore::appendRows).
+    int addQsosAtEntryRow(qsizetype count, const LogStore::RowFiller& fill);
     // Appends an empty row at the end (the old entry row becomes a QSO row to fill).
     void appendRow();
     void setRowCount(int count);

@@ -211,6 +211,71 @@ void LogStore::appendRow(const LogRow& cells) {
     starts_.last() = rows_;
 }
 
+void LogStore::appendCleanToChunk(Chunk& ch, int col, const QString& text, CellCleaner clean) {
+    // Printable ASCII is its own UTF-8 and needs no cleaning: copied straight into the
+    // chunk's bytes, with no string in between.
+    QByteArray& bytes = ch.text[size_t(col)];
+    const qsizetype at = bytes.size();
+    const qsizetype n = text.size();
+    if (n == 0) {
+        ch.refs[size_t(col)].push_back(quint32(at));
+        return;
+    }
+    bytes.resize(at + n);
+    char* w = bytes.data() + at;
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x20 || c >= 0x7F) {
+            bytes.truncate(at);
+            bytes.append(clean(col, text).toUtf8());
+            break;
+        }
+        w[i] = char(c);
+    }
+    ch.refs[size_t(col)].push_back(quint32(bytes.size()));
+}
+
+void LogStore::appendRows(qsizetype count, const RowFiller& fill, CellCleaner clean) {
+    // A string met before (the same characters at the same place) names the same value:
+    // a few slots per column, keyed by where its characters are, spare most of the
+    // look-ups by text. Each slot holds its string, so that its characters cannot be
+    // freed and their place taken by another value while the batch goes in.
+    struct Seen {
+        QString text;
+        quint32 id = kNoValue;
+    };
+    constexpr int kSeenSlots = 64;
+    std::vector<Seen> seen(size_t(columns_) * kSeenSlots);
+    const QString empty;
+    std::vector<const QString*> cells(static_cast<size_t>(columns_));
+    qsizetype i = 0;
+    while (i < count) {
+        Chunk& ch = lastChunkWithRoom();
+        const qsizetype take = std::min(qsizetype(kChunkRows - ch.rows), count - i);
+        for (const qsizetype end = i + take; i < end; ++i) {
+            std::fill(cells.begin(), cells.end(), nullptr);
+            fill(i, cells.data());
+            for (int c = 0; c < columns_; ++c) {
+                const QString& text = cells[size_t(c)] ? *cells[size_t(c)] : empty;
+                if (!interned_[size_t(c)]) {
+                    appendCleanToChunk(ch, c, text, clean);
+                    continue;
+                }
+                const auto key = quintptr(text.constData());
+                Seen& s = seen[size_t(c) * kSeenSlots + ((key >> 4) ^ (key >> 10)) % kSeenSlots];
+                if (s.id == kNoValue || s.text.constData() != text.constData() ||
+                    s.text.size() != text.size())
+                    s = {text, intern(c, clean(c, text))};
+                appendIdToChunk(ch, c, s.id);
+            }
+        }
+        ch.rows += int(take);
+        rows_ += int(take);
+        starts_.last() = rows_;
+    }
+}
+
 void LogStore::appendEmptyRows(int count) {
     for (int i = 0; i < count; ++i) {
         Chunk& ch = lastChunkWithRoom();

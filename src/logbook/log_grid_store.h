@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace zel {
@@ -56,6 +57,17 @@ class LogStore {
     // A text column's cell from its UTF-8 bytes.
     void setTextCell(int col, int row, QByteArrayView utf8);
     void appendRow(const LogRow& cells);
+    // Many rows at once (an import): `fill` tells for row `i` of the `count` where the
+    // text of each column is (`cells` has one entry per column, null for an empty cell);
+    // the strings are read before the next row is asked for, and are neither copied nor
+    // made, so that a row costs no string of its own. `clean` makes a cell fit for the
+    // store; it is asked only about cells that are not plain printable ASCII and about
+    // each value of a value-table column the first time its string is met, since a
+    // batch shares its repeating values (one "20M" for every row) and is looked up once
+    // per string.
+    using RowFiller = std::function<void(qsizetype i, const QString** cells)>;
+    using CellCleaner = QString (*)(int col, const QString& text);
+    void appendRows(qsizetype count, const RowFiller& fill, CellCleaner clean);
     void appendEmptyRows(int count);
     void removeRow(int r);
     void truncate(int rows);
@@ -113,6 +125,7 @@ class LogStore {
     void appendToChunk(Chunk& ch, int col, const QString& text);
     void appendBytesToChunk(Chunk& ch, int col, QByteArrayView utf8);
     void appendIdToChunk(Chunk& ch, int col, quint32 id);
+    static void appendCleanToChunk(Chunk& ch, int col, const QString& text, CellCleaner clean);
     Chunk& lastChunkWithRoom();
     void rebuildStarts();
 

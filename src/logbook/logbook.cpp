@@ -14,9 +14,9 @@ QsoAddOutcome Logbook::addQso(const QsoRequest& req) {
     return out;
 }
 
-int Logbook::appendImported(const QList<LogRow>& rows) {
+int Logbook::appendImported(qsizetype count, const LogStore::RowFiller& fill) {
     const int first = grid_.entryRow();
-    const int last = grid_.addQsosAtEntryRow(rows);
+    const int last = grid_.addQsosAtEntryRow(count, fill);
     // The listeners may rescore the new rows; the save takes them as they end up.
     emit qsosImported(first, last);
     saveInBackground();

@@ -34,8 +34,9 @@ class Logbook : public QObject {
     QsoAddOutcome addQso(const QsoRequest& req);
 
     // An import's QSOs, already checked and numbered: appended in one go and announced once
-    // (`qsosImported`), then a background save. Returns the last row added, -1 for none.
-    int appendImported(const QList<LogRow>& rows);
+    // (`qsosImported`), then a background save. `fill` makes each of the `count` rows as
+    // it goes in. Returns the last row added, -1 for none.
+    int appendImported(qsizetype count, const LogStore::RowFiller& fill);
 
     // `TForm1.DeleteRow` on a QSO row, then a background save; false for the title or
     // entry row.

@@ -54,6 +54,8 @@ class TestImport : public QObject {
     void numbering();
     void duplicatesAndStamp();
     void unreadableRowRefusesWholeImport();
+    void bulkAppendEqualsAddsOneByOne_data();
+    void bulkAppendEqualsAddsOneByOne();
 };
 
 void TestImport::adifRecord_data() {
@@ -226,7 +228,7 @@ void TestImport::cabrilloRoundTrip() {
     o.kind = ImportKind::Cabrillo;
     const ImportPlan plan = planImport(grid, r.rows, o);
     QCOMPARE(plan.duplicates, int(bands.size()));
-    QVERIFY(plan.rows.isEmpty());
+    QVERIFY(plan.isEmpty());
 }
 
 void TestImport::numbering_data() {
@@ -239,6 +241,8 @@ void TestImport::numbering_data() {
     QTest::newRow("numbered in order") << ten << QStringList{"00011", "00012", "00013"};
     // A log out of order never gets a number already in use.
     QTest::newRow("3 then 2") << QStringList{"00003", "00002"} << QStringList{"00004", "00005", "00006"};
+    // Five digits at least, never cut.
+    QTest::newRow("past 99999") << QStringList{"99999"} << QStringList{"100000", "100001", "100002"};
 }
 
 void TestImport::numbering() {
@@ -252,8 +256,8 @@ void TestImport::numbering() {
                                        previewRow("EA1CC", "2024/01/01", "10:00")};
     const ImportPlan plan = planImport(grid, preview, options());
     QStringList numbers;
-    for (const LogRow& r : plan.rows)
-        numbers << r[colNumeral];
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        numbers << plan.row(i)[colNumeral];
     QTEST(numbers, "expected");
     const int last = appendImportedRows(grid, plan);
     QCOMPARE(last, grid.qsoCount());
@@ -277,12 +281,12 @@ void TestImport::duplicatesAndStamp() {
 
     const ImportPlan plan = planImport(grid, preview, options());
     QCOMPARE(plan.duplicates, 2);
-    QCOMPARE(plan.rows.size(), 3);
+    QCOMPARE(plan.size(), 3);
     const qint64 nowAsUtc = QDateTime(QDate(2026, 12, 14), QTime(11, 15, 0), Qt::UTC).toSecsSinceEpoch();
-    QCOMPARE(plan.rows[0][colUnix], QString::number(nowAsUtc));
-    QCOMPARE(plan.rows[0][colDXCC], QString("EA"));
-    QCOMPARE(plan.rows[0][colITU], QString("37"));
-    const LogRow& w = plan.rows[1];
+    QCOMPARE(plan.row(0)[colUnix], QString::number(nowAsUtc));
+    QCOMPARE(plan.row(0)[colDXCC], QString("EA"));
+    QCOMPARE(plan.row(0)[colITU], QString("37"));
+    const LogRow w = plan.row(1);
     QCOMPARE(w[colUnix],
              QString::number(QDateTime(QDate(2024, 5, 1), QTime(23, 59), Qt::UTC).toSecsSinceEpoch()));
     QCOMPARE(w[colDXCC], QString());
@@ -290,12 +294,12 @@ void TestImport::duplicatesAndStamp() {
     QCOMPARE(w[colComentarios], QString("A\\nB"));
     QCOMPARE(w[colFrecuencia], QString("7.050"));
     QCOMPARE(w[colUTC], QString("25:70"));
-    QCOMPARE(plan.rows[2][colUnix],
+    QCOMPARE(plan.row(2)[colUnix],
              QString::number(QDateTime(QDate(2026, 12, 31), QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
 
     // Unticked, every marked row goes in; "NO" rows never do.
     preview[4][pvImportar] = "NO";
-    QCOMPARE(planImport(grid, preview, options(false)).rows.size(), 4);
+    QCOMPARE(planImport(grid, preview, options(false)).size(), 4);
 }
 
 void TestImport::unreadableRowRefusesWholeImport() {
@@ -304,14 +308,75 @@ void TestImport::unreadableRowRefusesWholeImport() {
     QList<PreviewRow> preview = {previewRow("EA1AA", "2024/01/01", "10:00"),
                                  previewRow("EA1BB", "", "10:00")};
     const ImportPlan plan = planImport(grid, preview, options());
-    QVERIFY(plan.rows.isEmpty());
+    QVERIFY(plan.isEmpty());
     QVERIFY(plan.error.contains("fila 2"));
     QCOMPARE(appendImportedRows(grid, plan), -1);
     QCOMPARE(grid.qsoCount(), 0);
     // Unmarked, the unreadable row is left out and the rest goes in.
     preview[1][pvImportar] = "NO";
-    QCOMPARE(planImport(grid, preview, options()).rows.size(), 1);
+    QCOMPARE(planImport(grid, preview, options()).size(), 1);
+}
+
+// The bulk append of an import must store what adding the same rows one by one stores:
+// cells cleaned, values of the repeating columns found again whether they come as one
+// shared string or as fresh strings, and the statistics kept up to date.
+void TestImport::bulkAppendEqualsAddsOneByOne_data() {
+    QTest::addColumn<bool>("rewritten");
+    QTest::addColumn<bool>("tallyFirst");
+    QTest::newRow("shared strings") << false << false;
+    // One set of strings written over for every row, as a reader reusing its buffers
+    // would: a new value then stands where the one before stood.
+    QTest::newRow("strings rewritten in place, statistics shown") << true << true;
+}
+
+void TestImport::bulkAppendEqualsAddsOneByOne() {
+    QFETCH(bool, rewritten);
+    QFETCH(bool, tallyFirst);
+    const QString band = "20M", mode = "SS\tB", name = "Müller";
+    QList<LogRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        LogRow r = test::sampleRow(formatQsoNumber(i + 1), "EA" + QString::number(i % 7) + "AA", "10:00",
+                                   "2024/01/01", i % 3 ? band : "40M", i % 5 ? "CW" : mode, "");
+        r[colFrecuencia] = QString::number(7.0 + (i % 4) / 1000.0, 'f', 3);
+        r[colDXCC] = i % 2 ? "EA" : "DL";
+        r[colNombre] = i % 4 ? name : "Ana";
+        r[colComentarios] = i % 6 ? QString() : "uno\r\ndos";
+        r[colQSLEnviada] = i % 3 ? "Y" : "N";
+        if (i == 5) r = r.mid(0, 10); // a short row: the rest empty
+        rows.append(r);
+    }
+    LogGrid single, bulk;
+    single.clear();
+    bulk.clear();
+    if (tallyFirst) {
+        single.tally();
+        bulk.tally();
+    }
+    for (const LogRow& r : rows)
+        single.addQsoAtEntryRow(r);
+    LogRow made(kLogColumnCount);
+    const int last = bulk.addQsosAtEntryRow(rows.size(), [&](qsizetype i, const QString** cells) {
+        const LogRow& row = rows.at(i);
+        for (int c = 0; c < kLogColumnCount && c < row.size(); ++c) {
+            if (!rewritten) {
+                cells[c] = &row.at(c);
+                continue;
+            }
+            made[c].resize(row.at(c).size());
+            std::copy(row.at(c).cbegin(), row.at(c).cend(), made[c].begin());
+            cells[c] = &made.at(c);
+        }
+    });
+    QCOMPARE(last, int(rows.size()));
+    QCOMPARE(bulk.rowCount(), single.rowCount());
+    for (int r = 0; r < single.rowCount(); ++r)
+        QCOMPARE(bulk.row(r), single.row(r));
+    QCOMPARE(bulk.cell(colModo, 1), QString("SS B"));
+    QCOMPARE(bulk.cell(colComentarios, 1), QString("uno\\ndos"));
+    QCOMPARE(bulk.tally().yes[0], single.tally().yes[0]);
+    QCOMPARE(bulk.tally().distinct[0], single.tally().distinct[0]);
 }
 
 QTEST_GUILESS_MAIN(TestImport)
+
 #include "tst_import.moc"
