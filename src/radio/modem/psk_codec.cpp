@@ -205,8 +205,8 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             heard_.clear();
         }
     }
-    if (variant_.quadrature) {
-        // The QPSK phase drift is measured from the channel's carrier: it moves with it.
+    {
+        // The phase drift is measured from the channel's carrier: it moves with it.
         const double shift = -kTwoPi * (context.carrierHz - lastCarrierHz_) * driftLag() / decimatedRate_;
         phaseDrift_ *= Complex(static_cast<float>(std::cos(shift)), static_cast<float>(std::sin(shift)));
     }
@@ -377,7 +377,10 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
         // direction, and a run of those carries the carrier away to where the loop locks half
         // the symbol rate off. The average points the same way every symbol.
         const double reach = variant_.baud >= 40.0 ? kAveragedErrorReachFast : kAveragedErrorReachSlow;
-        if (std::fabs(averagedHz) <= reach * variant_.baud)
+        const int fold = foldAround(averagedHz);
+        if (fold != 0)
+            sink.frequencyError(averagedHz + fold * variant_.baud / 2.0, kAveragedErrorWeight);
+        else if (std::fabs(averagedHz) <= reach * variant_.baud)
             sink.frequencyError(averagedHz, kAveragedErrorWeight);
     } else if (context.squelchOpen && !holding_ && magnitude > 0) {
         const double turn = std::arg(d * d) / 2.0;
@@ -391,6 +394,7 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
     }
 
     if (!variant_.quadrature) {
+        measureDrift();
         // Until the phase loop has the carrier, the symbol before is the better reference.
         if (!replayed) onBit(locked() ? coherentBit : d.real() > 0, context, sink);
         return;
@@ -412,7 +416,7 @@ int PskDecoder::driftLag() const {
     return std::max(1, static_cast<int>(std::lround(samplesPerSymbol_ / 4.0)));
 }
 
-void PskDecoder::measureQpskDrift() {
+void PskDecoder::measureDrift() {
     // The phase's drift over a quarter of a symbol, averaged over the last symbols: its sign
     // says on which side of the carrier the signal is. It is taken before the matched filter,
     // which would favour whichever of the signal's sidebands lies nearer the carrier; noise,
@@ -426,6 +430,20 @@ void PskDecoder::measureQpskDrift() {
     phaseDrift_ += (drift - phaseDrift_) / static_cast<float>(kDriftSymbols);
     ++driftSymbols_;
     driftHz_ = std::arg(phaseDrift_) * decimatedRate_ / (kTwoPi * lag);
+}
+
+int PskDecoder::foldAround(double foldedHz) const {
+    // The squared turn folds a signal half the symbol rate either side onto the same reading:
+    // one 45 Hz above a BPSK125 receiver reads 17.5 Hz below it, and following that carries
+    // the carrier away from the signal. The phase drift sees two symbol rates each way, but
+    // roughly (its error at the limit of copy is a sixth of the symbol rate or so), so a
+    // reading moves to another of the fold's places only when the drift lies well beyond
+    // halfway to it: a wrong move there throws the carrier off a signal it nearly had.
+    if (driftSymbols_ < kDriftSymbols) return 0;
+    const double half = variant_.baud / 2.0;
+    const double apart = (driftHz_ - foldedHz) / half;
+    const double folds = std::min(3.0, std::floor(std::fabs(apart) + 0.25));
+    return static_cast<int>(std::copysign(folds, apart));
 }
 
 double PskDecoder::trackQpskFrequency(Complex d, const RxContext& context) {
@@ -464,7 +482,7 @@ std::array<float, 4> PskDecoder::qpskMetric(Complex d) const {
 
 void PskDecoder::decodeQpsk(Complex d, const RxContext& context, DecoderSink& sink) {
     // Measured squelch or not, so that they are ready when a signal opens the squelch.
-    measureQpskDrift();
+    measureDrift();
     differentialLevel_ += (std::abs(d) / (averagePower_ + 1e-20f) - differentialLevel_) / 16.0f;
     const int bit = viterbi_.step(qpskMetric(d));
     if (context.squelchOpen && !holding_) checkTurns(d, context);

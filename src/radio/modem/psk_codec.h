@@ -50,7 +50,8 @@ class PskDecoder final : public ModeDecoder {
     bool trackCarrierPhase(Complex symbol);
     Complex removeQpskOffset(Complex d, const RxContext& context);
     int driftLag() const;
-    void measureQpskDrift();
+    void measureDrift();
+    int foldAround(double foldedHz) const;
     double trackQpskFrequency(Complex d, const RxContext& context);
     void decodeQpsk(Complex d, const RxContext& context, DecoderSink& sink);
     std::array<float, 4> qpskMetric(Complex d) const;
@@ -121,6 +122,7 @@ class PskDecoder final : public ModeDecoder {
     std::array<ViterbiDecoder, 3> turnedViterbi_{ViterbiDecoder{32}, ViterbiDecoder{32}, ViterbiDecoder{32}};
     std::array<double, 3> turnEvidence_{};
     float differentialLevel_ = 0; // average metric of a symbol heard without error
+    // BPSK reads the same drift to tell which of its squared turn's folds is the signal.
     Complex phaseDrift_{};
     int driftSymbols_ = 0; // symbols in phaseDrift_ since the decoder started
     double driftHz_ = 0;   // the signal's place from phaseDrift_, from the channel's carrier

@@ -24,6 +24,7 @@ class ModemEngineTest : public QObject {
     void qpskFindsSignalOffTheFold();
     void weakSignalCopiedFromFirstToLastWord_data();
     void weakSignalCopiedFromFirstToLastWord();
+    void leavesLockHalfTheSymbolRateOff_data();
     void leavesLockHalfTheSymbolRateOff();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
@@ -151,30 +152,44 @@ void ModemEngineTest::weakSignalCopiedFromFirstToLastWord() {
     QVERIFY2(heard.ends_with("73!"), heard.c_str());
 }
 
+void ModemEngineTest::leavesLockHalfTheSymbolRateOff_data() {
+    QTest::addColumn<int>("signalHz");
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<double>("clockPpm");
+    QTest::addColumn<unsigned>("seed");
+    // BPSK125 45 Hz off the receiver at -7 dB: the spectrum shows the signal only now and
+    // then above the AFC's level. Below, single symbols' folded turns pull the carrier the
+    // other way, to where the loop locks 62.5 Hz off the signal. Above, the averaged squared
+    // turn reads the signal 17.5 Hz below, its mirror half the symbol rate away, and the
+    // carrier slides off until it sits a whole symbol rate from the signal.
+    QTest::newRow("45 Hz below") << 1346 << -45 << -87.0 << 1881992903u;
+    QTest::newRow("45 Hz above") << 1987 << 45 << 1.0 << 524248566u;
+}
+
 // A phase loop also locks half the symbol rate off a BPSK signal: every symbol turns half a
 // turn more, which only inverts bits, and the text is garbage. The receiver must leave that
-// lock for the signal the spectrum shows.
+// lock for the signal the spectrum shows, and not be led there in the first place.
 void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
+    QFETCH(int, signalHz);
+    QFETCH(int, offsetHz);
+    QFETCH(double, clockPpm);
+    QFETCH(unsigned, seed);
     std::string text;
     while (text.size() < 200)
         text += "de ea4zzz the quick brown fox jumps over the lazy dog 73 ";
     text.resize(200);
-    // BPSK125 45 Hz below the receiver at -7 dB: the spectrum shows the signal only now and
-    // then above the AFC's level, and single symbols' folded turns pull the carrier the
-    // other way, to where the loop locks 62.5 Hz off the signal.
     const double baud = 125;
-    const int signalHz = 1346;
     const std::vector<float> sent = transmit({kModeBpsk, baud, signalHz, 8000}, text, 1.0);
     ChannelConditions conditions;
     conditions.snrDb = -7.0;
-    conditions.clockPpm = -87;
-    conditions.seed = 1881992903u;
+    conditions.clockPpm = clockPpm;
+    conditions.seed = seed;
     const auto audio = passThroughChannel(
         sent, conditions, meanPower(std::vector<float>(sent.begin() + 8000, sent.end() - 8000)));
     TMMVARI receiver;
     receiver.bActive = true;
     receiver.dblSpeed = baud;
-    receiver.wRxCarrier = signalHz + 45;
+    receiver.wRxCarrier = signalHz - offsetHz;
     const std::string heard = listen(receiver, audio).text;
     QVERIFY2(std::abs(receiver.wRxCarrier - signalHz) <= 2, qPrintable(QString::number(receiver.wRxCarrier)));
     // The first two or three seconds go in the search; from then on the text reads about as
