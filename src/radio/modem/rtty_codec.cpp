@@ -44,7 +44,8 @@ constexpr double kRampSeconds = 0.005;
 constexpr double kLeastClearness = 0.4;
 // In a run of characters the sender's clock sets each start 7.5 bits after the last; one
 // character's noise moves its best-reading place more than the clock does, so only this share
-// of that move is followed.
+// of that move is followed (all of it for the first character of a run, less for each after, as
+// a mean over the run would).
 constexpr double kTimingGain = 0.3;
 } // namespace
 
@@ -89,6 +90,7 @@ void RttyDecoder::reset() {
     expectedStart_ = -1;
     frameHeardOpen_ = false;
     framingFaults_ = 0;
+    runLength_ = 0;
     figures_ = false;
 }
 
@@ -237,7 +239,11 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
             bestStart = start;
         }
     }
-    if (backToBack) bestStart = nominal + kTimingGain * (bestStart - nominal);
+    // The run's timing follows only a share of the move; the character itself is read where
+    // it reads clearest.
+    const double runStart =
+        backToBack ? nominal + std::max(kTimingGain, 1.0 / (1 + runLength_)) * (bestStart - nominal)
+                   : bestStart;
     const float startBit = decisionAt(bestStart + samplesPerBit_);
     const float stopBit = decisionAt(bestStart + 7.0 * samplesPerBit_);
     // Whether a signal was there is asked of the whole character: near the limit of copy a
@@ -262,6 +268,7 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     if (!backToBack) {
         if (startBit >= 0 || stopBit <= 0) return false;
         framingFaults_ = 0;
+        runLength_ = 0;
     } else {
         if (startBit >= 0 && (stopBit <= 0 || decisionAt(bestStart + 8.5 * samplesPerBit_) >= 0))
             return false;
@@ -271,7 +278,8 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
             return false;
         }
     }
-    expectedStart_ = bestStart + (6.0 + kStopBits) * samplesPerBit_;
+    if (backToBack) ++runLength_;
+    expectedStart_ = runStart + (6.0 + kStopBits) * samplesPerBit_;
     int code = 0;
     for (int k = 0; k < 5; ++k)
         if (decisionAt(bestStart + (k + 2) * samplesPerBit_) > 0) code |= 1 << k;
