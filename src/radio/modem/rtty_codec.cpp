@@ -98,6 +98,8 @@ SignalShape RttyDecoder::shape() const {
     SignalShape s;
     s.occupiedBelowHz = s.occupiedAboveHz = variant_.shiftHz / 2.0 + variant_.baud;
     s.referenceBandwidthHz = variant_.baud;
+    // The bit filters keep little of a tone a third of the baud rate off, so their drift
+    // tracking pulls in slowly from there: beyond a quarter the spectrum places the pair.
     s.fineCaptureHz = variant_.baud / 4.0;
     s.toneOffsetsHz = {-variant_.shiftHz / 2.0, variant_.shiftHz / 2.0};
     s.toneWidthHz = variant_.baud;
