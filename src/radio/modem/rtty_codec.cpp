@@ -42,6 +42,11 @@ constexpr double kRampSeconds = 0.005;
 // Average size of a character's decisions below which it is taken for noise: clean bits read
 // about 1, bits at the limit of copy 0.5, noise about 0.3.
 constexpr double kLeastClearness = 0.4;
+// In a run of characters the sender's clock sets each start 7.5 bits after the last; one
+// character's noise moves its best-reading place more than the clock does, so only this share
+// of that move is followed (all of it for the first character of a run, less for each after, as
+// a mean over the run would).
+constexpr double kTimingGain = 0.3;
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -84,6 +89,8 @@ void RttyDecoder::reset() {
     pendingCrossing_ = -1;
     expectedStart_ = -1;
     frameHeardOpen_ = false;
+    framingFaults_ = 0;
+    runLength_ = 0;
     figures_ = false;
 }
 
@@ -91,7 +98,9 @@ SignalShape RttyDecoder::shape() const {
     SignalShape s;
     s.occupiedBelowHz = s.occupiedAboveHz = variant_.shiftHz / 2.0 + variant_.baud;
     s.referenceBandwidthHz = variant_.baud;
-    s.fineCaptureHz = variant_.baud / 2.0;
+    // The bit filters keep little of a tone a third of the baud rate off, so their drift
+    // tracking pulls in slowly from there: beyond a quarter the spectrum places the pair.
+    s.fineCaptureHz = variant_.baud / 4.0;
     s.toneOffsetsHz = {-variant_.shiftHz / 2.0, variant_.shiftHz / 2.0};
     s.toneWidthHz = variant_.baud;
     return s;
@@ -170,7 +179,9 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
         if (expectedStart_ >= 0) {
             // Straight after a character the next one, if the sender keeps on, starts 7.5
             // bits after it: that place is a far better guide than any one noisy crossing.
-            if (static_cast<double>(sampleIndex_) < expectedStart_ + 7.5 * samplesPerBit_ + 2.0) return;
+            // (The next character's start bit is waited for too: it tells a start bit lost in
+            // noise from the end of the run.)
+            if (static_cast<double>(sampleIndex_) < expectedStart_ + 8.75 * samplesPerBit_ + 2.0) return;
             const double expected = expectedStart_;
             expectedStart_ = -1;
             if (frameCharacter(expected, samplesPerBit_ / 8.0, true, context, sink)) continue;
@@ -217,7 +228,8 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     // it: one bit after it begins. The start is placed where the whole character reads
     // clearest near the place expected: the start bit space, the data bits as far from the
     // threshold as they go, the stop bit mark. A narrow search: a wide one finds in the noise
-    // of the bits a timing that suits the noise.
+    // of the bits a timing that suits the noise. In a run only a share of the move is
+    // followed, so the timing is learnt from many characters rather than from one.
     double bestStart = nominal, bestScore = -1e30;
     for (double start = nominal - reach; start <= nominal + reach; start += 0.5) {
         if (start + samplesPerBit_ < static_cast<double>(sampleIndex_ - kRing + 2)) continue;
@@ -229,21 +241,47 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
             bestStart = start;
         }
     }
+    // The run's timing follows only a share of the move; the character itself is read where
+    // it reads clearest.
+    const double runStart =
+        backToBack ? nominal + std::max(kTimingGain, 1.0 / (1 + runLength_)) * (bestStart - nominal)
+                   : bestStart;
     const float startBit = decisionAt(bestStart + samplesPerBit_);
     const float stopBit = decisionAt(bestStart + 7.0 * samplesPerBit_);
-    const auto startSample = static_cast<long long>(std::lround(bestStart + samplesPerBit_));
-    const bool signal = present_[static_cast<std::size_t>(startSample & (kRing - 1))] != 0;
+    // Whether a signal was there is asked of the whole character: near the limit of copy a
+    // single bit of it may dip under the presence level, and dropping the character there
+    // would throw away the run's timing.
     double clearness = 0;
+    int presentBits = 0;
     for (int k = 0; k < 7; ++k) {
         const auto at = static_cast<long long>(std::lround(bestStart + (k + 1) * samplesPerBit_));
         clearness += std::fabs(shares_[static_cast<std::size_t>(at & (kRing - 1))]);
+        presentBits += present_[static_cast<std::size_t>(at & (kRing - 1))];
     }
-    // A mark where the start bit should be was a spike (or the sender paused); noise reads
-    // unclear throughout. A space where the stop bit should be is a framing error, except in
-    // a run of characters, where one bad bit is far likelier than a lost step.
-    if (startBit >= 0 || !signal || clearness < kLeastClearness * 7 || (stopBit <= 0 && !backToBack))
-        return false;
-    expectedStart_ = bestStart + (6.0 + kStopBits) * samplesPerBit_;
+    const bool signal = presentBits >= 4;
+    // Noise reads unclear throughout. A mark where the start bit should be is a spike or a
+    // pause of the sender, and a space where the stop bit should be a framing error, except
+    // in a run of characters, where one bad bit is far likelier than a lost step: there a
+    // start bit read as mark still counts when the stop bit is mark and the next character
+    // starts in its place (had the sender paused, the line would be idling in mark there).
+    // Two such faults within a few characters are no bad luck but a run framed on the wrong
+    // bit: the run is dropped and the start bits sought again.
+    if (!signal || clearness < kLeastClearness * 7) return false;
+    if (!backToBack) {
+        if (startBit >= 0 || stopBit <= 0) return false;
+        framingFaults_ = 0;
+        runLength_ = 0;
+    } else {
+        if (startBit >= 0 && (stopBit <= 0 || decisionAt(bestStart + 8.5 * samplesPerBit_) >= 0))
+            return false;
+        framingFaults_ = stopBit <= 0 || startBit >= 0 ? framingFaults_ + 4 : std::max(0, framingFaults_ - 1);
+        if (framingFaults_ > 4) {
+            framingFaults_ = 0;
+            return false;
+        }
+    }
+    if (backToBack) ++runLength_;
+    expectedStart_ = runStart + (6.0 + kStopBits) * samplesPerBit_;
     int code = 0;
     for (int k = 0; k < 5; ++k)
         if (decisionAt(bestStart + (k + 2) * samplesPerBit_) > 0) code |= 1 << k;

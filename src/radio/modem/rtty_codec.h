@@ -72,6 +72,8 @@ class RttyDecoder final : public ModeDecoder {
     double pendingCrossing_ = -1; // mark-to-space crossing waiting for its character
     double expectedStart_ = -1;   // where the next character starts if sent straight after
     bool frameHeardOpen_ = false; // the squelch was open when this character's start bit came
+    int framingFaults_ = 0;       // framing faults lately in a run (4 each, less 1 per clean character)
+    int runLength_ = 0;           // characters framed straight after the one before
     bool figures_ = false;
 };
 

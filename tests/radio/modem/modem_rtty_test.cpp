@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <numbers>
+#include <optional>
+
 using namespace zel::modem;
 using namespace modemtest;
 
@@ -32,6 +36,8 @@ class ModemRttyTest : public QObject {
     void errorRateBoundedAtLowSnr();
     void copiesNearTheLimit_data();
     void copiesNearTheLimit();
+    void runSurvivesOneBadStartBit_data();
+    void runSurvivesOneBadStartBit();
 };
 
 void ModemRttyTest::baudotRoundTrip() {
@@ -128,6 +134,77 @@ void ModemRttyTest::copiesNearTheLimit() {
     QVERIFY2(errors <= 4, qPrintable(QStringLiteral("%1 characters wrong of 200: %2")
                                          .arg(errors)
                                          .arg(QString::fromStdString(heard.text))));
+}
+
+namespace {
+// Hands the encoder a text and notes the sample at which each character's stop bit ended,
+// which in an unbroken run of letters is where the next one's start bit begins.
+struct RecordingFeed : TxFeed {
+    std::string text;
+    std::size_t next = 0;
+    const std::size_t* clock = nullptr;
+    std::vector<std::size_t> ends;
+    std::optional<std::uint8_t> nextByte() override {
+        if (next >= text.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(text[next++]);
+    }
+    bool endRequested() const override { return next >= text.size(); }
+    void byteSent(std::uint8_t) override { ends.push_back(*clock); }
+};
+
+struct TextSink : DecoderSink {
+    std::string text;
+    void decodedByte(std::uint8_t byte) override { text += static_cast<char>(byte); }
+    void frequencyError(double, double) override {}
+};
+} // namespace
+
+void ModemRttyTest::runSurvivesOneBadStartBit_data() {
+    QTest::addColumn<bool>("lowerSideband");
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<bool>("dropout"); // the signal gone for the bit, or mark keyed in its place
+    QTest::newRow("U 45.45, dropout") << false << 45.45 << true;
+    QTest::newRow("U 45.45, mark") << false << 45.45 << false;
+    QTest::newRow("L 50, dropout") << true << 50.0 << true;
+    QTest::newRow("L 75, mark") << true << 75.0 << false;
+}
+
+// A run of characters keeps its timing through one start bit lost to a fade or a spike:
+// read afresh from the next mark-to-space change, the characters after it would be framed
+// on one of their data bits.
+void ModemRttyTest::runSurvivesOneBadStartBit() {
+    QFETCH(bool, lowerSideband);
+    QFETCH(double, baud);
+    QFETCH(bool, dropout);
+    const RttyVariant variant{baud, lowerSideband, 170.0};
+    const double rate = 8000;
+    RttyEncoder encoder(variant, rate);
+    RecordingFeed feed;
+    feed.text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
+    std::size_t position = 0;
+    feed.clock = &position;
+    std::vector<Complex> air;
+    Complex one[1];
+    while (encoder.generate(one, feed) == 1) {
+        air.push_back(one[0]);
+        ++position;
+    }
+    QCOMPARE(feed.ends.size(), feed.text.size());
+    // The start bit of the 'T' in "OVER THE": 'T' begins with data bits in space, so a fresh
+    // search from the next change to space would meet one of them.
+    const std::size_t hit = feed.text.find("THE", 10);
+    const auto from = feed.ends[hit - 1];
+    const auto bit = static_cast<std::size_t>(std::lround(rate / baud));
+    const double markHz = lowerSideband ? -85.0 : 85.0;
+    const Complex turn = std::polar(1.0f, static_cast<float>(2 * std::numbers::pi * markHz / rate));
+    for (std::size_t i = from; i < from + bit; ++i)
+        air[i] = dropout ? Complex{} : air[i - 1] * turn;
+    air.insert(air.end(), static_cast<std::size_t>(rate), Complex{});
+
+    RttyDecoder decoder(variant, rate);
+    TextSink sink;
+    decoder.process(air, RxContext{true, 1000}, sink);
+    QCOMPARE(QString::fromStdString(sink.text), QString::fromStdString(feed.text));
 }
 
 QTEST_GUILESS_MAIN(ModemRttyTest)
