@@ -13,28 +13,13 @@ namespace zel::test {
 class RigctldPeer {
   public:
     RigctldPeer() {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) return;
-        port_ = probe.serverPort();
-        probe.close();
         const QString program = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
         if (program.isEmpty()) return;
-        process_.start(program, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                                 QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                                 QStringLiteral("-t"), QString::number(port_)});
-        if (!process_.waitForStarted(3000)) return;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 4000) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port_);
-            if (s.waitForConnected(200)) {
-                s.disconnectFromHost();
-                ready_ = true;
-                return;
-            }
-            QThread::msleep(50);
-        }
+        // A free port found by listening on port 0 may be taken by another program before
+        // rigctld binds it; then rigctld exits and something else answers there. Only a
+        // rigctld of ours that answers a rig command counts, else another port is tried.
+        for (int attempt = 0; attempt < 5 && !ready_; ++attempt)
+            ready_ = startOn(program);
     }
     ~RigctldPeer() { stop(); }
 
@@ -62,6 +47,37 @@ class RigctldPeer {
     }
 
   private:
+    bool startOn(const QString& program) {
+        stop();
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
+        port_ = probe.serverPort();
+        probe.close();
+        process_.start(program, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
+                                 QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("-t"), QString::number(port_)});
+        if (!process_.waitForStarted(3000)) return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 4000 && process_.state() == QProcess::Running) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port_);
+            if (s.waitForConnected(200)) {
+                // The dummy rig answers "f" with its frequency in hertz.
+                s.write("f\n");
+                QByteArray reply;
+                while (!reply.contains('\n') && s.waitForReadyRead(1000))
+                    reply += s.readAll();
+                s.disconnectFromHost();
+                bool number = false;
+                reply.trimmed().toLongLong(&number);
+                return number && process_.state() == QProcess::Running;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     quint16 port_ = 0;
     bool ready_ = false;
     QProcess process_;
