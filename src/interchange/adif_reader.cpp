@@ -70,10 +70,6 @@ const QString& ruleTag(int tag) {
     return names[size_t(tag)];
 }
 
-inline char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
-}
-
 // Tags by their length and first and last letters, in a table where no two of ours meet:
 // a field of any name costs one look and, when the slot holds a tag, one compare.
 constexpr unsigned tagSlot(qsizetype length, char first, char last) {
@@ -181,20 +177,12 @@ int linesWithEor(QByteArrayView b) {
     qsizetype lastCountedLineEnd = -1; // "\n" that ends the last line counted
     const char* data = b.data();
     const qsizetype n = b.size();
-    for (qsizetype p = 0; p + 5 <= n;) {
-        const void* lt = std::memchr(data + p, '<', size_t(n - p));
-        if (!lt) break;
-        const qsizetype at = static_cast<const char*>(lt) - data;
-        if (at + 5 <= n && upper(data[at + 1]) == 'E' && upper(data[at + 2]) == 'O' &&
-            upper(data[at + 3]) == 'R' && data[at + 4] == '>') {
-            if (at > lastCountedLineEnd) {
-                ++found;
-                const void* nl = std::memchr(data + at, '\n', size_t(n - at));
-                lastCountedLineEnd = nl ? static_cast<const char*>(nl) - data : n;
-            }
-            p = at + 5;
-        } else {
-            p = at + 1;
+    for (qsizetype at = adif_field::detail::findEor(b, 0, n); at >= 0;
+         at = adif_field::detail::findEor(b, at + 5, n)) {
+        if (at > lastCountedLineEnd) {
+            ++found;
+            const void* nl = std::memchr(data + at, '\n', size_t(n - at));
+            lastCountedLineEnd = nl ? static_cast<const char*>(nl) - data : n;
         }
     }
     return found;
