@@ -236,6 +236,9 @@ void TestAdifInterop::fieldsReadAlikeWhereverTheyStand_data() {
         << "ABCDEFGHIJKLMNO=a|STATION_CALLSIGN=bc|APP_OTHERS_QSO_ID=def|EOR";
     QTest::newRow("tag of 33 and more") << QByteArray("<APP_A_VERY_LONG_NAME_FROM_ANOTHER_LOGGER:2>xy <EOR>")
                                         << "APP_A_VERY_LONG_NAME_FROM_ANOTHER_LOGGER=xy|EOR";
+    // A header longer than any is text, however its name goes on.
+    QTest::newRow("tag of 70") << "<" + QByteArray(70, 'A') + ":2>xy <EOR>"
+                               << "EOR";
     QTest::newRow("values of 0, 15, 16, 17 bytes")
         << QByteArray("<A:0><B:15>123456789012345 <C:16>1234567890123456<D:17>12345678901234567 <EOR>")
         << "A=|B=123456789012345|C=1234567890123456|D=12345678901234567|EOR";
