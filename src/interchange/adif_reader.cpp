@@ -510,7 +510,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 for (int k = 0; k < 8; ++k)
                     d[k + (k >= 4) + (k >= 6)] = value[k];
                 value = std::move(d);
-                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
+                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (ok && i == tagTimeOn) {
@@ -523,7 +523,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 value[2] = u':';
                 value[3] = n1;
                 value[4] = n2;
-                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
+                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (!ok) {
