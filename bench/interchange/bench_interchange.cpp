@@ -85,6 +85,14 @@ qint64 peakKb() {
     return 0;
 }
 
+// The machine's load as uptime shows it, since the figures depend on it.
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("?");
+}
+
 ImportOptions importOptions(const bench::SyntheticEntityTable& entities) {
     ImportOptions options;
     options.nowUtc = QDateTime::currentDateTimeUtc();
@@ -174,7 +182,8 @@ int main(int argc, char** argv) {
     LogGrid grid;
     grid.replaceAll(bench::generateSyntheticLog({.qsoCount = qsos}));
     const ExportRows all = exportRowsFor(QString(), grid.qsoCount());
-    std::printf("log of %d QSOs, median of %d runs\n", grid.qsoCount(), kRuns);
+    std::printf("log of %d QSOs, median of %d runs, load average %s\n", grid.qsoCount(), kRuns,
+                loadAverage().constData());
 
     QByteArray adifBytes;
     report("ADIF export (text and Windows-1252 bytes)", medianMs(kRuns, [&] {
@@ -286,6 +295,10 @@ int main(int argc, char** argv) {
         QFile f(ownPath);
         if (f.open(QIODevice::WriteOnly)) f.write(adifBytes);
     }
+    int ownScanned = 0;
+    const double ownScanMs = medianMs(kRuns, [&] { ownScanned = scanOnly(adifBytes); });
+    reportAtLeast("ADIF parse of our own export", ownScanned / (ownScanMs / 1000.0) / 1e6, 2.0,
+                  "M records/s");
     AdifReadResult own;
     const double ownMs = medianMs(
         kRuns, [&] { own = readAdifFile(ownPath).value(); }, [&] { own = {}; });

@@ -3,38 +3,17 @@
 #include "platform/text_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zel::adif_field {
 
-namespace {
+namespace detail {
 
-// A header ("<QSO_DATE:8:D>") is short; a "<" without its ">" nearby is not one.
-constexpr qsizetype kMaxHeaderLength = 64;
-
-// Letters, digits and "_", by table: every header of a 100,000-record file passes here.
-struct TagChars {
-    bool is[256] = {};
-    constexpr TagChars() {
-        for (int c = 0; c < 256; ++c)
-            is[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    }
-};
-constexpr TagChars kTagChars;
-
-inline bool isTagChar(char c) {
-    return kTagChars.is[static_cast<unsigned char>(c)];
-}
-
-inline bool isBlank(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
-}
-
-inline char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
-}
-
-// Where "<EOR>" (any case) first stands in [from, to); -1 when it does not.
 qsizetype findEor(QByteArrayView b, qsizetype from, qsizetype to) {
     const char* data = b.data();
     while (from + 5 <= to) {
@@ -49,78 +28,10 @@ qsizetype findEor(QByteArrayView b, qsizetype from, qsizetype to) {
     return -1;
 }
 
-} // namespace
-
-bool tagIs(QByteArrayView tag, const char* upperName) {
-    // Walked to the name's end, so that no length of it is ever counted.
-    qsizetype i = 0;
-    for (; i < tag.size(); ++i) {
-        if (upperName[i] == 0 || upper(tag[i]) != upperName[i]) return false;
-    }
-    return upperName[i] == 0;
-}
-
-namespace {
-
-// Every field of a file passes here: inlined into the field reader.
-inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength) {
-    Header h;
-    const char* d = b.data();
-    const qsizetype n = b.size();
-    // No part of a header is looked for past its longest form.
-    const qsizetype limit = std::min(n, at + kMaxHeaderLength + 1);
-    qsizetype p = at + 1;
-    while (p < limit && isTagChar(d[p]))
-        ++p;
-    h.tag = QByteArrayView(d + at + 1, p - at - 1);
-    if (p >= n) {
-        h.kind = Header::Kind::Incomplete;
-        return h;
-    }
-    if (h.tag.isEmpty()) return h; // Text
-    if (d[p] == '>') {
-        h.kind = Header::Kind::Marker;
-        h.end = p + 1;
-        return h;
-    }
-    if (d[p] != ':') return h; // Text: "<" and a word, then something else
-    const qsizetype digits = ++p;
-    qsizetype length = 0;
-    while (p < limit && d[p] >= '0' && d[p] <= '9') {
-        // Nine digits already pass any limit; more are refused below, not counted.
-        if (p - digits < 9) length = length * 10 + (d[p] - '0');
-        ++p;
-    }
-    const qsizetype digitCount = p - digits;
-    qsizetype typeStart = -1;
-    if (p < n && d[p] == ':') {
-        typeStart = ++p;
-        while (p < limit && isTagChar(d[p]))
-            ++p;
-    }
-    if (p >= n) {
-        h.kind = Header::Kind::Incomplete;
-        return h;
-    }
-    h.kind = Header::Kind::Bad;
-    if (d[p] != '>' || p - at > kMaxHeaderLength) return h;
-    // Digits only: no sign, no blanks, no hex.
-    if (digitCount == 0 || digitCount > 9) return h;
-    if (typeStart >= 0) {
-        h.type = QByteArrayView(d + typeStart, p - typeStart);
-        if (h.type.isEmpty() || h.type.size() > 4) return h;
-    }
-    if (length > maxLength) return h;
-    h.length = length;
-    h.end = p + 1;
-    h.kind = Header::Kind::Field;
-    return h;
-}
-
-} // namespace
+} // namespace detail
 
 Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
-    return readHeaderAt(b, at, maxLength);
+    return detail::readHeaderAt(b, at, maxLength);
 }
 
 qsizetype valueEnd(QByteArrayView b, qsizetype from, qsizetype length, LengthUnit unit) {
@@ -165,69 +76,6 @@ QString FieldReader::error() const {
     return tag.isEmpty() ? QString::fromUtf8(why_) : QString::fromUtf8(why_) + QLatin1Char(' ') + tag;
 }
 
-FieldReader::Step FieldReader::next(Field* out) {
-    const qsizetype n = bytes_.size();
-    const char* data = bytes_.data();
-    while (pos_ < n) {
-        // The "<" found after the last value, when it is still ahead.
-        qsizetype at = nextLt_;
-        if (at < pos_) {
-            const void* lt = std::memchr(data + pos_, '<', size_t(n - pos_));
-            if (!lt) break;
-            at = static_cast<const char*>(lt) - data;
-        }
-        const Header h = readHeaderAt(bytes_, at, maxLength_);
-        switch (h.kind) {
-        case Header::Kind::Text:
-            if (strict_)
-                return fail(h.tag.isEmpty() ? "etiqueta no válida" : "etiqueta sin cerrar", h.tag, at);
-            pos_ = at + 1;
-            continue;
-        case Header::Kind::Marker:
-            if (strict_ && !tagIs(h.tag, "EOR") && !tagIs(h.tag, "EOH"))
-                return fail("sin longitud:", h.tag, at);
-            *out = Field{h.tag, {}, {}, true, at};
-            pos_ = h.end;
-            return Step::Field;
-        case Header::Kind::Incomplete: {
-            const qsizetype afterTag = at + 1 + h.tag.size();
-            if (strict_ || (afterTag < n && data[afterTag] == ':'))
-                return fail("etiqueta sin cerrar", h.tag, at);
-            pos_ = n; // "<word" at the very end: text
-            return Step::End;
-        }
-        case Header::Kind::Bad:
-            return fail("longitud no válida en", h.tag, at);
-        case Header::Kind::Field: {
-            const qsizetype end = unit_ == LengthUnit::Bytes ? (h.length <= n - h.end ? h.end + h.length : -1)
-                                                             : valueEnd(bytes_, h.end, h.length, unit_);
-            if (end < 0) return fail("valor incompleto en", h.tag, at);
-            // One search finds both a "<" inside the value (rare: then it may be an
-            // <EOR> the value must not cross) and the next field's "<", which most files
-            // put one blank after the value.
-            const qsizetype stop = std::min(n, end + 2);
-            const void* found = std::memchr(data + h.end, '<', size_t(stop - h.end));
-            const qsizetype lt = found ? static_cast<const char*>(found) - data : -1;
-            nextLt_ = -1;
-            if (lt >= 0 && lt < end) {
-                if (recordBound_ && findEor(bytes_, lt, end) >= 0)
-                    return fail("valor incompleto en", h.tag, at);
-            } else if (lt >= 0) {
-                nextLt_ = lt;
-            }
-            *out = Field{h.tag, h.type, bytes_.sliced(h.end, end - h.end), false, at};
-            if ((end > h.end && isBlank(data[end - 1])) ||
-                (end < n && !isBlank(data[end]) && data[end] != '<'))
-                ++looseEnds_;
-            pos_ = end;
-            return Step::Field;
-        }
-        }
-    }
-    pos_ = n;
-    return Step::End;
-}
-
 Result<ReadFields> readAll(QByteArrayView bytes, LengthUnit unit, bool strict, qsizetype maxLength) {
     FieldReader reader(bytes, unit);
     reader.setMaxLength(maxLength);
@@ -244,39 +92,51 @@ Result<ReadFields> readAll(QByteArrayView bytes, LengthUnit unit, bool strict, q
     return out;
 }
 
-bool hasNonAscii(QByteArrayView bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
+namespace {
+
+// The first byte at or after `i` above 0x7F, or `n`. Most of any log is plain ASCII, and
+// every file read is first checked here whole: sixteen bytes at a time where the machine
+// has them, eight otherwise.
+qsizetype skipAscii(const unsigned char* p, qsizetype i, qsizetype n) {
+#if defined(__SSE2__)
+    while (i + 64 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+        i += 64;
     }
-    return false;
+    while (i + 16 <= n) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (high != 0) return i + std::countr_zero(unsigned(high));
+        i += 16;
+    }
+#else
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    while (i + 8 <= n) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHigh) != 0) break;
+        i += 8;
+    }
+#endif
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+bool hasNonAscii(QByteArrayView bytes) {
+    return skipAscii(reinterpret_cast<const unsigned char*>(bytes.data()), 0, bytes.size()) < bytes.size();
 }
 
 bool isUtf8(QByteArrayView b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     const qsizetype n = b.size();
-    qsizetype i = 0;
-    constexpr quint64 kHigh = 0x8080808080808080ULL;
-    while (i < n) {
-        // 32, then 8 ASCII bytes at a time: most of any log is plain ASCII.
-        while (i + 32 <= n) {
-            quint64 w[4];
-            std::memcpy(w, p + i, 32);
-            if (((w[0] | w[1] | w[2] | w[3]) & kHigh) != 0) break;
-            i += 32;
-        }
-        if (i + 8 <= n) {
-            quint64 w;
-            std::memcpy(&w, p + i, 8);
-            if ((w & kHigh) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+    for (qsizetype i = skipAscii(p, 0, n); i < n; i = skipAscii(p, i, n)) {
         const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
         int len = 0;
         unsigned char lo = 0x80, hi = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) {

@@ -15,6 +15,14 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zel::adif_field {
 
 // The largest value a field may declare; anything bigger is refused before it is read.
@@ -45,7 +53,7 @@ Header readHeader(QByteArrayView bytes, qsizetype at, qsizetype maxLength = kMax
 qsizetype valueEnd(QByteArrayView bytes, qsizetype from, qsizetype length, LengthUnit unit);
 
 // True when `tag` is `upperName` (upper case, NUL-terminated) in any letter case.
-bool tagIs(QByteArrayView tag, const char* upperName);
+inline bool tagIs(QByteArrayView tag, const char* upperName);
 
 struct Field {
     QByteArrayView tag;
@@ -125,5 +133,218 @@ QString decodeUpper(QByteArrayView value, bool utf8);
 // bytes as characters, so n counts both.
 void appendField(QString& out, QStringView tag, QStringView value);
 QString field(QStringView tag, QStringView value);
+
+// The reader's inner loop is defined here, so that a caller walking a whole file (the
+// ADIF import reads 100,000 records a go) gets it inlined instead of a call per field.
+namespace detail {
+
+// A header ("<QSO_DATE:8:D>") is short; a "<" without its ">" nearby is not one.
+inline constexpr qsizetype kMaxHeaderLength = 64;
+
+// Letters, digits and "_", by table: every header of a file passes here.
+struct TagChars {
+    bool is[256] = {};
+    constexpr TagChars() {
+        for (int c = 0; c < 256; ++c)
+            is[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+};
+inline constexpr TagChars kTagChars;
+
+inline bool isTagChar(char c) {
+    return kTagChars.is[static_cast<unsigned char>(c)];
+}
+
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+inline char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+}
+
+// The first "<" in [from, to), -1 when none. Most values are a few bytes long: those
+// are looked at sixteen bytes in one compare where the machine has it (the bytes up to
+// `n` may be read, those past `to` do not count), a long one by memchr.
+inline qsizetype findLt(const char* data, qsizetype from, qsizetype to, qsizetype n) {
+#if defined(__SSE2__)
+    if (to - from <= 16 && from + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')))) & ((1u << (to - from)) - 1);
+        return hits ? from + std::countr_zero(hits) : -1;
+    }
+#else
+    (void)n;
+#endif
+    if (to - from > 32) {
+        const void* lt = std::memchr(data + from, '<', size_t(to - from));
+        return lt ? static_cast<const char*>(lt) - data : -1;
+    }
+    for (qsizetype p = from; p < to; ++p) {
+        if (data[p] == '<') return p;
+    }
+    return -1;
+}
+
+// Where the letters, digits and "_" from `p` end, looked for no further than `limit`.
+inline qsizetype tagCharsEnd(const char* d, qsizetype p, qsizetype limit, qsizetype n) {
+#if defined(__SSE2__)
+    // Sixteen bytes classified at once: most tags end within them, and one count replaces
+    // a branch per letter that the end of every tag would mispredict.
+    while (p + 16 <= n && p < limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        // Signed compares: bytes above 0x7F are negative and fall outside every range.
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+        const unsigned other =
+            ~unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), under))) & 0xFFFFu;
+        if (other != 0) return std::min(limit, p + std::countr_zero(other));
+        p += 16;
+    }
+#else
+    (void)n;
+#endif
+    while (p < limit && isTagChar(d[p]))
+        ++p;
+    return std::min(p, limit);
+}
+
+// Where "<EOR>" (any case) first stands in [from, to); -1 when it does not.
+qsizetype findEor(QByteArrayView b, qsizetype from, qsizetype to);
+
+inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength) {
+    Header h;
+    const char* d = b.data();
+    const qsizetype n = b.size();
+    // No part of a header is looked for past its longest form.
+    const qsizetype limit = std::min(n, at + kMaxHeaderLength + 1);
+    qsizetype p = tagCharsEnd(d, at + 1, limit, n);
+    h.tag = QByteArrayView(d + at + 1, p - at - 1);
+    if (p >= n) {
+        h.kind = Header::Kind::Incomplete;
+        return h;
+    }
+    if (h.tag.isEmpty()) return h; // Text
+    if (d[p] == '>') {
+        h.kind = Header::Kind::Marker;
+        h.end = p + 1;
+        return h;
+    }
+    if (d[p] != ':') return h; // Text: "<" and a word, then something else
+    const qsizetype digits = ++p;
+    qsizetype length = 0;
+    while (p < limit && d[p] >= '0' && d[p] <= '9') {
+        // Nine digits already pass any limit; more are refused below, not counted.
+        if (p - digits < 9) length = length * 10 + (d[p] - '0');
+        ++p;
+    }
+    const qsizetype digitCount = p - digits;
+    qsizetype typeStart = -1;
+    if (p < n && d[p] == ':') {
+        typeStart = ++p;
+        while (p < limit && isTagChar(d[p]))
+            ++p;
+    }
+    if (p >= n) {
+        h.kind = Header::Kind::Incomplete;
+        return h;
+    }
+    h.kind = Header::Kind::Bad;
+    if (d[p] != '>' || p - at > kMaxHeaderLength) return h;
+    // Digits only: no sign, no blanks, no hex.
+    if (digitCount == 0 || digitCount > 9) return h;
+    if (typeStart >= 0) {
+        h.type = QByteArrayView(d + typeStart, p - typeStart);
+        if (h.type.isEmpty() || h.type.size() > 4) return h;
+    }
+    if (length > maxLength) return h;
+    h.length = length;
+    h.end = p + 1;
+    h.kind = Header::Kind::Field;
+    return h;
+}
+
+} // namespace detail
+
+inline bool tagIs(QByteArrayView tag, const char* upperName) {
+    // Walked to the name's end, so that no length of it is ever counted.
+    qsizetype i = 0;
+    for (; i < tag.size(); ++i) {
+        if (upperName[i] == 0 || detail::upper(tag[i]) != upperName[i]) return false;
+    }
+    return upperName[i] == 0;
+}
+
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline FieldReader::Step
+FieldReader::next(Field* out) {
+    const qsizetype n = bytes_.size();
+    const char* data = bytes_.data();
+    while (pos_ < n) {
+        // The "<" found after the last value, when it is still ahead.
+        qsizetype at = nextLt_;
+        if (at < pos_) {
+            const void* lt = std::memchr(data + pos_, '<', size_t(n - pos_));
+            if (!lt) break;
+            at = static_cast<const char*>(lt) - data;
+        }
+        const Header h = detail::readHeaderAt(bytes_, at, maxLength_);
+        if (h.kind == Header::Kind::Field) [[likely]] {
+            const qsizetype end = unit_ == LengthUnit::Bytes ? (h.length <= n - h.end ? h.end + h.length : -1)
+                                                             : valueEnd(bytes_, h.end, h.length, unit_);
+            if (end < 0) return fail("valor incompleto en", h.tag, at);
+            // One look finds both a "<" inside the value (rare: then it may be an <EOR>
+            // the value must not cross) and the next field's "<", which most files put
+            // one blank after the value.
+            const qsizetype lt = detail::findLt(data, h.end, std::min(n, end + 2), n);
+            nextLt_ = -1;
+            if (lt >= 0 && lt < end) {
+                if (recordBound_ && detail::findEor(bytes_, lt, end) >= 0)
+                    return fail("valor incompleto en", h.tag, at);
+            } else if (lt >= 0) {
+                nextLt_ = lt;
+            }
+            *out = Field{h.tag, h.type, bytes_.sliced(h.end, end - h.end), false, at};
+            if ((end > h.end && detail::isBlank(data[end - 1])) ||
+                (end < n && !detail::isBlank(data[end]) && data[end] != '<'))
+                ++looseEnds_;
+            pos_ = end;
+            return Step::Field;
+        }
+        switch (h.kind) {
+        case Header::Kind::Text:
+            if (strict_)
+                return fail(h.tag.isEmpty() ? "etiqueta no válida" : "etiqueta sin cerrar", h.tag, at);
+            pos_ = at + 1;
+            continue;
+        case Header::Kind::Marker:
+            if (strict_ && !tagIs(h.tag, "EOR") && !tagIs(h.tag, "EOH"))
+                return fail("sin longitud:", h.tag, at);
+            *out = Field{h.tag, {}, {}, true, at};
+            pos_ = h.end;
+            return Step::Field;
+        case Header::Kind::Incomplete: {
+            const qsizetype afterTag = at + 1 + h.tag.size();
+            if (strict_ || (afterTag < n && data[afterTag] == ':'))
+                return fail("etiqueta sin cerrar", h.tag, at);
+            pos_ = n; // "<word" at the very end: text
+            return Step::End;
+        }
+        case Header::Kind::Bad:
+            return fail("longitud no válida en", h.tag, at);
+        case Header::Kind::Field:
+            break;
+        }
+    }
+    pos_ = n;
+    return Step::End;
+}
 
 } // namespace zel::adif_field

@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zel {
 
 namespace {
@@ -66,42 +70,67 @@ const QString& ruleTag(int tag) {
     return names[size_t(tag)];
 }
 
-inline char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+// Tags by their length and first and last letters, in a table where no two of ours meet:
+// a field of any name costs one look and, when the slot holds a tag, one compare.
+constexpr unsigned tagSlot(qsizetype length, char first, char last) {
+    return (unsigned(length) * 5 + (unsigned(static_cast<unsigned char>(first)) | 0x20) * 8 +
+            (unsigned(static_cast<unsigned char>(last)) | 0x20)) &
+           63;
 }
 
-// Tags by length and first letter, so a field of another name costs a look or two.
-struct TagIndex {
-    static constexpr int kMaxLength = 32;
-    static constexpr int kPerLength = 6;
-    signed char byLength[kMaxLength + 1][kPerLength];
-    constexpr TagIndex() : byLength{} {
-        for (auto& row : byLength)
-            for (auto& slot : row)
-                slot = -1;
+struct TagTable {
+    signed char bySlot[64];
+    // Each name with 0x20 set in every byte, padded with zeros: over letters, digits and
+    // "_" (all a tag may hold) that is a comparison in any letter case.
+    alignas(16) char folded[kAdifTagCount][32];
+    qsizetype length[kAdifTagCount];
+    bool collides = false;
+    constexpr TagTable() : bySlot{}, folded{}, length{} {
+        for (auto& slot : bySlot)
+            slot = -1;
         for (int i = 0; i < kAdifTagCount; ++i) {
-            int len = 0;
-            while (kRules[i].tag[len])
+            qsizetype len = 0;
+            while (kRules[i].tag[len]) {
+                folded[i][len] = char(kRules[i].tag[len] | 0x20);
                 ++len;
-            for (auto& slot : byLength[len]) {
-                if (slot < 0) {
-                    slot = static_cast<signed char>(i);
-                    break;
-                }
             }
+            length[i] = len;
+            signed char& slot = bySlot[tagSlot(len, kRules[i].tag[0], kRules[i].tag[len - 1])];
+            if (slot >= 0) collides = true;
+            slot = static_cast<signed char>(i);
         }
     }
 };
-constexpr TagIndex kTagIndex;
+constexpr TagTable kTagTable;
+static_assert(!kTagTable.collides, "two tags share a slot: change tagSlot");
 
-int tagIndex(QByteArrayView tag) {
-    if (tag.size() > TagIndex::kMaxLength || tag.isEmpty()) return -1;
-    const char first = upper(tag[0]);
-    for (signed char i : kTagIndex.byLength[tag.size()]) {
-        if (i < 0) return -1;
-        if (kRules[i].tag[0] == first && adif_field::tagIs(tag, kRules[i].tag)) return i;
+// Our tag `i` in any letter case; `end` is where the bytes holding `tag` end.
+inline bool isTag(QByteArrayView tag, int i, const char* end) {
+    if (tag.size() != kTagTable.length[i]) return false;
+#if defined(__SSE2__)
+    if (end - tag.data() >= 32) {
+        // The whole name in one or two compares of sixteen bytes, the bytes past it masked.
+        const __m128i fold = _mm_set1_epi8(0x20);
+        const auto* name = reinterpret_cast<const __m128i*>(kTagTable.folded[i]);
+        const auto* text = reinterpret_cast<const __m128i*>(tag.data());
+        const unsigned lo = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(text), fold), _mm_load_si128(name))));
+        const unsigned hi = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(text + 1), fold), _mm_load_si128(name + 1))));
+        const quint32 same = lo | (hi << 16);
+        const quint32 wanted = (quint32(1) << tag.size()) - 1; // our names are shorter than 32
+        return (same & wanted) == wanted;
     }
-    return -1;
+#else
+    (void)end;
+#endif
+    return adif_field::tagIs(tag, kRules[i].tag);
+}
+
+int tagIndex(QByteArrayView tag, const char* end) {
+    if (tag.isEmpty()) return -1;
+    const int i = kTagTable.bySlot[tagSlot(tag.size(), tag.front(), tag.back())];
+    return i >= 0 && isTag(tag, i, end) ? i : -1;
 }
 
 bool allDigits(QStringView s) {
@@ -148,20 +177,12 @@ int linesWithEor(QByteArrayView b) {
     qsizetype lastCountedLineEnd = -1; // "\n" that ends the last line counted
     const char* data = b.data();
     const qsizetype n = b.size();
-    for (qsizetype p = 0; p + 5 <= n;) {
-        const void* lt = std::memchr(data + p, '<', size_t(n - p));
-        if (!lt) break;
-        const qsizetype at = static_cast<const char*>(lt) - data;
-        if (at + 5 <= n && upper(data[at + 1]) == 'E' && upper(data[at + 2]) == 'O' &&
-            upper(data[at + 3]) == 'R' && data[at + 4] == '>') {
-            if (at > lastCountedLineEnd) {
-                ++found;
-                const void* nl = std::memchr(data + at, '\n', size_t(n - at));
-                lastCountedLineEnd = nl ? static_cast<const char*>(nl) - data : n;
-            }
-            p = at + 5;
-        } else {
-            p = at + 1;
+    for (qsizetype at = adif_field::detail::findEor(b, 0, n); at >= 0;
+         at = adif_field::detail::findEor(b, at + 5, n)) {
+        if (at > lastCountedLineEnd) {
+            ++found;
+            const void* nl = std::memchr(data + at, '\n', size_t(n - at));
+            lastCountedLineEnd = nl ? static_cast<const char*>(nl) - data : n;
         }
     }
     return found;
@@ -220,7 +241,7 @@ RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUn
             continue; // <EOH> again, or a <word> of free text
         }
         ++r.fields;
-        const int i = tagIndex(f.tag);
+        const int i = tagIndex(f.tag, bytes.data() + bytes.size());
         if (i >= 0 && !r.spans.present[i]) {
             r.spans.present[i] = true;
             r.spans.value[i] = f.value;
@@ -489,7 +510,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 for (int k = 0; k < 8; ++k)
                     d[k + (k >= 4) + (k >= 6)] = value[k];
                 value = std::move(d);
-                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
+                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (ok && i == tagTimeOn) {
@@ -502,7 +523,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 value[2] = u':';
                 value[3] = n1;
                 value[4] = n2;
-                if (cache) cache->keepDateOrTime(i, spans.value[i], value);
+                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
             }
         }
         if (!ok) {

@@ -54,8 +54,20 @@ enum AdifTag {
     tagOwnQslSentVia, // APP_ZELRIDEVAV_QSL_SENT_VIA: a QSL route ADIF has no code for
     kAdifTagCount
 };
+// A value as a view; left unset until its field is met (a record is read in 100,000s
+// and only the flags of presence are cleared for each).
+struct AdifSpan {
+    const char* data;
+    qsizetype size;
+    AdifSpan& operator=(QByteArrayView v) {
+        data = v.data();
+        size = v.size();
+        return *this;
+    }
+    operator QByteArrayView() const { return QByteArrayView(data, size); }
+};
 struct AdifRecordSpans {
-    QByteArrayView value[kAdifTagCount];
+    AdifSpan value[kAdifTagCount]; // valid where `present`
     bool present[kAdifTagCount] = {};
 };
 

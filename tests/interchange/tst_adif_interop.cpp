@@ -35,6 +35,11 @@ class TestAdifInterop : public QObject {
     void refusedRecordsStayRefused();
     void fileEncodingAndSummary();
     void fieldReaderSteps();
+    void fieldsReadAlikeWhereverTheyStand_data();
+    void fieldsReadAlikeWhereverTheyStand();
+    void tagsMatchOnlyTheirOwnName_data();
+    void tagsMatchOnlyTheirOwnName();
+    void encodingFoundWhereverItChanges();
     void exportForOtherReaders();
 };
 
@@ -200,6 +205,118 @@ void TestAdifInterop::fieldReaderSteps() {
     QVERIFY(!adif_field::isUtf8("Pe\xf1"
                                 "a"));
     QVERIFY(!adif_field::isUtf8("\xed\xa0\x80")); // a surrogate is not UTF-8
+}
+
+namespace {
+
+// The fields read from `bytes` as "TAG:TYPE=value" (markers bare), or the error.
+QString fieldsText(const QByteArray& bytes) {
+    const auto read = adif_field::readAll(bytes);
+    if (!read.ok()) return "error: " + read.error();
+    QStringList out;
+    for (const adif_field::Field& f : read.value().fields) {
+        QString one = QString::fromLatin1(f.tag);
+        if (!f.type.isEmpty()) one += ':' + QString::fromLatin1(f.type);
+        if (!f.marker) one += '=' + QString::fromLatin1(f.value);
+        out << one;
+    }
+    return out.join('|');
+}
+
+} // namespace
+
+void TestAdifInterop::fieldsReadAlikeWhereverTheyStand_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fields");
+    // Tags and values around sixteen bytes long, where a reader taking bytes by blocks
+    // turns from one block to the next.
+    QTest::newRow("tag of 15, 16 and 17")
+        << QByteArray("<ABCDEFGHIJKLMNO:1>a <STATION_CALLSIGN:2>bc "
+                      "<APP_OTHERS_QSO_ID:3>def <EOR>")
+        << "ABCDEFGHIJKLMNO=a|STATION_CALLSIGN=bc|APP_OTHERS_QSO_ID=def|EOR";
+    QTest::newRow("tag of 33 and more") << QByteArray("<APP_A_VERY_LONG_NAME_FROM_ANOTHER_LOGGER:2>xy <EOR>")
+                                        << "APP_A_VERY_LONG_NAME_FROM_ANOTHER_LOGGER=xy|EOR";
+    // A header longer than any is text, however its name goes on.
+    QTest::newRow("tag of 70") << "<" + QByteArray(70, 'A') + ":2>xy <EOR>"
+                               << "EOR";
+    QTest::newRow("values of 0, 15, 16, 17 bytes")
+        << QByteArray("<A:0><B:15>123456789012345 <C:16>1234567890123456<D:17>12345678901234567 <EOR>")
+        << "A=|B=123456789012345|C=1234567890123456|D=12345678901234567|EOR";
+    QTest::newRow("< inside values of every size")
+        << QByteArray("<A:1>< <B:14>1234567890123< <C:16><234567890123456<D:40>"
+                      "1234567890123456789012345678901234567<89 <EOR>")
+        << "A=<|B=1234567890123<|C=<234567890123456|D=1234567890123456789012345678901234567<89|EOR";
+    QTest::newRow("text, words and high bytes between fields")
+        << QByteArray("x < y <word> \xc3\xb1 <\xc3\xb1> <A:1:S>z<eor>") << "word|A:S=z|eor";
+    QTest::newRow("bad type") << QByteArray("<A:1:SSSSS>z <EOR>") << "error: longitud no válida en A";
+    QTest::newRow("length past the end")
+        << QByteArray("<CALL:99>EA1ABC <EOR>") << "error: valor incompleto en CALL";
+}
+
+void TestAdifInterop::fieldsReadAlikeWhereverTheyStand() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fields);
+    // The same fields read at every offset and with or without bytes after them, so that
+    // every header and value meets the end of the buffer and every block boundary.
+    for (int lead = 0; lead <= 40; ++lead) {
+        for (const QByteArray& tail : {QByteArray(), QByteArray(40, ' ')}) {
+            const QByteArray text = QByteArray(lead, ' ') + bytes + tail;
+            QCOMPARE(fieldsText(text), fields);
+        }
+    }
+}
+
+void TestAdifInterop::tagsMatchOnlyTheirOwnName_data() {
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    // Names that share length and first and last letters with ours, and ours in any
+    // letter case.
+    QTest::newRow("CELL is not CALL") << QByteArray("<CELL:4>K1XX ") << int(pvIndicativo) << "EA1ABC";
+    QTest::newRow("QSL_SEXT is not QSL_SENT") << QByteArray("<QSL_SEXT:1>Y ") << int(pvQslEnviada) << "N";
+    QTest::newRow("NOME is not NAME") << QByteArray("<NOME:3>Ana ") << int(pvNombre) << "";
+    QTest::newRow("Name in mixed case") << QByteArray("<nAmE:3>Ana ") << int(pvNombre) << "ANA";
+    QTest::newRow("our longest tag, lower case")
+        << QByteArray("<app_zelridevav_qsl_sent_via:1>U ") << int(pvQslModo) << "Eurao";
+    QTest::newRow("one letter off our longest")
+        << QByteArray("<APP_ZELRIDEVAV_QSL_SENX_VIA:1>U ") << int(pvQslModo) << "";
+}
+
+void TestAdifInterop::tagsMatchOnlyTheirOwnName() {
+    QFETCH(QByteArray, extra);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    // The field first with records after it, and last at the very end of the file.
+    const QByteArray last = "<CALL:6>EA1ABC <QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW " + extra + "<EOR>";
+    for (const QByteArray& file : {foreignRecord(extra) + foreignRecord("") + foreignRecord(""), last}) {
+        const AdifReadResult r = parseAdifBytes(kForeignHeader + file);
+        QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join('\n')));
+        QVERIFY(!r.rows.isEmpty());
+        QCOMPARE(r.rows[0].at(column), value);
+        QCOMPARE(r.rows[0].at(pvIndicativo), QString("EA1ABC"));
+    }
+}
+
+void TestAdifInterop::encodingFoundWhereverItChanges() {
+    // One byte of a plain ASCII text changed at every place: the first bytes, inside a
+    // block, at the last ones.
+    const QByteArray ascii(100, 'a');
+    QVERIFY(!adif_field::hasNonAscii(ascii));
+    QVERIFY(adif_field::isUtf8(ascii));
+    for (int at = 0; at < ascii.size(); ++at) {
+        QByteArray latin = ascii;
+        latin[at] = '\xf1'; // "ñ" in Windows-1252
+        QVERIFY(adif_field::hasNonAscii(latin));
+        QVERIFY2(!adif_field::isUtf8(latin), qPrintable(QString::number(at)));
+        if (at + 1 < ascii.size()) {
+            QByteArray utf8 = latin;
+            utf8[at] = '\xc3';
+            utf8[at + 1] = '\xb1';
+            QVERIFY2(adif_field::isUtf8(utf8), qPrintable(QString::number(at)));
+            utf8[at + 1] = 'b'; // a lead byte without its follower
+            QVERIFY2(!adif_field::isUtf8(utf8), qPrintable(QString::number(at)));
+        }
+    }
 }
 
 void TestAdifInterop::exportForOtherReaders() {
