@@ -192,16 +192,34 @@ ImportPlan planImport(const LogGrid& grid, const QList<PreviewRow>& preview, con
     return plan;
 }
 
+namespace {
+
+// `value` in decimal, zero-padded on the left to `width`, written over `out`; while `out`
+// is not shared its buffer serves again.
+void writeDigits(QString& out, qint64 value, int width) {
+    char digits[24];
+    const auto n = qsizetype(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    const qsizetype size = std::max<qsizetype>(n, width);
+    out.resize(size);
+    QChar* w = out.data();
+    for (qsizetype k = 0; k < size - n; ++k)
+        w[k] = u'0';
+    for (qsizetype k = 0; k < n; ++k)
+        w[size - n + k] = QLatin1Char(digits[k]);
+}
+
+} // namespace
+
 void ImportPlan::cellsOf(qsizetype i, const QString** cells, QString& number, QString& unixTime) const {
     const Taken& t = taken[i];
     const PreviewRow& p = preview[t.preview];
-    number = formatQsoNumber(t.number);
-    // The time stamp's digits go into the same string row after row.
-    char digits[24];
-    const auto n = qsizetype(std::to_chars(digits, digits + sizeof digits, t.unixTime).ptr - digits);
-    unixTime.resize(n);
-    for (qsizetype k = 0; k < n; ++k)
-        unixTime[k] = QLatin1Char(digits[k]);
+    // The number's and the time stamp's digits go into the same two strings row after row:
+    // the store copies them, so no row needs strings of its own.
+    if (t.number >= 0)
+        writeDigits(number, t.number, 5);
+    else
+        number = formatQsoNumber(t.number);
+    writeDigits(unixTime, t.unixTime, 0);
     cells[colNumeral] = &number;
     for (int c = pvIndicativo; c <= pvFrecuencia && c < p.size(); ++c)
         cells[logColumnOfPreview(c)] = &p.at(c);

@@ -251,9 +251,10 @@ void TestImport::numbering() {
     grid.clear();
     for (const QString& n : existing)
         grid.addQsoAtEntryRow(test::sampleRow(n, "K" + n, "10:00", "2020/01/01", "40M", "CW", ""));
+    // Time stamps of several lengths, one before 1970.
     const QList<PreviewRow> preview = {previewRow("EA1AA", "2024/01/01", "10:00"),
-                                       previewRow("EA1BB", "2024/01/01", "10:00"),
-                                       previewRow("EA1CC", "2024/01/01", "10:00")};
+                                       previewRow("EA1BB", "1969/12/31", "10:00"),
+                                       previewRow("EA1CC", "1970/01/01", "00:01")};
     const ImportPlan plan = planImport(grid, preview, options());
     QStringList numbers;
     for (qsizetype i = 0; i < plan.size(); ++i)
@@ -262,6 +263,10 @@ void TestImport::numbering() {
     const int last = appendImportedRows(grid, plan);
     QCOMPARE(last, grid.qsoCount());
     QCOMPARE(grid.cell(colNumeral, grid.entryRow()), QString(">>"));
+    // The bulk append fills every row through the same few strings: each row keeps its
+    // own number and time stamp, whatever their lengths.
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        QCOMPARE(grid.row(last - int(plan.size()) + 1 + int(i)), plan.row(i));
 }
 
 void TestImport::duplicatesAndStamp() {
