@@ -68,6 +68,23 @@ qint64 utcSeconds(const QDate& d, int hour, int minute) {
     return (d.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400 + hour * 3600 + minute * 60;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (year 1 onwards), or
+// nullopt for a date that calendar does not have, as QDate would judge it: an import
+// stamps every row, and working it out here spares a QDate per row.
+std::optional<qint64> civilDays(int year, int month, int day) {
+    static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1) return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDaysIn[month - 1] + (month == 2 && leap)) return std::nullopt;
+    // March-based years put the leap day last.
+    const qint64 y = year - (month <= 2);
+    const qint64 era = y / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 } // namespace
 
 std::optional<qint64> importUnixTime(const QString& date, const QString& time, const QDateTime& nowUtc,
@@ -82,11 +99,11 @@ std::optional<qint64> importUnixTime(const QString& date, const QString& time, c
     const int day = std::min(*day0, 31);
     const int hour = std::min(*hour0, 23);
     const int minute = std::min(*minute0, 59);
-    const QDate qd(year, month, day);
-    if (!qd.isValid())
+    const auto days = civilDays(year, month, day);
+    if (!days)
         return utcSeconds(nowLocal.date(), nowLocal.time().hour(), nowLocal.time().minute()) +
                nowLocal.time().second();
-    return utcSeconds(qd, hour, minute);
+    return *days * 86400 + hour * 3600 + minute * 60;
 }
 
 QString canonicalBand(const QString& bandCell, const QString& frequency) {

@@ -53,6 +53,8 @@ class TestImport : public QObject {
     void numbering_data();
     void numbering();
     void duplicatesAndStamp();
+    void stampOfEveryCalendarDate_data();
+    void stampOfEveryCalendarDate();
     void unreadableRowRefusesWholeImport();
     void bulkAppendEqualsAddsOneByOne_data();
     void bulkAppendEqualsAddsOneByOne();
@@ -267,6 +269,38 @@ void TestImport::numbering() {
     // own number and time stamp, whatever their lengths.
     for (qsizetype i = 0; i < plan.size(); ++i)
         QCOMPARE(grid.row(last - int(plan.size()) + 1 + int(i)), plan.row(i));
+}
+
+void TestImport::stampOfEveryCalendarDate_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QDate>("calendar"); // invalid: the date is stamped with now
+    QTest::newRow("first day") << "0001/01/01" << QDate(1, 1, 1);
+    QTest::newRow("year 0") << "0000/06/01" << QDate();
+    QTest::newRow("1600 leap") << "1600/02/29" << QDate(1600, 2, 29);
+    QTest::newRow("1700 not leap") << "1700/02/29" << QDate();
+    QTest::newRow("1900 not leap") << "1900/02/29" << QDate();
+    QTest::newRow("before 1970") << "1969/12/31" << QDate(1969, 12, 31);
+    QTest::newRow("1970 start") << "1970/01/01" << QDate(1970, 1, 1);
+    QTest::newRow("2000 leap") << "2000/02/29" << QDate(2000, 2, 29);
+    QTest::newRow("March after leap day") << "2024/03/01" << QDate(2024, 3, 1);
+    QTest::newRow("30 February") << "2024/02/30" << QDate();
+    QTest::newRow("31 April") << "2024/04/31" << QDate();
+    QTest::newRow("month 0") << "2024/00/10" << QDate();
+    QTest::newRow("day 0") << "2024/05/00" << QDate();
+    QTest::newRow("day clamped to 31") << "2024/12/45" << QDate(2024, 12, 31);
+    QTest::newRow("last year kept") << "2199/12/31" << QDate(2199, 12, 31);
+}
+
+void TestImport::stampOfEveryCalendarDate() {
+    QFETCH(QString, date);
+    QFETCH(QDate, calendar);
+    const ImportOptions o = options();
+    const auto stamp = importUnixTime(date, "10:20", o.nowUtc, o.nowLocal);
+    QVERIFY(stamp);
+    const qint64 expected = calendar.isValid()
+                                ? QDateTime(calendar, QTime(10, 20), Qt::UTC).toSecsSinceEpoch()
+                                : QDateTime(o.nowLocal.date(), o.nowLocal.time(), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(*stamp, expected);
 }
 
 void TestImport::duplicatesAndStamp() {
