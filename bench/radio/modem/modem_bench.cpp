@@ -499,34 +499,6 @@ void speed() {
     std::printf("  the same from a 48 kHz card (resampling included): %8.0fx   target >= 150x: %s\n",
                 threeAt48k, threeAt48k >= 150 ? "PASS" : "FAIL");
     gAllPassed = gAllPassed && threeAt48k >= 150;
-    for (double baud : {45.45, 75.0, 110.0}) {
-        const double rtty = realTimeFactor(seconds, [&] {
-            RttyDecoder decoder({baud, false, 170.0}, 8000);
-            struct Sink : DecoderSink {
-                void decodedByte(std::uint8_t) override {}
-                void frequencyError(double, double) override {}
-            } sink;
-            for (std::size_t i = 0; i < baseband.size(); i += 512)
-                decoder.process(std::span<const Complex>(baseband.data() + i,
-                                                         std::min<std::size_t>(512, baseband.size() - i)),
-                                RxContext{true, 1000}, sink);
-        });
-        std::printf("  RTTY %6.2f baud decoder (mixing excluded):        %8.0fx\n", baud, rtty);
-    }
-    for (double baud : {3.9063, 7.8125, 10.767, 15.625, 21.533, 31.25, 32.0, 62.5}) {
-        const double mfsk = realTimeFactor(seconds, [&] {
-            MfskDecoder decoder(mfskVariantForSpeed(baud, false), 8000);
-            struct Sink : DecoderSink {
-                void decodedByte(std::uint8_t) override {}
-                void frequencyError(double, double) override {}
-            } sink;
-            for (std::size_t i = 0; i < baseband.size(); i += 512)
-                decoder.process(std::span<const Complex>(baseband.data() + i,
-                                                         std::min<std::size_t>(512, baseband.size() - i)),
-                                RxContext{true, 1000}, sink);
-        });
-        std::printf("  MFSK %6.4g baud decoder (mixing excluded):        %8.0fx\n", baud, mfsk);
-    }
     auto timeDecoder = [&](const char* name, auto makeDecoder) {
         const double factor = realTimeFactor(seconds, [&] {
             auto decoder = makeDecoder();
@@ -541,6 +513,15 @@ void speed() {
         });
         std::printf("  %-17s decoder (mixing excluded):       %8.0fx\n", name, factor);
     };
+    char name[32];
+    for (double baud : {45.45, 75.0, 110.0}) {
+        std::snprintf(name, sizeof name, "RTTY %6.2f baud", baud);
+        timeDecoder(name, [baud] { return RttyDecoder({baud, false, 170.0}, 8000); });
+    }
+    for (double baud : {3.9063, 7.8125, 10.767, 15.625, 21.533, 31.25, 32.0, 62.5}) {
+        std::snprintf(name, sizeof name, "MFSK %6.4g baud", baud);
+        timeDecoder(name, [baud] { return MfskDecoder(mfskVariantForSpeed(baud, false), 8000); });
+    }
     timeDecoder("CW 20 WPM", [] { return CwDecoder(31.25, 8000); });
     timeDecoder("CW 60 WPM", [] { return CwDecoder(250, 8000); });
     timeDecoder("GMSK 31.25", [] { return BinaryFskDecoder({31.25, 0.5, true}, 8000); });

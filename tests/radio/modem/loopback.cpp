@@ -70,4 +70,16 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
     return previous[b.size()];
 }
 
+std::string repeatedText(const std::string& phrase, std::size_t length) {
+    std::string text;
+    while (text.size() < length)
+        text += phrase;
+    text.resize(length);
+    return text;
+}
+
+double characterErrorRate(const std::string& sent, const std::string& heard) {
+    return static_cast<double>(editDistance(sent, heard)) / static_cast<double>(sent.size());
+}
+
 } // namespace modemtest

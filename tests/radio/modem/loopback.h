@@ -35,4 +35,10 @@ std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, u
 
 std::size_t editDistance(const std::string& a, const std::string& b);
 
+// `phrase` repeated and cut to exactly `length` characters.
+std::string repeatedText(const std::string& phrase, std::size_t length);
+
+// Character errors of `heard` against `sent`, as a share of what was sent.
+double characterErrorRate(const std::string& sent, const std::string& heard);
+
 } // namespace modemtest

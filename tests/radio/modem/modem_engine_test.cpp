@@ -64,16 +64,13 @@ void ModemEngineTest::textArrivesWhole() {
 }
 
 void ModemEngineTest::errorRateBoundedAtLowSnr() {
-    std::string text;
-    while (text.size() < 300)
-        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
-    text.resize(300);
+    const std::string text = repeatedText("the quick brown fox jumps over the lazy dog 0123456789 ", 300);
     const auto audio = throughRadio(transmit({kModeBpsk, 31.25, 1007, 8000}, text), -10.0, 11);
     TMMVARI receiver;
     receiver.bActive = true;
     receiver.wRxCarrier = 1000;
     const Heard heard = listen(receiver, audio);
-    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    const double cer = characterErrorRate(text, heard.text);
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
@@ -174,10 +171,7 @@ void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
     QFETCH(int, offsetHz);
     QFETCH(double, clockPpm);
     QFETCH(unsigned, seed);
-    std::string text;
-    while (text.size() < 200)
-        text += "de ea4zzz the quick brown fox jumps over the lazy dog 73 ";
-    text.resize(200);
+    const std::string text = repeatedText("de ea4zzz the quick brown fox jumps over the lazy dog 73 ", 200);
     const double baud = 125;
     const std::vector<float> sent = transmit({kModeBpsk, baud, signalHz, 8000}, text, 1.0);
     ChannelConditions conditions;
@@ -244,10 +238,7 @@ void ModemEngineTest::afcPullsInFortyHertz() {
 // noise while the squelch is shut or the decoder unsure), keep copying through the fade and
 // copy the text after it; after the signal has gone, the carrier stays where it was.
 void ModemEngineTest::keepsSignalThroughFade() {
-    std::string text;
-    while (text.size() < 150)
-        text += "de ea4zzz the quick brown fox jumps over the lazy dog 73 ";
-    text.resize(150);
+    const std::string text = repeatedText("de ea4zzz the quick brown fox jumps over the lazy dog 73 ", 150);
     const int signalHz = 1223;
     std::vector<float> audio = transmit({kModeBpsk, 31.25, signalHz, 8000}, text, 1.0);
     const double signalPower = meanPower(std::vector<float>(audio.begin() + 8000, audio.end() - 8000));

@@ -130,10 +130,7 @@ void ModemMfskTest::textArrivesWhole() {
 }
 
 void ModemMfskTest::errorRateBoundedAtLowSnr() {
-    std::string text;
-    while (text.size() < 250)
-        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
-    text.resize(250);
+    const std::string text = repeatedText("the quick brown fox jumps over the lazy dog 0123456789 ", 250);
     const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, 1004, 8000}, text), -10.0, 17);
     TMMVARI receiver;
     receiver.bActive = true;
@@ -141,7 +138,7 @@ void ModemMfskTest::errorRateBoundedAtLowSnr() {
     receiver.dblSpeed = 15.625;
     receiver.wRxCarrier = 1000;
     const Heard heard = listen(receiver, audio);
-    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    const double cer = characterErrorRate(text, heard.text);
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -10 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
@@ -157,10 +154,7 @@ void ModemMfskTest::weakSignalWhereverItSits_data() {
 // of one, it must not be taken for the floor under itself, which would shut the squelch on it.
 void ModemMfskTest::weakSignalWhereverItSits() {
     QFETCH(int, carrier);
-    std::string text;
-    while (text.size() < 120)
-        text += "the quick brown fox jumps over the lazy dog 0123456789 ";
-    text.resize(120);
+    const std::string text = repeatedText("the quick brown fox jumps over the lazy dog 0123456789 ", 120);
     const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, carrier + 1, 8000}, text), -10.0, 29);
     TMMVARI receiver;
     receiver.bActive = true;

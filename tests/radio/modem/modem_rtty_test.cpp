@@ -82,10 +82,7 @@ void ModemRttyTest::textArrivesWhole() {
 }
 
 void ModemRttyTest::errorRateBoundedAtLowSnr() {
-    std::string text;
-    while (text.size() < 250)
-        text += "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ";
-    text.resize(250);
+    const std::string text = repeatedText("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 ", 250);
     const auto audio = throughRadio(transmit({kModeRttyUpper, 45.45, 1007, 8000}, text), -3.0, 13);
     TMMVARI receiver;
     receiver.bActive = true;
@@ -93,7 +90,7 @@ void ModemRttyTest::errorRateBoundedAtLowSnr() {
     receiver.dblSpeed = 45.45;
     receiver.wRxCarrier = 1000;
     const Heard heard = listen(receiver, audio);
-    const double cer = static_cast<double>(editDistance(text, heard.text)) / static_cast<double>(text.size());
+    const double cer = characterErrorRate(text, heard.text);
     QVERIFY2(
         cer < 0.03,
         qPrintable(QStringLiteral("CER %1 at -3 dB: %2").arg(cer).arg(QString::fromStdString(heard.text))));
@@ -119,10 +116,7 @@ void ModemRttyTest::copiesNearTheLimit() {
     QFETCH(double, baud);
     QFETCH(double, snrDb);
     QFETCH(int, offsetHz);
-    std::string text;
-    while (text.size() < 200)
-        text += "CQ DE EA4ZZZ UR 599 IN MADRID, NAME JOSE. 73 ES GL! ";
-    text.resize(200);
+    const std::string text = repeatedText("CQ DE EA4ZZZ UR 599 IN MADRID, NAME JOSE. 73 ES GL! ", 200);
     const auto audio = throughRadio(transmit({mode, baud, 1400 + offsetHz, 8000}, text), snrDb, 17);
     TMMVARI receiver;
     receiver.bActive = true;
