@@ -49,10 +49,7 @@ struct Station {
     std::unique_ptr<TForm1> main;
     Station() {
         main = std::make_unique<TForm1>(app.ctx);
-        LogSession& session = main->logbook().session();
-        session.header = padHeader({"Etiquetas", "--", "EA4ZZ", "1", "EA4ZZ"});
-        session.headerPath = app.paths.logsDir() + "/Etiquetas.zlb";
-        session.rutaLog = dataPathForHeader(session.headerPath);
+        app.nameLog(main->logbook().session(), QStringLiteral("Etiquetas"), QStringLiteral("EA4ZZ"));
         LogGrid& grid = main->logbook().grid();
         grid.clear();
         new TForm24(app.ctx.urlOpener, main.get());

@@ -124,10 +124,7 @@ void PrintingUiTest::pdfHoldsEveryCall() {
 void PrintingUiTest::menuEntryWritesFileAndShowsPreview() {
     test::TestApp app;
     auto main = std::make_unique<TForm1>(app.ctx);
-    LogSession& session = main->logbook().session();
-    session.header = padHeader({"Expedicion", "--", "EA4ZZ", "1", "EA4ZZ"});
-    session.headerPath = app.paths.logsDir() + "/Expedicion.zlb";
-    session.rutaLog = dataPathForHeader(session.headerPath);
+    app.nameLog(main->logbook().session(), QStringLiteral("Expedicion"), QStringLiteral("EA4ZZ"));
     fill(main->logbook().grid(), 3);
     installPrinting(app.ctx, main.get());
 

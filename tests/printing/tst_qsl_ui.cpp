@@ -59,10 +59,7 @@ struct Station {
     std::unique_ptr<TForm1> main;
     Station() {
         main = std::make_unique<TForm1>(app.ctx);
-        LogSession& session = main->logbook().session();
-        session.header = padHeader({"QSL", "--", "EA4ZZ", "1", "EA4ZZ"});
-        session.headerPath = app.paths.logsDir() + "/QSL.zlb";
-        session.rutaLog = dataPathForHeader(session.headerPath);
+        app.nameLog(main->logbook().session(), QStringLiteral("QSL"), QStringLiteral("EA4ZZ"));
         LogGrid& grid = main->logbook().grid();
         grid.clear();
         grid.addQsoAtEntryRow(qso(1, "EA1AA", "ea1aa@example.org"));

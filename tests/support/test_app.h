@@ -1,5 +1,7 @@
 #pragma once
 // Everything a window needs, with scripted prompts, a fake clock and a temporary home.
+#include "logbook/log_files.h"
+#include "logbook/log_session.h"
 #include "platform/app_context.h"
 #include "support/test_doubles.h"
 
@@ -20,6 +22,12 @@ struct TestApp {
     TestApp() {
         paths.ensureHome();
         settings.open(paths.settingsFile());
+    }
+    // A log named `name` of station `call` in the home's log folder, as an open log has it.
+    void nameLog(LogSession& session, const QString& name, const QString& call) const {
+        session.header = padHeader({name, QStringLiteral("--"), call, QStringLiteral("1"), call});
+        session.headerPath = paths.logsDir() + QLatin1Char('/') + name + QStringLiteral(".zlb");
+        session.rutaLog = dataPathForHeader(session.headerPath);
     }
     // What is on disk now, read by a store of its own.
     QString keyOnDisk(const QString& key) const {

@@ -30,10 +30,7 @@ struct Promotion {
             text::writeLines(app.paths.home() + "/escuela.zpr", lines);
         }
         main = std::make_unique<TForm1>(app.ctx);
-        LogSession& session = main->logbook().session();
-        session.header = padHeader({"Escuela", "--", "EA4A", "1", "EA4A"});
-        session.headerPath = app.paths.logsDir() + "/Escuela.zlb";
-        session.rutaLog = dataPathForHeader(session.headerPath);
+        app.nameLog(main->logbook().session(), QStringLiteral("Escuela"), QStringLiteral("EA4A"));
         display = std::make_unique<TForm7>(app.ctx, main.get());
         panel = std::make_unique<TForm8>(app.ctx, main.get());
         installPromotion(app.ctx, main.get());
