@@ -5,6 +5,7 @@
 #include "contest/scoreboard_header.h"
 #include "contest/scorer.h"
 #include "platform/text_codec.h"
+#include "support/contest_rules.h"
 
 #include <QTemporaryDir>
 
@@ -24,20 +25,6 @@ const QList<LogRow>& contestLog(int qsos) {
     return it->second;
 }
 
-// Every rule on: the heaviest scoring there is.
-ContestParameters everyRule() {
-    ContestParameters p;
-    p.contest = true;
-    p.puntosea = "3";
-    p.puntosdx = "1";
-    p.multidx = "1";
-    p.multimatricula = "1";
-    p.distritos = 1;
-    p.distritosea = 1;
-    p.multiea = "1";
-    return p;
-}
-
 EntityKeyFn tableLookup() {
     static const bench::SyntheticEntityTable table;
     return [](const QString& call) { return table.entityKey(call); };
@@ -54,7 +41,7 @@ QStringList contestHeader() {
 void BM_Rescore(benchmark::State& state) {
     LogGrid grid;
     grid.replaceAll(contestLog(int(state.range(0))));
-    const ContestParameters params = everyRule();
+    const ContestParameters params = test::everyContestRule();
     const EntityKeyFn lookup = state.range(1) ? tableLookup() : EntityKeyFn();
     Scoreboard board = Scoreboard::initial();
     for (auto _ : state) {
@@ -73,7 +60,7 @@ BENCHMARK(BM_Rescore)->Args({100000, 1})->Args({100000, 0})->Args({10000, 1})->U
 void BM_AddShare(benchmark::State& state) {
     LogGrid grid;
     grid.replaceAll(contestLog(int(state.range(0))));
-    const ContestParameters params = everyRule();
+    const ContestParameters params = test::everyContestRule();
     const EntityKeyFn lookup = tableLookup();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("CONCURSO.zlb"));

@@ -7,45 +7,19 @@
 #include "common/synthetic_log.h"
 #include "contest/scorer.h"
 #include "entities/entity_tables.h"
+#include "foundation/bench_support.h"
 #include "logbook/log_files.h"
 #include "logbook/log_opening.h"
+#include "support/contest_rules.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace zel;
 
-namespace {
-
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-ContestParameters everyRule() {
-    ContestParameters p;
-    p.contest = true;
-    p.puntosea = "3";
-    p.puntosdx = "1";
-    p.multidx = "1";
-    p.multimatricula = "1";
-    p.distritos = 1;
-    p.distritosea = 1;
-    p.multiea = "1";
-    return p;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -82,22 +56,22 @@ int main(int argc, char** argv) {
         grid.replaceAll(bench::generateSyntheticLog(bench::contestWeekendOptions(qsos, seed)));
         std::printf("generated contest log: %d QSOs, seed %u\n", grid.qsoCount(), seed);
     }
-    const ContestParameters params = everyRule();
+    const ContestParameters params = test::everyContestRule();
     // As the program holds it: the entity keys of calls are kept between rescorings, so
     // the pass after opening asks the table for every call and the passes after each add
     // only for new ones.
     EntityKeyCache keys(lookup);
     Scoreboard board = Scoreboard::initial();
-    double t0 = nowMs();
+    qint64 t0 = bench::monotonicNs();
     board = rescoreLog(grid, params, board, keys);
-    const double first = nowMs() - t0;
+    const double first = bench::msSince(t0);
     QList<double> runs, cpu;
     for (int run = 0; run < 5; ++run) {
-        t0 = nowMs();
-        const double c0 = cpuMs();
+        t0 = bench::monotonicNs();
+        const double c0 = bench::processCpuMs();
         board = rescoreLog(grid, params, board, keys);
-        runs << nowMs() - t0;
-        cpu << cpuMs() - c0;
+        runs << bench::msSince(t0);
+        cpu << bench::processCpuMs() - c0;
     }
     std::sort(cpu.begin(), cpu.end());
     std::sort(runs.begin(), runs.end());

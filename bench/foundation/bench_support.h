@@ -26,6 +26,14 @@ inline double msSince(qint64 startNs) {
     return double(monotonicNs() - startNs) / 1e6;
 }
 
+// CPU time of the whole process (every thread) in milliseconds: beside the wall clock it
+// tells waiting on a shared machine apart from working.
+inline double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 inline double median(QList<double> values) {
     if (values.isEmpty()) return 0;
     std::sort(values.begin(), values.end());

@@ -54,14 +54,6 @@ Targets targetsFor(int qsos) {
     return {400, 200, 80, 120, 150, 2, 2};
 }
 
-// CPU time of the whole process (every thread), beside the wall clock: on a machine
-// shared with other work the two tell waiting apart from working.
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 // The figure (wall clock) beside its target; `cpu` (when not negative) is shown after.
 void line(const char* name, double value, double target, const char* unit, double cpu = -1) {
     const QByteArray cpuText =
@@ -109,10 +101,10 @@ int childOpen(const QString& header, const QString& data) {
     Child c(header, data);
     resetPeak();
     const qint64 t0 = monotonicNs();
-    const double c0 = cpuMs();
+    const double c0 = bench::processCpuMs();
     if (!c.open()) return 1;
     const double ms = msSince(t0);
-    const double cpu = cpuMs() - c0;
+    const double cpu = bench::processCpuMs() - c0;
     std::printf("%f %lld %lld %d %f\n", ms, statusKb("VmRSS:"), statusKb("VmHWM:"),
                 c.main.logbook().grid().qsoCount(), cpu);
     return 0;
@@ -128,10 +120,10 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     QList<double> load, loadCpu;
     for (int run = 0; run < 5; ++run) {
         const qint64 t0 = monotonicNs();
-        const double c0 = cpuMs();
+        const double c0 = bench::processCpuMs();
         const GridLoadResult r = loadGridDump(rutaLog);
         load << msSince(t0);
-        loadCpu << cpuMs() - c0;
+        loadCpu << bench::processCpuMs() - c0;
         if (!r.ok) return 1;
     }
     line("load of the data file alone", median(load), t.load, "ms", median(loadCpu));
@@ -141,11 +133,11 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
     writer.flush();
     for (int run = 0; run < 5; ++run) {
         const qint64 t0 = monotonicNs();
-        const double c0 = cpuMs();
+        const double c0 = bench::processCpuMs();
         writer.requestSave(rutaLog, grid);
         writer.flush();
         save << msSince(t0);
-        saveCpu << cpuMs() - c0;
+        saveCpu << bench::processCpuMs() - c0;
     }
     line("background save, request to file on disk", median(save), t.save, "ms", median(saveCpu));
     QList<double> encode;
@@ -166,11 +158,11 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
         ui(c.main).Edit1->clear();
         QCoreApplication::processEvents();
         const qint64 t0 = monotonicNs();
-        const double c0 = cpuMs();
+        const double c0 = bench::processCpuMs();
         ui(c.main).Edit1->setText(prefix);
         QCoreApplication::processEvents();
         keys << msSince(t0);
-        keysCpu << cpuMs() - c0;
+        keysCpu << bench::processCpuMs() - c0;
         matches = std::max(matches, int(ui(c.main).ListBox1Items->rowCount()));
     }
     line("call-field keystroke, 2-character prefix", median(keys), t.keystroke, "ms", median(keysCpu));
@@ -184,10 +176,10 @@ int childOps(const QString& header, const QString& data, int targetQsos) {
         ui(c.main).Edit1->setText(QStringLiteral("EA%1ZZZ").arg(run + 1));
         QCoreApplication::processEvents();
         qint64 t0 = monotonicNs();
-        const double c0 = cpuMs();
+        const double c0 = bench::processCpuMs();
         c.main.SpeedButton1Click();
         add << msSince(t0);
-        addCpu << cpuMs() - c0;
+        addCpu << bench::processCpuMs() - c0;
         t0 = monotonicNs();
         QCoreApplication::processEvents();
         repaint << msSince(t0);

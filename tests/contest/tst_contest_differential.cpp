@@ -5,6 +5,7 @@
 #include "contest/scorer.h"
 #include "contest_test_log.h"
 #include "scoring_oracle.h"
+#include "support/contest_rules.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -177,15 +178,7 @@ void TestContestDifferential::fastScorerFollowsTheRules() {
 void TestContestDifferential::thousandsOfBandTextsScoreTheSame() {
     // More band texts than the grid's packed keys hold: a damaged or hostile log is still
     // scored, by the rules, on its rows.
-    ContestParameters p;
-    p.contest = true;
-    p.puntosea = "3";
-    p.puntosdx = "1";
-    p.multidx = "1";
-    p.multimatricula = "1";
-    p.distritos = 1;
-    p.distritosea = 1;
-    p.multiea = "1";
+    const ContestParameters p = everyContestRule();
     QList<LogRow> rows{LogGrid::titleRow()};
     for (int i = 0; i < 4200; ++i) {
         LogRow row = LogGrid::emptyRow();

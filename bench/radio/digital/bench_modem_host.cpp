@@ -13,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -25,13 +23,6 @@ using namespace zel::digital;
 namespace {
 
 constexpr int kRate = 48000;
-
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // A BPSK31 transmission at the card's rate, and where each character's last sample falls.
 struct Recording {
@@ -152,10 +143,10 @@ int main(int argc, char** argv) {
         dev->setRecording(rec.samples, 480);
         auto* d = dev.get();
         host.start(std::move(dev), 0, 100);
-        const double c0 = processCpuSeconds();
+        const double c0 = bench::processCpuMs() / 1e3;
         while (!d->recordingDone())
             host.pumpOnce();
-        const double perSecond = (processCpuSeconds() - c0) / seconds * 100.0;
+        const double perSecond = (bench::processCpuMs() / 1e3 - c0) / seconds * 100.0;
         std::printf("%-52s %6.2f %% of a core   target <= 5 %%  %s\n",
                     "host + 3 channels, CPU per second of audio", perSecond,
                     perSecond <= 5.0 ? "PASS" : "FAIL");
@@ -207,13 +198,13 @@ int main(int argc, char** argv) {
     });
     auto device = std::make_unique<PacedDevice>(rec.samples);
     paced = device.get();
-    const double c0 = processCpuSeconds();
+    const double c0 = bench::processCpuMs() / 1e3;
     QElapsedTimer wall;
     wall.start();
     host.start(std::move(device), 10, 150);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     app.exec();
-    const double cpuAll = (processCpuSeconds() - c0) / (double(wall.elapsed()) / 1000.0) * 100.0;
+    const double cpuAll = (bench::processCpuMs() / 1e3 - c0) / (double(wall.elapsed()) / 1000.0) * 100.0;
     host.stop();
     std::sort(latenciesMs.begin(), latenciesMs.end());
     std::sort(drawMs.begin(), drawMs.end());

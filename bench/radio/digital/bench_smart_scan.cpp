@@ -8,16 +8,9 @@
 #include "radio/digital/synthetic_band.h"
 
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 namespace {
-
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 const char* verdict(bool pass) {
     return pass ? "PASS" : "FAIL";
@@ -27,9 +20,9 @@ const char* verdict(bool pass) {
 double playCost(const std::vector<float>& audio, bool scanning) {
     scanband::ScannerRun run(true, 1000);
     if (!scanning) run.scan.BtnSCNClick(false);
-    const double t0 = cpuSeconds();
+    const double t0 = zel::bench::processCpuMs() / 1e3;
     run.play(audio, 0, audio.size());
-    return cpuSeconds() - t0;
+    return zel::bench::processCpuMs() / 1e3 - t0;
 }
 
 // Two stations in the lower half and one in the upper, away from the edges and each other,
