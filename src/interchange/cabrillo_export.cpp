@@ -2,6 +2,7 @@
 
 #include "interchange/export_range.h"
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_grid.h"
 
 #include <QHash>
@@ -72,9 +73,9 @@ QString cabrilloFrequencyField(const QString& band) {
 
 QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz) {
     // Cabrillo writes kHz below 30 MHz and a designator from 50 MHz up.
-    const auto mhz = parseFrequencyMHz(frequencyMHz);
-    if (mhz && *mhz > 0 && *mhz < 30 && bandFromFrequencyMHz(*mhz) == band) {
-        const QString khz = QString::number(qint64(std::llround(*mhz * 1000)));
+    const auto hz = hzFromMHzText(frequencyMHz);
+    if (hz && *hz < 30000000 && bandFromFrequencyMHz(mhzFromHz(*hz)) == band) {
+        const QString khz = QString::number(wholeKHzFromHz(*hz));
         return khz.size() >= 5 ? khz : QString(5 - khz.size(), QLatin1Char(' ')) + khz;
     }
     return cabrilloFrequencyField(band);

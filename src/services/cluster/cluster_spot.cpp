@@ -2,6 +2,7 @@
 
 #include "entities/entity_tables.h"
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_grid.h"
 #include "platform/text_codec.h"
 
@@ -74,10 +75,7 @@ SpotStanding standingOfSpot(const EntityTables& tables, const LogGrid& grid, con
 }
 
 QString entryFrequencyText(double khz) {
-    QString text = QString::number(khz / 1000.0, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 4)
-        text.chop(1);
-    return text;
+    return mhzTextFromHz(hzFromKHz(khz));
 }
 
 QString newSpotBalloonText(const ClusterSpot& spot, const SpotStanding& standing) {
