@@ -19,6 +19,8 @@ PACKAGES=(
   libbenchmark-dev libgtest-dev
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
   curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
+  # a real sound device for the modem tests and the gap benchmark: a PulseAudio null sink, and load
+  pulseaudio pulseaudio-utils stress-ng
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev clang-format
   # entity data source

@@ -19,6 +19,24 @@ QString audioErrorText(int code) {
     }
 }
 
+QString modemErrorText(int code) {
+    switch (code) {
+    case modem::kErrorNotActive:
+        return QStringLiteral("El módem está apagado: pulse \"ON Digi\" antes de transmitir.");
+    case modem::kErrorModeNotAvailable:
+        return QStringLiteral("El módem no tiene ese modo.");
+    case modem::kErrorSoundInput:
+    case modem::kErrorSoundOutput:
+        return audioErrorText(code);
+    case modem::kErrorInputOverrun:
+        return QStringLiteral("Se ha perdido audio recibido: el equipo va cargado.");
+    case modem::kErrorOutputUnderrun:
+        return QStringLiteral("La tarjeta de sonido se quedó sin audio que transmitir: hubo un corte.");
+    default:
+        return QStringLiteral("Error %1 del módem.").arg(code);
+    }
+}
+
 ModemHost::ModemHost(int cardSampleRate, QObject* parent) : QObject(parent) {
     buildChannels(cardSampleRate, false);
 }
@@ -177,6 +195,7 @@ void ModemHost::start(std::unique_ptr<modem::AudioDevice> device, int periodMs, 
         std::lock_guard lock(mutex_);
         if (device->sampleRate() != cardRate_) buildChannels(device->sampleRate(), true);
         playAhead_ = std::size_t(std::max(0, playAheadMs)) * std::size_t(cardRate_) / 1000;
+        gaps_ = {};
         // The modem counts its tail at its own rate; a little more than the card holds.
         main_->setPttTailSamples(std::size_t(std::max(0, playAheadMs) + 20) * 8);
         device_ = std::move(device);
@@ -197,17 +216,28 @@ void ModemHost::stopThread() {
 
 void ModemHost::stop() {
     stopThread();
-    std::lock_guard lock(mutex_);
-    // Leaving the card ends a transmission: the modem unkeys before the audio goes.
-    if (main_->isTransmitting()) main_->setTransmitting(false);
-    device_.reset();
-    running_.store(false);
+    std::unique_ptr<modem::AudioDevice> gone;
+    {
+        std::lock_guard lock(mutex_);
+        // Leaving the card ends a transmission: the modem unkeys before the audio goes.
+        if (main_->isTransmitting()) main_->setTransmitting(false);
+        gone = std::move(device_);
+        running_.store(false);
+    }
+    // Closed outside the lock: a card that went away may take its time to let go, and the
+    // window must not wait for it.
+    gone.reset();
 }
 
 void ModemHost::pumpOnce() {
+    std::unique_ptr<modem::AudioDevice> gone;
     std::unique_lock lock(mutex_);
     if (!device_) return;
     const int error = modem::exchangeAudio(*device_, *frontEnd_, playAhead_);
+    if (const modem::AudioGapCounts gaps = device_->gapCounts(); !(gaps == gaps_)) {
+        gaps_ = gaps;
+        post([this, gaps] { emit audioGaps(gaps.outputUnderflows, gaps.inputOverflows); });
+    }
     received_.store(frontEnd_->receivedSamples());
     if (!audioPending_.exchange(true)) {
         post([this] {
@@ -220,11 +250,13 @@ void ModemHost::pumpOnce() {
     if (error == modem::kErrorSoundInput || error == modem::kErrorSoundOutput) {
         // The card is gone: stop transmitting (which unkeys), let go of it, say so.
         if (main_->isTransmitting()) main_->setTransmitting(false);
-        device_.reset();
+        gone = std::move(device_);
         stopping_ = true;
         running_.store(false);
         const QString text = audioErrorText(error);
         post([this, text] { emit audioFailed(text); });
+        lock.unlock();
+        gone.reset();
     }
 }
 

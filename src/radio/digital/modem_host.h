@@ -23,6 +23,10 @@
 
 namespace zel::digital {
 
+// How far ahead of the card the host queues transmit audio; the card is opened with as much
+// buffering, so a late callback under load is ridden out instead of heard as a gap.
+inline constexpr int kPlayAheadMs = 150;
+
 struct ModemChannels {
     modem::TMMVARI& main;  // VARI
     modem::TMMVARI& scan1; // VARI2
@@ -42,7 +46,7 @@ class ModemHost : public QObject {
     // Takes the device and starts pumping its audio every `periodMs` (0: no thread; the
     // caller pumps with pumpOnce). Audio queued ahead of the card is `playAheadMs`; the
     // transmitter stays keyed that long after the last sample so the tail is heard.
-    void start(std::unique_ptr<modem::AudioDevice> device, int periodMs = 10, int playAheadMs = 150);
+    void start(std::unique_ptr<modem::AudioDevice> device, int periodMs = 10, int playAheadMs = kPlayAheadMs);
     // Stops the pump and lets go of the device; a transmission ends (and unkeys) first.
     void stop();
     bool running() const { return running_.load(); }
@@ -78,6 +82,8 @@ class ModemHost : public QObject {
     void audioAdvanced(qint64 receivedSamples);
     // The sound card stopped: receive is off until a card is opened again.
     void audioFailed(const QString& message);
+    // The card's gaps so far (transmit audio that ran dry, received audio lost) changed.
+    void audioGaps(qulonglong outputUnderflows, qulonglong inputOverflows);
 
   private:
     void buildChannels(int cardRate, bool carryOver);
@@ -106,10 +112,13 @@ class ModemHost : public QObject {
     std::atomic<bool> drawWavePending_{false};
     std::atomic<bool> audioPending_{false};
     std::atomic<long long> received_{0};
+    modem::AudioGapCounts gaps_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The Spanish text of an audio failure code.
 QString audioErrorText(int code);
+// The Spanish text of any modem error code (OnError), audio failures included.
+QString modemErrorText(int code);
 
 } // namespace zel::digital

@@ -1,6 +1,7 @@
 #include "radio/digital/sound_card.h"
 
 #include "platform/settings_store.h"
+#include "radio/digital/modem_host.h"
 #include "radio/modem/portaudio_device.h"
 
 namespace zel::digital {
@@ -62,7 +63,7 @@ std::unique_ptr<modem::AudioDevice> openSoundCard(const SoundCardChoice& choice,
     }
     auto device = std::make_unique<modem::PortAudioDevice>();
     std::string why;
-    if (!device->open(*in, *out, choice.sampleRate, why)) {
+    if (!device->open(*in, *out, choice.sampleRate, why, kPlayAheadMs / 1000.0)) {
         if (error) *error = QString::fromStdString(why);
         return nullptr;
     }

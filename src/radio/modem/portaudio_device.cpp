@@ -4,8 +4,18 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zel::modem {
+
+namespace {
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 PortAudioDevice::PortAudioDevice() {
     initialised_ = Pa_Initialize() == paNoError;
@@ -30,7 +40,8 @@ std::vector<SoundCardInfo> PortAudioDevice::listCards() {
     return cards;
 }
 
-bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::string& error) {
+bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::string& error,
+                           double latencySeconds) {
     close();
     if (!initialised_) {
         error = "No se puede iniciar el sistema de sonido";
@@ -46,17 +57,21 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
     inParams.device = in;
     inParams.channelCount = 1;
     inParams.sampleFormat = paFloat32;
-    inParams.suggestedLatency = Pa_GetDeviceInfo(in)->defaultLowInputLatency;
+    inParams.suggestedLatency = std::max(Pa_GetDeviceInfo(in)->defaultLowInputLatency, latencySeconds);
     PaStreamParameters outParams{};
     outParams.device = out;
     outParams.channelCount = 1;
     outParams.sampleFormat = paFloat32;
-    outParams.suggestedLatency = Pa_GetDeviceInfo(out)->defaultLowOutputLatency;
+    outParams.suggestedLatency = std::max(Pa_GetDeviceInfo(out)->defaultLowOutputLatency, latencySeconds);
 
     sampleRate_ = sampleRate;
     // Two seconds each way: the modem side may be late by a good deal before anything is lost.
     input_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
     output_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
+    callbacks_ = 0;
+    outputUnderflows_ = 0;
+    inputOverflows_ = 0;
+    failed_ = false;
     PaStream* stream = nullptr;
     const PaError result =
         Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
@@ -71,37 +86,72 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
         return false;
     }
     stream_ = stream;
+    watch_.restart(nowMs());
     return true;
+}
+
+double PortAudioDevice::outputLatencySeconds() const {
+    if (!stream_) return 0;
+    const PaStreamInfo* info = Pa_GetStreamInfo(static_cast<PaStream*>(stream_));
+    return info ? info->outputLatency : 0;
 }
 
 void PortAudioDevice::close() {
     if (!stream_) return;
-    Pa_StopStream(static_cast<PaStream*>(stream_));
+    // A card that failed has nothing left to play out, and waiting for it may never end.
+    if (failed_)
+        Pa_AbortStream(static_cast<PaStream*>(stream_));
+    else
+        Pa_StopStream(static_cast<PaStream*>(stream_));
     Pa_CloseStream(static_cast<PaStream*>(stream_));
     stream_ = nullptr;
 }
 
 int PortAudioDevice::callback(const void* input, void* output, unsigned long frames, const void*,
-                              unsigned long, void* self) {
+                              unsigned long statusFlags, void* self) {
     auto* device = static_cast<PortAudioDevice*>(self);
+    device->callbacks_.fetch_add(1, std::memory_order_relaxed);
+    // The card's own reports: it played silence because this callback came late, or it
+    // dropped recorded audio.
+    if (statusFlags & paOutputUnderflow) device->outputUnderflows_.fetch_add(1, std::memory_order_relaxed);
+    if (statusFlags & paInputOverflow) device->inputOverflows_.fetch_add(1, std::memory_order_relaxed);
     if (input) {
         const std::span<const float> in(static_cast<const float*>(input), frames);
-        if (device->input_->write(in) < frames) device->inputLost_ = true;
+        if (device->input_->write(in) < frames) {
+            device->inputLost_ = true;
+            device->inputOverflows_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (output) {
         const std::span<float> out(static_cast<float*>(output), frames);
         const std::size_t got = device->output_->read(out);
         std::fill(out.begin() + static_cast<long>(got), out.end(), 0.0f);
-        if (got < frames && device->playing_.exchange(false)) device->outputDry_ = true;
+        if (got < frames && device->playing_.exchange(false)) {
+            device->outputDry_ = true;
+            device->outputUnderflows_.fetch_add(1, std::memory_order_relaxed);
+        }
         if (got == frames) device->playing_ = true;
     }
     return paContinue;
 }
 
 int PortAudioDevice::takeError() {
+    if (stream_ && !failed_) {
+        // A stream that ended by itself, or a callback that stopped coming: the card is gone.
+        if (Pa_IsStreamActive(static_cast<PaStream*>(stream_)) != 1 ||
+            watch_.stalled(callbacks_.load(std::memory_order_relaxed), nowMs())) {
+            failed_ = true;
+            return kErrorSoundOutput;
+        }
+    }
     if (inputLost_.exchange(false)) return kErrorInputOverrun;
     if (outputDry_.exchange(false)) return kErrorOutputUnderrun;
     return 0;
+}
+
+AudioGapCounts PortAudioDevice::gapCounts() const {
+    return {outputUnderflows_.load(std::memory_order_relaxed),
+            inputOverflows_.load(std::memory_order_relaxed)};
 }
 
 } // namespace zel::modem

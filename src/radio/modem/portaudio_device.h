@@ -29,17 +29,26 @@ class PortAudioDevice final : public AudioDevice {
     PortAudioDevice& operator=(const PortAudioDevice&) = delete;
 
     static std::vector<SoundCardInfo> listCards();
-    // Opens the cards (-1: the system's default) at `sampleRate` (8000, 11025, 44100, 48000...).
-    // On failure returns false and sets `error` to a Spanish message.
-    bool open(int inputCard, int outputCard, int sampleRate, std::string& error);
+    // Opens the cards (-1: the system's default) at `sampleRate` (8000, 11025, 44100, 48000...)
+    // with `latencySeconds` of buffering in the card (0: the card's low default). The caller
+    // queues audio that far ahead anyway; a card buffering as much rides out a late callback
+    // instead of playing a gap. On failure returns false and sets `error` to a Spanish message.
+    bool open(int inputCard, int outputCard, int sampleRate, std::string& error, double latencySeconds = 0);
     void close();
     bool isOpen() const { return stream_ != nullptr; }
+    // The output buffering the card granted, in seconds (0 when closed).
+    double outputLatencySeconds() const;
 
     int sampleRate() const override { return sampleRate_; }
     std::size_t read(std::span<float> out) override { return input_ ? input_->read(out) : 0; }
     std::size_t write(std::span<const float> in) override { return output_ ? output_->write(in) : 0; }
     std::size_t queuedForPlaying() const override { return output_ ? output_->available() : 0; }
+    // Also reports a stream that stopped or whose callback stopped coming (the card was
+    // unplugged, the sound server went away) as a failed output.
     int takeError() override;
+    AudioGapCounts gapCounts() const override;
+    // How long the callback may stay away before the card counts as gone.
+    static constexpr std::int64_t kStallLimitMs = 4000;
 
   private:
     static int callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
@@ -53,6 +62,11 @@ class PortAudioDevice final : public AudioDevice {
     std::atomic<bool> inputLost_{false};
     std::atomic<bool> outputDry_{false};
     std::atomic<bool> playing_{false}; // output has had real audio since the last dry spell
+    std::atomic<std::uint64_t> callbacks_{0};
+    std::atomic<std::uint64_t> outputUnderflows_{0};
+    std::atomic<std::uint64_t> inputOverflows_{0};
+    CallbackWatch watch_{kStallLimitMs};
+    bool failed_ = false;
 };
 
 } // namespace zel::modem

@@ -42,12 +42,18 @@ class PipeDevice final : public zel::modem::AudioDevice {
     std::size_t queuedForPlaying() const override { return 0; }
     int takeError() override { return error_.exchange(0); }
     void failWith(int code) { error_ = code; }
+    zel::modem::AudioGapCounts gapCounts() const override { return {underflows_.load(), overflows_.load()}; }
+    void setGaps(std::uint64_t underflows, std::uint64_t overflows) {
+        underflows_ = underflows;
+        overflows_ = overflows;
+    }
 
   private:
     std::shared_ptr<AudioCable> cable_;
     bool sideA_;
     int rate_;
     std::atomic<int> error_{0};
+    std::atomic<std::uint64_t> underflows_{0}, overflows_{0};
 };
 
 } // namespace zel::test
