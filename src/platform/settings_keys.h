@@ -49,6 +49,8 @@ inline constexpr QLatin1String kLongitud{"Longitud"};
 
 // Radio and digital modes.
 inline constexpr QLatin1String kPskrMap{"pskrmap"};
+inline constexpr QLatin1String kPskrHost{"PskrHost"}; // collector; empty: the public one
+inline constexpr QLatin1String kPskrPort{"PskrPort"};
 inline constexpr QLatin1String kTransceiver{"Transceiver"};
 inline constexpr QLatin1String kComport{"Comport"};
 inline constexpr QLatin1String kPortBool{"PortBool"};

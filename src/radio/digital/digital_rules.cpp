@@ -96,6 +96,18 @@ QString memoryCaption(int number, const QString& value) {
     return value.isEmpty() ? QStringLiteral("M%1").arg(number) : value;
 }
 
+bool focusStartsNewQso(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString exchangeRule(const QString& text) {
     QString t = text.trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));

@@ -4,6 +4,7 @@
 // taken from the receive pane may hold, and the captions of the transmit states.
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 #include <optional>
 
@@ -51,6 +52,11 @@ QString exchangeRule(const QString& text);
 enum class CaptureField { Call, Name, Locator, City, Country, Exchange };
 int captureLength(CaptureField field);
 QString cleanCapture(CaptureField field, const QString& text);
+
+// Focus coming into the call field starts a new QSO (and so clears the QSO fields) only when
+// the operator moved it there: a click, Tab or a shortcut. Focus given back after another
+// window, a message box or a menu keeps what was captured.
+bool focusStartsNewQso(Qt::FocusReason reason);
 
 // Caption of the transmit button for a modem transmit state.
 QString txButtonCaption(int state);

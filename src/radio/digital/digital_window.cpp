@@ -1,9 +1,12 @@
 #include "radio/digital/digital_window.h"
 
 #include "entities/station_data.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_columns.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 #include "platform/notifier.h"
+#include "platform/settings_keys.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/rig_control.h"
 #include "radio/cat/rig_modes.h"
@@ -25,6 +28,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace zel::digital;
 
@@ -233,8 +238,11 @@ void TForm11::buildUi() {
     CheckBox1 = new QCheckBox(QStringLiteral(" Activar"), pskGroup);
     CheckBox1->setToolTip(QStringLiteral("Activar envío de datos a PSKReporterMap..."));
     SpeedButton15 = new QPushButton(QStringLiteral("ABRIR"), pskGroup);
+    pskrStatus = new QLabel(pskGroup);
+    pskrStatus->setObjectName(QStringLiteral("pskrStatus"));
     pl->addWidget(CheckBox1);
     pl->addWidget(SpeedButton15);
+    pl->addWidget(pskrStatus);
     Shape1 = new QFrame(this);
     auto* sl = new QHBoxLayout(Shape1);
     Label7 = new QLabel(Shape1);
@@ -344,7 +352,12 @@ void TForm11::buildUi() {
     panes->addWidget(RichEdit2, 1);
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    panes->addWidget(statusLabel);
+    audioGapsLabel = new QLabel(this);
+    audioGapsLabel->setObjectName(QStringLiteral("audioGapsLabel"));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(statusLabel, 1);
+    statusRow->addWidget(audioGapsLabel);
+    panes->addLayout(statusRow);
     middle->addLayout(panes, 1);
     outer->addLayout(middle, 1);
 
@@ -446,6 +459,10 @@ void TForm11::buildUi() {
     SpeedButton18->setToolTip(QStringLiteral("Activar aviso visual SmartScan"));
     SpeedButton18->setCheckable(true);
     SpeedButton18->setChecked(true);
+    addKeyPanel = new QLabel(this);
+    addKeyPanel->setAlignment(Qt::AlignCenter);
+    paintLabel(addKeyPanel, QStringLiteral("F12"), QColor(0x80, 0x80, 0x00), Qt::white);
+    strip->addWidget(addKeyPanel, 0, 12);
     strip->addWidget(SpeedButton8, 1, 12);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
@@ -490,9 +507,11 @@ void TForm11::buildUi() {
         if (chosen == set) host_->withModem([hz](ModemChannels& c) { c.main.AddNotchFreq(hz); });
         if (chosen == all) host_->withModem([](ModemChannels& c) { c.main.DeleteNotch(-1); });
     });
-    connect(XMMVView1, &TXMMVView::OnLMouseDown, this, [this](int) {
+    connect(XMMVView1, &TXMMVView::OnLMouseDown, this, [this](int hz) {
         if (runner_) runner_->viewPressed();
+        tuneTo(hz);
     });
+    connect(VIEW, &TXMMVView::OnLMouseDown, this, [this](int hz) { tuneTo(hz); });
     connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
         const QString call = cleanCapture(CaptureField::Call, t);
         if (main_) main_->entryPanel().setCallsign(call);
@@ -515,6 +534,7 @@ void TForm11::buildUi() {
     connect(&signalTimer, &QTimer::timeout, this, [this] { SignalTimer(); });
     connect(&tuneTimer, &QTimer::timeout, this, [this] { TuneTimer(); });
     connect(&pskrTimer, &QTimer::timeout, pskr_, [this] { pskr_->tick(); });
+    connect(pskr_, &zel::PskReporterClient::statusChanged, pskrStatus, &QLabel::setText);
 }
 
 void TForm11::wireHost() {
@@ -530,8 +550,10 @@ void TForm11::wireHost() {
     });
     connect(host_, &ModemHost::txState, this, [this](int s) { onTxState(s); });
     connect(host_, &ModemHost::ptt, this, [this](bool on) { onPtt(on); });
-    connect(host_, &ModemHost::modemError, this,
-            [this](int code) { showStatus(QStringLiteral("Error %1 del módem").arg(code)); });
+    connect(host_, &ModemHost::modemError, this, [this](int code) { showStatus(modemErrorText(code)); });
+    connect(host_, &ModemHost::audioGaps, this, [this](qulonglong out, qulonglong in) {
+        audioGapsLabel->setText(QStringLiteral("Cortes de audio: %1 TX, %2 RX").arg(out).arg(in));
+    });
     connect(host_, &ModemHost::audioFailed, this, [this](const QString& text) {
         // The card went away: receive is off, the window stays.
         onPtt(false);
@@ -623,10 +645,7 @@ void TForm11::FormShow() {
     if (main_) main_->entryPanel().setRst(QStringLiteral("599"), QStringLiteral("599"));
     firstTickDone_ = false;
     XMMVView1->wType = 0;
-    if (CheckBox1->isChecked()) {
-        pskr_->setEnabled(true);
-        pskrTimer.start();
-    }
+    if (CheckBox1->isChecked()) startPskReporter();
     applyMainMode(CBMode->currentIndex());
     const int e = CBMode->currentIndex();
     if (e >= 1 && e <= 6) writeRigMode(e);
@@ -693,6 +712,7 @@ void TForm11::BtnActiveClick() {
         host_->withModem([](ModemChannels& c) { c.main.bActive = false; });
         // The card is let go of, so other programs may use it while the modem is off.
         host_->stop();
+        audioGapsLabel->clear();
         BtnActive->setText(QStringLiteral("&ON Digi"));
         BtnActive->setStyleSheet(QString());
         return;
@@ -712,6 +732,7 @@ void TForm11::BtnActiveClick() {
             return;
         }
         host_->start(std::move(device), pumpPeriodMs);
+        audioGapsLabel->setText(QStringLiteral("Cortes de audio: 0 TX, 0 RX"));
     }
     const int view = WaveView->currentIndex();
     const bool afc = btnAFC->isChecked();
@@ -756,14 +777,16 @@ void TForm11::CBModeChange() {
     CBSpeed->clear();
     CBSpeed->addItems(speedList(e));
     CBSpeed->setCurrentIndex(defaultSpeedIndex(e));
+    // The modem runs the speed the box shows: the previous mode's speed would be no speed of
+    // this one (RTTY at 31.25 baud, BPSK at 45.45).
+    applySpeed();
     if (creating_) return;
     scan_->CBModeChange(e, CBSpeed->currentIndex());
     applyMainMode(e);
     if (catType()) writeRigMode(e);
 }
 
-void TForm11::CBSpeedChange() {
-    stopAutoRepeat();
+void TForm11::applySpeed() {
     const auto speed = parseSpeed(CBSpeed->currentText());
     if (!speed) return;
     host_->withModem([&](ModemChannels& c) {
@@ -773,7 +796,19 @@ void TForm11::CBSpeedChange() {
             s->wMode = c.main.wMode;
         }
     });
+}
+
+void TForm11::CBSpeedChange() {
+    stopAutoRepeat();
+    if (!parseSpeed(CBSpeed->currentText())) return;
+    applySpeed();
     scan_->CBSpeedChange(CBSpeed->currentIndex());
+}
+
+void TForm11::tuneTo(int hz) {
+    // The main receiver goes where the click fell; with bNET the transmitter follows it.
+    if (hz <= 0) return;
+    host_->withModem([hz](ModemChannels& c) { c.main.wRxCarrier = hz; });
 }
 
 void TForm11::FrecuenciaChange() {
@@ -783,13 +818,15 @@ void TForm11::FrecuenciaChange() {
     // Another part of the band: what was heard here no longer is.
     scan_->resetHitList();
     scan_->SpeedButton17Click();
+    const qint64 hz = zel::hzFromKHz(f->kHz);
     if (catUp()) {
-        Form13->OmniRig->SetSimplexMode(qint64(f->kHz) * 1000);
+        Form13->OmniRig->SetSimplexMode(hz);
     } else {
         main_->entryPanel().setBand(f->band);
         main_->entryPanel().setMode(f->mainMode);
     }
-    main_->entryPanel().setFrequency(QString::number(f->kHz));
+    // The list is in kHz; the main window's field holds MHz.
+    main_->entryPanel().setFrequency(zel::mhzTextFromHz(hz));
 }
 
 void TForm11::btnAFCClick() {
@@ -837,11 +874,12 @@ void TForm11::DriveTimer() {
 }
 
 void TForm11::SignalTimer() {
-    bool tx = false;
+    bool tx = false, active = false;
     int sn = 0;
     double speed = 0;
     host_->withModem([&](ModemChannels& c) {
         tx = c.main.bTX;
+        active = c.main.bActive;
         sn = c.main.wSN;
         speed = c.main.dblSpeed;
     });
@@ -851,9 +889,10 @@ void TForm11::SignalTimer() {
     if (!tx)
         for (int i = 1; i < 12; ++i)
             paintLabel(keyPanels[i], QStringLiteral("F%1").arg(i), QColor(0x80, 0x80, 0x00), Qt::white);
+    // A modem that is off hears nothing: no reading rather than a false -26.
     const int db = signalDb(sn);
-    S_Meter->setValue(std::clamp(db, -26, 11));
-    Label9->setText(QString::number(db));
+    S_Meter->setValue(active ? std::clamp(db, -26, 11) : S_Meter->minimum());
+    Label9->setText(active ? QString::number(db) : QString());
     // The first tick after a show only wakes the transmit path; the modem keys nothing
     // unless audio is pulled in between, which under the lock it cannot be. A modem that is
     // off has no transmit path to wake: asking would only replace the status line (why the
@@ -1120,7 +1159,7 @@ zel::MacroReportContext TForm11::reportContext() const {
     if (main_) {
         r.operatorCall = main_->entryPanel().operatorName();
         r.mode = main_->entryPanel().mode();
-        r.frequencyKhz = main_->entryPanel().frequency();
+        r.frequencyMHz = main_->entryPanel().frequency();
     }
     return r;
 }
@@ -1328,25 +1367,41 @@ void TForm11::reportLoggedQso(int row) {
     st.software = QStringLiteral("RAZIdoruvo") + TForm1::GetAppVersion();
     st.antenna = ctx_.settings->read(QStringLiteral("Antena"));
     zel::PskrSpot spot;
-    spot.call = st.call;
     spot.mode = main_->entryPanel().mode();
-    bool ok = false;
-    const double khz = QLocale::c().toDouble(main_->entryPanel().frequency(), &ok);
-    spot.frequencyHz = ok && khz > 0 ? quint32(std::llround(khz * 1000)) : 0;
+    // The field holds MHz; a spot carries Hz. A frequency a spot cannot hold is left out.
+    const auto hz = zel::hzFromMHzText(main_->entryPanel().frequency());
+    spot.frequencyHz = hz && *hz <= qint64(std::numeric_limits<quint32>::max()) ? quint32(*hz) : 0;
+    // The station worked, with its own locator; our own locator goes with our record.
     const auto& grid = main_->logbook().grid();
-    if (row > 0 && row < grid.rowCount()) spot.locator = grid.cell(colLocator, row);
+    if (row > 0 && row < grid.rowCount()) {
+        spot.call = grid.cell(colDistintivo, row);
+        spot.locator = grid.cell(colLocator, row);
+    }
+    if (spot.call.isEmpty()) return;
     spot.source = 2;
     spot.seconds = ctx_.clock ? quint32(ctx_.clock->nowUtc().toSecsSinceEpoch()) : 0;
     pskr_->report(st, spot);
 }
 
+void TForm11::startPskReporter() {
+    // The collector is a setting: a private collector or a test peer instead of the public one.
+    if (ctx_.settings) {
+        bool ok = false;
+        const uint port = ctx_.settings->read(zel::keys::kPskrPort).toUInt(&ok);
+        pskr_->setCollector(ctx_.settings->read(zel::keys::kPskrHost),
+                            ok && port > 0 && port <= 65535 ? quint16(port) : zel::kPskrPort);
+    }
+    pskr_->setEnabled(true);
+    pskrTimer.start();
+}
+
 void TForm11::CheckBox1Click() {
-    const bool on = CheckBox1->isChecked();
-    pskr_->setEnabled(on);
-    if (on)
-        pskrTimer.start();
-    else
-        pskrTimer.stop();
+    if (CheckBox1->isChecked()) {
+        startPskReporter();
+        return;
+    }
+    pskr_->setEnabled(false);
+    pskrTimer.stop();
 }
 
 void TForm11::SpeedButton15Click() {
@@ -1363,12 +1418,13 @@ void TForm11::MemoryClick(int number) {
     }
     bool ok = false;
     const qint64 khz = value.toLongLong(&ok);
-    if (!ok || !main_) return;
+    if (!ok || khz <= 0 || !main_) return;
+    const qint64 hz = zel::hzFromKHz(double(khz));
     scan_->resetHitList();
     scan_->SpeedButton17Click();
     if (catType()) {
         if (catUp()) {
-            Form13->OmniRig->SetSimplexMode(khz * 1000);
+            Form13->OmniRig->SetSimplexMode(hz);
             Frecuencia->setCurrentIndex(0);
             const int e = CBMode->currentIndex();
             if (e >= 0 && e <= 10) applyMainMode(e);
@@ -1377,7 +1433,8 @@ void TForm11::MemoryClick(int number) {
     }
     const QString band = memoryBand(khz);
     if (!band.isEmpty()) main_->entryPanel().setBand(band);
-    main_->entryPanel().setFrequency(QString::number(khz));
+    // A memory holds kHz; the main window's field holds MHz.
+    main_->entryPanel().setFrequency(zel::mhzTextFromHz(hz));
 }
 
 void TForm11::MemoryEdit(int number) {
@@ -1385,7 +1442,13 @@ void TForm11::MemoryEdit(int number) {
     const QString key = QString::fromLatin1(kMemoryKeys[number - 1]);
     dialog.Edit1->setText(ctx_.settings ? ctx_.settings->read(key) : QString());
     dialog.Edit1->selectAll();
-    if (dialog.exec() == QDialog::Accepted && !dialog.Edit1->text().isEmpty() && ctx_.settings) {
+    dialog.adjustSize();
+    zel::centreOver(&dialog, main_);
+    if (memoryDialogRunner)
+        memoryDialogRunner(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() == QDialog::Accepted && !dialog.Edit1->text().isEmpty() && ctx_.settings) {
         ctx_.settings->write(key, dialog.Edit1->text());
         memoryButtons[number - 1]->setText(dialog.Edit1->text());
     }
@@ -1511,7 +1574,9 @@ bool TForm11::eventFilter(QObject* watched, QEvent* event) {
             if (ke->matches(QKeySequence::Cut) && start < posicionTx) return true;
         }
     }
-    if (event->type() == QEvent::FocusIn && watched == Edit2) clearQsoFields(true);
+    if (event->type() == QEvent::FocusIn && watched == Edit2 &&
+        focusStartsNewQso(static_cast<QFocusEvent*>(event)->reason()))
+        clearQsoFields(true);
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == RichEdit1->viewport() || watched == RichEdit2->viewport())) {
         stopAutoRepeat();

@@ -33,6 +33,8 @@ namespace zel::modem {
 class AudioDevice;
 }
 
+class TForm39;
+
 class TForm11 : public QWidget, public zel::MacroWindow {
     Q_OBJECT
   public:
@@ -48,6 +50,8 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void BtnActiveClick();
     void CBModeChange();
     void CBSpeedChange();
+    // A left click in the waterfall or the spectrum: the main receiver goes there.
+    void tuneTo(int hz);
     void FrecuenciaChange();
     void btnAFCClick();
     void WaveViewChange();
@@ -146,10 +150,15 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     QProgressBar* scanBar1 = nullptr;
     QProgressBar* scanBar2 = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* pskrStatus = nullptr;     // what PSK Reporter has sent and failed to send
+    QLabel* audioGapsLabel = nullptr; // the card's gaps while the modem runs
+    QLabel* addKeyPanel = nullptr;    // "F12" over "Añadir QSO"
     QTimer driveTimer, signalTimer, tuneTimer, pskrTimer;
     int segundosTune = 0;
 
     zel::PskReporterClient& pskReporter() { return *pskr_; }
+    // Runs the memory dialog; tests answer it instead of waiting on it.
+    std::function<void(TForm39&)> memoryDialogRunner;
     // The add path reports while the window shows with the switch on.
     void reportLoggedQso(int row);
 
@@ -199,6 +208,8 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void wireSmartScan();
     void showHitList();
     void stopAutoRepeat();
+    void applySpeed();
+    void startPskReporter();
 
     zel::AppContext& ctx_;
     TForm1* main_;

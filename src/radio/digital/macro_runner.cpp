@@ -1,5 +1,6 @@
 #include "radio/digital/macro_runner.h"
 
+#include "logbook/frequency_units.h"
 #include "platform/text_codec.h"
 #include "platform/version.h"
 #include "radio/digital/psk_reporter.h"
@@ -7,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace zel {
 
@@ -126,10 +128,9 @@ void MacroRunner::reportCq() {
     const QString station = c.stationCall.trimmed();
     if (!c.reporting || station.isEmpty()) return;
     const QString own = c.operatorCall.trimmed().isEmpty() ? station : c.operatorCall.trimmed();
-    bool ok = false;
-    const double khz = QLocale::c().toDouble(c.frequencyKhz.trimmed(), &ok);
-    // A spot on no frequency says nothing; it is not sent.
-    if (!ok || !(khz > 0) || khz > 4.0e6) return;
+    // The field holds MHz; a spot carries Hz. A spot on no frequency says nothing: not sent.
+    const auto hz = hzFromMHzText(c.frequencyMHz);
+    if (!hz || *hz > qint64(std::numeric_limits<quint32>::max())) return;
     const QString locator = c.locator.trimmed();
     PskrStation st;
     st.call = own;
@@ -138,7 +139,7 @@ void MacroRunner::reportCq() {
     st.antenna = QStringLiteral("CQ de ") + own + QStringLiteral(" in ") + locator;
     PskrSpot spot;
     spot.call = own;
-    spot.frequencyHz = quint32(std::llround(khz * 1000.0));
+    spot.frequencyHz = quint32(*hz);
     spot.mode = c.mode.trimmed();
     spot.locator = locator;
     spot.source = 1;

@@ -26,7 +26,7 @@ struct MacroReportContext {
     QString stationCall;    // the station's own call
     QString locator;        // the station's own locator
     QString mode;           // the main window's mode text
-    QString frequencyKhz;   // the main window's frequency field
+    QString frequencyMHz;   // the main window's frequency field
 };
 
 // The digital-modes window as the macros see it. Whatever keys the rig goes through the

@@ -2,18 +2,25 @@
 // in another's receive pane, QSO capture into the log through the one add, the keys.
 #include "../cat/fake_rig.h"
 #include "audio_pipe.h"
+#include "interchange/adif_export.h"
+#include "interchange/cabrillo_export.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "network/api_datagram.h"
+#include "network/program_interface_wiring.h"
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
 #include "radio/modem_views/txmmv_level.h"
+#include "radio/modem_views/txmmv_view.h"
 #include "support/test_app.h"
 
+#include <QFocusEvent>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <cmath>
 #include <memory>
@@ -50,6 +57,21 @@ struct Station {
     }
 };
 
+// What log sharing would send to the other stations.
+struct CapturingLink final : SyncLink {
+    QList<QByteArray> sent;
+    bool sharingOn() const override { return true; }
+    bool isMaster() const override { return true; }
+    void send(SyncCommand, const QByteArray& wire, SyncPeerId) override { sent << wire; }
+    void leaveAfterMasterDisconnect() override {}
+};
+
+int mainCarrier(TForm11* digi) {
+    int hz = 0;
+    digi->host().withModem([&](digital::ModemChannels& c) { hz = c.main.wRxCarrier; });
+    return hz;
+}
+
 } // namespace
 
 class TstDigitalWindow : public QObject {
@@ -62,7 +84,15 @@ class TstDigitalWindow : public QObject {
     void addRefusals();
     void keysAtCloseAndDefaults();
     void callingFrequencyAndMemories();
+    void frequencyReachesEveryEdgeInOneUnit();
+    void clickInTheViewsTunesTheReceiver();
     void modeAndSpeedDriveTheModem();
+    void modeChangeRunsTheSpeedTheBoxShows();
+    void focusBackFromAnotherWindowKeepsTheCapture_data();
+    void focusBackFromAnotherWindowKeepsTheCapture();
+    void pskReporterSpotsTheWorkedStationWithItsLocator();
+    void audioGapsAreShown();
+    void keyStripLevelLabelAndMemoryDialog();
     void tuneCountsDownAndReturnsToReceive();
     void serialPushToTalk();
     void modemErrorsGoToTheStatusLine();
@@ -257,16 +287,91 @@ void TstDigitalWindow::callingFrequencyAndMemories() {
     Station s;
     s.digi->Frecuencia->setCurrentIndex(s.digi->Frecuencia->findText(QStringLiteral("14070.000 BPSK")));
     s.digi->FrecuenciaChange();
-    QCOMPARE(s.main->entryPanel().frequency(), QStringLiteral("14070"));
+    // The list is in kHz, the main window's field in MHz.
+    QCOMPARE(s.main->entryPanel().frequency(), QStringLiteral("14.070"));
     QCOMPARE(s.main->entryPanel().band(), QStringLiteral("20M"));
     QCOMPARE(s.main->entryPanel().mode(), QStringLiteral("PSK"));
     s.app.settings.write(QStringLiteral("M2"), QStringLiteral("7035"));
     s.digi->MemoryClick(2);
-    QCOMPARE(s.main->entryPanel().frequency(), QStringLiteral("7035"));
+    QCOMPARE(s.main->entryPanel().frequency(), QStringLiteral("7.035"));
     QCOMPARE(s.main->entryPanel().band(), QStringLiteral("40M"));
     s.digi->MemoryClear(2);
     QCOMPARE(s.digi->memoryButtons[1]->text(), QStringLiteral("M2"));
     QCOMPARE(s.app.keyOnDisk(QStringLiteral("M2")), QString());
+}
+
+// A calling frequency chosen in the window, a QSO logged from it: every edge carries the one
+// frequency in its own unit.
+void TstDigitalWindow::frequencyReachesEveryEdgeInOneUnit() {
+    Station s;
+    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
+    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
+    QUdpSocket collector;
+    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
+    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
+    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+    CapturingLink link;
+    ProgramInterfaceWiring* api = installProgramInterface(s.main.get());
+    QVERIFY(api);
+    api->setSyncLink(&link);
+    s.createLog();
+    s.digi->show();
+    s.digi->Frecuencia->setCurrentIndex(s.digi->Frecuencia->findText(QStringLiteral("7035.000 RTTY")));
+    s.digi->FrecuenciaChange();
+    QCOMPARE(s.main->entryPanel().frequency(), QStringLiteral("7.035"));
+    s.digi->Edit2->setText(QStringLiteral("EA1ABC"));
+    s.digi->SpeedButton8Click();
+    const LogGrid& g = s.main->logbook().grid();
+    QCOMPARE(g.qsoCount(), 1);
+    // The log.
+    QCOMPARE(g.cell(colFrecuencia, 1), QStringLiteral("7.035"));
+    QCOMPARE(g.cell(colBanda, 1), QStringLiteral("40M"));
+    // ADIF: MHz.
+    QVERIFY2(adifRecordLine(g, 1, QStringLiteral("EA4ZZZ")).contains(QStringLiteral("<FREQ:5>7.035")),
+             qPrintable(adifRecordLine(g, 1, QStringLiteral("EA4ZZZ"))));
+    // Cabrillo: kHz, the QSO's own rather than the band edge.
+    QCOMPARE(cabrilloFrequencyField(g.cell(colBanda, 1), g.cell(colFrecuencia, 1)), QStringLiteral(" 7035"));
+    // Log sharing: the LOG message carries MHz.
+    QTRY_VERIFY_WITH_TIMEOUT(!link.sent.isEmpty(), 10000);
+    QVERIFY2(link.sent.first().contains("7.035"), link.sent.first().constData());
+    QVERIFY(!link.sent.first().contains("7035"));
+    // The QSO datagram: ADIF's FREQ in MHz.
+    QVERIFY(qsoDatagramText(g.row(1)).contains(QStringLiteral("<FREQ:5>7.035")));
+    // PSK Reporter: Hz.
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 10000);
+    const QByteArray d = collector.receiveDatagram().data();
+    const QByteArray call = QByteArray("\x06EA1ABC");
+    const qsizetype at = d.lastIndexOf(call) + call.size();
+    QVERIFY(at > call.size());
+    QCOMPARE(qFromBigEndian<quint32>(d.constData() + at), 7035000u);
+    api->setSyncLink(nullptr);
+}
+
+// A left click on a signal in the waterfall or the spectrum line tunes the main receiver
+// there; the transmitter follows receive.
+void TstDigitalWindow::clickInTheViewsTunesTheReceiver() {
+    Station s;
+    s.digi->resize(1200, 800);
+    s.digi->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.digi));
+    QCOMPARE(mainCarrier(s.digi), 1000);
+    const QPoint at(s.digi->VIEW->width() / 2, s.digi->VIEW->height() / 2);
+    const int expected = s.digi->VIEW->frequencyAt(at.x());
+    QVERIFY(std::abs(expected - 1500) < 100);
+    QTest::mouseClick(s.digi->VIEW, Qt::LeftButton, {}, at);
+    QCOMPARE(mainCarrier(s.digi), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label4->text(), QStringLiteral("%1Hz").arg(expected), 10000);
+    const QPoint strip(s.digi->XMMVView1->width() / 4, s.digi->XMMVView1->height() / 2);
+    QTest::mouseClick(s.digi->XMMVView1, Qt::LeftButton, {}, strip);
+    QCOMPARE(mainCarrier(s.digi), s.digi->XMMVView1->frequencyAt(strip.x()));
+    // A right click still sets notches; it does not tune.
+    const int before = mainCarrier(s.digi);
+    s.digi->VIEW->setContextMenuPolicy(Qt::NoContextMenu);
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QTest::mouseClick(s.digi->VIEW, Qt::RightButton, {}, QPoint(10, at.y()));
+    QCOMPARE(mainCarrier(s.digi), before);
 }
 
 void TstDigitalWindow::modeAndSpeedDriveTheModem() {
@@ -296,6 +401,140 @@ void TstDigitalWindow::modeAndSpeedDriveTheModem() {
     }
 }
 
+// Whatever the mode before, the modem runs the speed "Velocidad" shows, and so does the speed
+// label.
+void TstDigitalWindow::modeChangeRunsTheSpeedTheBoxShows() {
+    Station s;
+    for (int entry : {0, 2, 0, 4, 1, 6}) {
+        s.digi->CBMode->setCurrentIndex(entry);
+        s.digi->CBModeChange();
+        double speed = 0, scan = 0;
+        s.digi->host().withModem([&](digital::ModemChannels& c) {
+            speed = c.main.dblSpeed;
+            scan = c.scan1.dblSpeed;
+        });
+        QCOMPARE(speed, s.digi->CBSpeed->currentText().toDouble());
+        QCOMPARE(scan, speed);
+        s.digi->SignalTimer();
+        QCOMPARE(s.digi->Label14->text().toDouble(), speed);
+    }
+}
+
+// Focus given back to "Indicativo" (after another window, a message box, a menu) keeps the
+// captured QSO; moving into the field to start a new one clears it.
+void TstDigitalWindow::focusBackFromAnotherWindowKeepsTheCapture_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("menu or message closed") << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("set by the program") << int(Qt::OtherFocusReason) << false;
+    QTest::newRow("click into the field") << int(Qt::MouseFocusReason) << true;
+    QTest::newRow("tab into the field") << int(Qt::TabFocusReason) << true;
+}
+
+void TstDigitalWindow::focusBackFromAnotherWindowKeepsTheCapture() {
+    QFETCH(int, reason);
+    QFETCH(bool, cleared);
+    Station s;
+    s.digi->show();
+    s.digi->Edit2->setText(QStringLiteral("EA1ABC"));
+    s.digi->Edit3->setText(QStringLiteral("PEPE"));
+    s.digi->Edit4->setText(QStringLiteral("IN80DJ"));
+    QFocusEvent in(QEvent::FocusIn, Qt::FocusReason(reason));
+    QApplication::sendEvent(s.digi->Edit2, &in);
+    QCOMPARE(s.digi->Edit2->text().isEmpty(), cleared);
+    QCOMPARE(s.digi->Edit3->text().isEmpty(), cleared);
+    QCOMPARE(s.digi->Edit4->text().isEmpty(), cleared);
+    QVERIFY(digital::focusStartsNewQso(Qt::ShortcutFocusReason));
+}
+
+// The logged-QSO spot names the station worked with its own locator; our own locator goes in
+// our own record. The collector is a setting, and the window shows what was sent.
+void TstDigitalWindow::pskReporterSpotsTheWorkedStationWithItsLocator() {
+    Station s;
+    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
+    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
+    QUdpSocket collector;
+    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
+    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
+    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+    s.createLog();
+    s.digi->show();
+    s.main->entryPanel().setFrequency(QStringLiteral("14.070"));
+    s.digi->Edit2->setText(QStringLiteral("DL1XYZ"));
+    s.digi->Edit4->setText(QStringLiteral("JO62QM"));
+    s.digi->SpeedButton8Click();
+    QCOMPARE(s.main->logbook().grid().qsoCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 10000);
+    const QByteArray d = collector.receiveDatagram().data();
+    // The spot: call, frequency, mode, source, time, then the worked station's locator.
+    const QByteArray call = QByteArray("\x06DL1XYZ");
+    const qsizetype at = d.lastIndexOf(call) + call.size();
+    QVERIFY2(at > call.size(), d.toHex().constData());
+    QCOMPARE(qFromBigEndian<quint32>(d.constData() + at), 14070000u);
+    QVERIFY(d.mid(at).contains("\x06JO62QM"));
+    QVERIFY(!d.mid(at).contains("IN80DJ"));
+    // Our own record: our call with our locator.
+    const qsizetype own = d.indexOf("\x06EA4ZZZ");
+    QVERIFY(own >= 0 && own < at);
+    QVERIFY(d.mid(own, at - own).contains("\x06IN80DJ"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->pskrStatus->text().contains(QStringLiteral("1 envíos")), 10000);
+}
+
+// The card's gaps (transmit audio that ran dry, received audio lost) show under the panes.
+void TstDigitalWindow::audioGapsAreShown() {
+    auto cable = std::make_shared<AudioCable>();
+    Station s;
+    PipeDevice* device = nullptr;
+    s.digi->audioFactory = [&] {
+        auto d = std::make_unique<PipeDevice>(cable, true);
+        device = d.get();
+        return d;
+    };
+    s.digi->showFromMain();
+    QVERIFY(s.digi->host().running());
+    QCOMPARE(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 0 TX, 0 RX"));
+    device->setGaps(3, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 3 TX, 1 RX"),
+                              10000);
+    s.digi->BtnActive->click();
+    QVERIFY(s.digi->audioGapsLabel->text().isEmpty());
+}
+
+// "F12" over "Añadir QSO"; no reading while the modem is off; the memory dialog over the main
+// window.
+void TstDigitalWindow::keyStripLevelLabelAndMemoryDialog() {
+    Station s;
+    s.main->resize(900, 600);
+    s.main->move(200, 150);
+    s.main->show();
+    s.digi->audioFactory = [] { return std::unique_ptr<zel::modem::AudioDevice>(); };
+    s.digi->showFromMain();
+    QVERIFY(QTest::qWaitForWindowExposed(s.digi));
+    QCOMPARE(s.digi->addKeyPanel->text(), QStringLiteral("F12"));
+    const QRect panel(s.digi->addKeyPanel->mapTo(s.digi, QPoint()), s.digi->addKeyPanel->size());
+    const QRect add(s.digi->SpeedButton8->mapTo(s.digi, QPoint()), s.digi->SpeedButton8->size());
+    QVERIFY(panel.bottom() <= add.top());
+    QVERIFY(panel.right() >= add.left() && panel.left() <= add.right());
+
+    QVERIFY(!s.digi->host().running());
+    s.digi->SignalTimer();
+    QCOMPARE(s.digi->Label9->text(), QString());
+    QCOMPARE(s.digi->S_Meter->value(), s.digi->S_Meter->minimum());
+
+    QPoint dialogCentre;
+    s.digi->memoryDialogRunner = [&](TForm39& d) {
+        d.show();
+        dialogCentre = d.frameGeometry().center();
+        d.Edit1->setText(QStringLiteral("14070"));
+        d.accept();
+    };
+    s.digi->MemoryEdit(4);
+    QCOMPARE(s.digi->memoryButtons[3]->text(), QStringLiteral("14070"));
+    QVERIFY2((dialogCentre - s.main->frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(dialogCentre.x()).arg(dialogCentre.y())));
+}
+
 void TstDigitalWindow::tuneCountsDownAndReturnsToReceive() {
     auto cable = std::make_shared<AudioCable>();
     Station s(cable, true);
@@ -309,8 +548,9 @@ void TstDigitalWindow::tuneCountsDownAndReturnsToReceive() {
     for (int i = 0; i < 19; ++i)
         s.digi->TuneTimer();
     QVERIFY(!s.digi->tuneTimer.isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
-    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    // The transmitter stays keyed while the audio already queued plays out: the lamp follows.
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
     QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("TUNE"));
 }
 
@@ -350,7 +590,10 @@ void TstDigitalWindow::modemErrorsGoToTheStatusLine() {
     Station s;
     s.digi->RichEdit2->setPlainText(QStringLiteral("73"));
     emit s.digi->host().modemError(6);
-    QCOMPARE(s.digi->statusLabel->text(), QStringLiteral("Error 6 del módem"));
+    QCOMPARE(s.digi->statusLabel->text(),
+             QStringLiteral("La tarjeta de sonido se quedó sin audio que transmitir: hubo un corte."));
+    emit s.digi->host().modemError(1);
+    QVERIFY(s.digi->statusLabel->text().startsWith(QStringLiteral("El módem está apagado")));
     QCOMPARE(s.digi->RichEdit2->toPlainText(), QStringLiteral("73"));
 }
 

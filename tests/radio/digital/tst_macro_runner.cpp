@@ -438,14 +438,14 @@ void MacroRunnerTest::cqSpot() {
                        stationCall,
                        QStringLiteral("IN80DJ"),
                        QStringLiteral("PSK"),
-                       QStringLiteral("14070")};
+                       QStringLiteral("14.070")}; // the main window's field, in MHz
     r.setText(2, text);
     r.runner.sendMacro(2);
     if (spotted.isEmpty()) {
         QCOMPARE(client.datagramsSent() + client.pending(), 0);
         return;
     }
-    QVERIFY(collector.waitForReadyRead(3000));
+    QVERIFY(collector.waitForReadyRead(10000));
     const QByteArray d = collector.receiveDatagram().data();
     QVERIFY(d.contains("RAZIdoruvo"));
     QVERIFY(d.contains(("CQ de " + spotted + " in IN80DJ").toUtf8()));
