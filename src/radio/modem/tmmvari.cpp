@@ -527,10 +527,15 @@ void TMMVARI::coarseAfc() {
     const bool acquiring = !squelchOpen_ ||
                            (afcMeasurements_ < kPullInMeasurements && !(lockAware && decoder_->locked())) ||
                            (lockAware && unlockedFrames_ >= kUnlockedFramesToSearch) || doubtfulLock;
-    if (farOff && ((sameSignal && acquiring) || nothingBetterHere)) {
-        // Frames agree when they point at the same place; the jump goes to their average.
-        const double agreement = std::max(shape.fineCaptureHz, 2 * bin);
-        if (afcAgreeingFrames_ > 0 && std::fabs(target - afcPendingTarget_) <= agreement) {
+    // Frames agree when they point at the same place; the jump goes to their average. A weak
+    // signal's place wanders from frame to frame: a frame that falls within the pull-in range
+    // but agrees with the place the frames before it pointed at counts for that place rather
+    // than starting the count again.
+    const double agreement = std::max(shape.fineCaptureHz, 2 * bin);
+    const bool agreesWithPending =
+        afcAgreeingFrames_ > 0 && std::fabs(target - afcPendingTarget_) <= agreement;
+    if ((farOff || agreesWithPending) && ((sameSignal && acquiring) || nothingBetterHere)) {
+        if (agreesWithPending) {
             ++afcAgreeingFrames_;
             afcPendingTarget_ += (target - afcPendingTarget_) / afcAgreeingFrames_;
         } else {
