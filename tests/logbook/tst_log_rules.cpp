@@ -1,6 +1,7 @@
 // The rules of the log book without a window: checking and building a new QSO, numbers,
 // the grid's indexes, statistics and the band table.
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_grid.h"
 #include "logbook/log_statistics.h"
 #include "logbook/logbook.h"
@@ -84,6 +85,8 @@ class TestLogRules : public QObject {
     void formatRigFreq_data();
     void formatRigFreq();
     void rstDefaults();
+    void frequencyUnits_data();
+    void frequencyUnits();
 };
 
 void TestLogRules::prepareQso_data() {
@@ -563,6 +566,44 @@ void TestLogRules::rstDefaults() {
     QCOMPARE(defaultFrequencyForBand("11M"), QString("27.165"));
     QCOMPARE(defaultFrequencyForBand("6CM"), QString());
     QVERIFY(!parseFrequencyMHz("7,042").has_value());
+}
+
+// The field's MHz text, Hz and back: every edge converts through these, so a value survives
+// the trip exactly and a kHz figure never lands in the MHz field.
+void TestLogRules::frequencyUnits_data() {
+    QTest::addColumn<QString>("mhzText");
+    QTest::addColumn<qint64>("hz");
+    QTest::addColumn<QString>("shown"); // the field's text for that Hz
+    QTest::addColumn<qint64>("wholeKHz");
+    QTest::newRow("20M PSK") << "14.070" << qint64(14070000) << "14.070" << qint64(14070);
+    QTest::newRow("half kHz") << "7.0355" << qint64(7035500) << "7.0355" << qint64(7036);
+    QTest::newRow("hertz") << "3.580123" << qint64(3580123) << "3.580123" << qint64(3580);
+    QTest::newRow("no decimals") << "28" << qint64(28000000) << "28.000" << qint64(28000);
+    QTest::newRow("blanks") << " 27.405 " << qint64(27405000) << "27.405" << qint64(27405);
+    QTest::newRow("10 GHz in 64 bits")
+        << "10368.100" << qint64(10368100000) << "10368.100" << qint64(10368100);
+    QTest::newRow("comma") << "7,042" << qint64(-1) << "" << qint64(0);
+    QTest::newRow("zero") << "0" << qint64(-1) << "" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(-1) << "" << qint64(0);
+}
+
+void TestLogRules::frequencyUnits() {
+    QFETCH(QString, mhzText);
+    QFETCH(qint64, hz);
+    QFETCH(QString, shown);
+    QFETCH(qint64, wholeKHz);
+    const auto parsed = hzFromMHzText(mhzText);
+    if (hz < 0) {
+        QVERIFY(!parsed.has_value());
+        return;
+    }
+    QVERIFY(parsed.has_value());
+    QCOMPARE(*parsed, hz);
+    QCOMPARE(mhzTextFromHz(hz), shown);
+    QCOMPARE(hzFromMHzText(mhzTextFromHz(hz)), std::optional<qint64>(hz));
+    QCOMPARE(wholeKHzFromHz(hz), wholeKHz);
+    QCOMPARE(hzFromKHz(double(hz) / 1000.0), hz);
+    QCOMPARE(bandFromFrequencyMHz(mhzFromHz(hz)), bandFromFrequencyMHz(*parseFrequencyMHz(mhzText)));
 }
 
 QTEST_GUILESS_MAIN(TestLogRules)

@@ -1,0 +1,25 @@
+#pragma once
+// One frequency unit per place: the entry panel's field and the log hold MHz text; the rig,
+// the modem and the spots work in whole Hz (64 bits, so microwave bands fit). Every edge
+// that speaks another unit (kHz lists, Cabrillo, spots) converts here, once.
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace zel {
+
+// Hz of an MHz text as the entry panel holds it ("14.070", "7.0355"); "." is the only
+// decimal point. nullopt when the text is not a number above zero.
+std::optional<qint64> hzFromMHzText(const QString& mhz);
+// The entry panel's MHz text of a frequency: at least three decimals, no trailing zero
+// beyond them (14070000 -> "14.070", 7035500 -> "7.0355", 27405000 -> "27.405").
+QString mhzTextFromHz(qint64 hz);
+// Hz of a frequency in kHz (calling frequencies, memories, cluster spots).
+qint64 hzFromKHz(double khz);
+// Whole kHz of a frequency, rounded to the nearest (Cabrillo's field, the memories' band).
+qint64 wholeKHzFromHz(qint64 hz);
+// MHz of a frequency, for the band plan's lookups.
+double mhzFromHz(qint64 hz);
+
+} // namespace zel
