@@ -18,6 +18,7 @@
 #include "network/sharing/log_sharing_wiring.h"
 #include "platform/app_context.h"
 #include "platform/gui/qt_seams.h"
+#include "platform/gui/window_positions.h"
 #include "platform/program_locale.h"
 #include "printing/printing_wiring.h"
 #include "radio/cat/cat_window.h"
@@ -116,6 +117,7 @@ void wireWindows(AppContext& ctx, TForm1* main) {
 int runProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEL Ridevav"));
+    installDialogsOverStayOnTop(&app);
     // Qt's own buttons and dialogs (Sí/No, Cancelar, file dialogs) speak the program's language.
     installQtSpanishTranslations(app);
     AppPaths paths = AppPaths::fromArguments(app.arguments());

@@ -75,16 +75,22 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-ReadResult readLines(const QString& path) {
+namespace {
+ReadResult readDecoded(const QString& path, QString (*decode)(const QByteArray&)) {
     ReadResult r;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.error = f.errorString();
         return r;
     }
-    r.lines = splitLines(decodeCp1252(f.readAll()));
+    r.lines = splitLines(decode(f.readAll()));
     r.ok = true;
     return r;
+}
+} // namespace
+
+ReadResult readLines(const QString& path) {
+    return readDecoded(path, decodeCp1252);
 }
 
 QByteArray encodeLines(const QStringList& lines) {
@@ -109,6 +115,10 @@ QString decodeUtf8OrCp1252(const QByteArray& bytes) {
     QString s = dec.decode(bytes);
     if (!dec.hasError()) return s;
     return decodeCp1252(bytes);
+}
+
+ReadResult readLinesUtf8OrCp1252(const QString& path) {
+    return readDecoded(path, decodeUtf8OrCp1252);
 }
 
 } // namespace zel::text

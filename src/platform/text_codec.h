@@ -29,5 +29,8 @@ bool writeLines(const QString& path, const QStringList& lines, QString* error = 
 
 // Text that is valid UTF-8 is taken as such, anything else as Windows-1252.
 QString decodeUtf8OrCp1252(const QByteArray& bytes);
+// readLines for files a person may have written with an editor of another system: decoded
+// by decodeUtf8OrCp1252.
+ReadResult readLinesUtf8OrCp1252(const QString& path);
 
 } // namespace zel::text

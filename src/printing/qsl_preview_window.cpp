@@ -55,7 +55,7 @@ TForm45::TForm45(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     }
     net_ = new zel::net::NetClient(this, 1);
     mailSettingsHook = [] {
-        if (Form55) Form55->exec();
+        if (Form55) Form55->openModal();
     };
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });

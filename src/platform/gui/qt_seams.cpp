@@ -14,16 +14,6 @@ namespace zel {
 
 namespace {
 
-bool staysOnTop(const QWidget* w) {
-    return w && w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
-bool otherWindowStaysOnTop(const QWidget* owner) {
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != owner && staysOnTop(w)) return true;
-    return false;
-}
-
 // A box opens over the window it belongs to, and window managers keep a dialog with its
 // owner's layer. Several windows stay on top of the others (digital modes, CAT panel,
 // cluster, QSL designer): a box owned by a window under them would open under them too. Then

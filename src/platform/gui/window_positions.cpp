@@ -6,7 +6,9 @@
 #include <QCursor>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace zel {
 
@@ -104,6 +106,67 @@ QWidget* promptParent(QWidget* fallback) {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
     return fallback;
+}
+
+bool staysOnTop(const QWidget* w) {
+    return w && w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+bool otherWindowStaysOnTop(const QWidget* except) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != except && w->isVisible() && !w->isMinimized() && staysOnTop(w)) return true;
+    return false;
+}
+
+namespace {
+
+// The flag a dialog was made with, kept so that it comes back once no window stays on top.
+constexpr const char* kOwnStaysOnTop = "zelOwnStaysOnTop";
+
+class DialogStacking : public QObject {
+  public:
+    static constexpr const char* kName = "zelDialogStacking";
+    explicit DialogStacking(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(kName)); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->windowType() == Qt::Dialog) standOverStayOnTopWindows(w);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void standOverStayOnTopWindows(QWidget* dialog) {
+    if (!dialog || !dialog->isWindow()) return;
+    QVariant own = dialog->property(kOwnStaysOnTop);
+    if (!own.isValid()) {
+        own = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        dialog->setProperty(kOwnStaysOnTop, own);
+    }
+    const bool lift = otherWindowStaysOnTop(dialog);
+    const bool onTop = own.toBool() || lift;
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const bool onItsOwn = lift && (!owner || !staysOnTop(owner));
+    // setWindowFlags would hide the dialog while it is being shown: the widget is told
+    // without the window system, and the window itself before it is mapped.
+    Qt::WindowFlags flags = dialog->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    dialog->overrideWindowFlags(flags);
+    QWindow* window = dialog->windowHandle();
+    if (!window) return;
+    window->setFlags(flags);
+    window->setTransientParent(onItsOwn || !owner ? nullptr : owner->windowHandle());
+}
+
+void installDialogsOverStayOnTop(QObject* application) {
+    if (!application ||
+        application->findChild<QObject*>(QLatin1String(DialogStacking::kName), Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new DialogStacking(application));
 }
 
 } // namespace zel

@@ -27,4 +27,20 @@ void centreOver(QWidget* w, const QWidget* owner);
 // window, else `fallback`.
 QWidget* promptParent(QWidget* fallback);
 
+// Whether `w`'s window stays on top of the others (digital modes, CAT panel, cluster, QSL
+// designer and preview...).
+bool staysOnTop(const QWidget* w);
+// Whether a window on screen other than `except` stays on top.
+bool otherWindowStaysOnTop(const QWidget* except);
+
+// Dialogs over stay-on-top windows: a dialog opens over the window in front, like a
+// message box. Window managers keep a dialog in its owner's layer, so while a window
+// stays on top, a dialog owned by a window that does not (the main window) stays on top
+// itself and stands on its own; a dialog owned by a stay-on-top window keeps its owner.
+// With no stay-on-top window on screen the dialog is as it was made. Called as the
+// dialog is shown, before the window system maps it.
+void standOverStayOnTopWindows(QWidget* dialog);
+// Applies standOverStayOnTopWindows to every dialog the application shows.
+void installDialogsOverStayOnTop(QObject* application);
+
 } // namespace zel

@@ -1,6 +1,7 @@
 #include "radio/cat/cat_scale.h"
 
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 
 #include <QHash>
 
@@ -51,7 +52,7 @@ ScaleRange scaleForFrequency(qint64 hz) {
 const QList<BandButton>& bandButtons() {
     // What each button tunes, and whether a marker release on its band is kept.
     static const QHash<QString, std::pair<qint64, bool>> memories = {
-        {"160M", {1870000, true}},  {"80M", {3580000, true}},     {"60M", {5868000, false}},
+        {"160M", {1870000, true}},  {"80M", {3580000, true}},     {"60M", {5357000, false}},
         {"40M", {7042500, true}},   {"30M", {10140000, false}},   {"20M", {14070000, true}},
         {"17M", {18100000, false}}, {"15M", {21070000, true}},    {"12M", {24910000, false}},
         {"11M", {27165000, false}}, {"10M", {28120000, true}},    {"6M", {51000000, true}},
@@ -92,21 +93,8 @@ QString kilohertzText(qint64 hz) {
            QStringLiteral("%1").arg(a % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QString shortestKilohertzText(qint64 hz) {
-    const QString sign = hz < 0 ? QStringLiteral("-") : QString();
-    const qint64 a = hz < 0 ? -hz : hz;
-    QString text = sign + QString::number(a / 1000);
-    if (a % 1000 != 0) {
-        QString fraction = QStringLiteral("%1").arg(a % 1000, 3, 10, QLatin1Char('0'));
-        while (fraction.endsWith(QLatin1Char('0')))
-            fraction.chop(1);
-        text += QLatin1Char('.') + fraction;
-    }
-    return text;
-}
-
-QString entryFrequencyText(const QString& band, qint64 hz) {
-    return FormatRigFreq(band, shortestKilohertzText(hz));
+EntryReading entryReading(qint64 hz) {
+    return {bandFromFrequencyMHz(mhzFromHz(hz)), mhzTextFromHz(hz)};
 }
 
 } // namespace zel::cat

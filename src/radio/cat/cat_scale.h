@@ -41,9 +41,12 @@ int clampMarker(int left);
 
 // kHz with exactly three decimals and "." as point: 7074000 -> "7074.000".
 QString kilohertzText(qint64 hz);
-// kHz as the shortest decimal text: 7074000 -> "7074", 7074500 -> "7074.5".
-QString shortestKilohertzText(qint64 hz);
-// What the main window's frequency field shows for a rig frequency on a band.
-QString entryFrequencyText(const QString& band, qint64 hz);
+// What the main window's band box and frequency field show for a rig frequency: the band
+// the band plan names (empty outside every band: "OUT" is the panel's word alone) and MHz.
+struct EntryReading {
+    QString band;
+    QString frequency;
+};
+EntryReading entryReading(qint64 hz);
 
 } // namespace zel::cat

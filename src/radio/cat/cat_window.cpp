@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 TForm13* Form13 = nullptr;
 
@@ -107,6 +107,7 @@ TForm13::TForm13(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     }
     statusText = new QLabel(this);
     statusText->setWordWrap(true);
+    statusText->setTextFormat(Qt::PlainText);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -163,7 +164,13 @@ bool TForm13::CreateRigControl() {
         connect(rig_.get(), &zel::cat::RigControl::linkLost, this,
                 [this](const QString& error) { linkLost(error); });
         connect(rig_.get(), &zel::cat::RigControl::commandFailed, this,
-                [this](const QString& error) { statusText->setText(error); });
+                [this](const QString& error) { setStatus(error); });
+        connect(rig_.get(), &zel::cat::RigControl::txRefused, this, [this](const QString& error) {
+            const QString why =
+                QStringLiteral("El transceptor no ha pasado a transmisión por CAT. %1").arg(error);
+            setStatus(why);
+            emit pttLost(why);
+        });
     }
     connecting_ = true;
     rig_->open(zel::cat::readRigSettings(*ctx_.settings));
@@ -178,7 +185,7 @@ void TForm13::linkOpened(bool ok, const QString& error) {
         conectado = true;
         previousPolled_ = 0;
         Timer1.start();
-        statusText->clear();
+        setStatus(QString());
         setConectaLook(QStringLiteral("Desconectar"), kConnectedColour);
         Timer2.stop();
         return;
@@ -187,22 +194,24 @@ void TForm13::linkOpened(bool ok, const QString& error) {
     conecta->setChecked(false);
     disconnectStep();
     // No box, but the reason stays readable on the panel.
-    statusText->setText(QStringLiteral("No se pudo conectar con el transceptor. %1").arg(error));
+    setStatus(QStringLiteral("No se pudo conectar con el transceptor. %1").arg(error));
 }
 
 void TForm13::linkLost(const QString& error) {
     KillRigControl();
     conecta->setChecked(false);
     disconnectStep();
-    statusText->setText(QStringLiteral("Se perdió la conexión con el transceptor. %1").arg(error));
+    setStatus(QStringLiteral("Se perdió la conexión con el transceptor. %1").arg(error));
 }
 
 void TForm13::KillRigControl() {
+    const bool wasUp = conectado;
     if (rig_) rig_->close();
     OmniRig = nullptr;
     Timer1.stop();
     conectado = false;
     connecting_ = false;
+    if (wasUp) emit pttLost(QStringLiteral("Transmisión detenida: el control CAT se ha cerrado."));
 }
 
 void TForm13::disconnectStep() {
@@ -218,7 +227,7 @@ void TForm13::Timer2Timer() {
     // The rig thread may still be waiting on the rig; closing drops whatever it brings back.
     KillRigControl();
     conecta->setChecked(false);
-    setConectaLook(QStringLiteral("Connect"), kDisconnectedColour);
+    setConectaLook(QStringLiteral("Conectar"), kDisconnectedColour);
     ctx_.prompter->message(QStringLiteral("Error al iniciar CAT, compruebe su equipo de radio..."),
                            zel::Prompter::Kind::Error);
 }
@@ -236,7 +245,7 @@ void TForm13::Timer1Timer() {
     OmniRig->poll();
     if (!st.valid) return;
     const qint64 f = st.frequencyHz;
-    frecuenciaRig = int(std::clamp<qint64>(f, 0, std::numeric_limits<int>::max()));
+    frecuenciaRig = f;
     if (previousPolled_ != 0 && previousPolled_ != f && hitListResetHook) hitListResetHook();
     previousPolled_ = f;
     Label1->setText(zel::cat::RigModeName(st.mode));
@@ -249,14 +258,15 @@ void TForm13::Timer1Timer() {
     setMainEntryEnabled(false);
     Panel1->setText(zel::cat::kilohertzText(f));
     if (f > 0) placeMarker(f);
-    followInMain(scale.band, f);
+    followInMain(f);
 }
 
-void TForm13::followInMain(const QString& band, qint64 hz) {
+void TForm13::followInMain(qint64 hz) {
     if (!main_) return;
     zel::EntryPanel& entry = main_->entryPanel();
-    if (entry.band() != band) entry.setBand(band);
-    entry.setFrequency(zel::cat::entryFrequencyText(band, hz));
+    const zel::cat::EntryReading reading = zel::cat::entryReading(hz);
+    if (entry.band() != reading.band) entry.setBand(reading.band);
+    entry.setFrequency(reading.frequency);
 }
 
 void TForm13::setMainEntryEnabled(bool on) {
@@ -272,6 +282,8 @@ void TForm13::placeMarker(qint64 hz) {
 }
 
 void TForm13::StepButtonClick(int hz) {
+    // A step never takes the rig to zero or below.
+    if (frecuenciaRig + hz <= 0) return;
     frecuenciaRig += hz;
     stepPlaced_ = true;
     placeMarker(frecuenciaRig);
@@ -319,7 +331,7 @@ void TForm13::Shape4MouseUp() {
     // Before the first reading the display holds no number; the marker still says where.
     const qint64 hz =
         ok ? qint64(std::nearbyint(khz * 1000.0)) : zel::cat::frequencyAtMarker(markerLeft_, lower_, upper_);
-    frecuenciaRig = int(std::clamp<qint64>(hz, 0, std::numeric_limits<int>::max()));
+    frecuenciaRig = std::max<qint64>(hz, 0);
     for (const auto& b : zel::cat::bandButtons()) {
         if (b.keepsRelease && b.range.band == Label7->text()) memories_[b.range.band] = frecuenciaRig;
     }
@@ -352,6 +364,13 @@ void TForm13::FormCloseQuery() {
 void TForm13::FormClose() {
     conecta->setChecked(false);
     disconnectStep();
+}
+
+void TForm13::setStatus(const QString& text) {
+    if (statusText->text() == text) return;
+    statusText->setText(text);
+    // The panel takes the height the message needs, and gives it back when it goes.
+    if (isWindow()) adjustSize();
 }
 
 void TForm13::setConectaLook(const QString& caption, const QColor& colour) {

@@ -24,7 +24,7 @@ class TForm13 : public QWidget {
     // Read by the add, the cluster, the digital-modes window and the macros.
     bool conectado = false;
     zel::cat::RigControl* OmniRig = nullptr; // the rig while the link is up
-    int frecuenciaRig = 0;                   // Hz, as last known
+    qint64 frecuenciaRig = 0;                // Hz, as last known
 
     void conectaClick();
     // Starts opening the link; the answer arrives later (see linkOpened).
@@ -73,6 +73,11 @@ class TForm13 : public QWidget {
     QTimer Timer1;
     QTimer Timer2;
 
+  signals:
+    // A transmission keyed through CAT cannot go on: the link closed (disconnected, lost,
+    // the panel closed) or the rig refused to key. `reason` is for the operator.
+    void pttLost(const QString& reason);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -85,8 +90,10 @@ class TForm13 : public QWidget {
     void linkLost(const QString& error);
     void placeMarker(qint64 hz);
     void setConectaLook(const QString& caption, const QColor& colour);
+    // The line under the buttons: why the link failed or went away, or nothing.
+    void setStatus(const QString& text);
     void setMainEntryEnabled(bool on);
-    void followInMain(const QString& band, qint64 hz);
+    void followInMain(qint64 hz);
 
     zel::AppContext& ctx_;
     TForm1* main_;

@@ -49,11 +49,38 @@ rmode_t hamlibModeFromValue(quint32 mode) {
 }
 
 QString hamlibErrorText(int code) {
-    const char* text = rigerror(code);
-    return QStringLiteral("Error del transceptor (%1): %2")
-        .arg(code)
-        .arg(QString::fromLocal8Bit(text ? text : ""))
-        .trimmed();
+    // rigerror() brings Hamlib's whole debug trace along; rigerror2() is its one line.
+    const char* reason = rigerror2(code);
+    QString why = QString::fromLocal8Bit(reason ? reason : "").simplified();
+    QString text;
+    switch (code < 0 ? -code : code) {
+    case RIG_ETIMEOUT:
+        text = QStringLiteral("El transceptor no responde");
+        break;
+    case RIG_EIO:
+        text = QStringLiteral("No hay comunicación con el transceptor");
+        break;
+    case RIG_EPROTO:
+        text = QStringLiteral("Respuesta no válida del transceptor");
+        break;
+    case RIG_ENAVAIL:
+    case RIG_ENIMPL:
+        text = QStringLiteral("El transceptor no admite esta orden");
+        break;
+    case RIG_ERJCTED:
+        text = QStringLiteral("El transceptor ha rechazado la orden");
+        break;
+    case RIG_EINVAL:
+        text = QStringLiteral("El transceptor no acepta esa orden");
+        break;
+    case RIG_ECONF:
+        text = QStringLiteral("Configuración del transceptor no válida");
+        break;
+    default:
+        text = QStringLiteral("Error del transceptor");
+        break;
+    }
+    return why.isEmpty() ? text + QLatin1Char('.') : QStringLiteral("%1 (%2).").arg(text, why);
 }
 
 void quietHamlib() {
@@ -100,6 +127,9 @@ class HamlibWorker : public QObject {
         }
         // The poll must see the rig itself, or a dead server would go unnoticed.
         rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);
+        // The link broke while we had the rig keyed and it never heard the unkey: it may
+        // still be transmitting, so it is put back on receive before anything else.
+        if (owesReceive_ && rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK) owesReceive_ = false;
         rig_ = rig;
         generation_ = generation;
         failures_ = 0;
@@ -187,8 +217,9 @@ class HamlibWorker : public QObject {
 
     void release() {
         if (!rig_) return;
-        // Leaving the link must never leave the transmitter keyed.
-        if (keyed_) rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
+        // Leaving the link must never leave the transmitter keyed; when the rig cannot be
+        // told now (the link is what broke), it is told at the next opening.
+        if (keyed_) owesReceive_ = rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF) != RIG_OK;
         keyed_ = false;
         rig_close(rig_);
         rig_cleanup(rig_);
@@ -200,6 +231,7 @@ class HamlibWorker : public QObject {
     quint64 generation_ = 0;
     int failures_ = 0;
     bool keyed_ = false;
+    bool owesReceive_ = false;
 };
 
 HamlibRigControl::HamlibRigControl(QObject* parent) : RigControl(parent) {
@@ -299,7 +331,10 @@ void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 
 void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, const QString& error) {
     if (generation != generation_) return;
     if (!ok) {
-        emit commandFailed(error);
+        if (transmitting)
+            emit txRefused(error);
+        else
+            emit commandFailed(error);
         return;
     }
     state_.transmitting = transmitting;

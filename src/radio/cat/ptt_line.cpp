@@ -44,9 +44,16 @@ bool PttLine::keyDown(const PttChoice& choice, QString* error) {
         }
         break;
     }
-    case PttMeans::Cat:
-        if (RigControl* rig = catRig_ ? catRig_() : nullptr) rig->setTx(kTxTransmit);
+    case PttMeans::Cat: {
+        RigControl* rig = catRig_ ? catRig_() : nullptr;
+        if (!rig) {
+            if (error)
+                *error = QStringLiteral("El control CAT no está conectado: no se puede pasar a transmisión.");
+            return false;
+        }
+        rig->setTx(kTxTransmit);
         break;
+    }
     }
     keyed_ = true;
     keyedWith_ = choice;

@@ -41,7 +41,8 @@ class PttLine {
     PttLine& operator=(const PttLine&) = delete;
 
     // Keys the transmitter. False with a Spanish reason when the serial port cannot be
-    // opened or its line raised; nothing stays raised then.
+    // opened or its line raised, or CAT is chosen and its link is down; nothing stays
+    // raised then. A rig that refuses CAT keying says so later (RigControl::txRefused).
     bool keyDown(const PttChoice& choice, QString* error = nullptr);
     // Drops what the last key-down raised, by the means it used, and closes the port.
     void keyUp();

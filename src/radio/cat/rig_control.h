@@ -48,6 +48,8 @@ class RigControl : public QObject {
     void opened(bool ok, const QString& error);
     void stateChanged();
     void commandFailed(const QString& error);
+    // The rig did not go to transmit when told to (a rig or server that refuses CAT PTT).
+    void txRefused(const QString& error);
     // The link broke while up (the rig or its server stopped answering); it is closed now.
     void linkLost(const QString& error);
 };

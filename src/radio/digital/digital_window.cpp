@@ -453,6 +453,7 @@ void TForm11::buildUi() {
         connect(macroButtons[i], &QPushButton::clicked, this, [this, i] { sendMacro(i + 1); });
     }
     SpeedButton8 = new QPushButton(QStringLiteral("Añadir QSO"), this);
+    SpeedButton3 = new QPushButton(QStringLiteral("Limpia QSO"), this);
     SpeedButton17 = new QPushButton(QStringLiteral("RESET"), this);
     SpeedButton17->setToolTip(QStringLiteral("Reiniciar SmartScan"));
     SpeedButton18 = new QPushButton(QStringLiteral("HITS "), this);
@@ -464,11 +465,12 @@ void TForm11::buildUi() {
     paintLabel(addKeyPanel, QStringLiteral("F12"), QColor(0x80, 0x80, 0x00), Qt::white);
     strip->addWidget(addKeyPanel, 0, 12);
     strip->addWidget(SpeedButton8, 1, 12);
+    strip->addWidget(SpeedButton3, 0, 12);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
     for (QPushButton* b : macroButtons)
         fitToCaption(b);
-    for (QPushButton* b : {SpeedButton8, SpeedButton17, SpeedButton18})
+    for (QPushButton* b : {SpeedButton8, SpeedButton3, SpeedButton17, SpeedButton18})
         fitToCaption(b);
     outer->addLayout(strip);
     // Never smaller than 1075 x 690, nor than its controls need (the QSO fields, a long macro
@@ -491,6 +493,7 @@ void TForm11::buildUi() {
     connect(TrackBar4, &QSlider::valueChanged, this, [this] { TrackBar4Change(); });
     connect(LEVEL, &TXMMVLvl::OnLMouseUp, this, [this] { LEVELMouseUp(); });
     connect(SpeedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(RichEdit2, &QTextEdit::textChanged, this,
             [this] { host_->setTransmitText(RichEdit2->toPlainText()); });
     connect(VIEW, &TXMMVView::OnRMouseDown, this, [this](int hz) {
@@ -973,6 +976,13 @@ void TForm11::stopTransmitting() {
     tuneTimer.stop();
 }
 
+void TForm11::catPttLost(const QString& reason) {
+    if (!keyed_ || !catType()) return;
+    stopTransmitting();
+    host_->withModem([](ModemChannels& c) { c.main.bTX = false; });
+    showStatus(reason);
+}
+
 void TForm11::BtnTXClick() {
     // While the CQ loop counts down, the button is its cancel.
     if (runner_ && runner_->txButtonClicked()) return;
@@ -1254,6 +1264,12 @@ void TForm11::clearQsoFields(bool withCall) {
     for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6, Edit7})
         e->clear();
     if (main_) main_->entryPanel().setExchange(QString());
+}
+
+void TForm11::SpeedButton3Click() {
+    if (main_) main_->entryPanel().setCallsign(QString());
+    clearQsoFields(true);
+    paintCall(false);
 }
 
 void TForm11::setCall(const QString& call) {

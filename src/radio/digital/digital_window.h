@@ -63,7 +63,10 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void BtnTXClick();
     void BtnTuneClick();
     void TuneTimer();
-    void SpeedButton8Click();  // "Añadir QSO"
+    void SpeedButton8Click(); // "Añadir QSO"
+    void SpeedButton3Click(); // "Limpia QSO"
+    // The CAT link closed or the rig would not key: a transmission keyed by CAT ends.
+    void catPttLost(const QString& reason);
     void SpeedButton15Click(); // "ABRIR"
     void CheckBox1Click();
     // A macro button or its function key.
@@ -144,6 +147,7 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     QPushButton* macroButtons[12] = {};
     QLabel* keyPanels[12] = {};
     QPushButton* SpeedButton8 = nullptr;
+    QPushButton* SpeedButton3 = nullptr;
     QPushButton* SpeedButton17 = nullptr;
     QPushButton* SpeedButton18 = nullptr;
     QPlainTextEdit* Memo4 = nullptr; // SmartScan's hits

@@ -25,6 +25,7 @@ void installDigital(zel::AppContext& ctx, TForm1* main) {
         Form13->hitListResetHook = [] {
             if (Form11) Form11->smartScan().resetHitList();
         };
+    if (Form13) QObject::connect(Form13, &TForm13::pttLost, Form11, &TForm11::catPttLost);
     // A call taken in the window is looked up in the callbooks; the reply fills its fields.
     Form11->lookupHook = [main](const QString& call) {
         zel::Callbooks* callbooks = zel::callbooksOf(main);

@@ -235,10 +235,10 @@ void MacroRunner::windowShown(const QString& styleName) {
     if (source_) {
         bool ok = false;
         const int t = source_->autoTimeText().trimmed().toInt(&ok);
-        if (ok) autoTime_ = t;
+        if (ok) setAutoTime(t);
     }
     const QString path = ctx_.paths ? ctx_.paths->homeFile(QLatin1String(kDefaultMacroSetFile)) : QString();
-    const text::ReadResult read = path.isEmpty() ? text::ReadResult{} : text::readLines(path);
+    const text::ReadResult read = path.isEmpty() ? text::ReadResult{} : text::readLinesUtf8OrCp1252(path);
     memo3_ = read.ok ? read.lines : QStringList();
     const MacroColor fallbackFont = styleName == QLatin1String("Carbon") ? kWhite : kBlack;
     for (int k = 1; k <= kMacroCount; ++k) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace zel {
@@ -97,7 +98,8 @@ class MacroRunner : public QObject {
     bool autoRunning() const { return Timer4.isActive(); }
     int cuentaAuto() const { return cuentaAuto_; }
     int AutoTime() const { return autoTime_; }
-    void setAutoTime(int seconds) { autoTime_ = seconds; }
+    // A second at least: a count that starts at 0 would run below it and never repeat.
+    void setAutoTime(int seconds) { autoTime_ = std::max(1, seconds); }
 
     // Called first by the window's BtnTX click: true when it was the automatic mode's cancel
     // and the click is done.

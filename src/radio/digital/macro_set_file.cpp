@@ -17,7 +17,7 @@ bool MacroSetFileRead::textsComplete() const {
 
 MacroSetFileRead readMacroSetFile(const QString& path, const MacroSet& base) {
     MacroSetFileRead r;
-    const text::ReadResult lines = text::readLines(path);
+    const text::ReadResult lines = text::readLinesUtf8OrCp1252(path);
     if (!lines.ok) {
         r.error =
             QStringLiteral("No se ha podido leer el archivo de macros %1.").arg(QFileInfo(path).fileName());

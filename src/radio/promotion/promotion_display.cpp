@@ -4,12 +4,73 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TForm7* Form7 = nullptr;
+
+namespace {
+
+// The phrase as plain text in the label's own size: words wrap, a word longer than a line
+// breaks where it must, and a phrase taller than the label is drawn smaller. However long
+// the phrase, the window keeps its size.
+class PhraseLabel : public QLabel {
+  public:
+    explicit PhraseLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
+    QSize sizeHint() const override { return {0, 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        if (text().isEmpty() || area.isEmpty()) return;
+        QFont f = font();
+        double height = 0;
+        // Smaller steps of a tenth until the phrase fits, down to a size still read.
+        const bool pixels = f.pixelSize() > 0;
+        const double start = pixels ? f.pixelSize() : f.pointSizeF();
+        for (double size = start;; size = std::max(8.0, size * 0.9)) {
+            pixels ? f.setPixelSize(int(size)) : f.setPointSizeF(size);
+            height = layOut(f, area.width(), &layout_);
+            if (height <= area.height() || size <= 8.0) break;
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        const double top = area.top() + std::max(0.0, (area.height() - height) / 2);
+        layout_.draw(&painter, QPointF(area.left(), top));
+    }
+
+  private:
+    double layOut(const QFont& f, int width, QTextLayout* layout) {
+        layout->setText(text());
+        layout->setFont(f);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        return y;
+    }
+
+    QTextLayout layout_;
+};
+
+} // namespace
 
 TForm7::TForm7(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), ctx_(ctx), main_(main) {
@@ -44,9 +105,7 @@ TForm7::TForm7(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     barLayout->addStretch(1);
     layout->addWidget(bar);
 
-    Label1 = new QLabel(this);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
+    Label1 = new PhraseLabel(this);
     Label1->setAutoFillBackground(true);
     QFont big(QStringLiteral("Tahoma"));
     big.setPixelSize(40);

@@ -18,7 +18,7 @@ QString ExpandPromoMacro(const QString& text, const PromotionValues& values) {
 
 PromotionFileRead readPromotionFile(const QString& path) {
     PromotionFileRead result;
-    text::ReadResult read = text::readLines(path);
+    text::ReadResult read = text::readLinesUtf8OrCp1252(path);
     if (!read.ok) {
         result.error = read.error;
         return result;

@@ -15,12 +15,13 @@ void showWindow(QWidget* w) {
 } // namespace
 
 void registerPromotionWindows() {
+    // Owned by the main window: closing it ends the program with these open, and takes them along.
     zel::StartupBlock::registerForm(
         QStringLiteral("TForm7"),
-        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm7(ctx, main); });
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm7(ctx, main, main); });
     zel::StartupBlock::registerForm(
         QStringLiteral("TForm8"),
-        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm8(ctx, main); });
+        [](zel::AppContext& ctx, TForm1* main) -> QWidget* { return new TForm8(ctx, main, main); });
 }
 
 void installPromotion(zel::AppContext& ctx, TForm1* main) {

@@ -14,6 +14,7 @@ class FakeRig : public cat::RigControl {
     // When false, open() never answers (a rig that hangs).
     bool answersOpen = true;
     bool openSucceeds = true;
+    QString openError = QStringLiteral("sin respuesta");
     cat::RigState rig;
     QList<qint64> tunedTo;
     QList<quint32> modesSet;
@@ -26,7 +27,7 @@ class FakeRig : public cat::RigControl {
         ++opens;
         if (!answersOpen) return;
         up = openSucceeds;
-        emit opened(openSucceeds, openSucceeds ? QString() : QStringLiteral("sin respuesta"));
+        emit opened(openSucceeds, openSucceeds ? QString() : openError);
     }
     void close() override {
         ++closes;

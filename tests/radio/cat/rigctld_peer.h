@@ -1,6 +1,6 @@
 #pragma once
-// Hamlib's dummy rig, keyed by CAT, served by rigctld on a free loopback port, for as long as the object
-// lives.
+// Hamlib's dummy rig, keyed by CAT (or, asked so, refusing CAT keying), served by rigctld on a free
+// loopback port, for as long as the object lives.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,7 +12,7 @@ namespace zel::test {
 
 class RigctldPeer {
   public:
-    RigctldPeer() {
+    explicit RigctldPeer(bool catPtt = true) : catPtt_(catPtt) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("rigctld"));
         if (program.isEmpty()) return;
         // A free port found by listening on port 0 may be taken by another program before
@@ -25,6 +25,7 @@ class RigctldPeer {
 
     bool ready() const { return ready_; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    quint16 port() const { return port_; }
     void stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
@@ -53,9 +54,11 @@ class RigctldPeer {
         if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
         port_ = probe.serverPort();
         probe.close();
-        process_.start(program, {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-P"),
-                                 QStringLiteral("RIG"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                                 QStringLiteral("-t"), QString::number(port_)});
+        QStringList args{QStringLiteral("-m"),        QStringLiteral("1"),  QStringLiteral("-T"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(port_)};
+        // Without a PTT type the dummy rig refuses "T 1", as a rig set up without CAT keying does.
+        if (catPtt_) args << QStringLiteral("-P") << QStringLiteral("RIG");
+        process_.start(program, args);
         if (!process_.waitForStarted(3000)) return false;
         QElapsedTimer t;
         t.start();
@@ -78,6 +81,7 @@ class RigctldPeer {
         return false;
     }
 
+    bool catPtt_ = true;
     quint16 port_ = 0;
     bool ready_ = false;
     QProcess process_;

@@ -1,5 +1,6 @@
 // Rig frequency scale, mode names, stored choices and push-to-talk keying.
 #include "fake_rig.h"
+#include "logbook/band_plan.h"
 #include "platform/settings_store.h"
 #include "radio/cat/cat_scale.h"
 #include "radio/cat/ptt_line.h"
@@ -32,51 +33,87 @@ void TestCatCore::scaleFollowsRig_data() {
     QTest::addColumn<QString>("lowerText");
     QTest::addColumn<QString>("upperText");
     QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("entryBand");
     QTest::addColumn<QString>("entry");
+    // The panel's own scale says "OUT" where its table ends; the entry panel takes the
+    // band plan's band (none outside every band) and MHz.
     QTest::newRow("160M low edge") << qint64(1800000) << "160M"
                                    << "1800"
                                    << "2000"
                                    << "1800.000"
+                                   << "160M"
                                    << "1.800";
     QTest::newRow("160M high edge") << qint64(2000000) << "160M"
                                     << "1800"
                                     << "2000"
                                     << "2000.000"
+                                    << "160M"
                                     << "2.000";
     QTest::newRow("just above 160M") << qint64(2000001) << "OUT"
                                      << "1900"
                                      << "2100"
                                      << "2000.001"
-                                     << ".2000001";
+                                     << ""
+                                     << "2.000001";
     QTest::newRow("11M top") << qint64(27999999) << "11M"
                              << "26500"
                              << "27999"
                              << "27999.999"
+                             << ""
                              << "27.999999";
+    QTest::newRow("11M channel") << qint64(27165000) << "11M"
+                                 << "26500"
+                                 << "27999"
+                                 << "27165.000"
+                                 << "11M"
+                                 << "27.165";
     QTest::newRow("10M bottom") << qint64(28000000) << "10M"
                                 << "28000"
                                 << "29700"
                                 << "28000.000"
+                                << "10M"
                                 << "28.000";
     QTest::newRow("between 80M and 60M") << qint64(3950000) << "OUT"
                                          << "3850"
                                          << "4050"
                                          << "3950.000"
-                                         << ".3950";
+                                         << ""
+                                         << "3.950";
     QTest::newRow("40M half kHz") << qint64(7074500) << "40M"
                                   << "7000"
                                   << "7300"
                                   << "7074.500"
+                                  << "40M"
                                   << "7.0745";
+    QTest::newRow("4M") << qint64(70200000) << "OUT"
+                        << "70100"
+                        << "70300"
+                        << "70200.000"
+                        << "4M"
+                        << "70.200";
     QTest::newRow("2M") << qint64(144300000) << "2M"
                         << "144"
                         << "146"
                         << "144300.000"
+                        << "2M"
                         << "144.300";
+    QTest::newRow("13CM") << qint64(2400100000) << "OUT"
+                          << "2400000"
+                          << "2400200"
+                          << "2400100.000"
+                          << "13CM"
+                          << "2400.100";
+    QTest::newRow("3CM") << qint64(10368000000) << "OUT"
+                         << "10367900"
+                         << "10368100"
+                         << "10368000.000"
+                         << "3CM"
+                         << "10368.000";
     QTest::newRow("30M checked after 70CM") << qint64(10140000) << "30M"
                                             << "10100"
                                             << "10150"
                                             << "10140.000"
+                                            << "30M"
                                             << "10.140";
 }
 
@@ -87,7 +124,9 @@ void TestCatCore::scaleFollowsRig() {
     QTEST(s.lowerText, "lowerText");
     QTEST(s.upperText, "upperText");
     QTEST(kilohertzText(hz), "panel");
-    QTEST(entryFrequencyText(s.band, hz), "entry");
+    const EntryReading entry = entryReading(hz);
+    QTEST(entry.band, "entryBand");
+    QTEST(entry.frequency, "entry");
     if (s.band == QLatin1String("OUT")) {
         QCOMPARE(s.lower, hz - 100000);
         QCOMPARE(s.upper, hz + 100000);
@@ -103,14 +142,20 @@ void TestCatCore::markerGeometry() {
     // 8 + 0.5 rounds to even.
     QCOMPARE(markerLeftFor(1, 0, 832), 8);
     QCOMPARE(markerLeftFor(3, 0, 832), 10);
-    // The 60M memory lies outside the 60M button's own scale: the marker leaves the bar.
-    const BandButton* sixty = nullptr;
-    for (const auto& b : bandButtons())
-        if (b.range.band == QLatin1String("60M")) sixty = &b;
-    QVERIFY(sixty);
-    QCOMPARE(sixty->memory, qint64(5868000));
-    QVERIFY(markerLeftFor(sixty->memory, sixty->range.lower, sixty->range.upper) > kBarRight);
-    QCOMPARE(scaleForFrequency(sixty->memory).band, QStringLiteral("OUT"));
+    // Every band button, and the entry panel's default for its band, tunes inside the band
+    // (60M inside the 5351.5-5366.5 kHz allocation), with the marker on the bar.
+    for (const auto& b : bandButtons()) {
+        QVERIFY2(b.range.lower <= b.memory && b.memory <= b.range.upper, qPrintable(b.range.band));
+        QCOMPARE(bandFromFrequencyMHz(double(b.memory) / 1e6), b.range.band);
+        QCOMPARE(scaleForFrequency(b.memory).band, b.range.band);
+        const auto mhz = parseFrequencyMHz(defaultFrequencyForBand(b.range.band));
+        QVERIFY2(mhz.has_value(), qPrintable(b.range.band));
+        QCOMPARE(bandFromFrequencyMHz(*mhz), b.range.band);
+        if (b.range.band == QLatin1String("60M")) {
+            QVERIFY(b.memory >= 5351500 && b.memory <= 5366500);
+            QVERIFY(*mhz >= 5.3515 && *mhz <= 5.3665);
+        }
+    }
     // A drag stops at either end.
     QCOMPARE(clampMarker(-40), kBarLeft);
     QCOMPARE(clampMarker(900), kBarRight);
@@ -232,9 +277,12 @@ void TestCatCore::catKeying() {
         ptt.keyUp();
         QCOMPARE(rig.txSet.last(), kTxReceive);
         QCOMPARE(rig.Tx(), kTxReceive);
-        // With the link down there is no rig to tell, and nothing breaks.
+        // With the link down nothing can be keyed, and the caller is told so.
         linkUp = false;
-        QVERIFY(ptt.keyDown({PttMeans::Cat, {}, PttSignal::Dtr}));
+        QString why;
+        QVERIFY(!ptt.keyDown({PttMeans::Cat, {}, PttSignal::Dtr}, &why));
+        QVERIFY(why.contains(QStringLiteral("CAT")));
+        QVERIFY(!ptt.keyed());
         ptt.keyUp();
         QCOMPARE(rig.txSet.size(), 2);
         linkUp = true;

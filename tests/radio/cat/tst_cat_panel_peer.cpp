@@ -1,10 +1,16 @@
 // The CAT panel on Hamlib against the dummy rig behind a real rigctld.
+#include "link_proxy.h"
+#include "logbook/log_columns.h"
+#include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
+#include "radio/cat/cat_wiring.h"
+#include "radio/cat/rig_modes.h"
 #include "rigctld_peer.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 using namespace zel;
@@ -13,6 +19,9 @@ class TestCatPanelPeer : public QObject {
     Q_OBJECT
   private slots:
     void panelFollowsTunesAndNoticesTheLoss();
+    void entryTakesTheBandPlansBandAndMegahertz();
+    void sixtyMetresTunesInsideTheAllocation();
+    void hamlibErrorsAreOneSpanishLine();
 };
 
 void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
@@ -47,6 +56,119 @@ void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
     QVERIFY(
         panel->statusText->text().startsWith(QStringLiteral("Se perdió la conexión con el transceptor.")));
     QVERIFY(!main.isCatConnected());
+}
+
+void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    test::TestApp app;
+    app.settings.write(QStringLiteral("CatRigPath"), peer.address());
+    TForm1 main(app.ctx);
+    const QString header = app.paths.logsDir() + QStringLiteral("/cat.zlb");
+    const QStringList lines =
+        padHeader({QStringLiteral("cat"), QStringLiteral("--"), QStringLiteral("EA4ZZZ")});
+    QVERIFY(writeHeader(header, lines));
+    main.adoptNewLog(lines, header);
+    auto* panel = new TForm13(app.ctx, &main, &main);
+    installCat(app.ctx, &main);
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+
+    // 4 m is not on the panel's scale: the panel says "OUT", the entry panel the band.
+    peer.ask(QStringLiteral("F 70200000"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("70.200"), 4000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("4M"));
+    QCOMPARE(panel->Label7->text(), QStringLiteral("OUT"));
+    QCOMPARE(app.keyOnDisk(QStringLiteral("LastFreq")), QStringLiteral("70.200"));
+    QCOMPARE(app.keyOnDisk(QStringLiteral("LastBand")), QString::number(ui(main).ComboBox1->findText("4M")));
+    ui(main).Edit1->setText(QStringLiteral("G4ABC"));
+    main.SpeedButton1Click();
+    const LogGrid& g = main.logbook().grid();
+    QCOMPARE(g.qsoCount(), 1);
+    QCOMPARE(g.cell(colDistintivo, 1), QStringLiteral("G4ABC"));
+    QCOMPARE(g.cell(colBanda, 1), QStringLiteral("4M"));
+    QCOMPARE(g.cell(colFrecuencia, 1), QStringLiteral("70.200"));
+
+    // Above 2.147 GHz the frequency, and a step from it, stay what they are.
+    peer.ask(QStringLiteral("F 2400100000"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("2400.100"), 4000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("13CM"));
+    QCOMPARE(panel->Panel1->text(), QStringLiteral("2400100.000"));
+    QCOMPARE(panel->frecuenciaRig, Q_INT64_C(2400100000));
+    panel->stepButtons.value(QStringLiteral(">"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("f")), QStringLiteral("2400100100"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("2400.1001"), 4000);
+    peer.ask(QStringLiteral("F 10368000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("10368.000"), 4000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("3CM"));
+    main.logbook().writer().flush();
+}
+
+void TestCatPanelPeer::sixtyMetresTunesInsideTheAllocation() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    test::TestApp app;
+    app.settings.write(QStringLiteral("CatRigPath"), peer.address());
+    TForm1 main(app.ctx);
+    auto* panel = new TForm13(app.ctx, &main, &main);
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+    panel->bandButtons.value(QStringLiteral("60M"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("f")), QStringLiteral("5357000"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).ComboBox1->currentText(), QStringLiteral("60M"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("5.357"), 4000);
+    QCOMPARE(panel->Label7->text(), QStringLiteral("60M"));
+}
+
+void TestCatPanelPeer::hamlibErrorsAreOneSpanishLine() {
+    test::RigctldPeer peer(false);
+    QVERIFY(peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(link.ready());
+    test::TestApp app;
+    TForm1 main(app.ctx);
+    auto* panel = new TForm13(app.ctx, &main, &main);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    const int height = panel->height();
+
+    // Nothing answers there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    app.settings.write(QStringLiteral("CatRigPath"), QStringLiteral("127.0.0.1:%1").arg(probe.serverPort()));
+    probe.close();
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->statusText->text().isEmpty(), 8000);
+    const QString failed = panel->statusText->text();
+    QVERIFY2(failed.startsWith(QStringLiteral("No se pudo conectar con el transceptor. ")),
+             qPrintable(failed));
+    QVERIFY2(!failed.contains(QLatin1Char('\n')) && failed.size() < 160, qPrintable(failed));
+    QCOMPARE(panel->conecta->text(), QStringLiteral("Conectar"));
+
+    // The rig refuses to key: one line again, with Hamlib's own reason.
+    app.settings.write(QStringLiteral("CatRigPath"), link.address());
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->statusText->text().isEmpty(), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), height, 4000);
+    panel->OmniRig->setTx(cat::kTxTransmit);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->statusText->text().isEmpty(), 4000);
+    const QString refused = panel->statusText->text();
+    QVERIFY2(!refused.contains(QLatin1Char('\n')) && refused.size() < 200, qPrintable(refused));
+    QVERIFY2(refused.contains(QStringLiteral("Invalid parameter")), qPrintable(refused));
+
+    // The link breaks: the message is one line, and the panel gives its height back once
+    // the link is up again.
+    link.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->conectado, 8000);
+    const QString lost = panel->statusText->text();
+    QVERIFY2(lost.startsWith(QStringLiteral("Se perdió la conexión con el transceptor. ")), qPrintable(lost));
+    QVERIFY2(!lost.contains(QLatin1Char('\n')) && lost.size() < 160, qPrintable(lost));
+    QVERIFY(link.restore());
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+    QVERIFY(panel->statusText->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(panel->height(), height, 4000);
 }
 
 QTEST_MAIN(TestCatPanelPeer)

@@ -1,4 +1,5 @@
 // The Hamlib rig layer against Hamlib's dummy rig behind a real rigctld.
+#include "link_proxy.h"
 #include "radio/cat/hamlib_rig_control.h"
 #include "radio/cat/rig_modes.h"
 #include "rigctld_peer.h"
@@ -49,6 +50,8 @@ class TestCatRigctld : public QObject {
     void keysThroughCatAndUnkeysOnClose();
     void noServerMeansNoLink();
     void linkDropsWhenRigctldDies();
+    void keyedRigHearsReceiveOnceTheLinkIsBack();
+    void refusedKeyingIsToldNotShown();
 };
 
 void TestCatRigctld::followsAndTunesTheRig() {
@@ -142,7 +145,13 @@ void TestCatRigctld::noServerMeansNoLink() {
     rig.open(settingsFor(address));
     QVERIFY(opened.wait(5000));
     QCOMPARE(opened.first().at(0).toBool(), false);
-    QVERIFY(!opened.first().at(1).toString().isEmpty());
+    // Hamlib's reason in one line under a Spanish text, not its debug trace.
+    const QString error = opened.first().at(1).toString();
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.contains(QLatin1Char('\n')) && error.size() < 120, qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("No hay comunicación con el transceptor")) ||
+                 error.startsWith(QStringLiteral("El transceptor no responde")),
+             qPrintable(error));
     QVERIFY(!rig.isOpen());
     // Commands on a link that is down go nowhere and say nothing.
     rig.SetSimplexMode(7000000);
@@ -167,6 +176,49 @@ void TestCatRigctld::linkDropsWhenRigctldDies() {
     QCOMPARE(lost.size(), 1);
     QVERIFY(!rig.isOpen());
     QVERIFY(!rig.state().valid);
+}
+
+void TestCatRigctld::keyedRigHearsReceiveOnceTheLinkIsBack() {
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(link.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, link.address()));
+    rig.setTx(kTxTransmit);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+
+    // The link breaks while keyed: the unkey cannot reach the rig, which stays keyed.
+    QSignalSpy lost(&rig, &RigControl::linkLost);
+    link.cut();
+    QElapsedTimer t;
+    t.start();
+    while (lost.isEmpty() && t.elapsed() < 10000) {
+        rig.poll();
+        QTest::qWait(50);
+    }
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+
+    // Back again: the first thing the rig hears is receive.
+    QVERIFY(link.restore());
+    QVERIFY(openOn(rig, link.address()));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 4000);
+    QCOMPARE(rig.Tx(), kTxReceive);
+}
+
+void TestCatRigctld::refusedKeyingIsToldNotShown() {
+    test::RigctldPeer peer(false);
+    QVERIFY(peer.ready());
+    HamlibRigControl rig;
+    QVERIFY(openOn(rig, peer.address()));
+    QSignalSpy refused(&rig, &RigControl::txRefused);
+    rig.setTx(kTxTransmit);
+    QVERIFY(refused.wait(4000));
+    const QString error = refused.first().at(0).toString();
+    QVERIFY2(!error.contains(QLatin1Char('\n')) && error.size() < 120, qPrintable(error));
+    QCOMPARE(rig.Tx(), kTxReceive);
 }
 
 QTEST_GUILESS_MAIN(TestCatRigctld)

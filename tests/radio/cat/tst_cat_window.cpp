@@ -102,7 +102,7 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
 
     s.rig->rig.mode = kModeDigitalUpper;
     s.pollAt(7074500);
-    QCOMPARE(s.panel->frecuenciaRig, 7074500);
+    QCOMPARE(s.panel->frecuenciaRig, qint64(7074500));
     QCOMPARE(s.panel->Panel1->text(), QStringLiteral("7074.500"));
     QCOMPARE(s.panel->Label1->text(), QStringLiteral("DIG/U"));
     QCOMPARE(s.panel->Label7->text(), QStringLiteral("40M"));
@@ -116,8 +116,10 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QCOMPARE(s.hitListResets, 0);
     s.pollAt(3950000);
     QCOMPARE(s.hitListResets, 1);
-    QCOMPARE(ui(s.main).ComboBox1->currentText(), QStringLiteral("OUT"));
-    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral(".3950"));
+    // Outside every band of the band plan the band box is left empty; "OUT" is the panel's.
+    QCOMPARE(ui(s.main).ComboBox1->currentText(), QString());
+    QCOMPARE(s.panel->Label7->text(), QStringLiteral("OUT"));
+    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("3.950"));
     QCOMPARE(s.panel->Label9->text(), QStringLiteral("3850"));
     QCOMPARE(s.panel->Label10->text(), QStringLiteral("4050"));
     s.pollAt(144300000);
@@ -134,7 +136,7 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QVERIFY(!locked(ui(s.main).ComboBox1));
     QVERIFY(!s.rig->isOpen());
     // The rig frequency stays as last known.
-    QCOMPARE(s.panel->frecuenciaRig, 144300000);
+    QCOMPARE(s.panel->frecuenciaRig, qint64(144300000));
 }
 
 void TestCatWindow::failedConnectIsQuiet() {
@@ -160,7 +162,7 @@ void TestCatWindow::watchdogGivesUpOnASilentRig() {
     QCOMPARE(s.app.prompter.lastText(),
              QStringLiteral("Error al iniciar CAT, compruebe su equipo de radio..."));
     QCOMPARE(s.app.prompter.shown().last().kind, Prompter::Kind::Error);
-    QCOMPARE(s.panel->conecta->text(), QStringLiteral("Connect"));
+    QCOMPARE(s.panel->conecta->text(), QStringLiteral("Conectar"));
     QVERIFY(!s.panel->Timer2.isActive());
     QVERIFY(s.rig->closes > 0);
     // A late answer from the abandoned attempt is not taken for a link.
@@ -202,12 +204,12 @@ void TestCatWindow::tuningControls() {
     s.panel->bandButtons.value(QStringLiteral("30M"))->click();
     QCOMPARE(s.rig->tunedTo.last(), qint64(10140000));
 
-    // 60M tunes outside its own scale; the next poll calls it "OUT".
+    // 60M tunes inside the 60 m allocation, on its own scale.
     s.panel->bandButtons.value(QStringLiteral("60M"))->click();
-    QCOMPARE(s.rig->tunedTo.last(), qint64(5868000));
-    QVERIFY(s.panel->markerLeft() > kBarRight);
-    s.pollAt(5868000);
-    QCOMPARE(s.panel->Label7->text(), QStringLiteral("OUT"));
+    QCOMPARE(s.rig->tunedTo.last(), qint64(5357000));
+    QVERIFY(s.panel->markerLeft() >= kBarLeft && s.panel->markerLeft() <= kBarRight);
+    s.pollAt(5357000);
+    QCOMPARE(s.panel->Label7->text(), QStringLiteral("60M"));
 
     s.pollAt(7074000);
     s.panel->stepButtons.value(QStringLiteral(">>"))->click();

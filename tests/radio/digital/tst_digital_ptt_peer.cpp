@@ -1,6 +1,7 @@
 // Push-to-talk from the digital-modes window through the CAT link to Hamlib's dummy rig
 // behind a real rigctld: keyed while sending, unkeyed by every way out of transmit, and no
 // keying over a rig that something else already keyed.
+#include "../cat/link_proxy.h"
 #include "../cat/rigctld_peer.h"
 #include "audio_pipe.h"
 #include "logbook/main_window.h"
@@ -9,9 +10,12 @@
 #include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
+#include "radio/digital/digital_wiring.h"
 #include "support/test_app.h"
 
 #include <QTest>
+
+#include <memory>
 
 using namespace zel;
 
@@ -21,12 +25,22 @@ class TstDigitalPttPeer : public QObject {
     void everyWayOutUnkeysTheRig_data();
     void everyWayOutUnkeysTheRig();
     void neverKeysOverATransmittingRig();
+    void refusedCatKeyingStopsTheTransmission();
+    void linkGoneEndsTheTransmission_data();
+    void linkGoneEndsTheTransmission();
 };
 
 namespace {
 
 struct Station {
+    // `catPtt` false: the rig refuses CAT keying. `viaLink`: the program reaches rigctld
+    // through a link the test can cut.
+    explicit Station(bool catPtt = true, bool viaLink = false) : peer(catPtt) {
+        if (viaLink && peer.ready())
+            link = std::make_unique<test::LinkProxy>(QStringLiteral("127.0.0.1"), peer.port());
+    }
     test::RigctldPeer peer;
+    std::unique_ptr<test::LinkProxy> link;
     test::TestApp app;
     std::unique_ptr<TForm1> main;
     TForm12* dialog = nullptr;
@@ -36,11 +50,12 @@ struct Station {
 
     bool up() {
         if (!peer.ready()) return false;
-        app.settings.write(QStringLiteral("CatRigPath"), peer.address());
+        app.settings.write(QStringLiteral("CatRigPath"), link ? link->address() : peer.address());
         main = std::make_unique<TForm1>(app.ctx);
         dialog = new TForm12(app.ctx, main.get(), main.get());
         panel = new TForm13(app.ctx, main.get(), main.get());
         digi = new TForm11(app.ctx, main.get(), main.get());
+        installDigital(app.ctx, main.get());
         auto cable = std::make_shared<test::AudioCable>();
         digi->audioFactory = [this, cable] {
             auto d = std::make_unique<test::PipeDevice>(cable, true);
@@ -117,6 +132,55 @@ void TstDigitalPttPeer::neverKeysOverATransmittingRig() {
     s.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
     s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+}
+
+void TstDigitalPttPeer::refusedCatKeyingStopsTheTransmission() {
+    Station s(false);
+    QVERIFY(s.up());
+    s.digi->RichEdit2->setPlainText(QString(200, QLatin1Char('E')));
+    s.digi->BtnTXClick();
+    // Like a serial port that cannot be raised: no lamp, nothing sent unkeyed, and why.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.digi->statusLabel->text().contains(QStringLiteral("no ha pasado a transmisión")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QVERIFY(s.digi->RichEdit2->toPlainText().isEmpty());
+}
+
+void TstDigitalPttPeer::linkGoneEndsTheTransmission_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Desconectar") << "disconnect";
+    QTest::newRow("panel closed") << "close";
+    QTest::newRow("link lost") << "cut";
+}
+
+void TstDigitalPttPeer::linkGoneEndsTheTransmission() {
+    QFETCH(QString, way);
+    Station s(true, true);
+    QVERIFY(s.link && s.link->ready());
+    QVERIFY(s.up());
+    s.digi->RichEdit2->setPlainText(QString(400, QLatin1Char('E')));
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    if (way == QLatin1String("disconnect"))
+        s.panel->conecta->click();
+    else if (way == QLatin1String("close"))
+        s.panel->close();
+    else
+        s.link->cut();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.panel->conectado, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 5000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("CAT")));
+    if (way == QLatin1String("cut")) {
+        // The unkey could not reach the rig; it hears it as soon as the link is back.
+        QCOMPARE(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+        QVERIFY(s.link->restore());
+        s.panel->conecta->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.panel->conectado, 5000);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
 }
 

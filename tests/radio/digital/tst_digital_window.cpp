@@ -17,7 +17,9 @@
 #include "support/test_app.h"
 
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPushButton>
 #include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -82,6 +84,7 @@ class TstDigitalWindow : public QObject {
     void receivePaneEditsAndCap();
     void captureAndAddThroughTheOneAdd();
     void addRefusals();
+    void limpiaQsoClearsTheQso();
     void keysAtCloseAndDefaults();
     void callingFrequencyAndMemories();
     void frequencyReachesEveryEdgeInOneUnit();
@@ -230,6 +233,27 @@ void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     // Closing the window ends the digital-modes add.
     s.digi->close();
     QCOMPARE(s.main->esmgm, 0);
+}
+
+void TstDigitalWindow::limpiaQsoClearsTheQso() {
+    Station s;
+    s.digi->show();
+    s.main->entryPanel().setCallsign(QStringLiteral("EA1ABC"));
+    s.main->entryPanel().setExchange(QStringLiteral("M"));
+    QLineEdit* fields[] = {s.digi->Edit2, s.digi->Edit3, s.digi->Edit4,
+                           s.digi->Edit5, s.digi->Edit6, s.digi->Edit7};
+    for (QLineEdit* e : fields)
+        e->setText(QStringLiteral("X"));
+    QPushButton* limpia = nullptr;
+    for (QPushButton* b : s.digi->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Limpia QSO")) limpia = b;
+    QVERIFY(limpia);
+    QVERIFY(limpia->isVisible());
+    limpia->click();
+    for (QLineEdit* e : fields)
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QVERIFY(s.main->entryPanel().callsign().isEmpty());
+    QVERIFY(s.main->entryPanel().exchange().isEmpty());
 }
 
 void TstDigitalWindow::addRefusals() {

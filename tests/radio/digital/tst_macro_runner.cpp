@@ -114,7 +114,8 @@ class MacroRunnerTest : public QObject {
     void sending_data();
     void sending();
     void automaticModeCountsAndRepeats();
-    void autoTimeZeroCountsBelowZero();
+    void autoTimeBelowOneTakesOne_data();
+    void autoTimeBelowOneTakesOne();
     void cancelPaths_data();
     void cancelPaths();
     void anotherMacroEndsTheLoop();
@@ -238,21 +239,33 @@ void MacroRunnerTest::automaticModeCountsAndRepeats() {
     QCOMPARE(r.one().caption, QStringLiteral("CQ"));
 }
 
-void MacroRunnerTest::autoTimeZeroCountsBelowZero() {
+void MacroRunnerTest::autoTimeBelowOneTakesOne_data() {
+    QTest::addColumn<QString>("autoTime");
+    QTest::newRow("0") << "0";
+    QTest::newRow("negative") << "-5";
+}
+
+void MacroRunnerTest::autoTimeBelowOneTakesOne() {
+    QFETCH(QString, autoTime);
     Rig r;
-    r.source.autoTime = QStringLiteral("0");
+    r.source.autoTime = autoTime;
     r.runner.windowShown(QStringLiteral("Windows"));
+    QCOMPARE(r.runner.AutoTime(), 1);
     r.setText(1, QStringLiteral("CQ<AUTO>\r\n"));
     r.runner.sendMacro(1);
-    for (int i = 1; i <= 3; ++i) {
+    QCOMPARE(r.runner.cuentaAuto(), 1);
+    // One second later the call goes out again, and the count starts over from 1.
+    for (int round = 0; round < 3; ++round) {
+        r.window.log.clear();
         r.runner.Timer4Timer();
-        QCOMPARE(r.one().caption, QString::number(-i));
+        QCOMPARE(r.one().caption, QStringLiteral("0"));
+        QCOMPARE(r.window.log, QStringList({"append:CQ\r\n", "reqrx"}));
+        QCOMPARE(r.runner.cuentaAuto(), 1);
+        QVERIFY(r.runner.autoRunning());
     }
-    r.window.log.clear();
-    // Never repeated by itself; a press sends it again rather than cancelling.
-    r.runner.sendMacro(1);
-    QCOMPARE(r.window.log, QStringList({"append:CQ\r\n", "reqrx"}));
-    QVERIFY(r.runner.autoRunning());
+    // The editor's own value goes the same way.
+    r.runner.setAutoTime(0);
+    QCOMPARE(r.runner.AutoTime(), 1);
 }
 
 void MacroRunnerTest::cancelPaths_data() {

@@ -1,6 +1,11 @@
 // Macro texts: value tags, control tags and the macro set files.
+#include "platform/text_codec.h"
 #include "radio/digital/macro_expansion.h"
 #include "radio/digital/macro_set.h"
+#include "radio/digital/macro_set_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -39,6 +44,8 @@ class MacrosTest : public QObject {
     void controlTags();
     void setFileRoundTrip();
     void damagedSetKeepsDefaults();
+    void setFilesOfEitherEncodingRead_data();
+    void setFilesOfEitherEncodingRead();
     void colours_data();
     void colours();
 };
@@ -159,6 +166,31 @@ void MacrosTest::damagedSetKeepsDefaults() {
     QCOMPARE(r.defaulted, QList<int>({25, 28, 41, 42, 43, 44, 45, 46, 47, 48}));
     const MacroSetRead none = decodeMacroSet({});
     QCOMPARE(none.set, MacroSet::defaults());
+}
+
+void MacrosTest::setFilesOfEitherEncodingRead_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("utf-8 from an editor") << true;
+    QTest::newRow("windows-1252 from the program") << false;
+}
+
+void MacrosTest::setFilesOfEitherEncodingRead() {
+    QFETCH(bool, utf8);
+    MacroSet s = MacroSet::defaults();
+    s.captions[3] = QString::fromUtf8("Señal");
+    s.texts[3] = QString::fromUtf8("¿QSL? AÑO € ADIÓS\r\n");
+    const QStringList lines = encodeMacroSet(s);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("linux.zmc"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(utf8 ? (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8() : text::encodeLines(lines));
+    f.close();
+    const MacroSetFileRead read = readMacroSetFile(path, MacroSet::defaults());
+    QVERIFY(read.ok);
+    QCOMPARE(read.read.set.captions[3], s.captions[3]);
+    QCOMPARE(read.read.set.texts[3], s.texts[3]);
+    QCOMPARE(read.read.set, s);
 }
 
 void MacrosTest::colours_data() {

@@ -17,6 +17,8 @@ class PromotionCoreTest : public QObject {
     void expansion();
     void fileRoundTrip();
     void shortFileGivesWhatItHas();
+    void filesOfEitherEncodingRead_data();
+    void filesOfEitherEncodingRead();
 };
 
 void PromotionCoreTest::spelling_data() {
@@ -133,6 +135,29 @@ void PromotionCoreTest::shortFileGivesWhatItHas() {
     QVERIFY(!read.complete());
     QCOMPARE(read.lines, QStringList({"UNO", "DOS", "TRES"}));
     QVERIFY(!readPromotionFile(dir.filePath("falta.zpr")).ok);
+}
+
+void PromotionCoreTest::filesOfEitherEncodingRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // Written by an editor of this system (UTF-8, with and without a byte order mark) and
+    // by the program itself (Windows-1252).
+    const QString text = QString::fromUtf8("AÑO ¿QSL? Botón €");
+    QTest::newRow("utf-8") << (text + QStringLiteral("\n")).toUtf8();
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + (text + QStringLiteral("\n")).toUtf8();
+    QTest::newRow("windows-1252") << text::encodeLines({text});
+}
+
+void PromotionCoreTest::filesOfEitherEncodingRead() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("linux.zpr");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const PromotionFileRead read = readPromotionFile(path);
+    QVERIFY(read.ok);
+    QCOMPARE(read.lines, QStringList{QString::fromUtf8("AÑO ¿QSL? Botón €")});
 }
 
 QTEST_GUILESS_MAIN(PromotionCoreTest)

@@ -1,4 +1,5 @@
 // The promotion panel and display offscreen, driven through the real main window.
+#include "app/startup.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "platform/text_codec.h"
@@ -8,10 +9,12 @@
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -20,7 +23,9 @@ using namespace zel;
 
 namespace {
 struct Promotion {
-    explicit Promotion(bool withDefaultFile = false) {
+    // Without the shipped data the panel keeps its design texts.
+    explicit Promotion(bool withDefaultFile = false, bool withShippedData = false) {
+        if (!withShippedData) app.paths = AppPaths(app.paths.home(), {});
         if (withDefaultFile) {
             QStringList lines;
             for (int i = 1; i <= 7; ++i)
@@ -58,7 +63,23 @@ class PromotionUiTest : public QObject {
     void saveAndOpenFiles();
     void menuEntriesShowTheWindows();
     void displayColourAndFont();
+    void shippedFileGivesCaptions();
+    void phrasesKeepTheWindowAndShowAsTyped();
+    void programEndsWithTheWindowsOpen();
 };
+
+namespace {
+// Pixels of the label that are not its background: the phrase's ink.
+int inkOf(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    const QRgb background = label->palette().color(QPalette::Window).rgb();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) ++ink;
+    return ink;
+}
+} // namespace
 
 void PromotionUiTest::designStateAndConfigToggle() {
     Promotion p;
@@ -201,6 +222,63 @@ void PromotionUiTest::displayColourAndFont() {
     p.display->SpeedButton2->click();
     QCOMPARE(p.display->Label1->font().pixelSize(), 64);
     QVERIFY(p.display->Label1->font().bold());
+}
+
+void PromotionUiTest::shippedFileGivesCaptions() {
+    Promotion p(false, true);
+    p.panel->Button11->click();
+    p.panel->Button11->click();
+    QCOMPARE(p.buttonCaptions(),
+             QStringList({"Llamada", "Control", "Operador", "Clase", "Gracias", "Despedida", "Indicativos"}));
+    for (QLineEdit* text : p.panel->textFields)
+        QVERIFY(!text->text().isEmpty());
+    QVERIFY(p.panel->textFields[0]->text().startsWith("CQ CQ DE <MYCALL>"));
+}
+
+void PromotionUiTest::phrasesKeepTheWindowAndShowAsTyped() {
+    Promotion p;
+    p.display->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.display.get()));
+    const QSize size = p.display->size();
+    QCOMPARE(size, QSize(721, 525));
+    p.display->Label1->setText(QString(400, QLatin1Char('W')));
+    QCoreApplication::processEvents();
+    QCOMPARE(p.display->size(), size);
+    QVERIFY(p.display->Label1->width() <= size.width());
+    QVERIFY(inkOf(p.display->Label1) > 0);
+    // The long word breaks inside the window: its right half shows too.
+    {
+        const QImage image = p.display->Label1->grab().toImage();
+        const QRgb background = p.display->Label1->palette().color(QPalette::Window).rgb();
+        int right = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() * 3 / 4; x < image.width(); ++x)
+                if (image.pixel(x, y) != background) ++right;
+        QVERIFY(right > 0);
+    }
+    // A later phrase is seen, and tags are shown as typed, not read as rich text.
+    p.display->Label1->setText(QStringLiteral("<B>"));
+    QCoreApplication::processEvents();
+    QCOMPARE(p.display->size(), size);
+    QVERIFY(inkOf(p.display->Label1) > 0);
+}
+
+void PromotionUiTest::programEndsWithTheWindowsOpen() {
+    test::TestApp app;
+    auto* main = new TForm1(app.ctx);
+    registerPromotionWindows();
+    QWidget* display = StartupBlock::factories().at(QStringLiteral("TForm7"))(app.ctx, main);
+    QWidget* panel = StartupBlock::factories().at(QStringLiteral("TForm8"))(app.ctx, main);
+    main->show();
+    display->show();
+    panel->show();
+    QTimer::singleShot(0, main, [main] { main->close(); });
+    // Bound for a program that would not end.
+    QTimer::singleShot(20000, qApp, [] { qApp->exit(1); });
+    QCOMPARE(qApp->exec(), 0);
+    delete main;
+    QVERIFY(!Form7);
+    QVERIFY(!Form8);
 }
 
 QTEST_MAIN(PromotionUiTest)
