@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -104,6 +106,19 @@ QWidget* promptParent(QWidget* fallback) {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     if (QWidget* active = QApplication::activeWindow()) return active;
     return fallback;
+}
+
+void fitTitle(QWidget* w) {
+    if (!w) return;
+    // Title bars draw in a bold face a little larger than the program's text; the icon and
+    // three buttons take about 150 pixels.
+    QFont font = w->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    const int needed = QFontMetrics(font).horizontalAdvance(w->windowTitle()) + 150;
+    int room = needed;
+    if (const QScreen* screen = w->screen()) room = qMin(needed, screen->availableGeometry().width());
+    if (w->minimumWidth() < room) w->setMinimumWidth(room);
 }
 
 } // namespace zel

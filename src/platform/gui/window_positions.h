@@ -27,4 +27,8 @@ void centreOver(QWidget* w, const QWidget* owner);
 // window, else `fallback`.
 QWidget* promptParent(QWidget* fallback);
 
+// Widens window `w` (its minimum width) so the window manager has room for its whole
+// title beside the title bar's icon and buttons; a short caption would otherwise be cut.
+void fitTitle(QWidget* w);
+
 } // namespace zel
