@@ -14,7 +14,9 @@ PACKAGES=(
   # network clients, backup archive, rig control
   libcurl4-openssl-dev libzip-dev libhamlib-dev libhamlib-utils
   # sound-card modem
-  libfftw3-dev libliquid-dev portaudio19-dev
+  libfftw3-dev libliquid-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
+  # Qt's CMake files look for xkbcommon (and say so at every configure without it)
+  libxkbcommon-dev
   # tests, peers and benchmarks
   libbenchmark-dev libgtest-dev
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools

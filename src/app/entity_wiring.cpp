@@ -54,7 +54,7 @@ void installEntities(AppContext& ctx, TForm1* main) {
                 main->ActivarComentario1->setChecked(active);
             });
     }
-    if (Form54) main->bindEntry(QStringLiteral("Locator Calculator"), [] { Form54->exec(); });
+    if (Form54) main->bindEntry(QStringLiteral("Calculadora de Locator"), [] { Form54->exec(); });
 }
 
 } // namespace zel

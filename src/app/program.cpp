@@ -144,7 +144,12 @@ int runProgram(int argc, char** argv) {
     wireWindows(ctx, main);
     main->show();
     // The station's own data is needed by distances and exports: ask for it before work.
-    if (Form3) Form3->requireStationData();
+    // Leaving that dialog without a station ends the program, writing nothing.
+    if (Form3 && !Form3->requireStationData()) {
+        main->leaveUnasked();
+        delete main;
+        return 0;
+    }
     const int rc = app.exec();
     delete main;
     return rc;

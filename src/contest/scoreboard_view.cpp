@@ -1,6 +1,7 @@
 #include "contest/scoreboard_view.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,17 +18,41 @@ constexpr int kColumnWidth = 27;
 // Room around a cell's text: the item's margins and the grid line.
 constexpr int kCellPadding = 10;
 
+// Every column but the overflow one looks like a fixed cell: the button colour with the
+// button's text colour, both from one palette, so the text reads in every style.
+void paintFixed(QTableWidgetItem* item, int col, const QPalette& palette) {
+    if (col == Scoreboard::kOverflowColumn) return;
+    item->setBackground(palette.brush(QPalette::Button));
+    item->setForeground(palette.brush(QPalette::ButtonText));
+}
+
 QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {
     QTableWidgetItem* item = table->item(row, col);
     if (!item) {
         item = new QTableWidgetItem;
         item->setFlags(Qt::ItemIsEnabled);
-        // Every column but the overflow one looks like a fixed cell.
-        if (col != Scoreboard::kOverflowColumn) item->setBackground(table->palette().brush(QPalette::Button));
+        paintFixed(item, col, table->palette());
         table->setItem(row, col, item);
     }
     return item;
 }
+
+// The style (and with it the palette) is chosen after the table is made: the cells take
+// the new colours when it changes.
+class PaletteFollower : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) {
+            auto* table = static_cast<QTableWidget*>(watched);
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int col = 0; col < table->columnCount(); ++col)
+                    if (QTableWidgetItem* item = table->item(row, col))
+                        paintFixed(item, col, table->palette());
+        }
+        return false;
+    }
+};
 
 // Every column in view as wide as its longest text (at least the classic 27 pixels), every
 // row as high as a line, and the table exactly that big: the band names, the points and
@@ -71,6 +96,12 @@ void setUpScoreboardTable(QTableWidget* table) {
     for (int row = 0; row < Scoreboard::kRows; ++row) {
         for (int col = 0; col < Scoreboard::kColumns; ++col)
             itemAt(table, row, col);
+    }
+    const QString follower = QStringLiteral("scoreboardPaletteFollower");
+    if (!table->findChild<QObject*>(follower, Qt::FindDirectChildrenOnly)) {
+        auto* f = new PaletteFollower(table);
+        f->setObjectName(follower);
+        table->installEventFilter(f);
     }
     fitToText(table);
 }

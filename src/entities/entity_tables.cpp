@@ -239,7 +239,10 @@ datosindi EntityTables::damedatosdxcc(const QString& call, QString* error) const
 }
 
 datosindi EntityTables::damedatoscb(const QString& call) const {
-    const QString division = QString::number(damedivision(call));
+    // A call that does not begin with a division number (an amateur call worked on 11
+    // metres) has no division: it is left unknown rather than taken as division 0.
+    const int number = damedivision(call);
+    const QString division = number > 0 ? QString::number(number) : QString();
     datosindi d;
     d.dxcc = division;
     d.prefijo = division;

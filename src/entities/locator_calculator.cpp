@@ -36,7 +36,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 TForm54::TForm54(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     Form54 = this;
     setObjectName(QStringLiteral("Form54"));
-    setWindowTitle(QStringLiteral("Locator Calculator 1.0"));
+    setWindowTitle(QStringLiteral("Calculadora de Locator 1.0"));
     setModal(true);
 
     auto* side1 = new QGridLayout;

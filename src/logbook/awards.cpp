@@ -49,6 +49,9 @@ QString awardItemProblem(const QString& reference, const QString& award) {
     const QString rule = QStringLiteral("no puede contener \"+\", \"|\", \" @ \" ni saltos de línea.");
     if (holdsSeparator(reference)) return QStringLiteral("La referencia ") + rule;
     if (holdsSeparator(award)) return QStringLiteral("El nombre del diploma ") + rule;
+    // A reference means nothing without the award it counts for.
+    if (award.trimmed().isEmpty())
+        return QStringLiteral("Elige el diploma de la referencia en la lista (o créalo con \"+Diploma\").");
     // "EA @" followed by " @ " would read back as another reference.
     const AwardItem back = splitAwardItem(joinAwardItem(reference, award));
     if (back.reference != reference || back.award != award)

@@ -62,7 +62,22 @@ LogGridViews::LogGridViews(TForm1* main) : QObject(main), main_(main) {
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1}) {
         if (a) connect(a, &QAction::toggled, this, [this] { updateSortBoxes(); });
     }
+    connect(main_, &TForm1::logOpened, this, &LogGridViews::keepChosenColumns);
     updateSortBoxes();
+}
+
+void LogGridViews::keepChosenColumns() {
+    // A log file brings the widths it was saved with, hidden columns included; the columns
+    // chosen in "Columnas visibles" hold for every log, so the dialog's boxes always tell
+    // what the grid shows. Widths of columns shown either way stay as the file has them.
+    zel::LogGrid& grid = main_->logbook().grid();
+    for (int c = 0; c < zel::kLogColumnCount; ++c) {
+        const bool shown = grid.colWidth(c) > 0;
+        if (visible_.value(c) && !shown)
+            AutoSizeCol(c);
+        else if (!visible_.value(c) && shown)
+            grid.setColWidth(c, -1);
+    }
 }
 
 LogGridViews::~LogGridViews() = default;

@@ -39,6 +39,8 @@ class LogGridViews : public QObject {
 
     // Column layout: every column auto-sized, the hidden ones at -1.
     void colocacolumnas();
+    // Shows the chosen columns and hides the others in a log just opened.
+    void keepChosenColumns();
     // Width of `column` from its widest text in the grid's font.
     void AutoSizeCol(int column);
     int measureColumn(int column);

@@ -6,6 +6,7 @@
 #include "logbook/main_window.h"
 #include "platform/gui/field_rules.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -142,6 +143,8 @@ void TForm4::showEvent(QShowEvent* e) {
     // stays; only opening the dialog prepares it afresh.
     if (!e->spontaneous()) FormShow();
     QDialog::showEvent(e);
+    // What the user types first is the log's name.
+    if (!e->spontaneous()) Edit1->setFocus();
 }
 
 void TForm4::FormShow() {
@@ -216,9 +219,22 @@ bool TForm4::SpeedButton1Click() {
     const QString name = Edit1->text().trimmed();
     const QStringList existing = existingLogs ? existingLogs() : zel::listLogFiles(ctx_.paths->logsDir());
     for (const QString& e : existing) {
-        if (e.compare(name + QStringLiteral(".zlb"), Qt::CaseInsensitive) == 0 &&
-            !ctx_.prompter->question(
-                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?...")))
+        if (e.compare(name + QStringLiteral(".zlb"), Qt::CaseInsensitive) != 0) continue;
+        // The open log cannot be replaced under the window that shows it and its writer.
+        const QString openHeader = main_->logbook().session().headerPath;
+        if (!openHeader.isEmpty() &&
+            QFileInfo(openHeader).canonicalFilePath() ==
+                QFileInfo(ctx_.paths->logsDir() + QLatin1Char('/') + e).canonicalFilePath()) {
+            ctx_.prompter->message(QStringLiteral("El log \"%1\" es el que está abierto y no se puede "
+                                                  "sustituir. Escribe otro nombre para el log nuevo.")
+                                       .arg(name),
+                                   zel::Prompter::Kind::Warning);
+            Edit1->setFocus();
+            return false;
+        }
+        if (!ctx_.prompter->question(
+                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?..."),
+                zel::Prompter::Answer::No))
             return false;
     }
     if (name.size() <= 2) {

@@ -2,13 +2,26 @@
 
 namespace zel {
 
+namespace {
+// "--" is what a QSO of an unknown entity holds, "N/A" what an 11-metre division without
+// a table row holds: neither is an entity, continent or zone worked.
+int realValues(const QHash<QString, int>& distinct) {
+    int n = 0;
+    for (auto it = distinct.cbegin(); it != distinct.cend(); ++it) {
+        const QString& v = it.key();
+        if (!v.isEmpty() && v != QLatin1String("--") && v != QLatin1String("n/a")) ++n;
+    }
+    return n;
+}
+} // namespace
+
 LogStatistics dameestadisticas(const LogGrid& grid) {
     const LogGrid::Tally& t = grid.tally();
     LogStatistics s;
-    s.dxccs = int(t.distinct[0].size());
-    s.continents = int(t.distinct[1].size());
-    s.cqZones = int(t.distinct[2].size());
-    s.ituZones = int(t.distinct[3].size());
+    s.dxccs = realValues(t.distinct[0]);
+    s.continents = realValues(t.distinct[1]);
+    s.cqZones = realValues(t.distinct[2]);
+    s.ituZones = realValues(t.distinct[3]);
     s.qsos = grid.qsoCount();
     return s;
 }

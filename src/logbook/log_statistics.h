@@ -7,7 +7,8 @@ namespace zel {
 struct LogStatistics {
     int dxccs = 0, continents = 0, cqZones = 0, ituZones = 0, qsos = 0;
 };
-// `dameestadisticas`: distinct values (ignoring case) of columns 8-11, and the QSO count.
+// `dameestadisticas`: distinct values (ignoring case) of columns 8-11, the placeholders of
+// an unknown value ("--", "N/A") left out, and the QSO count.
 LogStatistics dameestadisticas(const LogGrid& grid);
 
 struct QslCounters {

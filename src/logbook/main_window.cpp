@@ -233,7 +233,7 @@ void TForm1::buildMenus() {
     entry(labels, QStringLiteral("&Etiquetar todo el Libro Actual"));
     entry(labels, QStringLiteral("&Abrir Etiquetado"));
     entry(tools, QStringLiteral("DX Spider CLúster"));
-    LocatorCalculator1 = entry(tools, QStringLiteral("Locator Calculator"));
+    LocatorCalculator1 = entry(tools, QStringLiteral("Calculadora de Locator"));
 
     PromocionRadio1 = bar->addMenu(QStringLiteral("Promoción Radio"));
     PromocionRadio1->setEnabled(false);
@@ -794,13 +794,22 @@ bool TForm1::FormCloseQuery() {
         }
     }
     if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?"))) return false;
+    shutDown();
+    return true;
+}
+
+void TForm1::leaveUnasked() {
+    shutDown();
+    close();
+}
+
+void TForm1::shutDown() {
     closing_ = true;
     emit closing();
     Timer1.stop();
     Timer5.stop();
     logbook_.writer().flush();
     if (ctx_.settings) ctx_.settings->close();
-    return true;
 }
 
 void TForm1::restoreGridSplit() {
@@ -1002,8 +1011,10 @@ void TForm1::showAddButtonNormal() {
     QFont f = SpeedButton1->font();
     f.setBold(true);
     SpeedButton1->setFont(f);
-    SpeedButton1->setStyleSheet(styleName_ == QLatin1String("Carbon") ? QStringLiteral("color: white;")
-                                                                      : QString());
+    // Only while enabled: a disabled button keeps the palette's grey and looks disabled.
+    SpeedButton1->setStyleSheet(styleName_ == QLatin1String("Carbon")
+                                    ? QStringLiteral("QPushButton:enabled { color: white; }")
+                                    : QString());
 }
 
 void TForm1::compruebapartereves(const QString& indi) {
@@ -1160,6 +1171,8 @@ void TForm1::SpeedButton1Click() {
     case R::None:
         break;
     }
+    // A refused add is not shown beside the news of the last one taken.
+    if (out.refusal != R::None) clearAddedNews();
     // The checks write back what they tidied (blanks out of the call, the padded
     // exchange), even when a later check refused.
     if (!out.callsign.isEmpty() && Edit1->text() != out.callsign) Edit1->setText(out.callsign);
@@ -1217,6 +1230,12 @@ void TForm1::afterImport(int, int lastRow) {
     RecalcularPuntos1Click(false);
     dameconfirmados();
     Button1Click();
+}
+
+void TForm1::clearAddedNews() {
+    Label39->setVisible(false);
+    Timer2.stop();
+    if (panelText(5).startsWith(QStringLiteral("QSO añadido"))) setPanelText(5, QString());
 }
 
 void TForm1::setAddStatusText(const QString& text) {
@@ -1370,7 +1389,7 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
         const QSignalBlocker b(Edit6);
         Edit6->clear();
     }
-    if (panelText(5).startsWith(QStringLiteral("QSO añadido"))) setPanelText(5, QString());
+    clearAddedNews();
     showAddButtonNormal();
 
     zel::LogGrid& g = logbook_.grid();
@@ -1392,6 +1411,7 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
     }
     FLastRowInfo = -1;
     Button1Click();
+    dameconfirmados();
     // A created log is named by its dialog, an opened one by its data file.
     setWindowTitle(captionFor(created ? s.name() : QFileInfo(s.rutaLog).completeBaseName()));
     PermitirAccesoAPI1->setEnabled(true);
@@ -1404,7 +1424,9 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
 
     if (created) {
         logbook_.progresivo = 1;
-        entry_->showFrequency(QString());
+        // Its first QSOs carry a frequency: the band's default, as a band change gives it
+        // (a connected rig's own frequency stays).
+        if (!isCatConnected()) entry_->showFrequency(zel::defaultFrequencyForBand(entry_->band()));
         Edit1->setFocus();
         emit logOpened();
         return;
@@ -1413,7 +1435,6 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
     if (last >= 1) {
         entry_->showMode(g.cell(colModo, last));
         entry_->showBand(g.cell(colBanda, last));
-        dameconfirmados();
     }
     logbook_.progresivo = zel::Logbook::serialAfterOpen(g);
     if (!isCatConnected()) {
@@ -1445,8 +1466,11 @@ void TForm1::EliminarQSOClick() {
     const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
     const zel::LogGrid& g = logbook_.grid();
     if (row < 1 || row > g.rowCount() - 2) return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?"))) return;
+    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?"),
+                                 zel::Prompter::Answer::No))
+        return;
     DeleteRow(row);
+    clearAddedNews();
     FLastRowInfo = -1;
     if (g.hasQsos()) StringGrid1->selectRow(zel::LogGridModel::viewRow(g.rowCount() - 2));
     Button1Click();

@@ -52,6 +52,9 @@ class TForm1 : public QMainWindow {
     void restoreGridSplit();
     // Runs the close steps; true when the program may end.
     bool FormCloseQuery();
+    // Ends without the question: the user already chose to leave (the first start's
+    // station dialog left without a station).
+    void leaveUnasked();
     void Salir1Click();
     void EstiloNormal1Click();
     void EstiloOscuro1Click();
@@ -248,6 +251,10 @@ class TForm1 : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The close steps once the program is to end: features shut down, the writer flushed.
+    // The green "QSO Añadido" and the status "QSO añadido (...)" go: the log changed since.
+    void clearAddedNews();
+    void shutDown();
     // Components.
     QTableView* StringGrid1 = nullptr;
     QTableWidget* StringGrid2 = nullptr;

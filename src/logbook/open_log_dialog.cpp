@@ -119,7 +119,8 @@ void TForm19::EliminarClick() {
         return;
     }
     if (!ctx_.prompter->question(
-            QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?...")))
+            QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."),
+            zel::Prompter::Answer::No))
         return;
     const QFileInfo fi(headerPath);
     QString dataPath =

@@ -517,6 +517,8 @@ void TForm5::SpeedButton7Click() {
     }
     const QStringList names = zel::sortedAwardNames(awardNames() << name);
     if (!storeAwardNames(names)) return;
+    // The award just made is the one the next reference goes to.
+    ComboBox4->setCurrentIndex(ComboBox4->findText(name));
     if (!(main_ && main_->FProcesandoRemoto)) emit awardsListChanged(names);
 }
 

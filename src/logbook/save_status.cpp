@@ -127,7 +127,8 @@ UnsavedLogChoice resolveUnsavedLogAtClose(Prompter& prompter, const QString& dat
         if (target.isEmpty()) {
             if (prompter.question(QStringLiteral("¿Salir sin guardar el log %1? Los cambios que no se hayan "
                                                  "guardado se perderán.")
-                                      .arg(name)))
+                                      .arg(name),
+                                  Prompter::Answer::No))
                 return UnsavedLogChoice::QuitWithoutSaving;
             continue;
         }

@@ -5,7 +5,6 @@
 #include "platform/gui/field_rules.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,8 +25,6 @@ TForm3::TForm3(zel::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ct
     Form3 = this;
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Información de la Estación"));
-    // No close button of its own: the dialog is left through "&Guardar".
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     modalRunner = [](TForm3& dialog) { dialog.exec(); };
 
     Edit1 = makeEdit(QStringLiteral("Edit1"), this);
@@ -156,13 +153,14 @@ void TForm3::openModal() {
 
 void TForm3::BitBtn2Click() {
     FormCreate();
-    if (!zel::isValidLocator(Edit7->text())) {
-        if (ctx_.prompter)
-            ctx_.prompter->message(QStringLiteral(
-                "Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."));
-        openModal();
-    }
-    if (!zel::isStationComplete(fieldData())) openModal();
+    // A locator is asked for once one was written: at the first start the empty dialog
+    // opens without a complaint, and "&Guardar" tells what is missing.
+    // The dialog opens once: leaving it is the user's answer.
+    const bool locatorOk = zel::isValidLocator(Edit7->text());
+    if (!locatorOk && ctx_.prompter && !Edit7->text().isEmpty())
+        ctx_.prompter->message(QStringLiteral(
+            "Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."));
+    if (!locatorOk || !zel::isStationComplete(fieldData())) openModal();
 }
 
 void TForm3::Edit7Exit() {
@@ -198,18 +196,12 @@ void TForm3::BitBtn1Click() {
     if (ctx_.settings) zel::saveStationData(*ctx_.settings, data);
     emit permanentCommentChanged(data.keepComment, data.comment);
     emit stationSaved();
-    closingBySave_ = true;
     accept();
-    closingBySave_ = false;
 }
 
 void TForm3::reject() {
-    // Escape does not leave the dialog: only a valid save does.
-}
-
-void TForm3::closeEvent(QCloseEvent* event) {
-    if (closingBySave_)
-        event->accept();
-    else
-        event->ignore();
+    // Leaving without "&Guardar" writes nothing, and the fields go back to the station kept
+    // in the settings, since the rest of the program reads them as the station's data.
+    FormCreate();
+    QDialog::reject();
 }

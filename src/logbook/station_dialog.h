@@ -22,8 +22,9 @@ class TForm3 : public QDialog {
     ~TForm3() override;
 
     // Start-up check: loads the fields and, until the call, the name and a position are
-    // there, opens the dialog modally (telling first when the locator is not usable).
-    // Returns whether the station data are complete afterwards.
+    // there, opens the dialog modally (telling first when a kept locator is not usable).
+    // Returns whether the station data are complete afterwards: false when the user left
+    // the dialog without saving, and the program then ends.
     bool requireStationData();
     // Opens the dialog modally (toolbar and menu of the log window).
     void openModal();
@@ -68,11 +69,9 @@ class TForm3 : public QDialog {
 
   protected:
     void reject() override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     zel::AppContext& ctx_;
-    bool closingBySave_ = false;
 };
 
 extern TForm3* Form3;

@@ -1,5 +1,8 @@
 #include "platform/prompter.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace zel {
 
 QString qtFilterFromPipeFilter(const QString& filter) {
@@ -12,6 +15,12 @@ QString qtFilterFromPipeFilter(const QString& filter) {
         out << desc;
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString fileDialogStart(const QString& given, const QString& lastFolder, const QString& home) {
+    if (QDir::isAbsolutePath(given)) return given;
+    const QString folder = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : home;
+    return given.isEmpty() ? folder : QDir(folder).filePath(given);
 }
 
 } // namespace zel

@@ -14,8 +14,9 @@ class Prompter {
 
     virtual ~Prompter() = default;
     virtual void message(const QString& text, Kind kind = Kind::Information) = 0;
-    // Yes/No question; true on Yes.
-    virtual bool question(const QString& text) = 0;
+    // Yes/No question; true on Yes. A question whose Yes destroys something (a log, every
+    // log) passes Answer::No, so that an Enter pressed without reading keeps the data.
+    virtual bool question(const QString& text, Answer defaultAnswer = Answer::Yes) = 0;
     // Yes/No/Cancel question.
     virtual Answer questionWithCancel(const QString& text) = 0;
     // Returns false on cancel.
@@ -29,5 +30,10 @@ class Prompter {
 
 // "Texto (*.ext)|*.ext|Otro (*.x)|*.x" -> "Texto (*.ext);;Otro (*.x)" for Qt dialogs.
 QString qtFilterFromPipeFilter(const QString& filter);
+
+// Where a file dialog opens: `given` when it is an absolute path; otherwise (empty, or a
+// bare file name to propose) in `lastFolder`, the folder of the last file chosen, or in
+// `home` before any was chosen. Never the folder the program happened to start in.
+QString fileDialogStart(const QString& given, const QString& lastFolder, const QString& home);
 
 } // namespace zel

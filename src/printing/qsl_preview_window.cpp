@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kButtonHeight = 35;
 
+const QString kMailIncomplete =
+    QStringLiteral("La configuración SMTP está incompleta: escribe el servidor, el puerto, la dirección y la "
+                   "contraseña en General > Correo.");
+
 // The operator typed in the entry panel, shown as "Mi Indicativo".
 QString entryOperator(TForm1* main) {
     return main ? main->entryPanel().operatorName() : QString();
@@ -96,12 +100,18 @@ zel::QslCardScene TForm45::scene() const {
 
 void TForm45::loadScan() {
     const QString path = Form44 ? Form44->layout().cardPath : QString();
-    if (path == scanPath_ && !scan_.isNull()) return;
+    // A picture that cannot be had is told once, not at every change of the design.
+    if (path == scanPath_ && (!scan_.isNull() || scanTold_)) return;
     scanPath_ = path;
     scan_ = QImage();
-    if (path.isEmpty() || !scan_.load(path))
-        ctx_.prompter->message(QStringLiteral("No ha sido posible cargar la QSL, cargue antes una nueva..."),
-                               zel::Prompter::Kind::Warning);
+    scanTold_ = false;
+    if (path.isEmpty() || !scan_.load(path)) {
+        scanTold_ = true;
+        ctx_.prompter->message(
+            QStringLiteral("No ha sido posible cargar la QSL: elige la imagen de la tarjeta con "
+                           "\"Seleccionar\" en la Configuración VudidOZE."),
+            zel::Prompter::Kind::Warning);
+    }
 }
 
 void TForm45::FormShow() {
@@ -158,8 +168,7 @@ void TForm45::SpeedButton2Click() {
     const zel::MailSettings mail = zel::loadMailSettings(*ctx_.settings);
     if (mail.server.trimmed().isEmpty() || mail.port.trimmed().isEmpty() ||
         mail.address.trimmed().isEmpty() || mail.password.trimmed().isEmpty()) {
-        ctx_.prompter->message(QStringLiteral("La configuración SMTP está incompleta..."),
-                               zel::Prompter::Kind::Warning);
+        ctx_.prompter->message(kMailIncomplete, zel::Prompter::Kind::Warning);
         if (mailSettingsHook) mailSettingsHook();
         return;
     }
@@ -180,8 +189,7 @@ void TForm45::SpeedButton2Click() {
     bool portOk = false;
     const int port = mail.port.trimmed().toInt(&portOk);
     if (!portOk || port <= 0 || port > 65535 || !zel::isSafeMailAddress(mail.address.trimmed())) {
-        ctx_.prompter->message(QStringLiteral("La configuración SMTP está incompleta..."),
-                               zel::Prompter::Kind::Warning);
+        ctx_.prompter->message(kMailIncomplete, zel::Prompter::Kind::Warning);
         return;
     }
 

@@ -66,6 +66,7 @@ class TForm45 : public QDialog {
     QImage scan_;
     QString scanPath_;
     bool scanShown_ = true;
+    bool scanTold_ = false; // the picture of scanPath_ could not be loaded, and that was said
     bool sending_ = false;
     zel::net::NetClient* net_ = nullptr;
 };

@@ -3,6 +3,7 @@
 // reads whole, and windows that open where they can be seen.
 #include "app/contest_wiring.h"
 #include "contest/scoreboard_view.h"
+#include "entities/locator_calculator.h"
 #include "interchange/export_window.h"
 #include "logbook/earlier_qsos.h"
 #include "logbook/grid_views_wiring.h"
@@ -13,15 +14,19 @@
 #include "logbook/qso_editor.h"
 #include "logbook/station_dialog.h"
 #include "platform/gui/qt_seams.h"
+#include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
 #include "platform/window_placement.h"
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
+#include "services/callbook/callbook_windows.h"
 #include "services/cluster/cluster_window.h"
+#include "services/mail/mail_dialog.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -50,9 +55,9 @@ class OwnerRecorder : public ScriptedPrompter {
         note();
         ScriptedPrompter::message(text, kind);
     }
-    bool question(const QString& text) override {
+    bool question(const QString& text, Answer defaultAnswer) override {
         note();
-        return ScriptedPrompter::question(text);
+        return ScriptedPrompter::question(text, defaultAnswer);
     }
     Answer questionWithCancel(const QString& text) override {
         note();
@@ -153,6 +158,10 @@ class TestFirstHour : public QObject {
     void statusPanelsAndContactPanel();
     void windowsOpenInSight();
     void entryFocusAndEditorTabs();
+    void highContrastReads();
+    void textsAreSpanishAndWhole();
+    void firstStartCanBeLeft_data();
+    void firstStartCanBeLeft();
 };
 
 void TestFirstHour::promptsBelongToTheAskingDialog() {
@@ -522,6 +531,132 @@ void TestFirstHour::entryFocusAndEditorTabs() {
     for (int i = 0; i < bar->count(); ++i)
         QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
     editor->hide();
+}
+
+// "Alto Contraste": the scoreboard's cells keep their text readable on their background,
+// and a disabled "Añadir QSO" looks unlike an enabled one.
+void TestFirstHour::highContrastReads() {
+    struct Restore {
+        ~Restore() { applyVisualStyle(QStringLiteral("Windows")); }
+    } restore;
+    test::TestApp app;
+    app.settings.write(QStringLiteral("estilo"), QStringLiteral("1"));
+    TForm1 main(app.ctx);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QTableWidget* board = ui(main).StringGrid2;
+    for (int r = 0; r < board->rowCount(); ++r) {
+        for (int c = 0; c < Scoreboard::kOverflowColumn; ++c) {
+            const QTableWidgetItem* it = board->item(r, c);
+            QVERIFY(it);
+            const int text = it->foreground().color().lightness();
+            const int back = it->background().color().lightness();
+            QVERIFY2(qAbs(text - back) > 100,
+                     qPrintable(QStringLiteral("%1,%2: %3 on %4").arg(r).arg(c).arg(text).arg(back)));
+        }
+    }
+    QPushButton* add = ui(main).SpeedButton1;
+    auto textColourOf = [add] {
+        // The darkest and lightest pixels of the caption's middle line tell its colour.
+        const QImage img = add->grab().toImage();
+        int lightest = 0;
+        for (int x = 0; x < img.width(); ++x)
+            lightest = qMax(lightest, QColor(img.pixel(x, img.height() / 2)).lightness());
+        return lightest;
+    };
+    main.setEntryPanelEnabled(true);
+    add->setEnabled(true);
+    const int enabled = textColourOf();
+    add->setEnabled(false);
+    const int disabled = textColourOf();
+    QVERIFY2(enabled - disabled > 60, qPrintable(QStringLiteral("%1 vs %2").arg(enabled).arg(disabled)));
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    main.close();
+}
+
+// Captions a user reads are Spanish, and a short input box has room for its title.
+void TestFirstHour::textsAreSpanishAndWhole() {
+    Program p;
+    QList<QWidget*> windows{p.main.get(), new TForm42(p.app.ctx, p.main.get(), p.main.get()),
+                            new TForm21(p.app.ctx, p.main.get(), p.main.get()),
+                            new TForm55(p.app.ctx, p.main.get(), p.main.get()),
+                            new TForm54(p.app.ctx, p.main.get())};
+    for (QWidget* w : windows) {
+        QStringList texts{w->windowTitle()};
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            texts << l->text();
+        for (const QAction* a : w->findChildren<QAction*>())
+            texts << a->text();
+        for (const QString& t : texts) {
+            for (const char* english : {"Password", "Locator Calculator"})
+                QVERIFY2(!t.contains(QLatin1String(english)), qPrintable(w->objectName() + ": " + t));
+        }
+    }
+    QInputDialog box;
+    box.setWindowTitle(QStringLiteral("Añadir Operador"));
+    box.setLabelText(QStringLiteral("Escribe su indicativo o nombre"));
+    fitTitle(&box);
+    QFont bold = box.font();
+    bold.setBold(true);
+    QVERIFY(box.minimumWidth() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+}
+
+void TestFirstHour::firstStartCanBeLeft_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close box") << false;
+}
+
+// At the first start the station dialog opens without a complaint about a locator
+// nobody typed, and the user may leave it: nothing of a station is written and the
+// program ends without its question.
+void TestFirstHour::firstStartCanBeLeft() {
+    QFETCH(bool, byEscape);
+    Program p;
+    QVERIFY(p.show());
+    auto* station = new TForm3(p.app.ctx, p.main.get());
+    QVERIFY(station->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    int opened = 0;
+    QStringList shownBefore;
+    station->modalRunner = [&](TForm3& d) {
+        ++opened;
+        shownBefore = p.recorder.texts();
+        d.show();
+        d.Edit2->setText(QStringLiteral("EA4ZZ"));
+        if (byEscape)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+    };
+    QVERIFY(!station->requireStationData());
+    QCOMPARE(opened, 1);
+    QVERIFY(shownBefore.isEmpty());
+    QVERIFY(!station->isVisible());
+    QVERIFY(station->Edit2->text().isEmpty());
+    QVERIFY(p.app.keyOnDisk(QStringLiteral("Callsign")).isEmpty());
+    QVERIFY(p.recorder.texts().isEmpty());
+
+    // Filled in with a wrong locator, "&Guardar" is where the locator is asked for.
+    station->modalRunner = [&](TForm3& d) {
+        d.show();
+        d.Edit2->setText(QStringLiteral("EA4ZZ"));
+        d.Edit1->setText(QStringLiteral("Pepe"));
+        d.Edit7->setText(QStringLiteral("ZZ"));
+        d.BitBtn1->click();
+        QCOMPARE(p.recorder.lastText(),
+                 QStringLiteral("Necesitas introducir tu Locator correcto de cuatro o seis caracteres..."));
+        QVERIFY(d.isVisible());
+        d.Edit7->setText(QStringLiteral("IN80DO"));
+        d.BitBtn1->click();
+    };
+    QVERIFY(station->requireStationData());
+    QCOMPARE(p.app.keyOnDisk(QStringLiteral("Callsign")), QStringLiteral("EA4ZZ"));
+    delete station;
+
+    p.recorder.clear();
+    p.main->leaveUnasked();
+    QVERIFY(!p.main->isVisible());
+    QVERIFY(p.recorder.texts().isEmpty());
 }
 
 QTEST_MAIN(TestFirstHour)

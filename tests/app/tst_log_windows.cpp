@@ -1,6 +1,7 @@
 // Creating, opening and deleting log books through their windows.
 #include "logbook/log_dialog.h"
 #include "logbook/log_files.h"
+#include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
 #include "support/main_controls.h"
@@ -55,6 +56,8 @@ class TestLogWindows : public QObject {
     void openAndDelete();
     void damagedLogKeepsTheOpenOne();
     void switchingLogsLeavesNothingBehind();
+    void destroyingNeedsMoreThanEnter();
+    void newsOfTheLastAddGoes();
 };
 
 void TestLogWindows::creationChecks() {
@@ -84,10 +87,19 @@ void TestLogWindows::creationChecks() {
     QCOMPARE(h[52], QString("160M"));
     // The header keeps the whole band list; the entry panel starts on "40M".
     QCOMPARE(ui(w.main).ComboBox1->currentText(), QString("40M"));
+    // ...with the band's default frequency, as choosing the band gives it.
+    QCOMPARE(ui(w.main).Edit4->text(), QString("7.042"));
     QCOMPARE(w.main->logbook().session().rutaLog, app.paths.logsDir() + "/ABC.zlg");
     QCOMPARE(loadGridDump(app.paths.logsDir() + "/ABC.zlg").dump.rows, 2);
     QVERIFY(ui(w.main).Panel3->isEnabled());
     QVERIFY(w.main->windowTitle().endsWith("[ABC]"));
+    // A new log's counters read 0 straight away, the QSL ones too.
+    {
+        const MainControls c = ui(w.main);
+        for (const QLabel* l :
+             {c.Label37, c.Label34, c.Label57, c.Label58, c.Label59, c.Label61, c.Label64, c.Label65})
+            QCOMPARE(l->text(), QString("0"));
+    }
 
     // The same name again asks first; No leaves the log alone.
     fillNew(*w.create, "ABC", "28079", "EA4ZZ");
@@ -144,6 +156,7 @@ void TestLogWindows::openAndDelete() {
     QCOMPARE(w.main->logbook().progresivo, 5);
     QCOMPARE(ui(w.main).ComboBox2->currentText(), QString("CW"));
     QCOMPARE(ui(w.main).ComboBox1->currentText(), QString("20M"));
+    QCOMPARE(ui(w.main).Label57->text(), QString("0"));
 
     // The open log cannot be deleted; another one goes with both of its files.
     selectLog(*w.open, "VIEJO.zlb");
@@ -209,6 +222,98 @@ void TestLogWindows::switchingLogsLeavesNothingBehind() {
     QVERIFY(c.ListBox1Items->stringList().isEmpty());
     QVERIFY(c.Edit6->text().isEmpty());
     QVERIFY(w.main->panelText(5).isEmpty());
+}
+
+// The button Enter presses for the question that came with `text`.
+Prompter::Answer defaultOf(const test::ScriptedPrompter& p, const QString& text) {
+    for (const auto& s : p.shown())
+        if (s.what == QLatin1String("question") && s.text.startsWith(text)) return s.defaultAnswer;
+    return Prompter::Answer::Ok;
+}
+
+// A question whose Yes loses a log or a QSO defaults to No; the open log cannot be
+// created again over itself; the creation dialog takes the typing in its name field.
+void TestLogWindows::destroyingNeedsMoreThanEnter() {
+    test::TestApp app;
+    Windows w(app);
+    w.main->show();
+    w.create->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.create));
+    QCOMPARE(QApplication::focusWidget(), w.create->Edit1);
+    w.create->reject();
+
+    fillNew(*w.create, "ABIERTO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    MainControls c = ui(w.main);
+    c.Edit1->setText("EA1ABC");
+    w.main->SpeedButton1Click();
+    QVERIFY(w.main->logbook().saveNow());
+    const QString logs = app.paths.logsDir();
+
+    // Its own name, in any letter case: refused with a message, nothing asked or written.
+    app.prompter.clear();
+    fillNew(*w.create, "abierto", "28079", "EA4ZZ");
+    QVERIFY(!w.create->SpeedButton1Click());
+    QVERIFY(app.prompter.lastText().contains("es el que está abierto"));
+    QCOMPARE(app.prompter.shown().size(), 1);
+    QCOMPARE(loadGridDump(logs + "/ABIERTO.zlg").dump.rows, 3);
+    QCOMPARE(w.main->logbook().grid().qsoCount(), 1);
+
+    // Another log's name asks, with No as the default.
+    fillNew(*w.create, "OTRO", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    fillNew(*w.create, "ABIERTO", "28079", "EA4ZZ");
+    app.prompter.clear();
+    QVERIFY(!w.create->SpeedButton1Click());
+    QCOMPARE(defaultOf(app.prompter, "Ya existe un Log con este nombre"), Prompter::Answer::No);
+    QCOMPARE(loadGridDump(logs + "/ABIERTO.zlg").dump.rows, 3);
+
+    // Deleting a log and deleting a QSO.
+    selectLog(*w.open, "ABIERTO.zlb");
+    w.open->EliminarClick();
+    QCOMPARE(defaultOf(app.prompter, "Estas a punto de eliminar un log"), Prompter::Answer::No);
+    QVERIFY(QFile::exists(logs + "/ABIERTO.zlb"));
+    selectLog(*w.open, "ABIERTO.zlb");
+    QVERIFY(w.open->AbrirLogClick());
+    c.StringGrid1->selectRow(LogGridModel::viewRow(1));
+    w.main->EliminarQSOClick();
+    QCOMPARE(defaultOf(app.prompter, "¿De verdad quieres borrar este contacto?"), Prompter::Answer::No);
+    QCOMPARE(w.main->logbook().grid().qsoCount(), 1);
+    w.main->hide();
+}
+
+// "QSO añadido" tells of the last add only while it is the log's last news: a refused
+// add or a deletion takes it away.
+void TestLogWindows::newsOfTheLastAddGoes() {
+    test::TestApp app;
+    Windows w(app);
+    w.main->show();
+    fillNew(*w.create, "NOTICIAS", "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(w.create->SpeedButton1Click());
+    MainControls c = ui(w.main);
+    auto add = [&](const QString& call) {
+        c.Edit1->setText(call);
+        w.main->SpeedButton1Click();
+    };
+    add("EA1ABC");
+    QCOMPARE(w.main->panelText(5), QString("QSO añadido (EA1ABC)"));
+    QVERIFY(c.Label39->isVisible());
+    add("E"); // refused: too short
+    QVERIFY(w.main->panelText(5).isEmpty());
+    QVERIFY(!c.Label39->isVisible());
+
+    add("EA2XYZ");
+    QVERIFY(c.Label39->isVisible());
+    c.StringGrid1->selectRow(LogGridModel::viewRow(2));
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    w.main->EliminarQSOClick();
+    QCOMPARE(w.main->logbook().grid().qsoCount(), 1);
+    QVERIFY(w.main->panelText(5).isEmpty());
+    QVERIFY(!c.Label39->isVisible());
+    w.main->hide();
 }
 
 QTEST_MAIN(TestLogWindows)

@@ -237,6 +237,10 @@ void TestEntityTables::cbLookup() {
     QCOMPARE(d.lati, QStringLiteral("0"));
     QCOMPARE(d.longi, QStringLiteral("0"));
     QVERIFY(d.huso.isEmpty());
+    // An amateur call on 11 metres has no division: unknown, never division "0".
+    d = t.damedatoscb(QStringLiteral("EA4ZZ"));
+    QVERIFY(d.dxcc.isEmpty());
+    QCOMPARE(entityColumnsFor(t, QStringLiteral("EA4ZZ"), QStringLiteral("11M")).dxcc, QStringLiteral("--"));
     // A division without locator sits at 0, 0.
     QCOMPARE(t.damedatoscb(QStringLiteral("7X")).lati, QStringLiteral("0"));
 }

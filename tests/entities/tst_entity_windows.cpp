@@ -412,7 +412,7 @@ void TestEntityWindows::calculator() {
     calc.show();
     QVERIFY(QTest::qWaitForWindowExposed(&calc));
     QVERIFY(calc.Edit3->text().isEmpty()); // showing starts afresh
-    QCOMPARE(calc.windowTitle(), QStringLiteral("Locator Calculator 1.0"));
+    QCOMPARE(calc.windowTitle(), QStringLiteral("Calculadora de Locator 1.0"));
 
     // Side 2 alone: its coordinates, and no figures yet.
     calc.Edit6->setText("IN73dl");

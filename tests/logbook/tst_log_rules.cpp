@@ -421,6 +421,16 @@ void TestLogRules::statistics() {
     QCOMPARE(q.digitalSent, 0);
     QCOMPARE(q.confirmed(), 4);
     QCOMPARE(q.sent(), 1);
+    // An unknown entity ("--") and an 11-metre division without a row ("N/A") are no
+    // entity, continent or zone worked.
+    LogRow unknown = statsRow("--", "--", "N", "N");
+    unknown[colCQ] = unknown[colITU] = QStringLiteral("--");
+    grid.addQsoAtEntryRow(unknown);
+    LogRow noDivision = statsRow("13", "N/A", "N", "N");
+    noDivision[colCQ] = noDivision[colITU] = QStringLiteral("N/A");
+    grid.addQsoAtEntryRow(noDivision);
+    const LogStatistics u = dameestadisticas(grid);
+    QCOMPARE(QList<int>({u.qsos, u.dxccs, u.continents, u.cqZones, u.ituZones}), QList<int>({5, 3, 1, 1, 1}));
     grid.clear();
     QCOMPARE(dameestadisticas(grid).continents, 0);
     QCOMPARE(countQsl(grid).cardConfirmed, 0);

@@ -180,6 +180,8 @@ void TestSaveFailuresUi::closeKnowinglyWithoutSaving() {
     QVERIFY(log.main->FormCloseQuery());
     const QStringList texts = app.prompter.texts();
     QVERIFY(countOf(texts, "¿Salir sin guardar el log PRUEBA.zlg?") == 1);
+    for (const auto& s : app.prompter.shown())
+        if (s.text.startsWith("¿Salir sin guardar")) QCOMPARE(s.defaultAnswer, Prompter::Answer::No);
     QCOMPARE(texts.last(), QString("De verdad quieres salir?"));
     QVERIFY(!QFile::exists(log.dataPath()));
 }

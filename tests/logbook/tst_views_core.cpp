@@ -114,7 +114,11 @@ void TestViewsCore::awardItemProblem_data() {
     QTest::newRow("plain") << "EA-001"
                            << "DME" << true;
     QTest::newRow("both empty") << ""
-                                << "" << true;
+                                << "" << false;
+    QTest::newRow("no award") << "EU-156"
+                              << "" << false;
+    QTest::newRow("blank award") << "EU-156"
+                                 << "  " << false;
     QTest::newRow("at sign alone") << "EA@1"
                                    << "D@ME" << true;
     QTest::newRow("plus in reference") << "EA+1"

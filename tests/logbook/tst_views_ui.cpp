@@ -331,6 +331,15 @@ void TestViewsUi::editorAwards() {
     QCOMPARE(loadAwardsList(awardsFilePath(st.paths)), (QStringList{"DME", "IOTA", "WAE"}));
     QCOMPARE(lists.size(), 1);
     QCOMPARE(awardsMessageValue(lists[0][0].toStringList()), QStringLiteral("DME|IOTA|WAE"));
+    // The new award is the chosen one; without an award a reference is refused.
+    QCOMPARE(st.editor->ComboBox4->currentText(), QStringLiteral("IOTA"));
+    st.editor->ComboBox4->setCurrentIndex(-1);
+    st.editor->ComboBox4->clearEditText();
+    st.editor->Edit13->setText("EU-156");
+    st.editor->SpeedButton6->click();
+    QCOMPARE(st.editor->ListBox1->count(), 0);
+    QVERIFY(st.prompter.lastText().contains("Elige el diploma"));
+    st.editor->Edit13->clear();
 
     // A name that would break the references is refused; an empty answer does nothing.
     st.prompter.inputNext("A+B");
@@ -459,6 +468,30 @@ void TestViewsUi::columnsDialog() {
     QVERIFY(st.grid().colWidth(colDistintivo) > before);
     QCOMPARE(st.grid().colWidth(colDistintivo),
              st.view()->fontMetrics().horizontalAdvance("EA1AAA/MM/P/QRP/LONGER") + 16);
+
+    // A log saved with other columns shown opens with the chosen ones: the boxes tell
+    // what the grid shows, and a shown column keeps the width its file gives it.
+    st.columns->open();
+    st.columns->CheckBoxes[colPais]->setChecked(true);
+    st.columns->CheckBoxes[colFrecuencia]->setChecked(true);
+    st.columns->Button1->click();
+    LogGrid other;
+    other.addQsoAtEntryRow(qso(1, "JA1XYZ"));
+    for (int c = 0; c < kLogColumnCount; ++c)
+        other.setColWidth(c, defaultVisibleColumns()[c] ? 77 : -1);
+    other.setColWidth(colDiplomas, -1);
+    other.setColWidth(colQSLVia, 55);
+    const QString logs = st.dir.filePath("logs");
+    QVERIFY(QDir().mkpath(logs));
+    QVERIFY(writeHeader(logs + "/OTRO.zlb", padHeader({"OTRO", "--", "EA4ZZZ"})));
+    QVERIFY(SaveStringGrid(other, logs + "/OTRO.zlg"));
+    QVERIFY(st.main->openLogFile(logs + "/OTRO.zlb"));
+    const QList<bool> boxes = st.columns->boxStates();
+    for (int c = 0; c < kLogColumnCount; ++c) {
+        QCOMPARE(st.grid().colWidth(c) > 0, boxes[c]);
+        QCOMPARE(st.view()->isColumnHidden(c), !boxes[c]);
+    }
+    QCOMPARE(st.grid().colWidth(colDistintivo), 77);
 }
 
 void TestViewsUi::storedNumberColumnHidden() {

@@ -1,6 +1,7 @@
 // Text files in Windows-1252 with CR LF, the atomic save helper and the program folder.
 #include "platform/app_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/prompter.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
@@ -62,6 +63,8 @@ class TestPlatform : public QObject {
     void namesMatchWithoutCase();
     void bareFileNames_data();
     void bareFileNames();
+    void fileDialogStart_data();
+    void fileDialogStart();
 };
 
 void TestPlatform::codecRoundTrip_data() {
@@ -272,6 +275,28 @@ void TestPlatform::bareFileNames() {
     QFETCH(QString, name);
     QFETCH(bool, bare);
     QCOMPARE(isBareFileName(name), bare);
+}
+
+void TestPlatform::fileDialogStart_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("chosenBefore");
+    QTest::addColumn<QString>("expected"); // HOME and LAST stand for the two folders
+    QTest::newRow("nothing, first time") << "" << false << "HOME";
+    QTest::newRow("nothing, after a choice") << "" << true << "LAST";
+    QTest::newRow("bare name, first time") << "log.adi" << false << "HOME/log.adi";
+    QTest::newRow("bare name, after a choice") << "log.adi" << true << "LAST/log.adi";
+    QTest::newRow("absolute path") << "/srv/x/log.adi" << true << "/srv/x/log.adi";
+}
+
+// A file dialog never opens in the folder the program was started from.
+void TestPlatform::fileDialogStart() {
+    QFETCH(QString, given);
+    QFETCH(bool, chosenBefore);
+    QFETCH(QString, expected);
+    QTemporaryDir home, last;
+    const QString got = zel::fileDialogStart(given, chosenBefore ? last.path() : QString(), home.path());
+    expected.replace(QLatin1String("HOME"), home.path()).replace(QLatin1String("LAST"), last.path());
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

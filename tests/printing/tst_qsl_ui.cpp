@@ -108,6 +108,7 @@ class QslUiTest : public QObject {
     void designerKeepsItsLayoutFile();
     void designerWindowsStayInSight();
     void previewFollowsTheSelectedRow();
+    void missingCardPictureIsToldOnce();
     void printedCardHoldsTheElementsOnly();
     void savedPictureIsTheCard();
     void mailChecksComeFirst();
@@ -206,6 +207,23 @@ void QslUiTest::previewFollowsTheSelectedRow() {
     qInfo("preview redraw: %.2f ms per row change", t.nsecsElapsed() / 1e6 / 20);
 }
 
+// Without a card picture the preview says so once, with the button to use, not at every
+// tick or number changed in the designer.
+void QslUiTest::missingCardPictureIsToldOnce() {
+    Station s;
+    Form45->setCardRow(1);
+    Form45->show();
+    for (bool on : {true, false, true, false})
+        Form44->showBoxes[qslPara]->setChecked(on);
+    emit s.main->logRowSelected(2);
+    QStringList told;
+    for (const QString& t : s.app.prompter.texts())
+        if (t.startsWith(QStringLiteral("No ha sido posible cargar la QSL"))) told << t;
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().contains(QStringLiteral("\"Seleccionar\"")));
+    Form45->hide();
+}
+
 void QslUiTest::printedCardHoldsTheElementsOnly() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("poppler-utils is not installed");
@@ -271,7 +289,9 @@ void QslUiTest::mailChecksComeFirst() {
     Station s;
     Form45->setCardRow(1);
     Form45->SpeedButton2Click();
-    QCOMPARE(s.app.prompter.lastText(), QStringLiteral("La configuración SMTP está incompleta..."));
+    // The text says where the settings are.
+    QVERIFY(s.app.prompter.lastText().startsWith(QStringLiteral("La configuración SMTP está incompleta")));
+    QVERIFY(s.app.prompter.lastText().contains(QStringLiteral("General > Correo")));
     QCOMPARE(s.settingsOpened, 1);
     saveMailSettings(s.app.settings, {"127.0.0.1", "2525", "ea4zz@example.org", "pw", false});
     Form45->setCardRow(2); // operator "EA"

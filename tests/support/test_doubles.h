@@ -20,17 +20,18 @@ class ScriptedPrompter : public Prompter {
         QString what; // "message", "question", "input", "open", "save"
         QString text;
         Kind kind = Kind::Information;
+        Answer defaultAnswer = Answer::Ok; // the button Enter presses, for a question
     };
 
     void message(const QString& text, Kind kind = Kind::Information) override {
         shown_.append({QStringLiteral("message"), text, kind});
     }
-    bool question(const QString& text) override {
-        shown_.append({QStringLiteral("question"), text, Kind::Confirmation});
+    bool question(const QString& text, Answer defaultAnswer = Answer::Yes) override {
+        shown_.append({QStringLiteral("question"), text, Kind::Confirmation, defaultAnswer});
         return !answers_.isEmpty() && answers_.takeFirst() == Answer::Yes;
     }
     Answer questionWithCancel(const QString& text) override {
-        shown_.append({QStringLiteral("question"), text, Kind::Confirmation});
+        shown_.append({QStringLiteral("question"), text, Kind::Confirmation, Answer::Yes});
         return answers_.isEmpty() ? Answer::Cancel : answers_.takeFirst();
     }
     bool inputText(const QString& title, const QString& label, QString& value) override {

@@ -229,7 +229,13 @@ void LogSharingWiring::Esclavo1Click() {
     setSynchronising(true);
     main_->setPanelText(7, QStringLiteral("IP: ") + dameIPLocal());
 
-    if (masterHost_.isEmpty()) askForMaster();
+    // Cancelling the master's address is leaving, not a fault.
+    if (masterHost_.isEmpty() && !askForMaster()) {
+        switchOff(true);
+        masterHost_.clear();
+        remoteName_.clear();
+        return;
+    }
     // The name becomes two file names in logs/.
     if (remoteName_.isEmpty() || remoteName_ == QLatin1String("--") || !isBareFileName(remoteName_)) {
         ctx_.prompter->message(kNoRemoteName);

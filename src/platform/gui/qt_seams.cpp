@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -19,13 +20,15 @@ namespace {
 // cluster, QSL designer): a box owned by a window under them would open under them too. Then
 // the box stands on its own above them all, over its owner.
 QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
-                                    QMessageBox::StandardButtons buttons) {
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QWidget* window = owner ? owner->window() : nullptr;
     const bool onItsOwn = window && !staysOnTop(window) && otherWindowStaysOnTop(window);
     QMessageBox box(icon, QApplication::applicationName(), text, buttons, onItsOwn ? nullptr : owner);
     // (Setting a message box's modality resets its window flags: the flag comes after.)
     if (onItsOwn) box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     if (onItsOwn) {
         box.adjustSize();
         box.move(window->frameGeometry().center() - box.rect().center());
@@ -46,9 +49,9 @@ void QtPrompter::message(const QString& text, Kind kind) {
     showBox(owner(), icon, text, QMessageBox::Ok);
 }
 
-bool QtPrompter::question(const QString& text) {
-    return showBox(owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+bool QtPrompter::question(const QString& text, Answer defaultAnswer) {
+    return showBox(owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                   defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
@@ -58,18 +61,30 @@ Prompter::Answer QtPrompter::questionWithCancel(const QString& text) {
 }
 
 bool QtPrompter::inputText(const QString& title, const QString& label, QString& value) {
-    bool ok = false;
-    const QString v = QInputDialog::getText(owner(), title, label, QLineEdit::Normal, value, &ok);
-    if (ok) value = v;
-    return ok;
+    QInputDialog box(owner());
+    box.setWindowTitle(title);
+    box.setLabelText(label);
+    box.setTextValue(value);
+    fitTitle(&box);
+    if (box.exec() != QDialog::Accepted) return false;
+    value = box.textValue();
+    return true;
 }
 
 QString QtPrompter::openFileName(const QString& title, const QString& filter, const QString& dir) {
-    return QFileDialog::getOpenFileName(owner(), title, dir, qtFilterFromPipeFilter(filter));
+    return remember(QFileDialog::getOpenFileName(
+        owner(), title, fileDialogStart(dir, lastFolder_, QDir::homePath()), qtFilterFromPipeFilter(filter)));
 }
 
 QString QtPrompter::saveFileName(const QString& title, const QString& filter, const QString& suggested) {
-    return QFileDialog::getSaveFileName(owner(), title, suggested, qtFilterFromPipeFilter(filter));
+    return remember(QFileDialog::getSaveFileName(owner(), title,
+                                                 fileDialogStart(suggested, lastFolder_, QDir::homePath()),
+                                                 qtFilterFromPipeFilter(filter)));
+}
+
+QString QtPrompter::remember(const QString& chosen) {
+    if (!chosen.isEmpty()) lastFolder_ = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 QSystemTrayIcon* TrayNotifier::icon() {

@@ -16,14 +16,16 @@ class QtPrompter : public Prompter {
     // The window each prompt belongs to, chosen when it opens.
     QWidget* owner() const;
     void message(const QString& text, Kind kind = Kind::Information) override;
-    bool question(const QString& text) override;
+    bool question(const QString& text, Answer defaultAnswer = Answer::Yes) override;
     Answer questionWithCancel(const QString& text) override;
     bool inputText(const QString& title, const QString& label, QString& value) override;
     QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& suggested = {}) override;
 
   private:
+    QString remember(const QString& chosen); // notes the folder of a chosen file
     QPointer<QWidget> parent_;
+    QString lastFolder_;
 };
 
 class TrayNotifier : public Notifier {

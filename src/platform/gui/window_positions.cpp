@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -167,6 +169,19 @@ void installDialogsOverStayOnTop(QObject* application) {
         application->findChild<QObject*>(QLatin1String(DialogStacking::kName), Qt::FindDirectChildrenOnly))
         return;
     application->installEventFilter(new DialogStacking(application));
+}
+
+void fitTitle(QWidget* w) {
+    if (!w) return;
+    // Title bars draw in a bold face a little larger than the program's text; the icon and
+    // three buttons take about 150 pixels.
+    QFont font = w->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    const int needed = QFontMetrics(font).horizontalAdvance(w->windowTitle()) + 150;
+    int room = needed;
+    if (const QScreen* screen = w->screen()) room = qMin(needed, screen->availableGeometry().width());
+    if (w->minimumWidth() < room) w->setMinimumWidth(room);
 }
 
 } // namespace zel

@@ -42,5 +42,8 @@ bool otherWindowStaysOnTop(const QWidget* except);
 void standOverStayOnTopWindows(QWidget* dialog);
 // Applies standOverStayOnTopWindows to every dialog the application shows.
 void installDialogsOverStayOnTop(QObject* application);
+// Widens window `w` (its minimum width) so the window manager has room for its whole
+// title beside the title bar's icon and buttons; a short caption would otherwise be cut.
+void fitTitle(QWidget* w);
 
 } // namespace zel

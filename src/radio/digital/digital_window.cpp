@@ -645,7 +645,11 @@ void TForm11::FormShow() {
     Label37->setText(QString::number(afcLevel));
     driveTimer.start();
     signalTimer.start();
-    if (main_) main_->entryPanel().setRst(QStringLiteral("599"), QStringLiteral("599"));
+    if (main_) {
+        zel::EntryPanel& entry = main_->entryPanel();
+        entryBefore_ = EntryBefore{entry.mode(), entry.rstReceived(), entry.rstSent()};
+        entry.setRst(QStringLiteral("599"), QStringLiteral("599"));
+    }
     firstTickDone_ = false;
     XMMVView1->wType = 0;
     if (CheckBox1->isChecked()) startPskReporter();
@@ -696,6 +700,12 @@ void TForm11::FormClose() {
         ctx_.settings->write(QStringLiteral("pskrmap"), CheckBox1->isChecked() ? "true" : "false");
     BtnActive->setChecked(false);
     BtnActiveClick();
+    if (main_ && entryBefore_) {
+        zel::EntryPanel& entry = main_->entryPanel();
+        entry.setMode(entryBefore_->mode);
+        entry.setRst(entryBefore_->rstReceived, entryBefore_->rstSent);
+    }
+    entryBefore_.reset();
 }
 
 void TForm11::storeKeys() {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TForm1;
 class TXMMVView;
@@ -222,6 +223,12 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     bool firstTickDone_ = false;
     bool creating_ = false;
     bool keyed_ = false;
+    // The main window's mode and reports before the window set its own; given back when
+    // it closes, so the voice or CW QSOs that follow are not logged as PSK 599.
+    struct EntryBefore {
+        QString mode, rstReceived, rstSent;
+    };
+    std::optional<EntryBefore> entryBefore_;
     bool transmitting_ = false;
     int txState_ = 0;
     int memoryMenuFor_ = 0;

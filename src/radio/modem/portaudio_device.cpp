@@ -1,10 +1,13 @@
 #include "portaudio_device.h"
 #include "tmmvari.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 namespace zel::modem {
 
@@ -15,10 +18,31 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void ignoreJack(const char*) {}
+
+// PortAudio asks every back end for its cards: ALSA tells of each configuration entry it
+// cannot use and JACK that no server runs, on the terminal, whenever the sound system is
+// started, although nothing is wrong. Those libraries' own texts are left out; a card that
+// cannot be opened is still reported, in the program's words, by `open`.
+void quietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(ignoreAlsa);
+        jack_set_error_function(ignoreJack);
+        jack_set_info_function(ignoreJack);
+    });
+}
+
+bool startPortAudio() {
+    quietSoundLibraries();
+    return Pa_Initialize() == paNoError;
+}
+
 } // namespace
 
 PortAudioDevice::PortAudioDevice() {
-    initialised_ = Pa_Initialize() == paNoError;
+    initialised_ = startPortAudio();
 }
 
 PortAudioDevice::~PortAudioDevice() {
@@ -28,7 +52,7 @@ PortAudioDevice::~PortAudioDevice() {
 
 std::vector<SoundCardInfo> PortAudioDevice::listCards() {
     std::vector<SoundCardInfo> cards;
-    if (Pa_Initialize() != paNoError) return cards;
+    if (!startPortAudio()) return cards;
     const int count = Pa_GetDeviceCount();
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);

@@ -58,7 +58,8 @@ bool LocalBackup::RecuperarCopiadeSeguridad1Click() {
     if (path.isEmpty()) return false;
     if (!ctx_.prompter->question(
             QStringLiteral("¿Estas seguro de PISAR todos los datos actuales con los que se "
-                           "encuentran en la copia de seguridad?")))
+                           "encuentran en la copia de seguridad?"),
+            Prompter::Answer::No))
         return false;
     // Stations sharing the log address its rows by index: the open log cannot be
     // swapped under them.

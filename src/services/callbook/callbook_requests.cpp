@@ -6,7 +6,9 @@
 
 namespace zel {
 
-const QString kClubNotConfigured = QStringLiteral("El servidor de socios del ZEL no está configurado.");
+const QString kClubNotConfigured =
+    QStringLiteral("El servidor de socios del ZEL no está configurado: escribe su dirección en la clave "
+                   "ZELServerUrl del fichero config.ini de la carpeta del programa.");
 
 namespace {
 

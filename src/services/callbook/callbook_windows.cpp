@@ -60,7 +60,7 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     auto* zel = new QGroupBox(QStringLiteral("Acceso a ZEL"), this);
     auto* zf = new QFormLayout(zel);
     zf->addRow(QStringLiteral("Usuario:"), Edit1);
-    zf->addRow(QStringLiteral("Password:"), Edit2);
+    zf->addRow(QStringLiteral("Contraseña:"), Edit2);
 
     Edit7 = new QLineEdit(this);
     Edit8 = passwordEdit(this);
@@ -72,7 +72,7 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     auto* eqsl = new QGroupBox(QStringLiteral("eQSL"), this);
     auto* ef = new QFormLayout(eqsl);
     ef->addRow(QStringLiteral("Usuario:"), Edit7);
-    ef->addRow(QStringLiteral("Password:"), Edit8);
+    ef->addRow(QStringLiteral("Contraseña:"), Edit8);
     ef->addRow(QStringLiteral("Mensaje:"), Edit10);
 
     HamQTHUser = new QLineEdit(this);
@@ -80,14 +80,14 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     auto* ham = new QGroupBox(QStringLiteral("HamQTH"), this);
     auto* hf = new QFormLayout(ham);
     hf->addRow(QStringLiteral("Usuario:"), HamQTHUser);
-    hf->addRow(QStringLiteral("Password:"), HamQTHPass);
+    hf->addRow(QStringLiteral("Contraseña:"), HamQTHPass);
 
     QRZUser = new QLineEdit(this);
     QRZPass = passwordEdit(this);
     auto* qrz = new QGroupBox(QStringLiteral("QRZ.com"), this);
     auto* qf = new QFormLayout(qrz);
     qf->addRow(QStringLiteral("Usuario:"), QRZUser);
-    qf->addRow(QStringLiteral("Password:"), QRZPass);
+    qf->addRow(QStringLiteral("Contraseña:"), QRZPass);
 
     Button1 = new QPushButton(QStringLiteral("Aceptar"), this);
     Memo1 = new QPlainTextEdit(this);
@@ -276,7 +276,7 @@ TForm21::TForm21(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { entrada(); });
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Usuario:"), Edit1);
-    form->addRow(QStringLiteral("Password:"), Edit2);
+    form->addRow(QStringLiteral("Contraseña:"), Edit2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(SpeedButton1);

@@ -22,14 +22,18 @@ TForm35::TForm35(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     StringGrid1 = new QTableWidget(0, 3, this);
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("División"), QStringLiteral("Nombre de la Entidad"), QStringLiteral("Estado")});
-    StringGrid1->setColumnWidth(0, 47);
+    // The number column is narrow, but never narrower than its caption.
+    const int numberWidth = qMax(
+        47,
+        StringGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("División")) + 16);
+    StringGrid1->setColumnWidth(0, numberWidth);
     StringGrid1->setColumnWidth(1, 231);
     StringGrid1->setColumnWidth(2, 84);
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background-color: rgb(128,255,255); }"));
-    StringGrid1->setMinimumWidth(47 + 231 + 84 + 30);
+    StringGrid1->setMinimumWidth(numberWidth + 231 + 84 + 30);
     Button1 = new QPushButton(QStringLiteral("Actualizar"), this);
     l->addWidget(StringGrid1, 1);
     l->addWidget(Button1);

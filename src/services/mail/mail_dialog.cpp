@@ -48,7 +48,7 @@ TForm55::TForm55(zel::AppContext& ctx, TForm1*, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("Servidor SMTP:"), Edit1);
     form->addRow(QStringLiteral("Puerto:"), Edit2);
     form->addRow(QStringLiteral("Dirección de Correo:"), Edit3);
-    form->addRow(QStringLiteral("Password:"), Edit4);
+    form->addRow(QStringLiteral("Contraseña:"), Edit4);
     form->addRow(QString(), CheckBox1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -195,6 +195,12 @@ void TestLogSharing::joinWithoutAUsableLog_data() {
     QTest::newRow("a path") << "../PRUEBA" << kNoRemoteName;
     QTest::newRow("not the master's log") << "OTRO"
                                           << "Error descargando log por FTP: File not found: OTRO.zlg";
+    // Cancelling the address box is the user's choice: no complaint about a log name
+    // nobody was asked for (the last text is the warning shown before the box).
+    QTest::newRow("address cancelled") << QString()
+                                       << QString("Si ya tienes un LOG con el mismo nombre al que "
+                                                  "te conectarás,\nlos cambios que se realicen "
+                                                  "se sobre inscribirán...");
 }
 
 void TestLogSharing::joinWithoutAUsableLog() {
@@ -206,11 +212,13 @@ void TestLogSharing::joinWithoutAUsableLog() {
     s.createLog("PROPIO");
     s.add("EA5OWN");
     QVERIFY(s.main->logbook().saveNow());
-    const bool downloads = message != kNoRemoteName;
+    const bool downloads = message.startsWith("Error descargando");
     if (downloads) {
         // A local log of that name must not be touched by a failed join.
         QFile::copy(s.app.paths.logsDir() + "/PROPIO.zlb", s.app.paths.logsDir() + "/OTRO.zlb");
         s.join(m, logName);
+    } else if (logName.isNull()) {
+        s.main->Esclavo1->trigger();
     } else {
         s.app.prompter.inputNext("127.0.0.1");
         s.app.prompter.inputNext(logName);

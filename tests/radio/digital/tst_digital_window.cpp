@@ -277,6 +277,9 @@ void TstDigitalWindow::keysAtCloseAndDefaults() {
         QCOMPARE(s.digi->memoryButtons[2]->text(), QStringLiteral("M3"));
         // Creating the window at start-up leaves the operator's mode alone; showing it sets PSK.
         QVERIFY(s.main->entryPanel().mode() != QLatin1String("PSK"));
+        const QString modeBefore = s.main->entryPanel().mode();
+        const QString rstBefore = s.main->entryPanel().rstReceived();
+        QVERIFY(rstBefore != QLatin1String("599"));
         s.digi->show();
         QCOMPARE(s.main->entryPanel().mode(), QStringLiteral("PSK"));
         QVERIFY(s.digi->signalTimer.isActive());
@@ -297,6 +300,9 @@ void TstDigitalWindow::keysAtCloseAndDefaults() {
         QCOMPARE(s.digi->TrackBar2->value(), int(std::lround(squelch / 100.0)));
         s.digi->CheckBox1->setChecked(false);
         s.digi->close();
+        // Closed, the main window has its own mode and reports back.
+        QCOMPARE(s.main->entryPanel().mode(), modeBefore);
+        QCOMPARE(s.main->entryPanel().rstReceived(), rstBefore);
         QCOMPARE(s.app.keyOnDisk(QStringLiteral("PWR")), QStringLiteral("1000"));
         QCOMPARE(s.app.keyOnDisk(QStringLiteral("pskrmap")), QStringLiteral("false"));
         QVERIFY(!s.app.keyOnDisk(QStringLiteral("DigiWidth")).isEmpty());

@@ -8,10 +8,13 @@
 #include "radio/modem/spsc_ring.h"
 
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 using namespace zel::modem;
 using namespace modemtest;
@@ -27,6 +30,7 @@ class ModemAudioTest : public QObject {
     void notchRemovesACarrier();
     void ringKeepsOrderAndBounds();
     void missingSoundCardIsReported();
+    void startingTheSoundSystemIsQuiet();
 };
 
 // A transmission saved to WAV, read back and played through the memory device into a
@@ -164,6 +168,27 @@ void ModemAudioTest::missingSoundCardIsReported() {
     std::vector<float> buffer(64);
     QCOMPARE(device.read(buffer), std::size_t(0));
     QCOMPARE(device.takeError(), 0);
+}
+
+// Asking for the cards and starting the sound system write nothing on the terminal when
+// nothing is wrong (here: no card and no JACK server, which is no fault of the program).
+void ModemAudioTest::startingTheSoundSystemIsQuiet() {
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    {
+        (void)PortAudioDevice::listCards();
+        PortAudioDevice device;
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    const QByteArray written = capture.readAll();
+    QVERIFY2(!written.contains("ALSA lib") && !written.contains("jack") && !written.contains("Jack"),
+             written.left(400).constData());
 }
 
 QTEST_GUILESS_MAIN(ModemAudioTest)

@@ -84,6 +84,8 @@ void TestLocalBackupUi::backupAndRestoreOverTheOpenLog() {
     app.prompter.answerNext(Prompter::Answer::No);
     QVERIFY(!backup->RecuperarCopiadeSeguridad1Click());
     QCOMPARE(qsosOnDisk(logs + "/DIARIO.zlg"), 2);
+    // Every log is at stake: Enter alone answers No.
+    QCOMPARE(app.prompter.shown().last().defaultAnswer, Prompter::Answer::No);
 
     // Yes through the log window's button: the open log is read again from the restored
     // files, so a later save keeps the restored rows.

@@ -2,6 +2,7 @@
 // documented replies; the rules that read them.
 #include "callbook_fixture.h"
 #include "services/callbook/bulk_lookup.h"
+#include "services/callbook/callbook_requests.h"
 #include "services/callbook/club_replies.h"
 
 using namespace zel;
@@ -30,7 +31,18 @@ class TestCallbookCore : public QObject {
     void bulkLookupOverwritesWithQrzAndCanBeCancelled();
     void clubAndServicesReplies_data();
     void clubAndServicesReplies();
+    void unconfiguredClubSaysWhatToSet();
 };
+
+// Without its address the club cannot be reached: the text names the key to write.
+void TestCallbookCore::unconfiguredClubSaysWhatToSet() {
+    const Result<QString> r =
+        clubReply(CallbookEndpoints{}, QStringLiteral("EA4ZEL"), QStringLiteral("x"), nullptr);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error(), kClubNotConfigured);
+    QVERIFY(r.error().contains(QStringLiteral("ZELServerUrl")));
+    QVERIFY(r.error().contains(QStringLiteral("config.ini")));
+}
 
 void TestCallbookCore::tagValuesAreReadByPosition_data() {
     QTest::addColumn<QString>("text");

@@ -5,6 +5,7 @@
 #include "services/dxcc_panel/dxcc_panel.h"
 #include "support/test_app.h"
 
+#include <QHeaderView>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +74,10 @@ void TestAwardWindows::panelAndStatistics() {
     QCOMPARE(cb->StringGrid1->item(2, 0)->text(), QString("30"));
     QCOMPARE(cb->StringGrid1->item(2, 2)->text(), QString());
     QCOMPARE(cb->StringGrid1->horizontalHeaderItem(1)->text(), QString("Nombre de la Entidad"));
+    // The number column's caption reads whole.
+    const QHeaderView* header = cb->StringGrid1->horizontalHeader();
+    QVERIFY(cb->StringGrid1->columnWidth(0) >
+            header->fontMetrics().horizontalAdvance(QString("División")) + 8);
 }
 
 QTEST_MAIN(TestAwardWindows)
