@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;
     const QByteArray bytes = fuzz::bytesOf(data, size);
     const QString text = QString::fromLatin1(bytes);
-    MailboxRead read = readEqslMailboxAdif(text);
+    MailboxRead read = readEqslMailboxAdif(bytes);
     for (const MailboxRow& row : read.rows)
         FUZZ_CHECK(row.size() == 6);
     sortMailboxNewestFirst(read.rows);

@@ -57,6 +57,7 @@ constexpr FieldRule kRules[kAdifTagCount] = {
     {"SUBMODE", false, "", Check::LtGt, false, -1},
     {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGtColon, false, -1},
     {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGtColon, true, -1},
+    {"QSLMSG", false, "", Check::None, true, -1}, // read by the eQSL mailbox, not by the import
 };
 
 // The tag names as strings, made once: a list of changed fields shares them.
@@ -73,8 +74,8 @@ const QString& ruleTag(int tag) {
 // Tags by their length and first and last letters, in a table where no two of ours meet:
 // a field of any name costs one look and, when the slot holds a tag, one compare.
 constexpr unsigned tagSlot(qsizetype length, char first, char last) {
-    return (unsigned(length) * 5 + (unsigned(static_cast<unsigned char>(first)) | 0x20) * 8 +
-            (unsigned(static_cast<unsigned char>(last)) | 0x20)) &
+    return (unsigned(length) + (unsigned(static_cast<unsigned char>(first)) | 0x20) * 2 +
+            (unsigned(static_cast<unsigned char>(last)) | 0x20) * 3) &
            63;
 }
 
@@ -426,7 +427,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
     bool present[kAdifTagCount];
     bool known[kAdifTagCount] = {}; // already as the row shows it, checked before
     for (int i = 0; i < kAdifTagCount; ++i) {
-        present[i] = spans.present[i];
+        present[i] = spans.present[i] && i != tagQslMsg;
         if (!present[i]) continue;
         if (cache && (i == tagQsoDate || i == tagTimeOn)) {
             if (const QString* held = cache->findDateOrTime(i, spans.value[i])) {

@@ -52,6 +52,7 @@ enum AdifTag {
     tagSubmode,
     tagOwnBand,       // APP_ZELRIDEVAV_BAND: a band ADIF has no name for (11M)
     tagOwnQslSentVia, // APP_ZELRIDEVAV_QSL_SENT_VIA: a QSL route ADIF has no code for
+    tagQslMsg,        // QSLMSG: the eQSL mailbox's card message
     kAdifTagCount
 };
 // A value as a view; left unset until its field is met (a record is read in 100,000s

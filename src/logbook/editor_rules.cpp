@@ -83,6 +83,50 @@ QsoEditorFields editorFieldsFromRow(const LogRow& row) {
     return f;
 }
 
+// Longer than any name, address or e-mail a station has; a page of text is no name.
+constexpr int kContactFieldLength = 100;
+
+ContactFieldRule contactFieldRule(int col) {
+    switch (col) {
+    case colCodigoPostal:
+        return {5, false};
+    case colLocator:
+        return {8, true};
+    case colEmail:
+        return {kContactFieldLength, true};
+    default:
+        return {kContactFieldLength, false};
+    }
+}
+
+bool hasLocatorForm(const QString& l) {
+    if (l.size() != 4 && l.size() != 6 && l.size() != 8) return false;
+    for (int i = 0; i < l.size(); ++i) {
+        const char16_t c = l[i].toUpper().unicode();
+        switch (i) {
+        case 0:
+        case 1:
+            if (c < u'A' || c > u'R') return false;
+            break;
+        case 4:
+        case 5:
+            if (c < u'A' || c > u'X') return false;
+            break;
+        default:
+            if (c < u'0' || c > u'9') return false;
+        }
+    }
+    return true;
+}
+
+QString contactCellFromOutside(int col, const QString& value) {
+    const ContactFieldRule rule = contactFieldRule(col);
+    QString v = rule.upper ? value.toUpper() : value;
+    if (col == colLocator) return hasLocatorForm(v) ? v : QString();
+    if (rule.maxLength > 0 && v.size() > rule.maxLength) v.truncate(rule.maxLength);
+    return v;
+}
+
 EditorSaveResult buildEditedRow(const QsoEditorFields& f, const LogRow& oldRow,
                                 const QStringList& entityCells) {
     EditorSaveResult out;

@@ -35,6 +35,21 @@ struct QsoEditorFields {
     bool operator==(const QsoEditorFields&) const = default;
 };
 
+// What typing lets into a contact field (log columns 19 to 26, the editor's Edit5 ...
+// Edit12): at most `maxLength` characters, upper case when `upper`. Values from outside
+// (the callbooks) are held to the same rule.
+struct ContactFieldRule {
+    int maxLength = 0;
+    bool upper = false;
+};
+ContactFieldRule contactFieldRule(int col);
+// A locator of 4, 6 or 8 characters, each of the kind its place asks for (AA00aa00).
+bool hasLocatorForm(const QString& locator);
+// A value from outside for contact column `col`, as typing could have put it there: cut to
+// the field's length, in upper case where typing makes it so, and a locator without the
+// locator's form left empty.
+QString contactCellFromOutside(int col, const QString& value);
+
 // The fields for a log row when the editor opens it.
 QsoEditorFields editorFieldsFromRow(const LogRow& row);
 

@@ -179,6 +179,7 @@ void TForm1::buildMenus() {
     connect(Estacion1, &QAction::triggered, this, &TForm1::stationDialogRequested);
     entry(General1, QStringLiteral("Acceso eQSL"));
     entry(General1, QStringLiteral("Acceso ZEL"));
+    entry(General1, QStringLiteral("Servicios Externos"));
     Sincronizar1 = General1->addMenu(QStringLiteral("Sincronizar"));
     Master1 = entry(Sincronizar1, QStringLiteral("Master"));
     Esclavo1 = entry(Sincronizar1, QStringLiteral("Esclavo"));
@@ -1216,6 +1217,8 @@ void TForm1::afterAdd(int row, const zel::QsoAddOutcome& out) {
     // The eQSL upload, the PSK Reporter report and the callbook look-up take the new
     // row from here.
     emit qsoLogged(row);
+    // Each add says its own result (an earlier upload's "QSO/eQSL Añadido" is not this one's).
+    Label39->setText(QStringLiteral("QSO Añadido"));
     Label39->setVisible(true);
     Timer2.start();
     setPanelText(5, QStringLiteral("QSO añadido (") + out.cells[colDistintivo] + QLatin1Char(')'));

@@ -112,14 +112,19 @@ void TForm5::build() {
     // Contact data
     auto* contact = new QWidget(TabbedNotebook1);
     auto* cl = new QFormLayout(contact);
-    Edit5 = lineEdit(contact, "Edit5");
-    Edit6 = lineEdit(contact, "Edit6");
-    Edit7 = lineEdit(contact, "Edit7");
-    Edit8 = lineEdit(contact, "Edit8", false, 5);
-    Edit9 = lineEdit(contact, "Edit9");
-    Edit10 = lineEdit(contact, "Edit10", true, 6);
-    Edit11 = lineEdit(contact, "Edit11", true);
-    Edit12 = lineEdit(contact, "Edit12");
+    // The contact fields keep to the rule that values from the callbooks keep to as well.
+    auto contactEdit = [&](const char* name, int col) {
+        const zel::ContactFieldRule rule = zel::contactFieldRule(col);
+        return lineEdit(contact, name, rule.upper, rule.maxLength);
+    };
+    Edit5 = contactEdit("Edit5", colNombre);
+    Edit6 = contactEdit("Edit6", colDireccion1);
+    Edit7 = contactEdit("Edit7", colDireccion2);
+    Edit8 = contactEdit("Edit8", colCodigoPostal);
+    Edit9 = contactEdit("Edit9", colPais);
+    Edit10 = contactEdit("Edit10", colLocator);
+    Edit11 = contactEdit("Edit11", colEmail);
+    Edit12 = contactEdit("Edit12", colQSLInfo);
     cl->addRow(QStringLiteral("Nombre"), Edit5);
     cl->addRow(QStringLiteral("Dirección"), Edit6);
     cl->addRow(QString(), Edit7);

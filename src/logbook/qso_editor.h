@@ -54,6 +54,9 @@ class TForm5 : public QDialog {
 
     // Row of the last QSO opened (and saved) in the editor.
     int filaEditada = 0;
+    // The row of the QSO the editor shows now, found by its identity (rows may have moved
+    // since it opened); -1 while the editor is closed or its QSO is gone.
+    int editedRow() const { return isVisible() ? locateEditedRow() : -1; }
 
     QTabWidget* TabbedNotebook1 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,

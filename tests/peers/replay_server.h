@@ -19,7 +19,8 @@ struct ReplayRoute {
     int status = 200;
     QString body;
     int delayMs = 0;
-    int times = 0; // 0: for ever
+    int times = 0;     // 0: for ever
+    int trickleMs = 0; // pause between the body's bytes
     QString method;
     QJsonObject headers;
 
@@ -28,6 +29,7 @@ struct ReplayRoute {
         if (!query.isEmpty()) o["query"] = query;
         if (delayMs) o["delay_ms"] = delayMs;
         if (times) o["times"] = times;
+        if (trickleMs) o["trickle_ms"] = trickleMs;
         if (!method.isEmpty()) o["method"] = method;
         if (!headers.isEmpty()) o["headers"] = headers;
         return o;

@@ -5,10 +5,11 @@ The routes file (JSON) is read again whenever it changes, so a test can switch r
 between requests. Each route:
   {"method": "GET", "path": "/xml.php", "query": {"action": "search"},
    "status": 200, "headers": {"Content-Type": "text/xml"}, "body": "...",
-   "delay_ms": 0, "times": 1}
+   "delay_ms": 0, "times": 1, "trickle_ms": 0}
 "query" lists the parameters that must be present with those values (others may be
 there too); "times" limits how often the route answers before the next one matching
-is used. Unmatched requests get 404. Every request is appended to the log file as one
+is used; "trickle_ms" sends the body one byte at a time with that pause between bytes.
+Unmatched requests get 404. Every request is appended to the log file as one
 JSON line (method, path, query, body) before it is answered.
 The first line on stdout is "PORT <n>".
 """
@@ -81,7 +82,13 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             if self.command != "HEAD":
-                self.wfile.write(payload)
+                if chosen.get("trickle_ms"):
+                    for i in range(len(payload)):
+                        self.wfile.write(payload[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(chosen["trickle_ms"] / 1000.0)
+                else:
+                    self.wfile.write(payload)
         except (BrokenPipeError, ConnectionResetError):
             pass
 

@@ -74,16 +74,16 @@ int main(int argc, char** argv) {
     LogGrid grid;
     grid.replaceAll(rows);
 
-    QString mailbox;
+    QByteArray mailbox;
     if (argc > 1) {
         QFile f(QString::fromLocal8Bit(argv[1]));
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);
             return 1;
         }
-        mailbox = QString::fromUtf8(f.readAll());
+        mailbox = f.readAll();
     } else {
-        mailbox = mailboxFrom(rows, 10000);
+        mailbox = mailboxFrom(rows, 10000).toUtf8();
     }
 
     QElapsedTimer t;

@@ -204,6 +204,9 @@ Result<T> run(CURL* easy, Transfer& t, const Limits& limits, const CancelFlag* c
     curl_multi_add_handle(multi, easy);
     t.clock.start();
     qint64 connectedAt = -1;
+    const QString scheme = url.scheme().toLower();
+    const bool implicitTls = scheme == QLatin1String("https") || scheme == QLatin1String("ftps") ||
+                             scheme == QLatin1String("smtps");
     enum class Stop { None, Timeout, Cancel } stop = Stop::None;
     CURLcode code = CURLE_OK;
     bool finished = false;
@@ -227,9 +230,13 @@ Result<T> run(CURL* easy, Transfer& t, const Limits& limits, const CancelFlag* c
         }
         const qint64 now = t.clock.elapsed();
         if (connectedAt < 0) {
+            // Over implicit TLS the connection is made once the handshake is done: until then
+            // the connect time-out (which covers the handshake) applies, not the read limit,
+            // so a handshake slowed by a busy machine is not taken for a silent peer and a
+            // refused certificate is reported as such.
             curl_off_t connectTime = 0;
-            if (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
-                connectTime > 0) {
+            const CURLINFO step = implicitTls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T;
+            if (curl_easy_getinfo(easy, step, &connectTime) == CURLE_OK && connectTime > 0) {
                 connectedAt = now;
                 t.lastActivityMs = qMax(t.lastActivityMs, now);
             }

@@ -1,5 +1,8 @@
 #include "services/callbook/callbook_reply.h"
 
+#include "logbook/editor_rules.h"
+#include "logbook/log_columns.h"
+
 #include <QXmlStreamReader>
 
 namespace zel {
@@ -63,8 +66,8 @@ QString cleaned(const QString& value) {
     return out.simplified();
 }
 
-QString upperValue(const QString& reply, const char* tag) {
-    return cleaned(tagValue(reply, QLatin1String(tag))).toUpper();
+QString upperValue(const QString& reply, const char* tag, int column) {
+    return contactCellFromOutside(column, cleaned(tagValue(reply, QLatin1String(tag))).toUpper());
 }
 
 } // namespace
@@ -107,6 +110,14 @@ QString replyError(CallbookService service, const QString& reply) {
                     service == CallbookService::HamQTH ? QStringLiteral("error") : QStringLiteral("Error"));
 }
 
+bool isAnswer(CallbookService service, const QString& reply) {
+    if (!isWellFormedXml(reply)) return false;
+    if (!replyCall(service, reply).isEmpty()) return true;
+    const QString error = replyError(service, reply);
+    return service == CallbookService::HamQTH ? error == QLatin1String("Callsign not found")
+                                              : error.startsWith(QLatin1String("Not found"));
+}
+
 bool isExpiredSession(CallbookService service, const QString& reply) {
     const QString error = replyError(service, reply);
     if (service == CallbookService::HamQTH)
@@ -123,19 +134,19 @@ QString replyCall(CallbookService service, const QString& reply) {
 CallbookValues valuesFromReply(CallbookService service, const QString& reply) {
     CallbookValues v;
     if (service == CallbookService::HamQTH) {
-        v.name = upperValue(reply, "nick");
-        v.address1 = upperValue(reply, "adr_street1");
-        v.address2 = upperValue(reply, "adr_city");
-        v.zip = upperValue(reply, "adr_zip");
-        v.country = upperValue(reply, "adr_country");
-        v.locator = upperValue(reply, "grid");
-        v.email = upperValue(reply, "email");
+        v.name = upperValue(reply, "nick", colNombre);
+        v.address1 = upperValue(reply, "adr_street1", colDireccion1);
+        v.address2 = upperValue(reply, "adr_city", colDireccion2);
+        v.zip = upperValue(reply, "adr_zip", colCodigoPostal);
+        v.country = upperValue(reply, "adr_country", colPais);
+        v.locator = upperValue(reply, "grid", colLocator);
+        v.email = upperValue(reply, "email", colEmail);
         v.qslRoutes = qslRouteText(reply);
     } else {
-        v.name = upperValue(reply, "fname");
-        v.address1 = upperValue(reply, "addr1");
-        v.address2 = upperValue(reply, "addr2");
-        v.country = upperValue(reply, "country");
+        v.name = upperValue(reply, "fname", colNombre);
+        v.address1 = upperValue(reply, "addr1", colDireccion1);
+        v.address2 = upperValue(reply, "addr2", colDireccion2);
+        v.country = upperValue(reply, "country", colPais);
     }
     return v;
 }

@@ -32,7 +32,13 @@ QString replyCall(CallbookService service, const QString& reply);
 // The service's own error text, empty when there is none.
 QString replyError(CallbookService service, const QString& reply);
 
-// The values a reply gives for the log's callbook columns, already in upper case.
+// The reply is an answer about a call: a well-formed document that holds a record or says
+// the call is not known. A maintenance page, a cut or garbled reply or another error is
+// none, and changes nothing.
+bool isAnswer(CallbookService service, const QString& reply);
+
+// The values a reply gives for the log's callbook columns, already in upper case and held
+// to the rules typing keeps to in those fields.
 struct CallbookValues {
     QString name, address1, address2, zip, country, locator, email, qslRoutes;
 };

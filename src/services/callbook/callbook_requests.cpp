@@ -25,6 +25,9 @@ net::Limits loginLimits() {
     net::Limits l;
     l.connectTimeoutMs = 3100;
     l.readTimeoutMs = 3000;
+    // A reply that trickles in byte by byte never trips the read limit: the whole exchange
+    // has one too, so a slow service cannot hold the look-ups queued behind it.
+    l.totalTimeoutMs = 8000;
     l.maxReplyBytes = 1024 * 1024;
     return l;
 }
@@ -33,6 +36,7 @@ net::Limits lookupLimits() {
     net::Limits l;
     l.connectTimeoutMs = 1100;
     l.readTimeoutMs = 1000;
+    l.totalTimeoutMs = 4000;
     l.maxReplyBytes = 1024 * 1024;
     return l;
 }
@@ -127,9 +131,13 @@ Result<QString> loginCallbook(CallbookService service, const CallbookEndpoints& 
     const QString key = tagValue(reply.value(), ham ? QStringLiteral("session_id") : QStringLiteral("Key"));
     if (!isSession(key)) {
         const QString why = replyError(service, reply.value());
+        // The service read the request and said no: the account is what it refused.
+        if (!why.isEmpty())
+            return Result<QString>::failure(
+                QStringLiteral("%1 no ha abierto la sesión: %2").arg(serviceName(service), why),
+                int(net::Failure::Login));
         return Result<QString>::failure(
-            why.isEmpty() ? QStringLiteral("%1 no ha abierto la sesión.").arg(serviceName(service))
-                          : QStringLiteral("%1 no ha abierto la sesión: %2").arg(serviceName(service), why));
+            QStringLiteral("%1 no ha abierto la sesión.").arg(serviceName(service)));
     }
     return Result<QString>::success(key);
 }

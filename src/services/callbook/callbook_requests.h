@@ -31,6 +31,7 @@ struct CallbookAccount {
     QString user;
     QString password;
     bool isSet() const { return !user.trimmed().isEmpty() && !password.isEmpty(); }
+    bool operator==(const CallbookAccount&) const = default;
 };
 CallbookAccount accountFromSettings(SettingsStore* settings, CallbookService service);
 void saveAccount(SettingsStore* settings, CallbookService service, const CallbookAccount& account);
@@ -53,7 +54,8 @@ class CallbookSessions {
 Result<QString> loginReplyText(CallbookService service, const CallbookEndpoints& endpoints,
                                const CallbookAccount& account, const net::CancelFlag* cancel = nullptr);
 
-// A session key, or why there is none.
+// A session key, or why there is none; a reply that refuses the account fails with the
+// code net::Failure::Login.
 Result<QString> loginCallbook(CallbookService service, const CallbookEndpoints& endpoints,
                               const CallbookAccount& account, const net::CancelFlag* cancel = nullptr);
 

@@ -109,8 +109,16 @@ TForm42::~TForm42() {
 }
 
 void TForm42::openModal() {
+    openedBySwitch_ = -1;
     FormShow();
     if (modalRunner) modalRunner(*this);
+}
+
+void TForm42::openForSwitch(int service) {
+    FormShow();
+    openedBySwitch_ = service;
+    if (modalRunner) modalRunner(*this);
+    openedBySwitch_ = -1;
 }
 
 void TForm42::FormShow() {
@@ -126,6 +134,17 @@ void TForm42::FormShow() {
 void TForm42::Button1Click() {
     zel::saveAccount(ctx_.settings, zel::CallbookService::HamQTH, {HamQTHUser->text(), HamQTHPass->text()});
     zel::saveAccount(ctx_.settings, zel::CallbookService::QRZ, {QRZUser->text(), QRZPass->text()});
+    const int service = openedBySwitch_;
+    openedBySwitch_ = -1;
+    zel::Callbooks* callbooks = zel::callbooksOf(main_);
+    if (service >= 0 && callbooks) {
+        // The switch's own login checks the account; the dialog's check would leave
+        // panel 1 on its own texts, where HamQTH look-ups do not run.
+        accept();
+        if (callbooks->account(zel::CallbookService(service)).isSet())
+            callbooks->setSwitch(zel::CallbookService(service), true);
+        return;
+    }
     Button1->setEnabled(false);
     conecta();
     accept();
@@ -150,7 +169,7 @@ void TForm42::decodifica() {
         callbooks->setServicesState(zel::Callbooks::Login::DbError);
     else if (callbooks && o.kind == zel::ServicesLoginOutcome::Connected)
         callbooks->setServicesState(zel::Callbooks::Login::DbConnected);
-    if (o.flag >= 0 && main_) main_->conexion_zel = o.flag;
+    // The club link is the club login's business, not this dialog's.
     if (o.memo != Memo1->toPlainText()) {
         const QSignalBlocker block(Memo1);
         Memo1->setPlainText(o.memo);
@@ -160,7 +179,9 @@ void TForm42::decodifica() {
 // ---------------------------------------------------------------------------------------
 // TForm43
 
-TForm43::TForm43(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+// On top: it is shown while modal windows (the eQSL panel) are open and must not hide behind them.
+TForm43::TForm43(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     Form43 = this;
     setObjectName(QStringLiteral("Form43"));
     setFixedSize(271, 60);

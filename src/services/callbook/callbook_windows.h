@@ -27,6 +27,9 @@ class TForm42 : public QDialog {
     ~TForm42() override;
 
     void openModal();
+    // Opened by a look-up switch (0 HamQTH, 1 QRZ) whose account is missing or was
+    // refused: "Aceptar" ticks that switch again with the account typed.
+    void openForSwitch(int service);
     std::function<void(TForm42&)> modalRunner;
 
     void FormShow();
@@ -44,6 +47,7 @@ class TForm42 : public QDialog {
   private:
     zel::AppContext& ctx_;
     TForm1* main_;
+    int openedBySwitch_ = -1;
 };
 
 // Wait window shown while slow logins run.

@@ -15,6 +15,7 @@
 #include "services/callbook/callbooks.h"
 
 #include <QNetworkInformation>
+#include <QPointer>
 
 namespace zel {
 
@@ -48,19 +49,25 @@ void showLocator(TForm1* main, const QString& locator) {
         panel->Label7->setText(dameDistanciaLocator(locator, Form3->Edit13->text(), Form3->Edit14->text()));
 }
 
-void editorLookup(Callbooks* callbooks) {
-    if (!Form5) return;
-    QLineEdit* fields[] = {Form5->Edit5, Form5->Edit6,  Form5->Edit7,  Form5->Edit8,
-                           Form5->Edit9, Form5->Edit10, Form5->Edit11, Form5->Edit12};
-    ContactCells current;
-    for (QLineEdit* e : fields)
-        current << e->text();
-    callbooks->lookupForEditor(Form5->Edit1->text(), Form5->ComboBox1->currentText(), current, Form5,
-                               [fields](const EditorLookup& result) {
-                                   if (!result.replied) return;
-                                   for (int i = 0; i < 8; ++i)
-                                       fields[i]->setText(result.cells.value(i));
-                               });
+void editorLookup(Callbooks* callbooks, TForm1* main) {
+    if (!Form5 || !main) return;
+    // The QSO the editor shows now; a reply that comes once the editor shows another QSO,
+    // or another call, is dropped.
+    const int row = Form5->filaEditada;
+    const quint64 rowId = main->logbook().grid().rowId(row);
+    QPointer<TForm1> window(main);
+    callbooks->lookupForEditor(
+        Form5->Edit1->text(), Form5->ComboBox1->currentText(), Form5,
+        [row, rowId, window](const EditorLookup& result) {
+            if (!result.replied || !Form5 || !window) return;
+            if (Form5->Edit1->text().trimmed().compare(result.call, Qt::CaseInsensitive) != 0) return;
+            if (Form5->filaEditada != row || window->logbook().grid().rowId(row) != rowId) return;
+            QLineEdit* fields[] = {Form5->Edit5, Form5->Edit6,  Form5->Edit7,  Form5->Edit8,
+                                   Form5->Edit9, Form5->Edit10, Form5->Edit11, Form5->Edit12};
+            // Only the fields a reply filled change; what the user typed elsewhere stays.
+            for (int i = 0; i < 8; ++i)
+                if (!result.cells.value(i).isEmpty()) fields[i]->setText(result.cells.value(i));
+        });
 }
 
 } // namespace
@@ -111,8 +118,12 @@ CallbookWiring::CallbookWiring(AppContext& ctx, TForm1* main)
     connect(cb, &Callbooks::loginFailed, this, [this](const QString& text) {
         if (ctx_.prompter) ctx_.prompter->message(text, Prompter::Kind::Confirmation);
     });
-    connect(cb, &Callbooks::accountMissing, this, [](int) {
-        if (Form42) Form42->openModal();
+    connect(cb, &Callbooks::accountMissing, this, [](int service) {
+        if (Form42) Form42->openForSwitch(service);
+    });
+    connect(cb, &Callbooks::accountRefused, this, [this](int service, const QString& text) {
+        if (ctx_.prompter) ctx_.prompter->message(text, Prompter::Kind::Warning);
+        if (Form42) Form42->openForSwitch(service);
     });
     connect(cb, &Callbooks::clubFlagChanged, this, [main](int flag) { main->conexion_zel = flag; });
     connect(cb, &Callbooks::locatorFound, this, [main](const QString& l) { showLocator(main, l); });
@@ -144,8 +155,11 @@ CallbookWiring::CallbookWiring(AppContext& ctx, TForm1* main)
         connect(views->menuItem(menuVerHamQTH), &QAction::triggered, this, &CallbookWiring::HamQTHcom1Click);
     }
     connect(main, &TForm1::stationPageRequested, this, &CallbookWiring::SpeedButton10Click);
-    if (Form5) connect(Form5, &TForm5::downloadInfoRequested, this, [cb] { editorLookup(cb); });
+    if (Form5) connect(Form5, &TForm5::downloadInfoRequested, this, [cb, main] { editorLookup(cb, main); });
     main->bindEntry(QStringLiteral("Descarga Masiva de DB"), [this] { DescargaMasivadeQRZ1Click(); });
+    main->bindEntry(QStringLiteral("Servicios Externos"), [] {
+        if (Form42) Form42->openModal();
+    });
     main->bindEntry(QStringLiteral("Acceso ZEL"), [] {
         if (Form21) Form21->openModal();
     });
@@ -198,9 +212,8 @@ void CallbookWiring::SpeedButton10Click() {
 void CallbookWiring::DescargaMasivadeQRZ1Click() {
     if (!Form47 || !ctx_.prompter) return;
     if (ctx_.prompter->question(
-            QStringLiteral("Dependiendo de la cantidad de QSOs este proceso puede tardar y una vez "
-                           "haya comenzado no se podrá detener hasta que finalice. ¿Deseas "
-                           "continuar?...")))
+            QStringLiteral("Dependiendo de la cantidad de QSOs este proceso puede tardar; podrá "
+                           "detenerlo en cualquier momento con \"Cancelar\". ¿Deseas continuar?...")))
         Form47->show();
 }
 

@@ -1,5 +1,6 @@
 #include "services/callbook/callbooks.h"
 
+#include "logbook/editor_rules.h"
 #include "logbook/log_columns.h"
 #include "logbook/logbook.h"
 #include "platform/settings_keys.h"
@@ -21,6 +22,16 @@ QString failedLoginText(CallbookService s) {
     return s == CallbookService::HamQTH
                ? QStringLiteral("No ha sido posible conectarse a HamQTH, pruebe de nuevo más tarde...")
                : QStringLiteral("No ha sido posible conectarse a QRZ.com, pruebe de nuevo más tarde...");
+}
+
+QString refusedLoginText(CallbookService s) {
+    return QStringLiteral("%1 ha rechazado el usuario o la contraseña. Corríjalos en \"Servicios "
+                          "Externos\" (menú General)...")
+        .arg(s == CallbookService::HamQTH ? QStringLiteral("HamQTH") : QStringLiteral("QRZ.com"));
+}
+
+bool isRefusal(const Result<QString>& r) {
+    return !r.ok() && r.code() == int(net::Failure::Login);
 }
 
 QString hamPanel(Callbooks::Login l) {
@@ -72,6 +83,36 @@ bool Callbooks::switchOn(CallbookService s) const {
 
 Callbooks::Login Callbooks::loginState(CallbookService s) const {
     return s == CallbookService::HamQTH ? ham_ : qrz_;
+}
+
+bool Callbooks::loginRefused(CallbookService s) const {
+    const std::optional<CallbookAccount>& refused = s == CallbookService::HamQTH ? refusedHam_ : refusedQrz_;
+    return refused.has_value() && *refused == accountFromSettings(settings_, s);
+}
+
+void Callbooks::loginFailedWith(CallbookService s, const Result<QString>& r, bool fromUser) {
+    qWarning("%s: %s", qPrintable(serviceName(s)), qPrintable(r.error()));
+    if (isRefusal(r)) {
+        std::optional<CallbookAccount>& refused = s == CallbookService::HamQTH ? refusedHam_ : refusedQrz_;
+        const bool saidBefore = loginRefused(s);
+        refused = accountFromSettings(settings_, s);
+        if (fromUser || !saidBefore) emit accountRefused(int(s), refusedLoginText(s));
+        return;
+    }
+    if (fromUser) emit loginFailed(failedLoginText(s));
+}
+
+void Callbooks::noteLookupFailure(CallbookService s, const Result<QString>& r) {
+    if (r.ok() || r.code() == int(net::Failure::Cancelled) || shutdown_) return;
+    if (isRefusal(r)) {
+        loginFailedWith(s, r, false);
+        if (connected(s)) setLogin(s, Login::Disconnected);
+        return;
+    }
+    // No answer (or an error page): the panel says so, and the reconnection run logs in
+    // again, which brings the panel back once the service answers.
+    qWarning("%s: %s", qPrintable(serviceName(s)), qPrintable(r.error()));
+    if (connected(s)) setLogin(s, Login::Disconnected);
 }
 
 QString Callbooks::panelText(int panel) const {
@@ -141,14 +182,14 @@ void Callbooks::finishLogin(CallbookService s, const Result<QString>& result, bo
         return;
     if (result.ok()) {
         (s == CallbookService::HamQTH ? lastLoginHam_ : lastLoginQrz_) = clock_ ? clock_->monotonicMs() : 0;
+        (s == CallbookService::HamQTH ? refusedHam_ : refusedQrz_).reset();
         setLogin(s, Login::Connected);
         writeSwitch(s, true);
         return;
     }
-    qWarning("%s: %s", qPrintable(serviceName(s)), qPrintable(result.error()));
     writeSwitch(s, false);
     setLogin(s, Login::Disconnected);
-    if (fromUser) emit loginFailed(failedLoginText(s));
+    loginFailedWith(s, result, fromUser);
 }
 
 void Callbooks::startupLogins() {
@@ -172,8 +213,9 @@ bool Callbooks::targetOf(int row, Target* t) const {
 
 bool Callbooks::applyReply(const QString& number, const QString& call, CallbookService service,
                            const QString& reply, FillRule rule) {
-    // An expired session that could not be renewed is no answer: nothing is cleared.
-    if (isExpiredSession(service, reply)) return false;
+    // An expired session that could not be renewed, an error page or a garbled reply is no
+    // answer: nothing is cleared.
+    if (!isAnswer(service, reply)) return false;
     const LogGrid& grid = logbook_.grid();
     const int row = grid.rowOfNumber(number);
     if (row < 1 || row > grid.rowCount() - 2 || grid.cell(colDistintivo, row).trimmed() != call) return false;
@@ -209,6 +251,7 @@ void Callbooks::runLookups(const QString& call, QList<CallbookService> services,
         QMetaObject::invokeMethod(
             this,
             [=, this] {
+                noteLookupFailure(s, r);
                 if (each) each(s, r);
                 runLookups(call, services, gate, each, done);
             },
@@ -250,32 +293,28 @@ void Callbooks::lookupGridRow(CallbookService service, int row) {
         });
 }
 
-bool Callbooks::lookupForEditor(const QString& call, const QString& band, const ContactCells& current,
-                                QObject* context, std::function<void(EditorLookup)> done) {
+bool Callbooks::lookupForEditor(const QString& call, const QString& band, QObject* context,
+                                std::function<void(EditorLookup)> done) {
     if (band == QLatin1String("11M") || call.trimmed().isEmpty() || !isOnline()) return false;
     if (!connected(CallbookService::QRZ) && !connected(CallbookService::HamQTH)) return false;
     auto result = std::make_shared<EditorLookup>();
-    result->cells = current;
-    while (result->cells.size() < 8)
+    result->call = call.trimmed();
+    // Every field starts empty here, as the editor's fields do before a look-up; the editor
+    // then takes only what the replies filled, and keeps what the user typed elsewhere.
+    for (int i = 0; i < 8; ++i)
         result->cells << QString();
     QPointer<QObject> receiver(context);
     ++pending_;
     runLookups(
-        call.trimmed(), {CallbookService::QRZ, CallbookService::HamQTH},
+        result->call, {CallbookService::QRZ, CallbookService::HamQTH},
         [this](CallbookService s) { return connected(s); },
         [result](CallbookService s, const Result<QString>& r) {
-            const bool answered = r.ok() && !isExpiredSession(s, r.value());
-            if (!answered) {
+            if (!r.ok() || !isAnswer(s, r.value())) {
                 if (s == CallbookService::HamQTH)
                     result->notes << QStringLiteral("NO SE HA CONECTADO A HAMQTH");
                 return;
             }
-            if (!result->replied) {
-                // The fields start afresh once an answer is here; the locator stays.
-                for (int i = 0; i < result->cells.size(); ++i)
-                    if (i != colLocator - colNombre) result->cells[i].clear();
-                result->replied = true;
-            }
+            result->replied = true;
             fillContact(result->cells, s, r.value(), FillRule::Editor);
             if (s == CallbookService::HamQTH)
                 result->notes << QStringLiteral("SE TERMINO DE PROCESAR HAMQTH");
@@ -301,12 +340,19 @@ void Callbooks::lookupForDigitalModes(const QString& call, QObject* context,
             if (!r.ok() || replyCall(s, r.value()).isEmpty()) return;
             const QString& x = r.value();
             auto up = [&x](const char* tag) { return tagValue(x, QLatin1String(tag)).toUpper(); };
+            // The window's fields take what typing would let into the log's columns.
+            auto held = [](const DigitalModesContact& c) {
+                return DigitalModesContact{contactCellFromOutside(colNombre, c.name),
+                                           contactCellFromOutside(colDireccion2, c.city),
+                                           contactCellFromOutside(colPais, c.country),
+                                           contactCellFromOutside(colLocator, c.locator)};
+            };
             if (s == CallbookService::HamQTH) {
                 if (up("nick").isEmpty()) return;
-                *found = DigitalModesContact{up("nick"), up("adr_city"), up("adr_country"), up("grid")};
+                *found = held({up("nick"), up("adr_city"), up("adr_country"), up("grid")});
             } else {
-                *found = DigitalModesContact{up("fname") + QLatin1Char(' ') + up("name"), up("addr2"),
-                                             up("country"), up("grid")};
+                *found = held(
+                    {up("fname") + QLatin1Char(' ') + up("name"), up("addr2"), up("country"), up("grid")});
             }
         },
         [this, found, receiver, done] {
@@ -332,8 +378,10 @@ void Callbooks::reconnectTick() {
     const bool cameOnline = plan.online && !wasOnline_;
     const qint64 now = clock_ ? clock_->monotonicMs() : 0;
     auto needsLogin = [&](CallbookService s, qint64 last) {
-        return switchOn(s) && (!isSession(sessions_.key(s)) || !connected(s) || cameOnline || last < 0 ||
-                               now - last >= kRelogAfterMs);
+        // A refused account is not offered again until the user changes it.
+        return switchOn(s) && !loginRefused(s) &&
+               (!isSession(sessions_.key(s)) || !connected(s) || cameOnline || last < 0 ||
+                now - last >= kRelogAfterMs);
     };
     plan.loginHam = needsLogin(CallbookService::HamQTH, lastLoginHam_);
     plan.loginQrz = needsLogin(CallbookService::QRZ, lastLoginQrz_);
@@ -391,11 +439,12 @@ void Callbooks::reconnectTick() {
                     sessions_.setKey(s, r.ok() ? r.value() : QStringLiteral("error"));
                     if (!switchOn(s)) // unticked during the run: its panel stays as the user left it
                         continue;
-                    if (r.ok())
+                    if (r.ok()) {
                         (s == CallbookService::HamQTH ? lastLoginHam_ : lastLoginQrz_) = at;
-                    else
-                        qWarning("%s: %s", qPrintable(serviceName(s)), qPrintable(r.error()));
+                        (s == CallbookService::HamQTH ? refusedHam_ : refusedQrz_).reset();
+                    }
                     setLogin(s, r.ok() ? Login::Connected : Login::Disconnected);
+                    if (!r.ok()) loginFailedWith(s, r, false);
                 }
                 wasOnline_ = plan.online;
                 reconnecting_ = false;

@@ -24,8 +24,9 @@ class SettingsStore;
 
 // What a QSO editor look-up brought, for its eight contact fields.
 struct EditorLookup {
+    QString call;         // the call asked about
     bool replied = false; // at least one service answered
-    ContactCells cells;   // Edit5 ... Edit12
+    ContactCells cells;   // Edit5 ... Edit12: the values the replies fill, empty elsewhere
     QStringList notes;    // lines for the reply memo
 };
 
@@ -58,6 +59,9 @@ class Callbooks : public QObject {
     void startupLogins();
 
     Login loginState(CallbookService service) const;
+    // The service refused the account it has now: the reconnection run does not ask again
+    // until the account changes.
+    bool loginRefused(CallbookService service) const;
     // A look-up of that service may run (panel shows "Conectado a ...").
     bool connected(CallbookService service) const { return loginState(service) == Login::Connected; }
     QString panelText(int panel) const;
@@ -66,10 +70,10 @@ class Callbooks : public QObject {
     void lookupAfterChange(int row);
     // The grid's pop-up items "Descargar Info QRZ.com" and "Descargar Info HamQTH".
     void lookupGridRow(CallbookService service, int row);
-    // The editor's "Descargar Info" for `call` on `band`; `done` gets the fields to show
-    // (starting from `current`), and is not called when nothing may be asked.
-    bool lookupForEditor(const QString& call, const QString& band, const ContactCells& current,
-                         QObject* context, std::function<void(EditorLookup)> done);
+    // The editor's "Descargar Info" for `call` on `band`; `done` gets the values the replies
+    // fill (QRZ first, HamQTH after it), and is not called when nothing may be asked.
+    bool lookupForEditor(const QString& call, const QString& band, QObject* context,
+                         std::function<void(EditorLookup)> done);
     // The digital-modes window's look-up: `done` runs only for a reply that names a call.
     void lookupForDigitalModes(const QString& call, QObject* context,
                                std::function<void(DigitalModesContact)> done);
@@ -110,6 +114,9 @@ class Callbooks : public QObject {
     void loginFailed(const QString& message);
     // A switch was ticked with no account of that service: the services dialog should open.
     void accountMissing(int service);
+    // The service refused the user name or password: the message to show, then the
+    // services dialog, whose "Aceptar" ticks that service's switch again.
+    void accountRefused(int service, const QString& message);
     void clubFlagChanged(int flag);
     // A look-up wrote this locator into the log (the "Contacto Actual" labels follow).
     void locatorFound(const QString& locator);
@@ -133,6 +140,10 @@ class Callbooks : public QObject {
     }
     void setLogin(CallbookService service, Login state);
     void finishLogin(CallbookService service, const Result<QString>& result, bool fromUser);
+    // A login that failed: a refused account is remembered and said once.
+    void loginFailedWith(CallbookService service, const Result<QString>& result, bool fromUser);
+    // A look-up that got no answer shows its service disconnected until a login answers.
+    void noteLookupFailure(CallbookService service, const Result<QString>& result);
     void writeSwitch(CallbookService service, bool on);
     bool targetOf(int row, Target* t) const;
 
@@ -145,6 +156,7 @@ class Callbooks : public QObject {
     bool switchQrz_ = false;
     Login ham_ = Login::Disconnected;
     Login qrz_ = Login::Disconnected;
+    std::optional<CallbookAccount> refusedHam_, refusedQrz_;
     qint64 lastLoginHam_ = -1;
     qint64 lastLoginQrz_ = -1;
     qint64 lastClubCheck_ = -1;

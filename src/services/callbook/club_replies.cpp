@@ -42,7 +42,6 @@ ServicesLoginOutcome evaluateServicesLogin(const QString& memo) {
         o.kind = ServicesLoginOutcome::Unreachable;
         o.memo.clear();
         o.panel1 = QStringLiteral("Desconectado de BD");
-        o.flag = 0;
         return o;
     }
     if (memo.isEmpty() || memo == QLatin1String("CONECTADO")) return o;

@@ -20,7 +20,6 @@ struct ServicesLoginOutcome {
     enum Kind { Nothing, Unreachable, ServiceError, Connected } kind = Nothing;
     QString memo;
     QString panel1; // empty: leave the panel
-    int flag = -1;  // new `conexion_zel`, -1 to keep it
 };
 // `TForm42.decodifica`.
 ServicesLoginOutcome evaluateServicesLogin(const QString& memo);

@@ -63,7 +63,21 @@ QStringList backupHeadersInListing(const QByteArray& listing) {
 }
 
 QString dataNameOf(const QString& headerName) {
-    return headerName.left(headerName.size() - 3) + QStringLiteral("zlg");
+    // The extension keeps the header's letter case: "X.ZLB" (a log copied from Windows)
+    // goes with "X.ZLG", and the two names travel to the server and back as they are.
+    QString out = headerName.left(headerName.size() - 3);
+    const QString ext = headerName.right(3);
+    const char16_t data[3] = {u'z', u'l', u'g'};
+    for (int i = 0; i < 3; ++i)
+        out += i < ext.size() && ext[i].isUpper() ? QChar(data[i]).toUpper() : QChar(data[i]);
+    return out;
+}
+
+bool isSameLogFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    const QFileInfo fa(a), fb(b);
+    const QString da = fa.absoluteDir().canonicalPath(), db = fb.absoluteDir().canonicalPath();
+    return !da.isEmpty() && da == db && fa.fileName().compare(fb.fileName(), Qt::CaseInsensitive) == 0;
 }
 
 CloudBackup::CloudBackup(SettingsStore* settings, QObject* parent)
@@ -99,17 +113,21 @@ void CloudBackup::upload(const QString& member, const QString& dataPath, const Q
     const QString paths[2] = {dataPath, headerPath};
     for (int i = 0; i < 2; ++i) {
         QFile f(paths[i]);
+        // The user reads the log's file name, not where this machine keeps it.
         if (!f.open(QIODevice::ReadOnly))
-            return done(Status::failure(QStringLiteral("No se puede leer %1.").arg(paths[i])));
+            return done(
+                Status::failure(QStringLiteral("No se puede leer %1.").arg(QFileInfo(paths[i]).fileName())));
         files[i] = f.readAll();
     }
     client_.setTlsOptions(e.tls);
     const QString prefix = backupPrefix(local);
     const QUrl folder = memberFolder(e, member);
-    auto put = [e, folder, prefix, this](const QString& path, const QByteArray& data) {
+    // The data file is named after the header, as a download looks for it.
+    const QString headerName = prefix + QFileInfo(headerPath).fileName();
+    auto put = [e, folder, this](const QString& name, const QByteArray& data) {
         net::FtpUpload up;
         up.url = folder;
-        up.url.setPath(folder.path() + prefix + QFileInfo(path).fileName());
+        up.url.setPath(folder.path() + name);
         up.user = e.user;
         up.password = e.password;
         up.data = data;
@@ -117,9 +135,9 @@ void CloudBackup::upload(const QString& member, const QString& dataPath, const Q
         up.limits = limits();
         return up;
     };
-    const net::FtpUpload second = put(headerPath, files[1]);
+    const net::FtpUpload second = put(headerName, files[1]);
     ++busy_;
-    client_.ftpUpload(put(dataPath, files[0]), this, [this, second, done](Status first) {
+    client_.ftpUpload(put(dataNameOf(headerName), files[0]), this, [this, second, done](Status first) {
         if (!first.ok()) {
             --busy_;
             return done(first);
@@ -174,7 +192,7 @@ void CloudBackup::list(const QString& member, std::function<void(Result<QStringL
 }
 
 void CloudBackup::download(const QString& member, const QString& remoteHeader, const QString& logsDir,
-                           std::function<void(Status)> done) {
+                           std::function<void(Status)> done, std::function<void()> beforeInstall) {
     const CloudEndpoints e = endpoints();
     if (const QString why = refusal(e, member); !why.isEmpty()) return done(Status::failure(why));
     QString localHeader;
@@ -194,20 +212,22 @@ void CloudBackup::download(const QString& member, const QString& remoteHeader, c
     };
     const net::FtpDownload second = get(dataNameOf(remoteHeader));
     ++busy_;
-    client_.ftpDownload(
-        get(remoteHeader), this, [this, second, logsDir, localHeader, done](Result<QByteArray> header) {
-            if (!header.ok()) {
-                --busy_;
-                return done(Status::failure(header.error(), header.code()));
-            }
-            client_.ftpDownload(
-                second, this,
-                [this, logsDir, localHeader, header = header.value(), done](Result<QByteArray> data) {
-                    --busy_;
-                    if (!data.ok()) return done(Status::failure(data.error(), data.code()));
-                    done(installDownloadedLog(logsDir, localHeader, header, data.value()));
-                });
-        });
+    client_.ftpDownload(get(remoteHeader), this,
+                        [this, second, logsDir, localHeader, done, beforeInstall](Result<QByteArray> header) {
+                            if (!header.ok()) {
+                                --busy_;
+                                return done(Status::failure(header.error(), header.code()));
+                            }
+                            client_.ftpDownload(
+                                second, this,
+                                [this, logsDir, localHeader, header = header.value(), done,
+                                 beforeInstall](Result<QByteArray> data) {
+                                    --busy_;
+                                    if (!data.ok()) return done(Status::failure(data.error(), data.code()));
+                                    if (beforeInstall) beforeInstall();
+                                    done(installDownloadedLog(logsDir, localHeader, header, data.value()));
+                                });
+                        });
 }
 
 void CloudBackup::remove(const QString& member, const QString& remoteHeader,

@@ -36,8 +36,11 @@ bool isSafeClubUser(const QString& user);
 bool parseBackupHeaderName(const QString& remote, QString* localHeader = nullptr);
 // The header copies of a folder listing (one name a line), sorted; anything else is left out.
 QStringList backupHeadersInListing(const QByteArray& listing);
-// The data file's name beside a header name: its last three characters become "zlg".
+// The data file's name beside a header name: its last three characters become "zlg", in
+// the letter case of the header's.
 QString dataNameOf(const QString& headerName);
+// The same file of the same folder, the name compared without case (as logs are opened).
+bool isSameLogFile(const QString& a, const QString& b);
 
 class CloudBackup : public QObject {
     Q_OBJECT
@@ -46,16 +49,17 @@ class CloudBackup : public QObject {
 
     CloudEndpoints endpoints() const { return cloudEndpointsFromSettings(settings_); }
 
-    // Stores the data file, then the header file, as prefix + their names in `member`'s folder
-    // (made when missing).
+    // Stores the data file, then the header file, as prefix + the header's name (and its
+    // data partner's name, see dataNameOf) in `member`'s folder (made when missing).
     void upload(const QString& member, const QString& dataPath, const QString& headerPath,
                 const QDateTime& local, std::function<void(Status)> done);
     // The member's header copies; the folder is made when it does not exist yet.
     void list(const QString& member, std::function<void(Result<QStringList>)> done);
     // Both files of copy `remoteHeader` into `logsDir` as NAME.zlb and NAME.zlg, replacing
-    // files of those names only once both arrived and read as a log book.
+    // files of those names only once both arrived and read as a log book. `beforeInstall`
+    // runs just before the files are replaced (the open log's pending saves are finished).
     void download(const QString& member, const QString& remoteHeader, const QString& logsDir,
-                  std::function<void(Status)> done);
+                  std::function<void(Status)> done, std::function<void()> beforeInstall = {});
     void remove(const QString& member, const QString& remoteHeader, std::function<void(Status)> done);
     bool busy() const { return busy_ > 0; }
 

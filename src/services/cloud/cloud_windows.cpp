@@ -13,6 +13,7 @@
 #include "services/cloud/cloud_backup.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -117,24 +119,44 @@ void TForm22::DescargarLibrodeGuardia1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item || !connected_ || !backup_ || !ctx_.paths || backup_->busy()) return;
     const QString name = item->text();
-    if (!ctx_.prompter || !ctx_.prompter->question(QStringLiteral(
-                              "¿Quieres descargar este fichero? Se sustituirá en caso de existir "
-                              "uno con el mismo nombre...")))
-        return;
+    const QString logsDir = ctx_.paths->logsDir();
+    QString localHeader;
+    zel::parseBackupHeaderName(name, &localHeader);
+    // A copy of the open log replaces it: the question says so, and the log is opened
+    // again from the restored files, so the next save cannot write the old QSOs back.
+    const QString openHeader = main_ ? main_->logbook().session().headerPath : QString();
+    const bool replacesOpenLog = zel::isSameLogFile(QDir(logsDir).filePath(localHeader), openHeader);
+    const QString question =
+        replacesOpenLog
+            ? QStringLiteral("¿Quieres descargar este fichero? Sustituirá al libro de guardia abierto (%1), "
+                             "que se abrirá de nuevo con el contenido de la copia...")
+                  .arg(QFileInfo(localHeader).completeBaseName())
+            : QStringLiteral("¿Quieres descargar este fichero? Se sustituirá en caso de existir "
+                             "uno con el mismo nombre...");
+    if (!ctx_.prompter || !ctx_.prompter->question(question)) return;
     ListBox1->setCursor(Qt::WaitCursor);
     Label1->setText(QStringLiteral("Descargando..."));
     Label1->setVisible(true);
-    backup_->download(member(), name, ctx_.paths->logsDir(), [this](zel::Status r) {
-        ListBox1->unsetCursor();
-        Label1->setVisible(false);
-        if (!r.ok()) {
-            if (ctx_.prompter)
-                ctx_.prompter->message(QStringLiteral("Error: ") + r.error(), zel::Prompter::Kind::Error);
-            return;
-        }
-        if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("Archivo descargado correctamente..."));
-        accept();
-    });
+    QPointer<TForm1> main(main_);
+    const auto finishSaves = [main, replacesOpenLog] {
+        if (main && replacesOpenLog) main->logbook().writer().flush();
+    };
+    backup_->download(
+        member(), name, logsDir,
+        [this, main, replacesOpenLog, openHeader](zel::Status r) {
+            ListBox1->unsetCursor();
+            Label1->setVisible(false);
+            if (!r.ok()) {
+                if (ctx_.prompter)
+                    ctx_.prompter->message(QStringLiteral("Error: ") + r.error(), zel::Prompter::Kind::Error);
+                return;
+            }
+            if (replacesOpenLog && main && main->logbook().session().headerPath == openHeader)
+                main->openLogFile(openHeader);
+            if (ctx_.prompter) ctx_.prompter->message(QStringLiteral("Archivo descargado correctamente..."));
+            accept();
+        },
+        finishSaves);
 }
 
 void TForm22::borrarLibrodeGuardia1Click() {
@@ -213,8 +235,8 @@ void CloudWiring::N10Click() {
     const LogSession& session = main_->logbook().session();
     // The files must hold every QSO before they leave.
     main_->logbook().writer().flush();
-    QString headerPath = session.headerPath;
-    headerPath = headerPath.left(headerPath.size() - 3) + QStringLiteral("zlb");
+    // The header as it is open (a log copied from Windows may be "X.ZLB").
+    const QString headerPath = session.headerPath;
     const QString member = Form21 ? Form21->Edit1->text().trimmed() : QString();
     main_->setCursor(Qt::WaitCursor);
     main_->logView()->setCursor(Qt::WaitCursor);

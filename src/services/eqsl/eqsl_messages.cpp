@@ -2,12 +2,11 @@
 
 #include "interchange/adif_export.h"
 #include "interchange/adif_field.h"
+#include "interchange/adif_reader.h"
 #include "logbook/log_columns.h"
 #include "platform/net/curl_transfer.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
-
-#include <QHash>
 
 #include <algorithm>
 
@@ -153,81 +152,56 @@ QUrl eqslFileUrl(const QUrl& service, const QString& link) {
     return url;
 }
 
-namespace {
-
-// The fields of one upper-cased record, read one after the other by their declared lengths
-// with the one ADIF field reader, so a message holding "<CALL:4>" is only text; the first of
-// each tag counts. A length running past the record takes what there is. False when a
-// field's length cannot be read.
-bool readRecordFields(const QString& record, QHash<QString, QString>* fields) {
-    // One byte per character, so positions in the bytes are positions in the text.
-    const QByteArray bytes = record.toLatin1();
-    qsizetype pos = 0;
-    while ((pos = bytes.indexOf('<', pos)) >= 0) {
-        const adif_field::Header h = adif_field::readHeader(bytes, pos);
-        switch (h.kind) {
-        case adif_field::Header::Kind::Field: {
-            const QString tag = QString::fromLatin1(h.tag);
-            if (!fields->contains(tag)) fields->insert(tag, record.mid(h.end, h.length));
-            pos = std::min(bytes.size(), h.end + h.length);
-            break;
-        }
-        case adif_field::Header::Kind::Marker:
-            pos = h.end;
-            break;
-        case adif_field::Header::Kind::Bad:
-            return false;
-        case adif_field::Header::Kind::Incomplete:
-            // "<TAG:" cut short is a field that cannot be read; "<word" at the end is text.
-            if (bytes.indexOf(':', pos) >= 0) return false;
-            return true;
-        case adif_field::Header::Kind::Text:
-            ++pos;
-            break;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-MailboxRead readEqslMailboxAdif(const QString& text) {
+MailboxRead readEqslMailboxAdif(QByteArrayView bytes) {
     MailboxRead out;
-    const QString eoh = QStringLiteral("<EOH>");
-    const QString eor = QStringLiteral("<EOR>");
-    qsizetype start = text.indexOf(eoh);
-    if (start < 0) return out;
-    qsizetype end = text.indexOf(eor, start);
-    while (end >= 0) {
-        const QString record = text.mid(start, end - start).toUpper();
-        if (record.contains(QLatin1String("<CALL:"))) {
-            QHash<QString, QString> f;
-            if (!readRecordFields(record, &f)) {
-                out.error =
-                    QStringLiteral("El archivo recibido de eQSL tiene un registro que no se puede leer; "
-                                   "se muestran los QSOs anteriores a él.");
-                return out;
-            }
-            QString call = f.value(QStringLiteral("CALL")),
-                    mode = f.value(QStringLiteral("MODE"), QStringLiteral("SSB")),
-                    time = f.value(QStringLiteral("TIME_ON"), QStringLiteral("000000")),
-                    sent = f.value(QStringLiteral("RST_SENT"), QStringLiteral("59")),
-                    rcvd = f.value(QStringLiteral("RST_RCVD"), QStringLiteral("59")),
-                    date = f.value(QStringLiteral("QSO_DATE"), QStringLiteral("00000000")).left(8),
-                    band = f.value(QStringLiteral("BAND")), message = f.value(QStringLiteral("QSLMSG"));
-            // A grid cell never holds a line break.
-            for (QString* s : {&call, &mode, &rcvd, &sent, &time, &band, &message, &date})
-                *s = LogGrid::cleanCell(colDistintivo, *s);
-            MailboxRow row;
-            row << call
-                << date.mid(0, 4) + QLatin1Char('/') + date.mid(4, 2) + QLatin1Char('/') + date.mid(6, 2) +
-                       QLatin1Char(' ') + time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2)
-                << band << mode << sent + QLatin1Char('/') + rcvd << message;
-            out.rows.append(row);
-        }
-        start = end + 5;
-        end = text.indexOf(eor, start);
-    }
+    // The service's files open with a header; a text without "<EOH>" (in any case) is none.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom) bytes = bytes.sliced(3);
+    bool headed = false;
+    for (qsizetype at = bytes.indexOf('<'); at >= 0 && !headed; at = bytes.indexOf('<', at + 1))
+        headed = at + 5 <= bytes.size() && adif_field::tagIs(bytes.sliced(at + 1, 3), "EOH") &&
+                 bytes[at + 4] == '>';
+    if (!headed) return out;
+    out.adif = true;
+    const bool utf8 = bom || adif_field::isUtf8(bytes);
+    // Values that repeat from row to row (bands, modes, reports, the message) are shared,
+    // so a mailbox of many QSOs holds each of them once.
+    AdifValueCache cache;
+    const auto value = [&](const AdifRecordSpans& spans, int tag, const QString& fallback) -> QString {
+        if (!spans.present[tag]) return fallback;
+        const QByteArrayView v = spans.value[tag];
+        if (const QString* held = cache.find(tag, v)) return *held;
+        const QString text = LogGrid::cleanCell(colDistintivo, adif_field::decodeUpper(v, utf8));
+        if (tag != tagCall && tag != tagTimeOn && tag != tagQsoDate) cache.keep(tag, v, text);
+        return text;
+    };
+    static const QString kSsb = QStringLiteral("SSB"), k59 = QStringLiteral("59"),
+                         kMidnight = QStringLiteral("000000"), kNoDate = QStringLiteral("00000000");
+    int unreadable = 0;
+    AdifScanCallbacks cb;
+    cb.onRecord = [&](const AdifRecordSpans& spans) {
+        // A record without a call is passed over.
+        if (!spans.present[tagCall]) return;
+        const QString date = value(spans, tagQsoDate, kNoDate).left(8);
+        const QString time = value(spans, tagTimeOn, kMidnight);
+        // A date or time shorter than it should be shows what there is.
+        const QString when = date.mid(0, 4) + QLatin1Char('/') + date.mid(4, 2) + QLatin1Char('/') +
+                             date.mid(6, 2) + QLatin1Char(' ') + time.mid(0, 2) + QLatin1Char(':') +
+                             time.mid(2, 2);
+        const QString sent = value(spans, tagRstSent, k59), rcvd = value(spans, tagRstRcvd, k59);
+        QString reports;
+        reports.reserve(sent.size() + 1 + rcvd.size());
+        reports.append(sent).append(QLatin1Char('/')).append(rcvd);
+        // Only the columns the table shows are kept.
+        out.rows.append(MailboxRow{value(spans, tagCall, QString()), when, value(spans, tagBand, QString()),
+                                   value(spans, tagMode, kSsb), reports, value(spans, tagQslMsg, QString())});
+    };
+    cb.onError = [&](int, QByteArrayView) { ++unreadable; };
+    scanAdif(bytes, adif_field::LengthUnit::Bytes, utf8 && adif_field::hasNonAscii(bytes), cb);
+    if (unreadable > 0)
+        out.error = QStringLiteral("El archivo recibido de eQSL tiene %1 registro(s) que no se pueden leer; "
+                                   "se muestran los demás QSOs.")
+                        .arg(unreadable);
     return out;
 }
 
@@ -302,13 +276,30 @@ bool setReceived(LogGrid& grid, int row) {
 
 } // namespace
 
+namespace {
+
+// Whether QSO row `r` was on that date, band and mode, compared as the log stores them,
+// without making the row's strings.
+struct QsoKey {
+    QByteArray date, band, mode;
+    QsoKey(const QString& d, const QString& b, const QString& m)
+        : date(d.toUtf8()), band(b.toUtf8()), mode(m.toUtf8()) {}
+    bool matches(const LogGrid& grid, int r) const {
+        const LogStore& store = grid.store();
+        return store.bytes(colFecha, r) == QByteArrayView(date) &&
+               store.bytes(colBanda, r) == QByteArrayView(band) &&
+               store.bytes(colModo, r) == QByteArrayView(mode);
+    }
+};
+
+} // namespace
+
 MarkOutcome markOneReceived(LogGrid& grid, const MailboxRow& m) {
     MarkOutcome out;
-    const QString call = m.value(0), date = m.value(1).left(10), band = m.value(2), mode = m.value(3);
+    const QsoKey key(m.value(1).left(10), m.value(2), m.value(3));
     // The call index narrows the walk to the QSOs with that call.
-    for (int r : grid.rowsOfCall(call)) {
-        if (grid.cell(colFecha, r) == date && grid.cell(colBanda, r) == band &&
-            grid.cell(colModo, r) == mode) {
+    for (int r : grid.rowsOfCall(m.value(0))) {
+        if (key.matches(grid, r)) {
             out.row = r;
             out.kind = setReceived(grid, r) ? MarkOutcome::Marked : MarkOutcome::AlreadyMarked;
             return out;
@@ -321,13 +312,13 @@ MarkAllOutcome markAllReceived(LogGrid& grid, const QList<MailboxRow>& mailboxRo
     MarkAllOutcome out;
     // The log's own call index narrows each mailbox row to the QSOs with its call.
     for (const MailboxRow& m : mailboxRows) {
-        QString mode = m.value(3);
-        if (mode == QLatin1String("MFSK")) mode = QStringLiteral("FT4");
-        const QString date = m.value(1).left(10), band = m.value(2);
-        for (int r : grid.rowsOfCall(m.value(0))) {
-            const LogRow& row = grid.row(r);
-            if (row.value(colFecha) != date || row.value(colBanda) != band || row.value(colModo) != mode)
-                continue;
+        const QList<int> rows = grid.rowsOfCall(m.value(0));
+        if (rows.isEmpty()) continue;
+        const QString& mode = m.value(3);
+        const QsoKey key(m.value(1).left(10), m.value(2),
+                         mode == QLatin1String("MFSK") ? QStringLiteral("FT4") : mode);
+        for (int r : rows) {
+            if (!key.matches(grid, r)) continue;
             if (setReceived(grid, r)) ++out.newlyMarked;
             out.rows.append(r);
         }

@@ -1,10 +1,11 @@
 #pragma once
 // What travels to and from the eQSL service: the upload record, the mailbox and card
-// requests, the readings of their replies, and the mailbox file's own ADIF reader.
+// requests, the readings of their replies, and the mailbox file read into table rows.
 // Plain functions, no network, so every rule can be checked on recorded replies.
 #include "logbook/log_grid.h"
 #include "platform/net/net_types.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -61,10 +62,15 @@ QUrl eqslFileUrl(const QUrl& service, const QString& link);
 // The mailbox table: call, "yyyy/mm/dd hh:mm", band, mode, "sent/received", message.
 using MailboxRow = QStringList;
 struct MailboxRead {
+    bool adif = false; // the text had an ADIF header: an empty `rows` is an empty mailbox
     QList<MailboxRow> rows;
     QString error; // a record the reader could not follow; the rows before it stay
 };
-MailboxRead readEqslMailboxAdif(const QString& text);
+// The mailbox's ADIF file as it came, read with the program's ADIF reader: bytes, lengths
+// in bytes (or, for UTF-8 counted in characters, in those), UTF-8 or Windows-1252, tags and
+// markers in any case. Records are turned into table rows one by one, so the memory taken
+// grows with the rows kept, not with copies of the whole file.
+MailboxRead readEqslMailboxAdif(QByteArrayView bytes);
 // Newest first on column 1; rows of the same time keep their order.
 void sortMailboxNewestFirst(QList<MailboxRow>& rows);
 

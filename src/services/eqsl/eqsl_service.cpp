@@ -12,6 +12,9 @@ namespace {
 const QString kWatchdogText =
     QStringLiteral("Error recibiendo desde eQSL, compruebe su conexión a Internet o inténtelo más tarde...");
 
+const QString kFileFailedText =
+    QStringLiteral("Error recibiendo desde eQSL: no se ha podido descargar el archivo de QSOs del buzón.");
+
 QString replyText(const net::HttpReply& reply) {
     return QString::fromUtf8(reply.body);
 }
@@ -32,17 +35,24 @@ net::Limits EqslService::limits(int readMs) const {
     return l;
 }
 
-void EqslService::began() {
-    if (busy_++ == 0) emit busyChanged(true);
+void EqslService::began(Work work) {
+    const bool was = busy_ != 0;
+    busy_ |= work;
+    if (!was) emit busyChanged(true);
 }
 
-void EqslService::ended() {
-    if (busy_ > 0 && --busy_ == 0) emit busyChanged(false);
+void EqslService::ended(Work work) {
+    const bool was = busy_ != 0;
+    busy_ &= ~work;
+    if (was && busy_ == 0) emit busyChanged(false);
 }
 
 void EqslService::cancelRequests() {
     retry_.stop();
+    ++mailboxGeneration_;
+    ++cardGeneration_;
     client_.cancelAll();
+    ended(Work(Mailbox | Card));
 }
 
 bool EqslService::upload(int row, const EqslAccount& account, const QString& message) {
@@ -92,30 +102,43 @@ void EqslService::loadMailbox(EqslMailbox box, const EqslAccount& account, const
     net::HttpRequest request;
     request.url = eqslMailboxUrl(e.service, box, account, from, to);
     request.limits = limits(mailboxReadMs_);
-    began();
-    client_.http(request, this, [this, e](Result<net::HttpReply> r) {
+    const int generation = ++mailboxGeneration_;
+    began(Mailbox);
+    client_.http(request, this, [this, e, generation](Result<net::HttpReply> r) {
+        if (generation != mailboxGeneration_) return;
         if (!r.ok()) {
-            ended();
+            ended(Mailbox);
             emit mailboxFailed(r.code() == int(net::Failure::Cancelled) ? QString() : kWatchdogText, false);
             return;
         }
         const EqslMailboxVerdict v = evaluateEqslMailbox(replyText(r.value()));
         if (v.kind != EqslMailboxVerdict::FileLink) {
-            ended();
+            ended(Mailbox);
             emit mailboxFailed(v.message, v.kind == EqslMailboxVerdict::BadLogin);
             return;
         }
         net::HttpRequest file;
         file.url = eqslFileUrl(e.service, v.link);
         file.limits = limits(mailboxReadMs_);
-        client_.http(file, this, [this](Result<net::HttpReply> f) {
-            ended();
+        client_.http(file, this, [this, generation](Result<net::HttpReply> f) {
+            if (generation != mailboxGeneration_) return;
+            ended(Mailbox);
             if (!f.ok()) {
                 emit mailboxFailed(f.code() == int(net::Failure::Cancelled) ? QString() : kWatchdogText,
                                    false);
                 return;
             }
-            MailboxRead read = readEqslMailboxAdif(replyText(f.value()));
+            // A file that did not come (an error page) is no empty mailbox: the table stays.
+            if (f.value().status != 200) {
+                emit mailboxFailed(kFileFailedText + QStringLiteral(" (HTTP %1)").arg(f.value().status),
+                                   false);
+                return;
+            }
+            MailboxRead read = readEqslMailboxAdif(f.value().body);
+            if (!read.adif) {
+                emit mailboxFailed(kFileFailedText, false);
+                return;
+            }
             sortMailboxNewestFirst(read.rows);
             emit mailboxLoaded(read.rows, read.error);
         });
@@ -125,30 +148,35 @@ void EqslService::loadMailbox(EqslMailbox box, const EqslAccount& account, const
 void EqslService::fetchCard(const MailboxRow& row, const EqslAccount& account) {
     const EqslEndpoints e = endpoints();
     client_.setTlsOptions(e.tls);
-    began();
-    requestCard(eqslCardUrl(e.service, account, row), retryTimes_);
+    // A new card replaces one still coming (or waiting to be asked again).
+    retry_.stop();
+    const int generation = ++cardGeneration_;
+    began(Card);
+    requestCard(eqslCardUrl(e.service, account, row), retryTimes_, generation);
 }
 
-void EqslService::requestCard(const QUrl& url, int triesLeft) {
+void EqslService::requestCard(const QUrl& url, int triesLeft, int generation) {
     net::HttpRequest request;
     request.url = url;
     request.limits = limits(20000);
-    client_.http(request, this, [this, url, triesLeft](Result<net::HttpReply> r) {
+    client_.http(request, this, [this, url, triesLeft, generation](Result<net::HttpReply> r) {
+        if (generation != cardGeneration_) return;
         if (!r.ok()) {
-            ended();
+            ended(Card);
             if (r.code() != int(net::Failure::Cancelled)) emit cardFailed(kWatchdogText, false);
             return;
         }
         const EqslCardVerdict v = evaluateEqslCard(replyText(r.value()));
         if (v.kind == EqslCardVerdict::Overload && triesLeft > 0) {
             retry_.disconnect();
-            connect(&retry_, &QTimer::timeout, this,
-                    [this, url, triesLeft] { requestCard(url, triesLeft - 1); });
+            connect(&retry_, &QTimer::timeout, this, [this, url, triesLeft, generation] {
+                if (generation == cardGeneration_) requestCard(url, triesLeft - 1, generation);
+            });
             retry_.start(retryPauseMs_);
             return;
         }
         if (v.kind != EqslCardVerdict::Image) {
-            ended();
+            ended(Card);
             emit cardFailed(v.message, v.information);
             return;
         }
@@ -159,8 +187,9 @@ void EqslService::requestCard(const QUrl& url, int triesLeft) {
         get.url = picture;
         get.limits = limits(20000);
         const QString name = picture.fileName();
-        client_.http(get, this, [this, name](Result<net::HttpReply> p) {
-            ended();
+        client_.http(get, this, [this, name, generation](Result<net::HttpReply> p) {
+            if (generation != cardGeneration_) return;
+            ended(Card);
             if (!p.ok() || p.value().status != 200 || p.value().body.isEmpty()) {
                 if (p.ok() || p.code() != int(net::Failure::Cancelled)) emit cardFailed(kWatchdogText, false);
                 return;

@@ -38,8 +38,10 @@ class EqslService : public QObject {
         retryPauseMs_ = pauseMs;
         retryTimes_ = times;
     }
+    // Stops every load and card fetch under way (and a card's pending retry); the wait
+    // window goes with them.
     void cancelRequests();
-    bool busy() const { return busy_ > 0; }
+    bool busy() const { return busy_ != 0; }
 
   signals:
     void panelChanged(int panel, const QString& text);
@@ -55,9 +57,10 @@ class EqslService : public QObject {
     void busyChanged(bool busy);
 
   private:
-    void requestCard(const QUrl& url, int triesLeft);
-    void began();
-    void ended();
+    enum Work { Mailbox = 1, Card = 2 };
+    void requestCard(const QUrl& url, int triesLeft, int generation);
+    void began(Work work);
+    void ended(Work work);
     net::Limits limits(int readMs) const;
 
     SettingsStore* settings_;
@@ -65,7 +68,11 @@ class EqslService : public QObject {
     net::NetClient client_;
     QString lastReply_;
     int uploads_ = 0;
+    // What is under way (Work bits); a load or fetch replaced or cancelled is recognised by
+    // its generation and ends nothing of the one after it.
     int busy_ = 0;
+    int mailboxGeneration_ = 0;
+    int cardGeneration_ = 0;
     int retryPauseMs_ = 10000;
     int retryTimes_ = 6;
     int mailboxReadMs_ = 20000;

@@ -316,8 +316,10 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
                     }
                     Form27->openModal();
                 });
-        connect(service_, &zel::EqslService::busyChanged, this, [](bool busy) {
-            if (Form43) Form43->setVisible(busy);
+        connect(service_, &zel::EqslService::busyChanged, this, [this](bool busy) {
+            if (!Form43) return;
+            Form43->setVisible(busy);
+            if (busy) placeWaitWindow();
         });
     }
     modalRunner = [](TForm26& d) { d.exec(); };
@@ -330,6 +332,19 @@ TForm26::~TForm26() {
 void TForm26::openModal() {
     FormShow();
     if (modalRunner) modalRunner(*this);
+}
+
+void TForm26::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    placeWaitWindow();
+}
+
+void TForm26::placeWaitWindow() {
+    // Over the panel, where the user looks while it loads (the first load starts before
+    // the panel shows).
+    if (!Form43 || !Form43->isVisible() || !isVisible()) return;
+    Form43->move(geometry().center() - Form43->rect().center());
+    Form43->raise();
 }
 
 void TForm26::done(int result) {
@@ -351,7 +366,8 @@ void TForm26::ComboBox2Change() {
 }
 
 void TForm26::DateTimePicker1Exit() {
-    descargaBuzon();
+    // Leaving a picker (or opening its calendar) reloads only a range the user changed.
+    if (DateTimePicker1->date() != loadedFrom_ || DateTimePicker2->date() != loadedTo_) descargaBuzon();
 }
 
 zel::EqslMailbox TForm26::shownMailbox() const {
@@ -375,7 +391,9 @@ void TForm26::descargaBuzon() {
     // The table and its button follow the mailbox only once its rows arrived, so "mark all"
     // never reads the rows of another mailbox.
     requested_ = box;
-    service_->loadMailbox(box, account, DateTimePicker1->date(), DateTimePicker2->date());
+    loadedFrom_ = DateTimePicker1->date();
+    loadedTo_ = DateTimePicker2->date();
+    service_->loadMailbox(box, account, loadedFrom_, loadedTo_);
 }
 
 void TForm26::limpiaimporta() {
@@ -411,9 +429,8 @@ int TForm26::selectedTableRow() const {
 }
 
 void TForm26::afterMarks(const QList<int>& rows) {
-    if (Form5)
-        for (int r : rows)
-            if (Form5->filaEditada == r) Form5->CheckBox4->setChecked(true);
+    // The editor's QSO by its identity, not by the row it had when it opened.
+    if (Form5 && rows.contains(Form5->editedRow())) Form5->CheckBox4->setChecked(true);
     if (!main_) return;
     main_->dameconfirmados();
     // The marks are written at once rather than waiting for the next save of the log.
@@ -433,7 +450,7 @@ void TForm26::MarcarRecibida1Click() {
         if (ctx_.prompter)
             ctx_.prompter->message(QStringLiteral("El QSO ha sido marcado como confirmado mediante eQSL..."));
     } else if (ctx_.prompter) {
-        if (Form5 && Form5->filaEditada == o.row) Form5->CheckBox4->setChecked(true);
+        if (Form5 && Form5->editedRow() == o.row) Form5->CheckBox4->setChecked(true);
         ctx_.prompter->message(QStringLiteral("El QSO ya estaba confirmado..."));
     }
 }

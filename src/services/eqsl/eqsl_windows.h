@@ -102,8 +102,10 @@ class TForm26 : public QDialog {
 
   protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    void placeWaitWindow();
     void fillTable(const QList<zel::MailboxRow>& rows);
     int selectedTableRow() const;
     void cardRequested();
@@ -114,6 +116,7 @@ class TForm26 : public QDialog {
     zel::EqslService* service_;
     zel::EqslMailbox loaded_ = zel::EqslMailbox::Entrada;
     zel::EqslMailbox requested_ = zel::EqslMailbox::Entrada;
+    QDate loadedFrom_, loadedTo_; // the range of the last load asked for
 };
 
 extern TForm25* Form25;

@@ -5,6 +5,7 @@
 #include "logbook/log_columns.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "logbook/qso_editor.h"
 #include "platform/app_context.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
@@ -13,6 +14,8 @@
 #include "services/eqsl/eqsl_service.h"
 #include "services/eqsl/eqsl_windows.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QStatusBar>
 
@@ -48,8 +51,13 @@ EqslWiring::EqslWiring(AppContext& ctx, TForm1* main)
     : QObject(main), ctx_(ctx), main_(main), service_(eqslServiceOf(main)) {
     setObjectName(QStringLiteral("EqslWiring"));
     connect(service_, &EqslService::panelChanged, main, &TForm1::setPanelText);
-    connect(service_, &EqslService::uploadMarked, this, [main](int) {
+    connect(service_, &EqslService::uploadMarked, this, [main](int row) {
         main->setAddStatusText(QStringLiteral("QSO/eQSL Añadido"));
+        // An editor open on that QSO shows the marks, so its save keeps them.
+        if (Form5 && Form5->editedRow() == row) {
+            Form5->ComboBox3->setCurrentIndex(Form5->ComboBox3->findText(QStringLiteral("Digital")));
+            Form5->CheckBox3->setChecked(true);
+        }
         main->dameconfirmados();
     });
 

@@ -25,6 +25,13 @@ class TestCallbookCore : public QObject {
     void slowReplyPastTheTimeoutChangesNothing();
     void elevenMetresAndSwitchesOffAskNothing();
     void gridMenuStartsTheColumnsAfresh();
+    void gridMenuKeepsTheRowOnANonAnswer_data();
+    void gridMenuKeepsTheRowOnANonAnswer();
+    void valuesKeepToTheTypingRules_data();
+    void valuesKeepToTheTypingRules();
+    void serviceThatStopsAnsweringShowsOnItsPanel();
+    void refusedAccountIsSaidAndNotRetried();
+    void tricklingReplyDoesNotHoldLaterLookups();
     void editorAndDigitalModesLookups();
     void reconnectionLogsInOnlyWhenNeeded();
     void reconnectionOfflineAndClub();
@@ -96,19 +103,21 @@ void TestCallbookCore::loginOutcomes_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("session");
-    QTest::newRow("HamQTH session") << int(CallbookService::HamQTH) << hamLoginOk() << 200 << true;
+    QTest::addColumn<bool>("refused"); // the service said no to the account
+    QTest::newRow("HamQTH session") << int(CallbookService::HamQTH) << hamLoginOk() << 200 << true << false;
     QTest::newRow("HamQTH bad password")
-        << int(CallbookService::HamQTH) << hamError("Wrong user name or password") << 200 << false;
-    QTest::newRow("HamQTH short id") << int(CallbookService::HamQTH) << hamLoginOk("12345") << 200 << false;
+        << int(CallbookService::HamQTH) << hamError("Wrong user name or password") << 200 << false << true;
+    QTest::newRow("HamQTH short id") << int(CallbookService::HamQTH) << hamLoginOk("12345") << 200 << false
+                                     << false;
     QTest::newRow("not XML though it holds the tag")
-        << int(CallbookService::HamQTH) << "<session_id>0123456789</session_id><b>" << 200 << false;
-    QTest::newRow("HTTP 500") << int(CallbookService::HamQTH) << hamLoginOk() << 500 << false;
-    QTest::newRow("QRZ key") << int(CallbookService::QRZ) << qrzLoginOk() << 200 << true;
+        << int(CallbookService::HamQTH) << "<session_id>0123456789</session_id><b>" << 200 << false << false;
+    QTest::newRow("HTTP 500") << int(CallbookService::HamQTH) << hamLoginOk() << 500 << false << false;
+    QTest::newRow("QRZ key") << int(CallbookService::QRZ) << qrzLoginOk() << 200 << true << false;
     QTest::newRow("QRZ bad password")
-        << int(CallbookService::QRZ) << qrzError("Username/password incorrect ") << 200 << false;
+        << int(CallbookService::QRZ) << qrzError("Username/password incorrect ") << 200 << false << true;
     QTest::newRow("QRZ non-subscriber still logs in")
         << int(CallbookService::QRZ) << qrzLoginOk().replace("Wed Jan 1 12:34:03 2027", "non-subscriber")
-        << 200 << true;
+        << 200 << true << false;
 }
 
 void TestCallbookCore::loginOutcomes() {
@@ -116,6 +125,7 @@ void TestCallbookCore::loginOutcomes() {
     QFETCH(QString, reply);
     QFETCH(int, status);
     QFETCH(bool, session);
+    QFETCH(bool, refused);
     const auto s = CallbookService(service);
     ReplayRoute r = route(s == CallbookService::HamQTH ? "/xml.php" : "/xml/current/", {}, reply);
     r.status = status;
@@ -124,6 +134,8 @@ void TestCallbookCore::loginOutcomes() {
     QVERIFY2(started.isEmpty(), qPrintable(started));
     QStringList failures;
     connect(f.callbooks.get(), &Callbooks::loginFailed, this, [&](const QString& m) { failures << m; });
+    connect(f.callbooks.get(), &Callbooks::accountRefused, this,
+            [&](int, const QString& m) { failures << m; });
     f.callbooks->sessions().setKey(s, "oldsession123");
     f.callbooks->setSwitch(s, true);
     QTRY_VERIFY_WITH_TIMEOUT(f.callbooks->connected(s) || !failures.isEmpty(), 8000);
@@ -134,7 +146,11 @@ void TestCallbookCore::loginOutcomes() {
     QCOMPARE(isSession(f.callbooks->sessions().key(s)), session);
     if (!session) {
         QCOMPARE(failures.size(), 1);
-        QVERIFY(failures[0].startsWith("No ha sido posible conectarse a"));
+        QVERIFY2(failures[0].startsWith(
+                     refused ? (s == CallbookService::HamQTH ? "HamQTH ha rechazado" : "QRZ.com ha rechazado")
+                             : "No ha sido posible conectarse a"),
+                 qPrintable(failures[0]));
+        QCOMPARE(f.callbooks->loginRefused(s), refused);
         QVERIFY(!failures[0].contains("pass"));
     }
     // The password travelled percent-encoded and whole.
@@ -334,6 +350,213 @@ void TestCallbookCore::gridMenuStartsTheColumnsAfresh() {
     QCOMPARE(f.cell(colLocator, 1), QString("JO70GG"));
 }
 
+void TestCallbookCore::gridMenuKeepsTheRowOnANonAnswer_data() {
+    QTest::addColumn<int>("service");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("status");
+    const int ham = int(CallbookService::HamQTH), qrz = int(CallbookService::QRZ);
+    const QString page = "<html><body><h1>Down for maintenance</h1><p>Back soon</body></html>";
+    QTest::newRow("HamQTH maintenance page, HTTP 200") << ham << page << 200;
+    QTest::newRow("HamQTH cut short") << ham << hamFull("OK7AN").left(120) << 200;
+    QTest::newRow("HamQTH error body") << ham << hamError("Internal error, try later") << 200;
+    QTest::newRow("HamQTH HTTP 503") << ham << hamError("Callsign not found") << 503;
+    QTest::newRow("QRZ maintenance page") << qrz << page << 200;
+    QTest::newRow("QRZ error body") << qrz << qrzError("Database offline") << 200;
+}
+
+void TestCallbookCore::gridMenuKeepsTheRowOnANonAnswer() {
+    QFETCH(int, service);
+    QFETCH(QString, reply);
+    QFETCH(int, status);
+    const auto s = CallbookService(service);
+    QList<ReplayRoute> routes = workingServices({});
+    ReplayRoute bad =
+        route(s == CallbookService::HamQTH ? "/xml.php" : "/xml/current/", {{"callsign", "OK7AN"}}, reply);
+    bad.status = status;
+    routes.prepend(bad);
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(f.connectBoth());
+    f.setLog({{"OK7AN", "20M"}});
+    for (int c = colNombre; c <= colQSLInfo; ++c)
+        f.logbook.grid().setCell(c, 1, "A MANO");
+    f.callbooks->lookupGridRow(s, 1);
+    QVERIFY(f.idle());
+    QCOMPARE(f.requestsWith("callsign"), 1);
+    for (int c = colNombre; c <= colQSLInfo; ++c)
+        QCOMPARE(f.cell(c, 1), QString("A MANO"));
+}
+
+void TestCallbookCore::valuesKeepToTheTypingRules_data() {
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<QString>("locator");
+    const QString huge(200000, QLatin1Char('a'));
+    QTest::newRow("a page of text as a name, two locators")
+        << "<nick>" + huge + "</nick><adr_zip>27711-123</adr_zip><grid>JN11AA JN22BB</grid>"
+        << QString(100, QLatin1Char('A')) << "27711"
+        << "";
+    QTest::newRow("a locator of 5,000 characters")
+        << "<nick>Petr</nick><grid>" + QString(5000, QLatin1Char('j')) + "</grid>"
+        << "PETR"
+        << ""
+        << "";
+    QTest::newRow("eight-character locator") << "<nick>Petr</nick><grid>jo70gg42</grid>"
+                                             << "PETR"
+                                             << ""
+                                             << "JO70GG42";
+    QTest::newRow("four-character locator") << "<grid>jo70</grid>"
+                                            << ""
+                                            << ""
+                                            << "JO70";
+    QTest::newRow("letters out of range") << "<grid>ZZ70gg</grid>"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("subsquare letters out of range") << "<grid>JO70yz</grid>"
+                                                    << ""
+                                                    << ""
+                                                    << "";
+    QTest::newRow("digits where letters go") << "<grid>JO7Agg</grid>"
+                                             << ""
+                                             << ""
+                                             << "";
+}
+
+void TestCallbookCore::valuesKeepToTheTypingRules() {
+    QFETCH(QString, fields);
+    QFETCH(QString, name);
+    QFETCH(QString, zip);
+    QFETCH(QString, locator);
+    QList<ReplayRoute> routes = workingServices({});
+    routes.prepend(route("/xml.php", {{"callsign", "OK7AN"}}, hamSearch("OK7AN", fields)));
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(f.connectBoth());
+    f.callbooks->setSwitch(CallbookService::QRZ, false);
+    f.setLog({{"OK7AN", "20M"}});
+    QStringList locators;
+    connect(f.callbooks.get(), &Callbooks::locatorFound, this, [&](const QString& l) { locators << l; });
+    f.callbooks->lookupGridRow(CallbookService::HamQTH, 1);
+    QVERIFY(f.idle());
+    QCOMPARE(f.cell(colNombre, 1), name);
+    QCOMPARE(f.cell(colCodigoPostal, 1), zip);
+    QCOMPARE(f.cell(colLocator, 1), locator);
+    QCOMPARE(locators, locator.isEmpty() ? QStringList() : QStringList{locator});
+    // The digital-modes window gets the same values.
+    std::optional<DigitalModesContact> dm;
+    f.callbooks->lookupForDigitalModes("OK7AN", this, [&](DigitalModesContact c) { dm = c; });
+    QVERIFY(f.idle());
+    if (!name.isEmpty()) {
+        QVERIFY(dm.has_value());
+        QCOMPARE(dm->name, name);
+        QCOMPARE(dm->locator, locator);
+    }
+}
+
+void TestCallbookCore::serviceThatStopsAnsweringShowsOnItsPanel() {
+    QList<ReplayRoute> routes = workingServices({"OK7AN"});
+    // The look-up gets no reply in time (the read limit is about a second).
+    routes.prepend(route("/xml.php", {{"callsign", "OK7AN"}}, hamFull("OK7AN"), 1, 3000));
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(f.connectBoth());
+    f.callbooks->setSwitch(CallbookService::QRZ, false);
+    QStringList panels;
+    connect(f.callbooks.get(), &Callbooks::panelChanged, this,
+            [&](int p, const QString& t) { panels << QString::number(p) + t; });
+    f.setLog({{"OK7AN", "20M"}});
+    f.callbooks->lookupAfterChange(1);
+    QVERIFY(f.idle());
+    QCOMPARE(f.callbooks->panelText(1), QString("Desconectado de HamQTH"));
+    QCOMPARE(panels, QStringList{"1Desconectado de HamQTH"});
+    QVERIFY(f.cell(colNombre, 1).isEmpty());
+    // The switch stays ticked, and the next run of the reconnection brings it back.
+    QVERIFY(f.callbooks->switchOn(CallbookService::HamQTH));
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    QCOMPARE(f.callbooks->panelText(1), QString("Conectado a HamQTH"));
+    f.callbooks->lookupAfterChange(1);
+    QVERIFY(f.idle());
+    QCOMPARE(f.cell(colNombre, 1), QString("PETR"));
+}
+
+void TestCallbookCore::refusedAccountIsSaidAndNotRetried() {
+    QList<ReplayRoute> routes = workingServices({});
+    routes.prepend(
+        route("/xml.php", {{"u", "ea4abc"}, {"p", "oldpass"}}, hamError("Wrong user name or password")));
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QList<QPair<int, QString>> refused;
+    QStringList failures;
+    connect(f.callbooks.get(), &Callbooks::accountRefused, this, [&](int s, const QString& m) {
+        refused.append({s, m});
+    });
+    connect(f.callbooks.get(), &Callbooks::loginFailed, this, [&](const QString& m) { failures << m; });
+    auto logins = [&] { return f.requestsWith("u"); };
+
+    // Ticked by the user: the refusal is said as such, not as a passing failure.
+    f.settings.write("HamQTHPass", "oldpass");
+    f.callbooks->setSwitch(CallbookService::HamQTH, true);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 10000);
+    QCOMPARE(refused[0].first, int(CallbookService::HamQTH));
+    QVERIFY2(refused[0].second.contains("ha rechazado el usuario o la contraseña"),
+             qPrintable(refused[0].second));
+    QVERIFY(!refused[0].second.contains("oldpass"));
+    QVERIFY(failures.isEmpty());
+    QVERIFY(f.callbooks->loginRefused(CallbookService::HamQTH));
+
+    // A password changed on the service, met by the reconnection run: said once, then not
+    // asked again, run after run, until the account changes.
+    f.settings.write("HamQTHPass", "hampass");
+    QVERIFY(f.connectBoth());
+    refused.clear();
+    f.settings.write("HamQTHPass", "oldpass");
+    f.callbooks->sessions().setKey(CallbookService::HamQTH, "error");
+    for (int run = 0; run < 3; ++run) {
+        f.callbooks->reconnectTick();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    }
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(f.callbooks->panelText(1), QString("Desconectado de HamQTH"));
+    const int asked = logins();
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    QCOMPARE(logins(), asked);
+    // The account corrected: the next run logs in.
+    f.settings.write("HamQTHPass", "hampass");
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    QCOMPARE(logins(), asked + 1);
+    QVERIFY(f.callbooks->connected(CallbookService::HamQTH));
+    QVERIFY(!f.callbooks->loginRefused(CallbookService::HamQTH));
+}
+
+void TestCallbookCore::tricklingReplyDoesNotHoldLaterLookups() {
+    QList<ReplayRoute> routes = workingServices({"OK7AN"});
+    // A reply that sends one byte every 200 ms never goes quiet long enough for the read
+    // limit; it would take minutes to arrive whole.
+    ReplayRoute slow = route("/xml.php", {{"callsign", "EA1SLO"}}, hamFull("EA1SLO"));
+    slow.trickleMs = 200;
+    routes.prepend(slow);
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(f.connectBoth());
+    f.callbooks->setSwitch(CallbookService::QRZ, false);
+    f.setLog({{"EA1SLO", "20M"}, {"OK7AN", "20M"}});
+    f.callbooks->lookupAfterChange(1);
+    f.callbooks->lookupAfterChange(2);
+    // The look-up behind it is answered well before the slow reply could be whole.
+    QTRY_COMPARE_WITH_TIMEOUT(f.cell(colNombre, 2), QString("PETR"), 20000);
+    QVERIFY(f.cell(colNombre, 1).isEmpty());
+}
+
 void TestCallbookCore::editorAndDigitalModesLookups() {
     QList<ReplayRoute> routes = workingServices({"OK7AN"});
     routes.prepend(route("/xml/current/", {{"callsign", "K1NS"}},
@@ -342,16 +565,17 @@ void TestCallbookCore::editorAndDigitalModesLookups() {
     CallbookFixture f;
     QString started = f.start(routes);
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QVERIFY(!f.callbooks->lookupForEditor("OK7AN", "20M", {}, this, nullptr)); // nobody connected
+    QVERIFY(!f.callbooks->lookupForEditor("OK7AN", "20M", this, nullptr)); // nobody connected
     QVERIFY(f.connectBoth());
-    QVERIFY(!f.callbooks->lookupForEditor("OK7AN", "11M", {}, this, nullptr));
+    QVERIFY(!f.callbooks->lookupForEditor("OK7AN", "11M", this, nullptr));
     std::optional<EditorLookup> got;
-    const ContactCells current{"JUAN", "", "", "", "", "IN80", "", ""};
-    QVERIFY(f.callbooks->lookupForEditor("OK7AN", "20M", current, this, [&](EditorLookup e) { got = e; }));
+    QVERIFY(f.callbooks->lookupForEditor("OK7AN", "20M", this, [&](EditorLookup e) { got = e; }));
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 8000);
     QVERIFY(got->replied);
-    QCOMPARE(got->cells.value(0), QString("FRED L")); // cleared once a reply came
-    QCOMPARE(got->cells.value(5), QString("JO70GG")); // HamQTH overwrites the locator
+    QCOMPARE(got->call, QString("OK7AN"));
+    QCOMPARE(got->cells.value(0), QString("FRED L")); // QRZ first, HamQTH fills what is left
+    QCOMPARE(got->cells.value(3), QString("27711"));
+    QCOMPARE(got->cells.value(5), QString("JO70GG"));
     QCOMPARE(got->notes.last(), QString("SE TERMINO DE PROCESAR HAMQTH"));
 
     // Digital modes: HamQTH first; a reply without a call fills nothing.
@@ -524,7 +748,7 @@ void TestCallbookCore::clubAndServicesReplies() {
 
     QCOMPARE(evaluateServicesLogin(hamLoginOk().toUpper()).panel1, QString("Conectado a DB"));
     QCOMPARE(evaluateServicesLogin(hamError("Wrong").toUpper()).panel1, QString("Error en DB"));
-    QCOMPARE(evaluateServicesLogin("Imposible").flag, 0);
+    QCOMPARE(evaluateServicesLogin("Imposible").panel1, QString("Desconectado de BD"));
     QCOMPARE(int(evaluateServicesLogin("CONECTADO").kind), int(ServicesLoginOutcome::Nothing));
 }
 

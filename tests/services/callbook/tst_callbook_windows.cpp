@@ -72,6 +72,9 @@ class TestCallbookWindows : public QObject {
   private slots:
     void startupLoginAndLookupAfterAnEdit();
     void tickingWithoutAccountOpensTheServicesDialog();
+    void refusedPasswordIsMendedThroughTheServicesDialog();
+    void servicesDialogLeavesTheClubLinkAlone();
+    void editorReplyLandsOnlyInTheQsoItWasAskedFor();
     void clubLoginDialog_data();
     void clubLoginDialog();
     void bulkLookupWindow();
@@ -141,20 +144,75 @@ void TestCallbookWindows::tickingWithoutAccountOpensTheServicesDialog() {
         d.Button1->click();
     };
     st.main->Timer5.start();
+    st.main->conexion_zel = 1;
+    const QString panel1 = st.main->panelText(1);
     st.main->DatosQRZ1->trigger();
     QVERIFY(opened);
-    QVERIFY(!st.main->DatosQRZ1->isChecked());
     QCOMPARE(st.app.keyOnDisk("QRZPass"), QString("qrz&pass"));
-    // "Aceptar" checked the HamQTH account: panel 1 shows the services dialog's text.
-    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a DB"), 8000);
-    QCOMPARE(Form42->Memo1->toPlainText(), QString("CONECTADO"));
-    // The reconnection cycle goes on: it is what brings panel 1 back to the HamQTH state.
-    QVERIFY(st.main->Timer5.isActive());
-    // Now the QRZ switch works.
-    st.main->DatosQRZ1->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(2), QString("Conectado a QRZ"), 8000);
+    // "Aceptar" ticks the switch that opened the dialog, and the switch's login checks the
+    // account; the HamQTH panel and the club link are left alone.
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(2), QString("Conectado a QRZ"), 10000);
     QVERIFY(st.main->DatosQRZ1->isChecked());
+    QCOMPARE(st.main->panelText(1), panel1);
+    QCOMPARE(st.main->conexion_zel, 1);
+    QVERIFY(st.main->Timer5.isActive());
     QVERIFY(!st.app.prompter.lastText().contains("pass"));
+}
+
+void TestCallbookWindows::refusedPasswordIsMendedThroughTheServicesDialog() {
+    ReplayServer server;
+    QList<ReplayRoute> routes = workingServices({});
+    routes.prepend(
+        route("/xml.php", {{"u", "ea4abc"}, {"p", "vieja"}}, hamError("Wrong user name or password")));
+    Station st;
+    QString started = st.start(server, routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.app.settings.write("HamQTHPass", "vieja");
+    // The accounts are reached from the General menu, without ticking anything.
+    QAction* entry = st.main->entries.value("Servicios Externos");
+    QVERIFY(entry && entry->isEnabled());
+    QVERIFY(st.main->General1->actions().contains(entry));
+    int opened = 0;
+    Form42->modalRunner = [&](TForm42& d) {
+        ++opened;
+        QCOMPARE(d.HamQTHPass->text(), QString("vieja"));
+        d.reject();
+    };
+    entry->trigger();
+    QCOMPARE(opened, 1);
+
+    // The service refuses the password: the user reads why and gets the dialog, whose
+    // "Aceptar" with the right password ticks the switch again.
+    Form42->modalRunner = [&](TForm42& d) {
+        ++opened;
+        d.HamQTHPass->setText("hampass");
+        d.Button1->click();
+    };
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(opened, 2, 10000);
+    QVERIFY2(st.app.prompter.texts().value(0).startsWith("HamQTH ha rechazado el usuario o la contraseña"),
+             qPrintable(st.app.prompter.texts().value(0)));
+    QCOMPARE(st.app.prompter.shown().value(0).kind, Prompter::Kind::Warning);
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 10000);
+    QVERIFY(st.main->DatosHamQTH1->isChecked());
+    QCOMPARE(st.app.keyOnDisk("HamQTHPass"), QString("hampass"));
+    QCOMPARE(st.app.keyOnDisk("VerQRZ"), QString("TRUE"));
+}
+
+void TestCallbookWindows::servicesDialogLeavesTheClubLinkAlone() {
+    ReplayServer server;
+    // No HamQTH server answers the dialog's check: the memo says "Imposible".
+    Station st;
+    QString started = st.start(server, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    server.stop();
+    st.main->conexion_zel = 1;
+    st.main->setPanelText(0, "Conectado a ZEL");
+    Form42->modalRunner = [](TForm42& d) { d.Button1->click(); };
+    st.main->entries.value("Servicios Externos")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Desconectado de BD"), 15000);
+    QCOMPARE(st.main->conexion_zel, 1);
+    QCOMPARE(st.main->panelText(0), QString("Conectado a ZEL"));
 }
 
 void TestCallbookWindows::clubLoginDialog_data() {
@@ -227,6 +285,9 @@ void TestCallbookWindows::bulkLookupWindow() {
     entry->trigger();
     QVERIFY(!Form47->isVisible());
     QVERIFY(st.app.prompter.lastText().startsWith("Dependiendo de la cantidad de QSOs"));
+    // The question tells of the "Cancelar" the window has.
+    QVERIFY(st.app.prompter.lastText().contains("\"Cancelar\""));
+    QVERIFY(!st.app.prompter.lastText().contains("no se podrá detener"));
 
     st.main->DatosHamQTH1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 8000);
@@ -295,6 +356,49 @@ void TestCallbookWindows::editorDownloadInfo() {
     QCOMPARE(Form5->Edit10->text(), QString("JO70GG"));
     QCOMPARE(Form5->Edit12->text(), QString("LoTW+Directa+eQSL"));
     QCOMPARE(server.requests().size(), 2); // one login, one look-up
+}
+
+void TestCallbookWindows::editorReplyLandsOnlyInTheQsoItWasAskedFor() {
+    ReplayServer server;
+    QList<ReplayRoute> routes = workingServices({"OK7AN"});
+    // EA4ZZZ's reply holds only a name and a locator.
+    routes.prepend(route("/xml.php", {{"callsign", "EA4ZZZ"}},
+                         hamSearch("EA4ZZZ", "<nick>Pepe</nick>\n<grid>in80dk</grid>\n")));
+    Station st;
+    QString started = st.start(server, routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({"OK7AN", "EA1AAA", "EA2BBB", "EA4ZZZ"});
+    st.main->logbook().session().rutaLog = st.app.dir.filePath("LOG.zlg");
+    st.main->DatosHamQTH1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 10000);
+
+    // QSO 1 asked, the editor cancelled and opened on QSO 4 before the reply comes (the
+    // reply is handled by the event loop, which does not run between these steps).
+    QVERIFY(Form5->openRow(1));
+    Form5->SpeedButton4->click();
+    Form5->SpeedButton1->click();
+    QVERIFY(Form5->openRow(4));
+    Form5->Edit6->setText("CALLE MAYOR 1");
+    QTRY_COMPARE_WITH_TIMEOUT(st.cb().pendingLookups(), 0, 10000);
+    for (QLineEdit* e : {Form5->Edit5, Form5->Edit7, Form5->Edit8, Form5->Edit9, Form5->Edit10, Form5->Edit11,
+                         Form5->Edit12})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName() + ": " + e->text()));
+    QCOMPARE(Form5->Edit6->text(), QString("CALLE MAYOR 1"));
+
+    // QSO 4's own reply fills the fields it has and leaves what the user typed elsewhere.
+    Form5->Edit9->setText("ESPAÑA");
+    Form5->SpeedButton4->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Form5->Edit5->text(), QString("PEPE"), 10000);
+    QCOMPARE(Form5->Edit10->text(), QString("IN80DK"));
+    QCOMPARE(Form5->Edit6->text(), QString("CALLE MAYOR 1"));
+    QCOMPARE(Form5->Edit9->text(), QString("ESPAÑA"));
+
+    // A call changed in the editor while the reply travels: the reply is dropped.
+    QVERIFY(Form5->openRow(1));
+    Form5->SpeedButton4->click();
+    Form5->Edit1->setText("OK7ANA");
+    QTRY_COMPARE_WITH_TIMEOUT(st.cb().pendingLookups(), 0, 10000);
+    QVERIFY(Form5->Edit5->text().isEmpty());
 }
 
 QTEST_MAIN(TestCallbookWindows)

@@ -57,6 +57,7 @@ void TestCloudBackup::names() {
     QCOMPARE(got, local);
     QCOMPARE(backupPrefix(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 59))), QString("20240307_0905_"));
     QCOMPARE(dataNameOf("20240307_0905_Dx.zlb"), QString("20240307_0905_Dx.zlg"));
+    QCOMPARE(dataNameOf("20240307_0905_DX.ZLB"), QString("20240307_0905_DX.ZLG"));
 }
 
 void TestCloudBackup::hostileListing() {

@@ -61,6 +61,8 @@ class TestCloudWindows : public QObject {
     void uploadItem();
     void backupWindow();
     void importFromTheLogWindow();
+    void restoringTheOpenLogReopensIt();
+    void logCopiedFromWindowsIsBackedUpAndRestored();
 };
 
 void TestCloudWindows::uploadItem() {
@@ -158,6 +160,77 @@ void TestCloudWindows::importFromTheLogWindow() {
     QCOMPARE(Form21->Memo1->toPlainText(), QString("CONECTADO"));
     const QJsonObject asked = club.requests().value(0).value("query").toObject();
     QCOMPARE(asked.value("u").toString(), QString("EA4ABC"));
+}
+
+void TestCloudWindows::restoringTheOpenLogReopensIt() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.app.clock.setUtc(QDateTime(QDate(2024, 3, 8), QTime(9, 5), Qt::UTC));
+    st.openLog({"EA1X"});
+    // The copy on the server holds two QSOs; the open log has one.
+    writeLogPair(st.ftp.member("EA4ABC"), "20240307_0905_Dx", {"EA1X", "OK7AN"});
+    st.main->conexion_zel = 1;
+    st.entry(kDownload)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Form22->ListBox1->count(), 1, 10000);
+    Form22->ListBox1->setCurrentRow(0);
+    st.app.prompter.answerNext(Prompter::Answer::Yes);
+    Form22->DescargarLibrodeGuardia1->trigger();
+    QVERIFY2(
+        st.app.prompter.texts().contains("¿Quieres descargar este fichero? Sustituirá al libro de guardia "
+                                         "abierto (Dx), que se abrirá de nuevo con el contenido de la "
+                                         "copia..."),
+        qPrintable(st.app.prompter.texts().join(" | ")));
+    QTRY_COMPARE_WITH_TIMEOUT(st.app.prompter.lastText(), QString("Archivo descargado correctamente..."),
+                              10000);
+    // The log on screen is the restored one, and the next save keeps it.
+    QCOMPARE(st.main->logbook().grid().qsoCount(), 2);
+    QCOMPARE(st.main->logbook().grid().cell(colDistintivo, 2), QString("OK7AN"));
+    st.main->logbook().saveInBackground();
+    st.main->logbook().writer().flush();
+    QCOMPARE(fileBytes(st.app.paths.logsDir() + "/Dx.zlg"),
+             fileBytes(st.ftp.member("EA4ABC") + "/20240307_0905_Dx.zlg"));
+}
+
+void TestCloudWindows::logCopiedFromWindowsIsBackedUpAndRestored() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString logs = st.app.paths.logsDir();
+    writeLogPair(logs, "Dx", {"EA1X", "OK7AN"});
+    QVERIFY(QFile::rename(logs + "/Dx.zlb", logs + "/DX.ZLB"));
+    QVERIFY(QFile::rename(logs + "/Dx.zlg", logs + "/DX.ZLG"));
+    QVERIFY(st.main->openLogFile(logs + "/DX.ZLB"));
+    st.main->conexion_zel = 1;
+    st.entry(kUpload)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!st.app.prompter.texts().isEmpty(), 10000);
+    QCOMPARE(st.app.prompter.lastText(), QString("Copia de Seguridad Creada correctamente..."));
+    const QString prefix = backupPrefix(st.app.clock.nowLocal());
+    QCOMPARE(QDir(st.ftp.member("EA4ABC")).entryList(QDir::Files),
+             (QStringList{prefix + "DX.ZLB", prefix + "DX.ZLG"}));
+    // And back: the copy's pair is found and read.
+    QVERIFY(QFile::remove(logs + "/DX.ZLB") && QFile::remove(logs + "/DX.ZLG"));
+    st.main->logbook().grid().clear();
+    st.main->logbook().session().headerPath.clear();
+    Status restored = Status::failure("no reply");
+    CloudBackup& backup = *cloudBackupOf(st.main.get());
+    bool finished = false;
+    backup.download("EA4ABC", prefix + "DX.ZLB", logs, [&](Status r) {
+        restored = r;
+        finished = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+    QVERIFY2(restored.ok(), qPrintable(restored.error()));
+    QVERIFY(QFile::exists(logs + "/DX.ZLB") && QFile::exists(logs + "/DX.ZLG"));
+
+    // A file that cannot be read is named, not the folder it was looked for in.
+    st.app.prompter.clear();
+    QVERIFY(st.main->openLogFile(logs + "/DX.ZLB"));
+    QVERIFY(QFile::remove(logs + "/DX.ZLG"));
+    st.main->logbook().session().rutaLog = logs + "/DX.ZLG";
+    st.entry(kUpload)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!st.app.prompter.texts().isEmpty(), 10000);
+    QCOMPARE(st.app.prompter.lastText(), QString("Error: No se puede leer DX.ZLG."));
 }
 
 QTEST_MAIN(TestCloudWindows)

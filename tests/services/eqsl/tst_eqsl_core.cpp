@@ -26,12 +26,17 @@ class TestEqslCore : public QObject {
     void mailboxReplies_data();
     void mailboxReplies();
     void mailboxReader();
-    void mailboxReaderStopsAtAnUnreadableLength();
+    void mailboxFilesAsTheyCome_data();
+    void mailboxFilesAsTheyCome();
+    void mailboxReaderPassesOverAnUnreadableRecord();
     void cardReplies_data();
     void cardReplies();
     void markingOneAndAll();
     void uploadsMarkTheirOwnQso();
     void mailboxAndCardExchanges();
+    void failedFileDownloadIsNoEmptyMailbox_data();
+    void failedFileDownloadIsNoEmptyMailbox();
+    void cancelledOrReplacedCardFetchEndsTheWait();
 };
 
 void TestEqslCore::uploadRecord_data() {
@@ -168,8 +173,9 @@ void TestEqslCore::mailboxReplies() {
 }
 
 void TestEqslCore::mailboxReader() {
-    MailboxRead read = readEqslMailboxAdif(inboxAdif());
+    MailboxRead read = readEqslMailboxAdif(inboxAdif().toUtf8());
     QVERIFY(read.error.isEmpty());
+    QVERIFY(read.adif);
     QCOMPARE(read.rows.size(), 2); // the record without a call is skipped
     QCOMPARE(read.rows[0], (MailboxRow{"EA1X", "2024/03/07 09:05", "20M", "SSB", "57/55", "TNX 73 GL"}));
     QCOMPARE(read.rows[1], (MailboxRow{"OK7AN", "2024/03/09 11:30", "30M", "MFSK", "59/59", ""}));
@@ -180,14 +186,51 @@ void TestEqslCore::mailboxReader() {
     read = readEqslMailboxAdif("<EOH><CALL:4>EA1X<EOR>");
     QCOMPARE(read.rows.value(0), (MailboxRow{"EA1X", "0000/00/00 00:00", "", "SSB", "59/59", ""}));
     QVERIFY(readEqslMailboxAdif("<CALL:4>EA1X<EOR>").rows.isEmpty());
-    // A length running past the end of the text takes what there is.
-    QCOMPARE(readEqslMailboxAdif("<EOH><CALL:40>EA1X<EOR>").rows.value(0).value(0), QString("EA1X"));
+    QVERIFY(!readEqslMailboxAdif("<HTML>404 Not Found</HTML>").adif);
+    // An empty mailbox is a file with a header and no records.
+    read = readEqslMailboxAdif("ADIF 2 Export from eQSL.cc\r\n<EOH>\r\n");
+    QVERIFY(read.adif && read.rows.isEmpty() && read.error.isEmpty());
 }
 
-void TestEqslCore::mailboxReaderStopsAtAnUnreadableLength() {
-    const MailboxRead read = readEqslMailboxAdif("<EOH><CALL:4>EA1X<EOR><CALL:X>EA2Y<EOR><CALL:4>EA3Z<EOR>");
+void TestEqslCore::mailboxFilesAsTheyCome_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("UTF-8, lengths in bytes")
+        << QByteArray("<EOH>\r\n<CALL:5>SP9ZB <QSLMSG:12>73 de Zo\xc3\xab\xc5\x82 <BAND:3>20M<EOR>\r\n")
+        << "SP9ZB"
+        << "73 DE ZOËŁ";
+    QTest::newRow("UTF-8, lengths in characters")
+        << QByteArray("<EOH>\r\n<CALL:5>SP9ZB <QSLMSG:10>73 de Zo\xc3\xab\xc5\x82 <BAND:3>20M<EOR>\r\n")
+        << "SP9ZB"
+        << "73 DE ZOËŁ";
+    QTest::newRow("Windows-1252") << QByteArray("<EOH><CALL:4>EA1X <QSLMSG:7>Jos\xe9 73 <EOR>") << "EA1X"
+                                  << "JOSÉ 73";
+    QTest::newRow("markers in lower case")
+        << QByteArray("eqsl\n<eoh>\n<call:4>ea1x <qslmsg:3>tnx <eor>\n") << "EA1X"
+        << "TNX";
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf<EOH><Call:4>EA1X<QslMsg:4>Gr\xc3\xa0<EoR>")
+                                     << "EA1X"
+                                     << "GRÀ";
+}
+
+void TestEqslCore::mailboxFilesAsTheyCome() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, call);
+    QFETCH(QString, message);
+    const MailboxRead read = readEqslMailboxAdif(file);
+    QVERIFY(read.adif);
     QCOMPARE(read.rows.size(), 1);
-    QVERIFY(!read.error.isEmpty());
+    QCOMPARE(read.rows[0].value(0), call);
+    QCOMPARE(read.rows[0].value(5), message);
+    QVERIFY(read.error.isEmpty());
+}
+
+void TestEqslCore::mailboxReaderPassesOverAnUnreadableRecord() {
+    const MailboxRead read = readEqslMailboxAdif("<EOH><CALL:4>EA1X<EOR><CALL:X>EA2Y<EOR><CALL:4>EA3Z<EOR>");
+    QCOMPARE(read.rows.size(), 2);
+    QCOMPARE(read.rows[1].value(0), QString("EA3Z"));
+    QVERIFY(read.error.contains("1 registro"));
 }
 
 void TestEqslCore::cardReplies_data() {
@@ -363,6 +406,75 @@ void TestEqslCore::mailboxAndCardExchanges() {
     s.eqsl->fetchCard(rows[1], {"ea4abc", "x"});
     QVERIFY(cardFailed.wait(8000));
     QVERIFY(cardFailed.last().value(0).toString().contains("sobrecarga"));
+}
+
+void TestEqslCore::failedFileDownloadIsNoEmptyMailbox_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("file gone") << 404 << "<HTML><BODY>File not found</BODY></HTML>";
+    QTest::newRow("an error page with HTTP 200") << 200 << "<HTML><BODY>Server busy</BODY></HTML>";
+}
+
+void TestEqslCore::failedFileDownloadIsNoEmptyMailbox() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    ReplayServer server;
+    Service s;
+    ReplayRoute file = eqslRoute("/downloadedfiles/c.adi", body);
+    file.status = status;
+    QString started = s.start(server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")), file});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QSignalSpy loaded(s.eqsl.get(), &EqslService::mailboxLoaded);
+    QSignalSpy failed(s.eqsl.get(), &EqslService::mailboxFailed);
+    s.eqsl->loadMailbox(EqslMailbox::Entrada, {"ea4abc", "x"}, QDate(2024, 1, 1), QDate(2040, 12, 31));
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(failed.value(0).value(0).toString().startsWith("Error recibiendo desde eQSL"),
+             qPrintable(failed.value(0).value(0).toString()));
+    QCOMPARE(failed.value(0).value(1).toBool(), false);
+    QCOMPARE(loaded.size(), 0);
+    QVERIFY(!s.eqsl->busy());
+}
+
+void TestEqslCore::cancelledOrReplacedCardFetchEndsTheWait() {
+    ReplayServer server;
+    Service s;
+    QList<ReplayRoute> routes{
+        eqslRoute("/qslcard/GeteQSL.cfm", "<HTML>Overload</HTML>", {{"CallsignFrom", "EA1X"}}),
+        eqslRoute("/qslcard/GeteQSL.cfm", "<img src=\"/img/c.PNG\" alt=\"\" />"),
+        eqslRoute("/img/c.PNG", cardPicture()),
+    };
+    QString started = s.start(server, routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QSignalSpy busy(s.eqsl.get(), &EqslService::busyChanged);
+    QSignalSpy ready(s.eqsl.get(), &EqslService::cardReady);
+    const MailboxRow overloaded{"EA1X", "2024/03/07 09:05", "20M", "SSB", "59/59", ""};
+    const MailboxRow fine{"OK7AN", "2024/03/09 11:30", "30M", "FT4", "59/59", ""};
+    auto cardAsks = [&] {
+        int n = 0;
+        for (const QJsonObject& r : server.requests())
+            n += r.value("path").toString() == "/qslcard/GeteQSL.cfm";
+        return n;
+    };
+
+    // Closed while an overloaded card waits to be asked again: the wait ends with it.
+    s.eqsl->setOverloadRetry(60000, 6);
+    s.eqsl->fetchCard(overloaded, {"ea4abc", "x"});
+    QVERIFY(s.eqsl->busy());
+    QTRY_COMPARE_WITH_TIMEOUT(cardAsks(), 1, 10000);
+    QTest::qWait(300); // the overload reply reaches the service
+    s.eqsl->cancelRequests();
+    QVERIFY(!s.eqsl->busy());
+    QCOMPARE(busy.last().value(0).toBool(), false);
+
+    // Another card asked while the first waits for its retry: it replaces it, and the wait
+    // ends when the new card is here.
+    s.eqsl->fetchCard(overloaded, {"ea4abc", "x"});
+    QTRY_COMPARE_WITH_TIMEOUT(cardAsks(), 2, 10000);
+    QTest::qWait(300);
+    s.eqsl->fetchCard(fine, {"ea4abc", "x"});
+    QVERIFY(ready.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.eqsl->busy(), 10000);
+    QCOMPARE(busy.last().value(0).toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(TestEqslCore)

@@ -5,6 +5,7 @@
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "logbook/qso_editor.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/eqsl/eqsl_service.h"
 #include "services/eqsl/eqsl_windows.h"
@@ -12,7 +13,9 @@
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +46,7 @@ struct Station {
         new TForm25(app.ctx, main.get());
         new TForm26(app.ctx, main.get(), eqslServiceOf(main.get()), main.get());
         new TForm27(app.ctx, main.get());
+        new TForm5(app.ctx, main.get(), main.get());
         Form25->modalRunner = [this](TForm25&) { ++accountOpened; };
         Form42->modalRunner = [this](TForm42&) { ++servicesOpened; };
         Form26->modalRunner = [](TForm26&) {};
@@ -92,6 +96,10 @@ class TestEqslWindows : public QObject {
     void accountDialog();
     void mailboxPanel();
     void myEqslItems();
+    void uploadMarksReachTheOpenEditor();
+    void waitWindowEndsWithThePanelAndStandsOverIt();
+    void datePickersReloadOnlyAChangedRange();
+    void failedFileKeepsTheTable();
 };
 
 void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
@@ -121,8 +129,10 @@ void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
     QTest::mouseDClick(st.main->statusBar(), Qt::LeftButton);
     QVERIFY(st.app.prompter.shown().isEmpty());
 
-    // A CB QSO is never sent; a refused upload shows the service's words on double click.
+    // A CB QSO is never sent, and its add says only that it was added.
     QVERIFY(st.add("14AT001", "11M").ok());
+    QCOMPARE(ui(st.main).Label39->text(), QString("QSO Añadido"));
+    // A refused upload shows the service's words on double click.
     QVERIFY(st.add("EA3Z", "20M").ok());
     QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(3), QString("ERROR eQSL"), 8000);
     QCOMPARE(st.uploads(server), 2);
@@ -308,6 +318,129 @@ void TestEqslWindows::myEqslItems() {
     st.app.settings.write("MyeQSLUrl", "https://myeqsl.example/");
     st.item(menuVerMyeQSL)->trigger();
     QCOMPARE(st.app.opener.opened.value(0), QString("https://myeqsl.example/qrzinfo.php?call=14AT001/P"));
+}
+
+void TestEqslWindows::uploadMarksReachTheOpenEditor() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, {eqslRoute("/qslcard/importADIF.cfm", uploadAccepted("EA4XYZ")),
+                                        eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")),
+                                        eqslRoute("/downloadedfiles/c.adi", inboxAdif())});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({{"EA3Z", "2024/03/04", "08:00", "40M", "CW"},
+               {"EA4XYZ", "2024/03/05", "07:09", "20M", "SSB"},
+               {"EA1X", "2024/03/07", "09:05", "20M", "SSB"}});
+    // The editor is open on the QSO when the upload's reply marks it; its save keeps the marks.
+    QVERIFY(Form5->openRow(2));
+    st.select(2);
+    st.item(menuEnviarleEQSL)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(3), QString("eQSL Enviada a EA4XYZ"), 10000);
+    QVERIFY(Form5->CheckBox3->isChecked());
+    QCOMPARE(Form5->ComboBox3->currentText(), QString("Digital"));
+    Form5->SpeedButton2->click();
+    QCOMPARE(st.main->logbook().grid().cell(colEQSLEnviada, 2), QString("Y"));
+    QCOMPARE(st.main->logbook().grid().cell(colQSLVia, 2), QString("Digital"));
+
+    // The panel's marks find the editor's QSO by what it is, not by the row it had.
+    QVERIFY(Form5->openRow(3));
+    st.main->logbook().deleteQso(1); // EA1X moves up to row 2
+    Form26->ComboBox2->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    Form26->Button1->click();
+    QCOMPARE(st.main->logbook().grid().cell(colEQSLRecibida, 2), QString("Y"));
+    QVERIFY(Form5->CheckBox4->isChecked());
+}
+
+void TestEqslWindows::waitWindowEndsWithThePanelAndStandsOverIt() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")),
+                                        eqslRoute("/downloadedfiles/c.adi", inboxAdif()),
+                                        eqslRoute("/qslcard/GeteQSL.cfm", "<HTML>Overload</HTML>")});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(Form43->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    eqslServiceOf(st.main.get())->setOverloadRetry(60000, 6);
+    // The panel shown away from the main window: the wait window stands over the panel.
+    Form26->modalRunner = [](TForm26& d) { d.show(); };
+    Form26->move(st.main->geometry().topLeft() + QPoint(400, 300));
+    Form26->openModal();
+    QVERIFY(Form43->isVisible());
+    QVERIFY((Form43->geometry().center() - Form26->geometry().center()).manhattanLength() <= 2);
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    QVERIFY(!Form43->isVisible());
+
+    // A card waiting out an overload, then the panel closed: the wait window goes too.
+    Form26->ComboBox2->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    Form26->StringGrid1->setCurrentCell(0, 0);
+    Form26->StringGrid1DblClick();
+    QVERIFY(Form43->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonObject& r : server.requests())
+                if (r.value("path").toString() == "/qslcard/GeteQSL.cfm") return true;
+            return false;
+        }(),
+        10000);
+    QTest::qWait(300);
+    Form26->reject();
+    QVERIFY(!Form43->isVisible());
+    QVERIFY(!eqslServiceOf(st.main.get())->busy());
+}
+
+void TestEqslWindows::datePickersReloadOnlyAChangedRange() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")),
+                                        eqslRoute("/downloadedfiles/c.adi", inboxAdif())});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    auto loads = [&] {
+        int n = 0;
+        for (const QJsonObject& r : server.requests())
+            n += r.value("path").toString() == "/qslcard/DownloadInBox.cfm";
+        return n;
+    };
+    Form26->openModal();
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    QCOMPARE(loads(), 1);
+    // Leaving a picker (or opening its calendar) without a change asks nothing.
+    for (QDateEdit* picker : {Form26->DateTimePicker1, Form26->DateTimePicker2}) {
+        QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(picker, &out);
+        QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(picker, &left);
+    }
+    QTest::qWait(200);
+    QCOMPARE(loads(), 1);
+    // A date changed, then the field left: one load of the new range.
+    Form26->DateTimePicker1->setDate(QDate(2024, 3, 1));
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(Form26->DateTimePicker1, &left);
+    QApplication::sendEvent(Form26->DateTimePicker1, &left);
+    QTRY_COMPARE_WITH_TIMEOUT(loads(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!eqslServiceOf(st.main.get())->busy(), 10000);
+    QCOMPARE(loads(), 2);
+}
+
+void TestEqslWindows::failedFileKeepsTheTable() {
+    ReplayServer server;
+    Station st;
+    QList<ReplayRoute> routes{
+        eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi"), {{"ConfirmedOnly", "1"}}),
+        eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("gone.adi")),
+        eqslRoute("/downloadedfiles/c.adi", inboxAdif())};
+    QString started = st.start(server, routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Form26->ComboBox2->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    st.app.prompter.clear();
+    // The inbox's file is not there (404): said, and the table keeps what it showed.
+    Form26->ComboBox2->setCurrentIndex(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!st.app.prompter.texts().isEmpty(), 10000);
+    QVERIFY2(st.app.prompter.lastText().startsWith("Error recibiendo desde eQSL"),
+             qPrintable(st.app.prompter.lastText()));
+    QCOMPARE(Form26->StringGrid1->rowCount(), 3);
+    QCOMPARE(Form26->StringGrid1->item(0, 0)->text(), QString("OK7AN"));
 }
 
 QTEST_MAIN(TestEqslWindows)
