@@ -8,8 +8,25 @@
 namespace zel::text {
 
 QString decodeCp1252(const QByteArray& bytes);
-// Characters with no Windows-1252 byte become '?'; `lossless` tells whether any did.
+// Characters with no Windows-1252 byte are first folded as below; `lossless` tells
+// whether the text fitted as it was.
 QByteArray encodeCp1252(const QString& text, bool* lossless = nullptr);
+
+// True when every character has a Windows-1252 byte: the test to run before folding.
+bool fitsWindows1252(QStringView text);
+
+// The one rule for letters the program's files cannot hold (the log, sync messages and
+// every own file are Windows-1252, as stations and files copied from Windows expect):
+// each such character becomes what the code page can show of it. A letter with marks
+// loses the marks the code page lacks (ś -> s, ǘ -> ü, ą -> a), a few letters that do not
+// decompose take their plain letter (Ł -> L, Đ -> D, ı -> i), Cyrillic and Greek are
+// transliterated, and anything else is a visible "?". Text that fits comes back as it is.
+QString foldToWindows1252(QStringView text);
+
+// The one upper-case rule for a value bound for the log, whatever brings it (typing,
+// imports, other stations, other programs): every letter upper-cased (ñ -> Ñ, é -> É,
+// ß -> SS), then folded as above.
+QString upperForLog(QStringView text);
 
 // Splits on CR LF, LF or lone CR. A final line end does not make an extra empty line.
 QStringList splitLines(const QString& text);

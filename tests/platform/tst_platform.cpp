@@ -51,6 +51,8 @@ class TestPlatform : public QObject {
     void codecRoundTrip();
     void everyByteSurvivesARoundTrip();
     void charactersOutsideTheCodePage();
+    void foldToWhatTheFileHolds_data();
+    void foldToWhatTheFileHolds();
     void lineEnds_data();
     void lineEnds();
     void writtenFileIsCp1252WithCrLf();
@@ -103,12 +105,54 @@ void TestPlatform::everyByteSurvivesARoundTrip() {
 
 void TestPlatform::charactersOutsideTheCodePage() {
     bool lossless = true;
-    // A character outside the code page is one '?', a surrogate pair included.
-    QCOMPARE(text::encodeCp1252(QStringLiteral("Ω東😀é"), &lossless), QByteArray("???\xe9"));
+    // A character outside the code page is folded like every value of the log: Greek is
+    // transliterated, anything else one visible '?', a surrogate pair included.
+    QCOMPARE(text::encodeCp1252(QStringLiteral("Ω東😀é"), &lossless), QByteArray("O??\xe9"));
     QVERIFY(!lossless);
     // Our own UTF-8 text is read as UTF-8, a Windows file as its code page.
     QCOMPARE(text::decodeUtf8OrCp1252(QStringLiteral("Ω é").toUtf8()), QStringLiteral("Ω é"));
     QCOMPARE(text::decodeUtf8OrCp1252(QByteArray("Jos\xe9")), QStringLiteral("José"));
+}
+
+void TestPlatform::foldToWhatTheFileHolds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("fits") << QStringLiteral("Muñoz José Ç € Œ ß") << QStringLiteral("Muñoz José Ç € Œ ß")
+                          << QStringLiteral("MUÑOZ JOSÉ Ç € Œ SS");
+    QTest::newRow("polish") << QStringLiteral("Łukasz Żółć") << QStringLiteral("Lukasz Zólc")
+                            << QStringLiteral("LUKASZ ZÓLC");
+    QTest::newRow("marks") << QStringLiteral("č ś ą ę ő ű ș ț ğ İ") << QStringLiteral("c s a e o u s t g I")
+                           << QStringLiteral("C S A E O U S T G I");
+    QTest::newRow("undecomposed") << QStringLiteral("Đorđe ı ħ Ŧ") << QStringLiteral("Dorde i h T")
+                                  << QStringLiteral("DORDE I H T");
+    QTest::newRow("kept mark") << QStringLiteral("ǘ") << QStringLiteral("ü") << QStringLiteral("Ü");
+    QTest::newRow("apart marks") << QStringLiteral("Jose\u0301") << QStringLiteral("José")
+                                 << QStringLiteral("JOSÉ");
+    QTest::newRow("cyrillic") << QStringLiteral("Дмитрий Щукин") << QStringLiteral("Dmitrii Shchukin")
+                              << QStringLiteral("DMITRII SHCHUKIN");
+    QTest::newRow("cyrillic capitals") << QStringLiteral("ЖУКОВ Жуков") << QStringLiteral("ZHUKOV Zhukov")
+                                       << QStringLiteral("ZHUKOV ZHUKOV");
+    QTest::newRow("ukrainian") << QStringLiteral("Їжак Ґанок") << QStringLiteral("Izhak Ganok")
+                               << QStringLiteral("IZHAK GANOK");
+    QTest::newRow("greek") << QStringLiteral("Γιώργος ΘΕΟΣ") << QStringLiteral("Giorgos THEOS")
+                           << QStringLiteral("GIORGOS THEOS");
+    QTest::newRow("other scripts") << QStringLiteral("東京 😀 a") << QStringLiteral("?? ? a")
+                                   << QStringLiteral("?? ? A");
+    QTest::newRow("signs") << QStringLiteral("ﬁ −5 ‐") << QStringLiteral("fi -5 -")
+                           << QStringLiteral("FI -5 -");
+}
+
+void TestPlatform::foldToWhatTheFileHolds() {
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QFETCH(QString, upper);
+    QCOMPARE(text::foldToWindows1252(text), folded);
+    QCOMPARE(text::upperForLog(text), upper);
+    // What the file holds reads back as the folded text: the screen shows what is saved.
+    QCOMPARE(text::decodeCp1252(text::encodeCp1252(text)), folded);
+    QVERIFY(text::fitsWindows1252(folded));
+    QCOMPARE(text::fitsWindows1252(text), text == folded);
 }
 
 void TestPlatform::lineEnds_data() {
