@@ -913,7 +913,10 @@ void TForm11::SignalTimer() {
     if (!firstTickDone_) {
         firstTickDone_ = true;
         host_->withModem([](ModemChannels& c) {
-            if (!c.main.bActive) return;
+            // A transmission already under way (TX pressed, a macro sent before this first
+            // tick came, late on a busy machine) is not a path to wake: setting bTX false
+            // would end it.
+            if (!c.main.bActive || c.main.bTX) return;
             c.main.bTX = true;
             c.main.bTX = false;
         });

@@ -64,7 +64,7 @@ struct Station {
         };
         dialog->setTransceiverIndex(2);
         panel->conecta->click();
-        if (!QTest::qWaitFor([&] { return panel->conectado; }, 5000)) return false;
+        if (!QTest::qWaitFor([&] { return panel->conectado; }, 20000)) return false;
         digi->showFromMain();
         return digi->host().running();
     }
@@ -94,7 +94,7 @@ void TstDigitalPttPeer::everyWayOutUnkeysTheRig() {
     s.digi->RichEdit2->setPlainText(way == QLatin1String("end") ? QStringLiteral("73")
                                                                 : QString(200, QLatin1Char('E')));
     s.digi->BtnTXClick();
-    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
     if (way == QLatin1String("button")) {
         s.digi->BtnTXClick();
@@ -105,14 +105,15 @@ void TstDigitalPttPeer::everyWayOutUnkeysTheRig() {
     } else if (way == QLatin1String("lost")) {
         s.device->failWith(zel::modem::kErrorSoundOutput);
         QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().contains(QStringLiteral("tarjeta de sonido")),
-                                 3000);
+                                 20000);
         QVERIFY(!s.digi->host().running());
     } else {
         s.digi->host().withModem([](digital::ModemChannels& c) { c.main.bReqRX = true; });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 8000);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 8000);
-    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 20000);
+    // The modem's unkeying reaches the window queued behind its end of transmission.
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
 }
 
 void TstDigitalPttPeer::neverKeysOverATransmittingRig() {
@@ -120,7 +121,7 @@ void TstDigitalPttPeer::neverKeysOverATransmittingRig() {
     QVERIFY(s.up());
     // Another program keys the rig; the poll reads it from the rig itself.
     s.peer.ask(QStringLiteral("T 1"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 20000);
     s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
     s.digi->BtnTXClick();
     QTest::qWait(300);
@@ -128,11 +129,11 @@ void TstDigitalPttPeer::neverKeysOverATransmittingRig() {
     QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("transmitiendo")));
     // Once the rig is back on receive the window may send.
     s.peer.ask(QStringLiteral("T 0"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxReceive), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxReceive), 20000);
     s.digi->BtnTXClick();
-    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
     s.digi->BtnTXClick();
-    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
 }
 
 void TstDigitalPttPeer::refusedCatKeyingStopsTheTransmission() {

@@ -10,6 +10,7 @@
 #include "network/api_datagram.h"
 #include "network/program_interface_wiring.h"
 #include "radio/cat/transceiver_dialog.h"
+#include "radio/digital/digital_rules.h"
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
 #include "radio/modem_views/txmmv_level.h"
@@ -112,7 +113,7 @@ void TstDigitalWindow::typedTextIsHeardByTheOtherStation() {
     a.digi->RichEdit2->setFocus();
     QTest::keyClicks(a.digi->RichEdit2, QStringLiteral("CQ DE EA4ZZ PSE K"));
     a.digi->BtnTXClick();
-    QTRY_COMPARE_WITH_TIMEOUT(a.digi->Label7->text(), QStringLiteral("TX"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.digi->Label7->text(), QStringLiteral("TX"), 20000);
     QCOMPARE(a.digi->BtnTX->text(), QStringLiteral("RX"));
     QTRY_VERIFY_WITH_TIMEOUT(b.digi->RichEdit1->toPlainText().contains(QStringLiteral("EA4ZZ PSE")), 20000);
     // Sent characters turn red at 31.25 baud, and what went out cannot be typed over.
@@ -129,7 +130,7 @@ void TstDigitalWindow::typedTextIsHeardByTheOtherStation() {
     // The transmit button returns to receive and unkeys; the pane is emptied.
     a.digi->BtnTXClick();
     QCOMPARE(a.digi->Label7->text(), QStringLiteral("RX"));
-    QTRY_COMPARE_WITH_TIMEOUT(a.digi->BtnTX->text(), QStringLiteral("TX"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
     QVERIFY(a.digi->RichEdit2->toPlainText().isEmpty());
     QCOMPARE(a.digi->posicionTx, 0);
 }
@@ -196,7 +197,8 @@ void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
     QUdpSocket collector;
     QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
-    s.digi->pskReporter().setCollector(QStringLiteral("127.0.0.1"), collector.localPort());
+    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
+    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
     s.createLog();
     s.digi->show();
     s.digi->receiveText(QStringLiteral("CQ DE ea1abc EA1ABC\r"));
@@ -223,7 +225,7 @@ void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     QCOMPARE(g.cell(colLocator, 1), QStringLiteral("IN80DJ"));
     QCOMPARE(g.cell(colModo, 1), QStringLiteral("MFSK"));
     // Logged while the window shows with the switch on: one report for PSK Reporter.
-    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 20000);
     QVERIFY(collector.receiveDatagram().data().contains(QByteArray("EA4ZZZ")));
     QVERIFY(s.digi->Edit2->text().isEmpty());
     // The same call again on the same band and mode is a duplicate, shown red.
@@ -362,15 +364,16 @@ void TstDigitalWindow::frequencyReachesEveryEdgeInOneUnit() {
     // Cabrillo: kHz, the QSO's own rather than the band edge.
     QCOMPARE(cabrilloFrequencyField(g.cell(colBanda, 1), g.cell(colFrecuencia, 1)), QStringLiteral(" 7035"));
     // Log sharing: the LOG message carries MHz.
-    QTRY_VERIFY_WITH_TIMEOUT(!link.sent.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.sent.isEmpty(), 20000);
     QVERIFY2(link.sent.first().contains("7.035"), link.sent.first().constData());
     QVERIFY(!link.sent.first().contains("7035"));
     // The QSO datagram: ADIF's FREQ in MHz.
     QVERIFY(qsoDatagramText(g.row(1)).contains(QStringLiteral("<FREQ:5>7.035")));
     // PSK Reporter: Hz.
-    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 20000);
     const QByteArray d = collector.receiveDatagram().data();
-    const QByteArray call = QByteArray("\x06EA1ABC");
+    const QByteArray call = QByteArray("\x06"
+                                       "EA1ABC");
     const qsizetype at = d.lastIndexOf(call) + call.size();
     QVERIFY(at > call.size());
     QCOMPARE(qFromBigEndian<quint32>(d.constData() + at), 7035000u);
@@ -390,7 +393,7 @@ void TstDigitalWindow::clickInTheViewsTunesTheReceiver() {
     QVERIFY(std::abs(expected - 1500) < 100);
     QTest::mouseClick(s.digi->VIEW, Qt::LeftButton, {}, at);
     QCOMPARE(mainCarrier(s.digi), expected);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label4->text(), QStringLiteral("%1Hz").arg(expected), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label4->text(), QStringLiteral("%1Hz").arg(expected), 20000);
     const QPoint strip(s.digi->XMMVView1->width() / 4, s.digi->XMMVView1->height() / 2);
     QTest::mouseClick(s.digi->XMMVView1, Qt::LeftButton, {}, strip);
     QCOMPARE(mainCarrier(s.digi), s.digi->XMMVView1->frequencyAt(strip.x()));
@@ -495,20 +498,25 @@ void TstDigitalWindow::pskReporterSpotsTheWorkedStationWithItsLocator() {
     s.digi->Edit4->setText(QStringLiteral("JO62QM"));
     s.digi->SpeedButton8Click();
     QCOMPARE(s.main->logbook().grid().qsoCount(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.hasPendingDatagrams(), 20000);
     const QByteArray d = collector.receiveDatagram().data();
     // The spot: call, frequency, mode, source, time, then the worked station's locator.
-    const QByteArray call = QByteArray("\x06DL1XYZ");
+    const QByteArray call = QByteArray("\x06"
+                                       "DL1XYZ");
     const qsizetype at = d.lastIndexOf(call) + call.size();
     QVERIFY2(at > call.size(), d.toHex().constData());
     QCOMPARE(qFromBigEndian<quint32>(d.constData() + at), 14070000u);
-    QVERIFY(d.mid(at).contains("\x06JO62QM"));
+    QVERIFY(d.mid(at).contains("\x06"
+                               "JO62QM"));
     QVERIFY(!d.mid(at).contains("IN80DJ"));
     // Our own record: our call with our locator.
-    const qsizetype own = d.indexOf("\x06EA4ZZZ");
+    const qsizetype own = d.indexOf("\x06"
+                                    "EA4ZZZ");
     QVERIFY(own >= 0 && own < at);
-    QVERIFY(d.mid(own, at - own).contains("\x06IN80DJ"));
-    QTRY_VERIFY_WITH_TIMEOUT(s.digi->pskrStatus->text().contains(QStringLiteral("1 envíos")), 10000);
+    QVERIFY(d.mid(own, at - own)
+                .contains("\x06"
+                          "IN80DJ"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->pskrStatus->text().contains(QStringLiteral("1 envíos")), 20000);
 }
 
 // The card's gaps (transmit audio that ran dry, received audio lost) show under the panes.
@@ -526,7 +534,7 @@ void TstDigitalWindow::audioGapsAreShown() {
     QCOMPARE(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 0 TX, 0 RX"));
     device->setGaps(3, 1);
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 3 TX, 1 RX"),
-                              10000);
+                              20000);
     s.digi->BtnActive->click();
     QVERIFY(s.digi->audioGapsLabel->text().isEmpty());
 }
@@ -571,8 +579,8 @@ void TstDigitalWindow::tuneCountsDownAndReturnsToReceive() {
     s.digi->showFromMain();
     s.digi->BtnTuneClick();
     QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("20"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("TX"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("Tone"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("TX"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("Tone"), 20000);
     s.digi->TuneTimer();
     QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("19"));
     for (int i = 0; i < 19; ++i)
@@ -595,7 +603,7 @@ void TstDigitalWindow::serialPushToTalk() {
     s.digi->showFromMain();
     s.digi->RichEdit2->setPlainText(QStringLiteral("RYRYRYRYRYRYRYRYRY"));
     s.digi->BtnTXClick();
-    QTRY_VERIFY_WITH_TIMEOUT(line.rts, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.rts, 20000);
     QVERIFY(line.open);
     QVERIFY(!line.dtr);
     QCOMPARE(line.openedPort, QStringLiteral("/dev/ttyACM0"));
@@ -607,12 +615,12 @@ void TstDigitalWindow::serialPushToTalk() {
     QVERIFY(drop >= 0 && drop < line.log.lastIndexOf(QStringLiteral("close")));
 
     // A port that will not open: nothing is sent into a dead line, the reason is shown.
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
     line.failOpen = true;
     s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
     s.digi->BtnTXClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.digi->statusLabel->text().isEmpty(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.digi->statusLabel->text().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
 }
 

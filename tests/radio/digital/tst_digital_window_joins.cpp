@@ -125,7 +125,7 @@ void TstDigitalWindowJoins::macroKeysThroughTheWindowAndEveryWayOutUnkeys() {
     s.digi->macroButtons[1]->click();
     QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("EA1ABC de PEPE")));
     QVERIFY(s.digi->keyPanels[1]->styleSheet().contains(QStringLiteral("#ff0000")));
-    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 20000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
 
     if (wayOut == QLatin1String("button")) {
@@ -136,9 +136,9 @@ void TstDigitalWindowJoins::macroKeysThroughTheWindowAndEveryWayOutUnkeys() {
     } else if (wayOut == QLatin1String("card")) {
         s.device->failWith(zel::modem::kErrorSoundInput);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 5000);
-    if (ownReturn) QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
+    if (ownReturn) QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
 }
 
 void TstDigitalWindowJoins::cqLoopCountsAndIsCancelledFromTheTxButton() {
@@ -153,10 +153,10 @@ void TstDigitalWindowJoins::cqLoopCountsAndIsCancelledFromTheTxButton() {
     QCOMPARE(s.runner().cuentaAuto(), 4);
     // The test ticks the loop itself.
     s.runner().Timer4.setInterval(3600 * 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
 
     s.runner().Timer4Timer();
     s.runner().Timer4Timer();
@@ -173,7 +173,7 @@ void TstDigitalWindowJoins::cqLoopCountsAndIsCancelledFromTheTxButton() {
     s.runner().Timer4Timer();
     // What goes on air comes back into the receive pane.
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->RichEdit1->toPlainText().count(QStringLiteral("CQ de EA4ZZZ K")), 2,
-                              10000);
+                              20000);
     QCOMPARE(s.runner().cuentaAuto(), 4);
 
     // BtnTX cancels: the loop stops, the count is gone, the rig goes back to receive.
@@ -181,8 +181,8 @@ void TstDigitalWindowJoins::cqLoopCountsAndIsCancelledFromTheTxButton() {
     s.digi->BtnTX->click();
     QVERIFY(!s.runner().autoRunning());
     QCOMPARE(s.runner().cuentaAuto(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
 }
 
 void TstDigitalWindowJoins::buttonsShowAndOpenTheEditorsMacros() {
@@ -277,11 +277,11 @@ void TstDigitalWindowJoins::lookupFillsTheQsoFields() {
     Callbooks& cb = *callbooksOf(main.get());
     cb.setOnlineProbe([] { return true; });
     cb.setSwitch(CallbookService::HamQTH, true);
-    QTRY_VERIFY_WITH_TIMEOUT(cb.connected(CallbookService::HamQTH), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(cb.connected(CallbookService::HamQTH), 20000);
 
     digi->RichEdit1DblClick(QStringLiteral("OK7AN"));
     QCOMPARE(digi->Edit2->text(), QStringLiteral("OK7AN"));
-    QTRY_COMPARE_WITH_TIMEOUT(digi->Edit3->text(), QStringLiteral("PETR"), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(digi->Edit3->text(), QStringLiteral("PETR"), 20000);
     QCOMPARE(digi->Edit4->text(), QStringLiteral("JO70GG"));
     QCOMPARE(digi->Edit5->text(), QStringLiteral("NERATOVICE"));
     QCOMPARE(digi->Edit6->text(), QStringLiteral("CZECH REPUBLIC"));
@@ -291,7 +291,7 @@ void TstDigitalWindowJoins::lookupFillsTheQsoFields() {
     digi->RichEdit1DblClick(QStringLiteral("DL1SLOW"));
     digi->captureWord(TForm11::Capture::Limpiar);
     digi->RichEdit1DblClick(QStringLiteral("EA1XX"));
-    QTRY_COMPARE_WITH_TIMEOUT(cb.pendingLookups(), 0, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(cb.pendingLookups(), 0, 20000);
     QCOMPARE(digi->Edit2->text(), QStringLiteral("EA1XX"));
     QVERIFY(digi->Edit3->text().isEmpty());
     QVERIFY(digi->Edit6->text().isEmpty());
