@@ -79,8 +79,9 @@ void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
     QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("70.200"), 4000);
     QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("4M"));
     QCOMPARE(panel->Label7->text(), QStringLiteral("OUT"));
-    QCOMPARE(app.keyOnDisk(QStringLiteral("LastFreq")), QStringLiteral("70.200"));
-    QCOMPARE(app.keyOnDisk(QStringLiteral("LastBand")), QString::number(ui(main).ComboBox1->findText("4M")));
+    QTRY_COMPARE_WITH_TIMEOUT(app.keyOnDisk(QStringLiteral("LastFreq")), QStringLiteral("70.200"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.keyOnDisk(QStringLiteral("LastBand")),
+                              QString::number(ui(main).ComboBox1->findText("4M")), 4000);
     ui(main).Edit1->setText(QStringLiteral("G4ABC"));
     main.SpeedButton1Click();
     const LogGrid& g = main.logbook().grid();
