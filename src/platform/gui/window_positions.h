@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QObject;
 class QWidget;
 
 namespace zel {
