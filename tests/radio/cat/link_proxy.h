@@ -1,59 +1,102 @@
 #pragma once
 // A TCP link on loopback between the program and a server that a test can cut, as a pulled
 // network cable or a server machine that went away would, and put back on the same port.
+// It relays on a thread of its own, so a test that blocks (asking rigctld with rigctl) does
+// not stall the link.
 #include <QHostAddress>
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace zel::test {
 
-class LinkProxy : public QObject {
+class LinkProxy {
   public:
-    LinkProxy(const QString& host, quint16 port) : host_(host), port_(port) {
-        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
-        up_ = server_.listen(QHostAddress::LocalHost, 0);
-        listenPort_ = server_.serverPort();
+    LinkProxy(const QString& host, quint16 port) : relay_(new Relay(host, port)) {
+        relay_->moveToThread(&thread_);
+        thread_.start();
+        run([this] { relay_->listen(0); });
     }
-    ~LinkProxy() override { cut(); }
+    ~LinkProxy() {
+        run([this] {
+            relay_->cut();
+            delete relay_;
+        });
+        thread_.quit();
+        thread_.wait();
+    }
 
-    bool ready() const { return up_; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(listenPort_); }
+    bool ready() const { return relay_->port() != 0; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(relay_->port()); }
     // Every connection dropped at once and no new one taken.
     void cut() {
-        server_.close();
-        for (const QPointer<QTcpSocket>& s : sockets_)
-            if (s) s->abort();
-        sockets_.clear();
+        run([this] { relay_->cut(); });
     }
     // Takes connections again on the same port.
-    bool restore() { return server_.isListening() || server_.listen(QHostAddress::LocalHost, listenPort_); }
-
-  private:
-    void accept() {
-        while (QTcpSocket* client = server_.nextPendingConnection()) {
-            auto* upstream = new QTcpSocket(client);
-            sockets_ << client << upstream;
-            QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                if (upstream->state() == QAbstractSocket::ConnectedState) upstream->write(client->readAll());
-            });
-            QObject::connect(upstream, &QTcpSocket::connected, client,
-                             [client, upstream] { upstream->write(client->readAll()); });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client,
-                             [client, upstream] { client->write(upstream->readAll()); });
-            QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->abort(); });
-            QObject::connect(client, &QTcpSocket::disconnected, client, [client] { client->deleteLater(); });
-            upstream->connectToHost(host_, port_);
-        }
+    bool restore() {
+        bool ok = false;
+        run([this, &ok] { ok = relay_->listen(relay_->port()); });
+        return ok;
     }
 
-    QString host_;
-    quint16 port_;
-    QTcpServer server_;
-    quint16 listenPort_ = 0;
-    bool up_ = false;
-    QList<QPointer<QTcpSocket>> sockets_;
+  private:
+    class Relay : public QObject {
+      public:
+        Relay(const QString& host, quint16 port) : host_(host), target_(port) {}
+        quint16 port() const { return port_; }
+        bool listen(quint16 port) {
+            if (!server_) {
+                server_ = new QTcpServer(this);
+                QObject::connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+            }
+            if (server_->isListening()) return true;
+            if (!server_->listen(QHostAddress::LocalHost, port)) return false;
+            port_ = server_->serverPort();
+            return true;
+        }
+        void cut() {
+            if (server_) server_->close();
+            for (const QPointer<QTcpSocket>& s : sockets_)
+                if (s) s->abort();
+            sockets_.clear();
+        }
+
+      private:
+        void accept() {
+            while (QTcpSocket* client = server_->nextPendingConnection()) {
+                auto* upstream = new QTcpSocket(client);
+                sockets_ << client << upstream;
+                QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
+                    if (upstream->state() == QAbstractSocket::ConnectedState)
+                        upstream->write(client->readAll());
+                });
+                QObject::connect(upstream, &QTcpSocket::connected, client,
+                                 [client, upstream] { upstream->write(client->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                                 [client, upstream] { client->write(upstream->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->abort(); });
+                QObject::connect(client, &QTcpSocket::disconnected, client,
+                                 [client] { client->deleteLater(); });
+                upstream->connectToHost(host_, target_);
+            }
+        }
+
+        QString host_;
+        quint16 target_;
+        QTcpServer* server_ = nullptr;
+        quint16 port_ = 0;
+        QList<QPointer<QTcpSocket>> sockets_;
+    };
+
+    template <typename F> void run(F f) {
+        QMetaObject::invokeMethod(relay_, f, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    Relay* relay_;
 };
 
 } // namespace zel::test

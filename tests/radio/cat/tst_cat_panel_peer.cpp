@@ -13,7 +13,34 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
+
 using namespace zel;
+
+namespace {
+
+// The main window and the CAT panel on the dummy rig, wired as the program does.
+struct Station {
+    explicit Station(bool catPtt = true) : peer(catPtt) {}
+    test::RigctldPeer peer;
+    test::TestApp app;
+    std::unique_ptr<TForm1> main;
+    TForm13* panel = nullptr;
+    bool connect() {
+        if (!peer.ready()) return false;
+        app.settings.write(QStringLiteral("CatRigPath"), peer.address());
+        make();
+        panel->conecta->click();
+        return QTest::qWaitFor([this] { return panel->conectado; }, 5000);
+    }
+    void make() {
+        main = std::make_unique<TForm1>(app.ctx);
+        panel = new TForm13(app.ctx, main.get(), main.get());
+        installCat(app.ctx, main.get());
+    }
+};
+
+} // namespace
 
 class TestCatPanelPeer : public QObject {
     Q_OBJECT
@@ -25,15 +52,11 @@ class TestCatPanelPeer : public QObject {
 };
 
 void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
-    test::RigctldPeer peer;
-    QVERIFY(peer.ready());
-    test::TestApp app;
-    app.settings.write(QStringLiteral("CatRigPath"), peer.address());
-    TForm1 main(app.ctx);
-    auto* panel = new TForm13(app.ctx, &main, &main);
-
-    panel->conecta->click();
-    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+    Station s;
+    QVERIFY(s.connect());
+    TForm1& main = *s.main;
+    TForm13* panel = s.panel;
+    test::RigctldPeer& peer = s.peer;
     QCOMPARE(panel->conecta->text(), QStringLiteral("Desconectar"));
 
     peer.ask(QStringLiteral("F 7074500"));
@@ -59,28 +82,26 @@ void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
 }
 
 void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
-    test::RigctldPeer peer;
-    QVERIFY(peer.ready());
-    test::TestApp app;
-    app.settings.write(QStringLiteral("CatRigPath"), peer.address());
-    TForm1 main(app.ctx);
+    Station s;
+    QVERIFY(s.connect());
+    TForm1& main = *s.main;
+    TForm13* panel = s.panel;
+    test::RigctldPeer& peer = s.peer;
+    test::TestApp& app = s.app;
     const QString header = app.paths.logsDir() + QStringLiteral("/cat.zlb");
     const QStringList lines =
         padHeader({QStringLiteral("cat"), QStringLiteral("--"), QStringLiteral("EA4ZZZ")});
     QVERIFY(writeHeader(header, lines));
     main.adoptNewLog(lines, header);
-    auto* panel = new TForm13(app.ctx, &main, &main);
-    installCat(app.ctx, &main);
-    panel->conecta->click();
-    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
 
     // 4 m is not on the panel's scale: the panel says "OUT", the entry panel the band.
     peer.ask(QStringLiteral("F 70200000"));
     QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("70.200"), 4000);
     QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("4M"));
     QCOMPARE(panel->Label7->text(), QStringLiteral("OUT"));
-    QCOMPARE(app.keyOnDisk(QStringLiteral("LastFreq")), QStringLiteral("70.200"));
-    QCOMPARE(app.keyOnDisk(QStringLiteral("LastBand")), QString::number(ui(main).ComboBox1->findText("4M")));
+    QTRY_COMPARE_WITH_TIMEOUT(app.keyOnDisk(QStringLiteral("LastFreq")), QStringLiteral("70.200"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.keyOnDisk(QStringLiteral("LastBand")),
+                              QString::number(ui(main).ComboBox1->findText("4M")), 4000);
     ui(main).Edit1->setText(QStringLiteral("G4ABC"));
     main.SpeedButton1Click();
     const LogGrid& g = main.logbook().grid();
@@ -105,14 +126,11 @@ void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
 }
 
 void TestCatPanelPeer::sixtyMetresTunesInsideTheAllocation() {
-    test::RigctldPeer peer;
-    QVERIFY(peer.ready());
-    test::TestApp app;
-    app.settings.write(QStringLiteral("CatRigPath"), peer.address());
-    TForm1 main(app.ctx);
-    auto* panel = new TForm13(app.ctx, &main, &main);
-    panel->conecta->click();
-    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
+    Station s;
+    QVERIFY(s.connect());
+    TForm1& main = *s.main;
+    TForm13* panel = s.panel;
+    test::RigctldPeer& peer = s.peer;
     panel->bandButtons.value(QStringLiteral("60M"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("f")), QStringLiteral("5357000"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(ui(main).ComboBox1->currentText(), QStringLiteral("60M"), 4000);
@@ -121,13 +139,13 @@ void TestCatPanelPeer::sixtyMetresTunesInsideTheAllocation() {
 }
 
 void TestCatPanelPeer::hamlibErrorsAreOneSpanishLine() {
-    test::RigctldPeer peer(false);
-    QVERIFY(peer.ready());
-    test::LinkProxy link(QStringLiteral("127.0.0.1"), peer.port());
+    Station s(false);
+    QVERIFY(s.peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), s.peer.port());
     QVERIFY(link.ready());
-    test::TestApp app;
-    TForm1 main(app.ctx);
-    auto* panel = new TForm13(app.ctx, &main, &main);
+    s.make();
+    TForm13* panel = s.panel;
+    test::TestApp& app = s.app;
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     const int height = panel->height();

@@ -39,6 +39,16 @@ template <typename F> bool pollUntil(HamlibRigControl& rig, F done) {
     return false;
 }
 
+// Polls as the panel does until the link is reported lost, for at most ten seconds.
+void pollUntilLost(HamlibRigControl& rig, const QSignalSpy& lost) {
+    QElapsedTimer t;
+    t.start();
+    while (lost.isEmpty() && t.elapsed() < 10000) {
+        rig.poll();
+        QTest::qWait(50);
+    }
+}
+
 } // namespace
 
 class TestCatRigctld : public QObject {
@@ -167,12 +177,7 @@ void TestCatRigctld::linkDropsWhenRigctldDies() {
     QVERIFY(pollUntil(rig, [](const RigState&) { return true; }));
     QSignalSpy lost(&rig, &RigControl::linkLost);
     peer.stop();
-    QElapsedTimer t;
-    t.start();
-    while (lost.isEmpty() && t.elapsed() < 8000) {
-        rig.poll();
-        QTest::qWait(50);
-    }
+    pollUntilLost(rig, lost);
     QCOMPARE(lost.size(), 1);
     QVERIFY(!rig.isOpen());
     QVERIFY(!rig.state().valid);
@@ -192,12 +197,7 @@ void TestCatRigctld::keyedRigHearsReceiveOnceTheLinkIsBack() {
     // The link breaks while keyed: the unkey cannot reach the rig, which stays keyed.
     QSignalSpy lost(&rig, &RigControl::linkLost);
     link.cut();
-    QElapsedTimer t;
-    t.start();
-    while (lost.isEmpty() && t.elapsed() < 10000) {
-        rig.poll();
-        QTest::qWait(50);
-    }
+    pollUntilLost(rig, lost);
     QCOMPARE(lost.size(), 1);
     QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
 

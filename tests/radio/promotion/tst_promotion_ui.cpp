@@ -272,6 +272,8 @@ void PromotionUiTest::programEndsWithTheWindowsOpen() {
     main->show();
     display->show();
     panel->show();
+    // "De verdad quieres salir?": yes.
+    app.prompter.answerNext(Prompter::Answer::Yes);
     QTimer::singleShot(0, main, [main] { main->close(); });
     // Bound for a program that would not end.
     QTimer::singleShot(20000, qApp, [] { qApp->exit(1); });
