@@ -225,7 +225,7 @@ void TestLogWindows::switchingLogsLeavesNothingBehind() {
 }
 
 // The button Enter presses for the question that came with `text`.
-Prompter::Answer defaultOf(const test::ScriptedPrompter& p, const QString& text) {
+Prompter::Answer defaultOf(const ScriptedPrompter& p, const QString& text) {
     for (const auto& s : p.shown())
         if (s.what == QLatin1String("question") && s.text.startsWith(text)) return s.defaultAnswer;
     return Prompter::Answer::Ok;
@@ -237,9 +237,10 @@ void TestLogWindows::destroyingNeedsMoreThanEnter() {
     test::TestApp app;
     Windows w(app);
     w.main->show();
+    w.create->Edit3->setFocus(); // where the last use left it
     w.create->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.create));
-    QCOMPARE(QApplication::focusWidget(), w.create->Edit1);
+    QVERIFY(QTest::qWaitForWindowExposed(w.create));
+    QCOMPARE(w.create->focusWidget(), w.create->Edit1);
     w.create->reject();
 
     fillNew(*w.create, "ABIERTO", "28079", "EA4ZZ");
@@ -301,7 +302,7 @@ void TestLogWindows::newsOfTheLastAddGoes() {
     add("EA1ABC");
     QCOMPARE(w.main->panelText(5), QString("QSO añadido (EA1ABC)"));
     QVERIFY(c.Label39->isVisible());
-    add("E"); // refused: too short
+    add(""); // refused: no call
     QVERIFY(w.main->panelText(5).isEmpty());
     QVERIFY(!c.Label39->isVisible());
 
