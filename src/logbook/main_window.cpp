@@ -78,6 +78,22 @@ QPixmap builtInLogo() {
     return pm;
 }
 
+// The logo at most 160 x 60, kept whole on the label, and shown scaled down to the room the
+// window leaves it: it shrinks with the window rather than running past its edge.
+void fitLogo(QLabel* label) {
+    const QPixmap logo = label->property("logo").value<QPixmap>();
+    if (logo.isNull()) return;
+    const QSize room = logo.size().boundedTo(QSize(qMax(1, label->width()), logo.height()));
+    const QPixmap shown =
+        room == logo.size() ? logo : logo.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (label->pixmap().size() != shown.size()) label->setPixmap(shown);
+}
+
+void showLogo(QLabel* label, const QPixmap& pm) {
+    label->setProperty("logo", pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    fitLogo(label);
+}
+
 bool toInt(const QString& s, int* out) {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
@@ -566,10 +582,10 @@ void TForm1::buildCentral() {
     Image1 = new QLabel(bottom);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(QStringLiteral("Presiona dos veces para cambiar..."));
-    Image1->setPixmap(builtInLogo());
+    showLogo(Image1, builtInLogo());
     Image1->installEventFilter(this);
-    // The logo shows whole when there is room and gives way when the window is narrow; it
-    // never widens the window.
+    // The logo shows whole when there is room and shrinks when the window is narrow; it
+    // never widens the window, and is never cut at the window's edge.
     Image1->setMinimumWidth(1);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     sideRow->addWidget(Image1, 1);
@@ -696,8 +712,7 @@ void TForm1::FormCreate() {
     const QString logo = leekey({}, zel::keys::kLogo);
     if (!logo.isEmpty()) {
         QPixmap pm(logo);
-        if (!pm.isNull())
-            Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        if (!pm.isNull()) showLogo(Image1, pm);
     }
     // The same RST rule as a change of the mode box.
     const zel::RstPair rst = zel::rstForModeChange(ComboBox2->currentIndex(), entry_->mode());
@@ -876,7 +891,7 @@ void TForm1::Image1DblClick() {
     if (path.isEmpty()) return;
     grabakey({}, zel::keys::kLogo, path);
     QPixmap pm(leekey({}, zel::keys::kLogo));
-    if (!pm.isNull()) Image1->setPixmap(pm.scaled(160, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!pm.isNull()) showLogo(Image1, pm);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -884,6 +899,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Image1DblClick();
         return true;
     }
+    if (watched == Image1 && event->type() == QEvent::Resize) fitLogo(Image1);
     if (event->type() == QEvent::FocusIn && watched == Edit1) {
         Edit1Enter();
     } else if (event->type() == QEvent::FocusIn && watched == Edit6) {

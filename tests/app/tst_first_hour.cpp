@@ -160,6 +160,7 @@ class TestFirstHour : public QObject {
     void entryFocusAndEditorTabs();
     void highContrastReads();
     void textsAreSpanishAndWhole();
+    void logoIsNeverCut();
     void firstStartCanBeLeft_data();
     void firstStartCanBeLeft();
 };
@@ -549,8 +550,15 @@ void TestFirstHour::highContrastReads() {
         for (int c = 0; c < Scoreboard::kOverflowColumn; ++c) {
             const QTableWidgetItem* it = board->item(r, c);
             QVERIFY(it);
-            const int text = it->foreground().color().lightness();
-            const int back = it->background().color().lightness();
+            // What the cell paints with: its own brushes, else the table's palette.
+            const QColor textColour = it->foreground().style() != Qt::NoBrush
+                                          ? it->foreground().color()
+                                          : board->palette().color(QPalette::Text);
+            const QColor backColour = it->background().style() != Qt::NoBrush
+                                          ? it->background().color()
+                                          : board->palette().color(QPalette::Base);
+            const int text = textColour.lightness();
+            const int back = backColour.lightness();
             QVERIFY2(qAbs(text - back) > 100,
                      qPrintable(QStringLiteral("%1,%2: %3 on %4").arg(r).arg(c).arg(text).arg(back)));
         }
@@ -599,6 +607,26 @@ void TestFirstHour::textsAreSpanishAndWhole() {
     QFont bold = box.font();
     bold.setBold(true);
     QVERIFY(box.minimumWidth() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+}
+
+// The logo beside the statistics shrinks with the window instead of running past its edge.
+void TestFirstHour::logoIsNeverCut() {
+    Program p;
+    QVERIFY(p.show());
+    const QLabel* logo = p.main->findChild<QLabel*>(QStringLiteral("Image1"));
+    QVERIFY(logo);
+    for (int width : {1400, 1200, 1000}) {
+        p.main->resize(width, 800);
+        QTRY_VERIFY_WITH_TIMEOUT(p.main->width() <= qMax(width, p.main->minimumWidth()), 10000);
+        QCoreApplication::processEvents();
+        const QPoint right = logo->mapTo(p.main.get(), QPoint(logo->pixmap().width(), 0));
+        QVERIFY2(
+            right.x() <= logo->mapTo(p.main.get(), QPoint(logo->width(), 0)).x() &&
+                right.x() <= p.main->width(),
+            qPrintable(
+                QStringLiteral("%1: logo ends at %2 of %3").arg(width).arg(right.x()).arg(p.main->width())));
+        QVERIFY(!logo->pixmap().isNull());
+    }
 }
 
 void TestFirstHour::firstStartCanBeLeft_data() {

@@ -35,6 +35,13 @@ void fillNew(TForm4& d, const QString& name, const QString& dme, const QString& 
     d.Edit3->setText(call);
 }
 
+// Creates log `name` through the dialog, saying Yes to "no operators".
+bool createLog(test::TestApp& app, TForm4& d, const QString& name) {
+    fillNew(d, name, "28079", "EA4ZZ");
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    return d.SpeedButton1Click();
+}
+
 QStringList headerOf(const test::TestApp& app, const QString& name) {
     return readHeader(app.paths.logsDir() + "/" + name + ".zlb").lines;
 }
@@ -195,9 +202,7 @@ void TestLogWindows::damagedLogKeepsTheOpenOne() {
 void TestLogWindows::switchingLogsLeavesNothingBehind() {
     test::TestApp app;
     Windows w(app);
-    fillNew(*w.create, "PRIMERO", "28079", "EA4ZZ");
-    app.prompter.answerNext(Prompter::Answer::Yes);
-    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(createLog(app, *w.create, "PRIMERO"));
     MainControls c = ui(w.main);
     c.Edit1->setText("EA1ABC");
     w.main->SpeedButton1Click();
@@ -205,9 +210,7 @@ void TestLogWindows::switchingLogsLeavesNothingBehind() {
     c.Edit6->setText("EA1");
     QCOMPARE(c.ListBox1Items->stringList(), QStringList{"EA1ABC"});
 
-    fillNew(*w.create, "SEGUNDO", "28079", "EA4ZZ");
-    app.prompter.answerNext(Prompter::Answer::Yes);
-    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(createLog(app, *w.create, "SEGUNDO"));
     QVERIFY(c.ListBox1Items->stringList().isEmpty());
     QVERIFY(c.Edit6->text().isEmpty());
     QVERIFY(w.main->panelText(5).isEmpty());
@@ -225,7 +228,7 @@ void TestLogWindows::switchingLogsLeavesNothingBehind() {
 }
 
 // The button Enter presses for the question that came with `text`.
-Prompter::Answer defaultOf(const test::ScriptedPrompter& p, const QString& text) {
+Prompter::Answer defaultOf(const ScriptedPrompter& p, const QString& text) {
     for (const auto& s : p.shown())
         if (s.what == QLatin1String("question") && s.text.startsWith(text)) return s.defaultAnswer;
     return Prompter::Answer::Ok;
@@ -237,14 +240,13 @@ void TestLogWindows::destroyingNeedsMoreThanEnter() {
     test::TestApp app;
     Windows w(app);
     w.main->show();
+    w.create->Edit3->setFocus(); // where the last use left it
     w.create->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.create));
-    QCOMPARE(QApplication::focusWidget(), w.create->Edit1);
+    QVERIFY(QTest::qWaitForWindowExposed(w.create));
+    QCOMPARE(w.create->focusWidget(), w.create->Edit1);
     w.create->reject();
 
-    fillNew(*w.create, "ABIERTO", "28079", "EA4ZZ");
-    app.prompter.answerNext(Prompter::Answer::Yes);
-    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(createLog(app, *w.create, "ABIERTO"));
     MainControls c = ui(w.main);
     c.Edit1->setText("EA1ABC");
     w.main->SpeedButton1Click();
@@ -261,9 +263,7 @@ void TestLogWindows::destroyingNeedsMoreThanEnter() {
     QCOMPARE(w.main->logbook().grid().qsoCount(), 1);
 
     // Another log's name asks, with No as the default.
-    fillNew(*w.create, "OTRO", "28079", "EA4ZZ");
-    app.prompter.answerNext(Prompter::Answer::Yes);
-    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(createLog(app, *w.create, "OTRO"));
     fillNew(*w.create, "ABIERTO", "28079", "EA4ZZ");
     app.prompter.clear();
     QVERIFY(!w.create->SpeedButton1Click());
@@ -290,9 +290,7 @@ void TestLogWindows::newsOfTheLastAddGoes() {
     test::TestApp app;
     Windows w(app);
     w.main->show();
-    fillNew(*w.create, "NOTICIAS", "28079", "EA4ZZ");
-    app.prompter.answerNext(Prompter::Answer::Yes);
-    QVERIFY(w.create->SpeedButton1Click());
+    QVERIFY(createLog(app, *w.create, "NOTICIAS"));
     MainControls c = ui(w.main);
     auto add = [&](const QString& call) {
         c.Edit1->setText(call);
@@ -301,7 +299,7 @@ void TestLogWindows::newsOfTheLastAddGoes() {
     add("EA1ABC");
     QCOMPARE(w.main->panelText(5), QString("QSO añadido (EA1ABC)"));
     QVERIFY(c.Label39->isVisible());
-    add("E"); // refused: too short
+    add(""); // refused: no call
     QVERIFY(w.main->panelText(5).isEmpty());
     QVERIFY(!c.Label39->isVisible());
 

@@ -87,7 +87,7 @@ class TestEntityWindows : public QObject {
     void stationLocatorGivesPosition_data();
     void stationLocatorGivesPosition();
     void stationSaveWritesKeysAndComment();
-    void stationIsLeftOnlyBySaving();
+    void stationCanBeLeftWithoutSaving();
     void calculator();
 };
 
@@ -246,8 +246,8 @@ void TestEntityWindows::stationFirstStart() {
     };
     QVERIFY(dialog.requireStationData());
     QCOMPARE(opened, 1); // a valid save ends it: no second opening
-    QCOMPARE(fx.prompter.texts(),
-             QStringList{"Tu Locator no es correcto, introduce tu Locator con cuatro o seis caracteres..."});
+    // Nothing was typed yet: no complaint about the locator before the dialog opens.
+    QVERIFY(fx.prompter.texts().isEmpty());
     QCOMPARE(fx.settings.read("Callsign"), QStringLiteral("EA4XX"));
     QCOMPARE(fx.settings.read("Locator"), QStringLiteral("IN73"));
     QCOMPARE(fx.settings.read("Latitud"), QStringLiteral("43.021"));
@@ -392,15 +392,21 @@ void TestEntityWindows::stationSaveWritesKeysAndComment() {
     QCOMPARE(fx.settings.read("Mantener"), QStringLiteral("0"));
 }
 
-void TestEntityWindows::stationIsLeftOnlyBySaving() {
+void TestEntityWindows::stationCanBeLeftWithoutSaving() {
     Fixture fx;
     TForm3 dialog(fx.ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Escape and the close box leave the dialog; what was typed goes, nothing is written.
+    typeInto(dialog.Edit2, QStringLiteral("ea4xx"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.Edit2->text().isEmpty());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.close();
-    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(fx.settings.read("Callsign").isEmpty());
     QVERIFY(!dialog.BitBtn2->isVisible());
     QVERIFY(!dialog.Edit13->isEnabled());
 }

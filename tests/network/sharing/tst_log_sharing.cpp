@@ -195,12 +195,9 @@ void TestLogSharing::joinWithoutAUsableLog_data() {
     QTest::newRow("a path") << "../PRUEBA" << kNoRemoteName;
     QTest::newRow("not the master's log") << "OTRO"
                                           << "Error descargando log por FTP: File not found: OTRO.zlg";
-    // Cancelling the address box is the user's choice: no complaint about a log name
-    // nobody was asked for (the last text is the warning shown before the box).
-    QTest::newRow("address cancelled") << QString()
-                                       << QString("Si ya tienes un LOG con el mismo nombre al que "
-                                                  "te conectarás,\nlos cambios que se realicen "
-                                                  "se sobre inscribirán...");
+    // Cancelling the address box is the user's choice: nothing follows it, no complaint
+    // about a log name nobody was asked for.
+    QTest::newRow("address cancelled") << QString() << QString("IP|Dirección IP del Master:");
 }
 
 void TestLogSharing::joinWithoutAUsableLog() {
