@@ -1,5 +1,6 @@
 #include "logbook/editor_rules.h"
 
+#include "entities/geometry.h"
 #include "logbook/awards.h"
 #include "logbook/band_plan.h"
 
@@ -100,23 +101,10 @@ ContactFieldRule contactFieldRule(int col) {
 }
 
 bool hasLocatorForm(const QString& l) {
-    if (l.size() != 4 && l.size() != 6 && l.size() != 8) return false;
-    for (int i = 0; i < l.size(); ++i) {
-        const char16_t c = l[i].toUpper().unicode();
-        switch (i) {
-        case 0:
-        case 1:
-            if (c < u'A' || c > u'R') return false;
-            break;
-        case 4:
-        case 5:
-            if (c < u'A' || c > u'X') return false;
-            break;
-        default:
-            if (c < u'0' || c > u'9') return false;
-        }
-    }
-    return true;
+    // The extended square of an 8-character locator is two more digits.
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (l.size() == 8) return isValidLocator(l.left(6)) && digit(l[6]) && digit(l[7]);
+    return isValidLocator(l);
 }
 
 QString contactCellFromOutside(int col, const QString& value) {

@@ -2,7 +2,7 @@
 // largest reply the program takes (32 MB) the way the panel does once the reply is here:
 // the file's bytes into table rows, sorted newest first. Prints the time and the memory the
 // process needed beyond what it held before the reply came, as a multiple of the reply.
-// Usage: bench_eqsl_mailbox_memory [mailbox.adi]
+// Usage: bench_eqsl_mailbox_memory [mailbox.adi]   (each size is measured in a process of its own)
 // Without a file, mailboxes are made from QSOs of a synthetic log, with the fields eQSL
 // writes into its files, messages in several languages (UTF-8) and calls in lower case.
 #include "common/synthetic_log.h"
@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -108,8 +109,9 @@ void measure(const QString& what, QByteArray reply, double timeTargetS) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc > 1) {
-        QFile f(QString::fromLocal8Bit(argv[1]));
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] != QLatin1String("--made")) {
+        QFile f(args[1]);
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);
             return 1;
@@ -117,13 +119,26 @@ int main(int argc, char** argv) {
         measure(QStringLiteral("mailbox file"), f.readAll(), 10);
         return 0;
     }
-    bench::SyntheticLogOptions options;
-    options.qsoCount = 50000;
-    options.seed = 4242;
-    options.modes << QStringLiteral("FT4");
-    const QList<LogRow> rows = bench::generateSyntheticLog(options);
-    measure(QStringLiteral("13 MB mailbox"), mailboxOf(rows, 13 * 1024 * 1024, 31), 5);
-    measure(QStringLiteral("32 MB mailbox (largest reply taken)"), mailboxOf(rows, 32 * 1024 * 1024, 32), 10);
-    std::printf("peak memory of the whole run: %.1f MB\n", statusKb("VmHWM:") / 1024.0);
+    if (args.size() > 2) {
+        // One size per process, so that no size finds the heap of another already grown.
+        const int mb = args[2].toInt();
+        bench::SyntheticLogOptions options;
+        options.qsoCount = 50000;
+        options.seed = 4242;
+        options.modes << QStringLiteral("FT4");
+        const QList<LogRow> rows = bench::generateSyntheticLog(options);
+        measure(QStringLiteral("%1 MB mailbox").arg(mb),
+                mailboxOf(rows, qsizetype(mb) * 1024 * 1024, quint32(mb)), mb <= 13 ? 5 : 10);
+        std::printf("peak memory of the whole run: %.1f MB\n", statusKb("VmHWM:") / 1024.0);
+        std::fflush(stdout);
+        return 0;
+    }
+    // 13 MB: a busy station's inbox; 32 MB: the largest reply the program takes.
+    for (const char* mb : {"13", "32"}) {
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedChannels);
+        one.start(app.applicationFilePath(), {QStringLiteral("--made"), QLatin1String(mb)});
+        if (!one.waitForFinished(-1) || one.exitCode() != 0) return 1;
+    }
     return 0;
 }

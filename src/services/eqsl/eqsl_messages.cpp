@@ -278,28 +278,48 @@ bool setReceived(LogGrid& grid, int row) {
 
 namespace {
 
-// Whether QSO row `r` was on that date, band and mode, compared as the log stores them,
-// without making the row's strings.
-struct QsoKey {
-    QByteArray date, band, mode;
-    QsoKey(const QString& d, const QString& b, const QString& m)
-        : date(d.toUtf8()), band(b.toUtf8()), mode(m.toUtf8()) {}
-    bool matches(const LogGrid& grid, int r) const {
-        const LogStore& store = grid.store();
-        return store.bytes(colFecha, r) == QByteArrayView(date) &&
-               store.bytes(colBanda, r) == QByteArrayView(band) &&
-               store.bytes(colModo, r) == QByteArrayView(mode);
+// Whether QSO row `r` was on that date, band and mode, compared as the log stores them
+// (the number of the value in the column's table where it has one), without making the
+// row's strings.
+class QsoKey {
+  public:
+    QsoKey(const LogGrid& grid, const QString& date, const QString& band, const QString& mode) : grid_(grid) {
+        const int cols[3] = {colFecha, colBanda, colModo};
+        const QString* texts[3] = {&date, &band, &mode};
+        for (int i = 0; i < 3; ++i) {
+            col_[i] = cols[i];
+            text_[i] = *texts[i];
+            const LogStore& store = grid.store();
+            id_[i] = store.hasValueTable(cols[i]) ? store.findValue(cols[i], text_[i]) : LogStore::kNoValue;
+            interned_[i] = store.hasValueTable(cols[i]);
+        }
     }
+    bool matches(int r) const {
+        const LogStore& store = grid_.store();
+        for (int i = 0; i < 3; ++i) {
+            if (interned_[i] ? id_[i] == LogStore::kNoValue || store.valueId(col_[i], r) != id_[i]
+                             : store.cell(col_[i], r) != text_[i])
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    const LogGrid& grid_;
+    int col_[3] = {};
+    QString text_[3];
+    quint32 id_[3] = {};
+    bool interned_[3] = {};
 };
 
 } // namespace
 
 MarkOutcome markOneReceived(LogGrid& grid, const MailboxRow& m) {
     MarkOutcome out;
-    const QsoKey key(m.value(1).left(10), m.value(2), m.value(3));
+    const QsoKey key(grid, m.value(1).left(10), m.value(2), m.value(3));
     // The call index narrows the walk to the QSOs with that call.
     for (int r : grid.rowsOfCall(m.value(0))) {
-        if (key.matches(grid, r)) {
+        if (key.matches(r)) {
             out.row = r;
             out.kind = setReceived(grid, r) ? MarkOutcome::Marked : MarkOutcome::AlreadyMarked;
             return out;
@@ -315,10 +335,10 @@ MarkAllOutcome markAllReceived(LogGrid& grid, const QList<MailboxRow>& mailboxRo
         const QList<int> rows = grid.rowsOfCall(m.value(0));
         if (rows.isEmpty()) continue;
         const QString& mode = m.value(3);
-        const QsoKey key(m.value(1).left(10), m.value(2),
+        const QsoKey key(grid, m.value(1).left(10), m.value(2),
                          mode == QLatin1String("MFSK") ? QStringLiteral("FT4") : mode);
         for (int r : rows) {
-            if (!key.matches(grid, r)) continue;
+            if (!key.matches(r)) continue;
             if (setReceived(grid, r)) ++out.newlyMarked;
             out.rows.append(r);
         }

@@ -371,7 +371,8 @@ void TestEqslWindows::waitWindowEndsWithThePanelAndStandsOverIt() {
 
     // A card waiting out an overload, then the panel closed: the wait window goes too.
     Form26->ComboBox2->setCurrentIndex(2);
-    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form26->Button1->isEnabled(), 10000); // "Confirmadas" is shown
+    QVERIFY(!Form43->isVisible());
     Form26->StringGrid1->setCurrentCell(0, 0);
     Form26->StringGrid1DblClick();
     QVERIFY(Form43->isVisible());
