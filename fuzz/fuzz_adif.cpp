@@ -2,6 +2,7 @@
 // Windows-1252 decided per file) and through the older text path.
 #include "fuzz_support.h"
 #include "interchange/adif_reader.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -9,12 +10,12 @@ void checkRead(const zel::AdifReadResult& r) {
     using namespace zel;
     // Every record is either taken or refused with a line of its own.
     FUZZ_CHECK(r.rows.size() + r.rejections.size() == r.records);
-    const qsizetype columns = previewTitles(ImportKind::Adif).size();
     for (const PreviewRow& row : r.rows) {
-        FUZZ_CHECK(row.size() == columns);
+        FUZZ_CHECK(row.size() == kPreviewColumnCount);
         // A cell never holds what the log files cannot carry.
         for (const QString& cell : row)
-            FUZZ_CHECK(!cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')));
+            FUZZ_CHECK(!cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')) &&
+                       text::fitsWindows1252(cell));
     }
 }
 

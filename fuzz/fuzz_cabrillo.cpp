@@ -13,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A Cabrillo row shows the first columns only, but carries the whole preview row so
     // that the frequency of the QSO line reaches the log.
     const qsizetype shown = previewTitles(ImportKind::Cabrillo).size();
-    const qsizetype columns = previewTitles(ImportKind::Adif).size();
     for (const PreviewRow& row : r.rows) {
-        FUZZ_CHECK(row.size() == columns && shown <= columns);
+        FUZZ_CHECK(row.size() == kPreviewColumnCount && shown <= kPreviewColumnCount);
         FUZZ_CHECK(row[0] == QStringLiteral("SI"));
     }
     return 0;

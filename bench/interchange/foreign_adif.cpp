@@ -1,5 +1,7 @@
 #include "foreign_adif.h"
 
+#include "platform/text_codec.h"
+
 #include <QRandomGenerator>
 
 namespace zel::bench {
@@ -85,7 +87,8 @@ ForeignAdif generateForeignAdif(int qsoCount, quint32 seed) {
         field(rec, "RST_RCVD", e.rstRcvd.toUtf8(), lower);
         const QByteArray name = names[rng.bounded(int(std::size(names)))];
         field(rec, "NAME", name, lower);
-        e.name = QString::fromUtf8(name).toUpper();
+        // Upper-cased by the log's one rule: a letter the log cannot hold comes folded.
+        e.name = text::upperForLog(QString::fromUtf8(name));
         field(rec, "QTH", "Cádiz", lower);
         e.gridsquare = r[colLocator].toUpper();
         field(rec, "GRIDSQUARE", e.gridsquare.toUtf8(), lower);
@@ -96,7 +99,8 @@ ForeignAdif generateForeignAdif(int qsoCount, quint32 seed) {
         const QByteArray comment = comments[rng.bounded(int(std::size(comments)))];
         field(rec, "COMMENT", comment, lower);
         QString c = QString::fromUtf8(comment).toUpper();
-        e.changed = c.contains('<') || c.contains('>') || c.contains('\n');
+        e.changed = c.contains('<') || c.contains('>') || c.contains('\n') ||
+                    !text::fitsWindows1252(QString::fromUtf8(name));
         c.replace('<', '(').replace('>', ')').replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
         e.comment = c;
         rec += lower ? "<eor>\r\n" : "<EOR>\r\n";

@@ -15,13 +15,10 @@ namespace zel {
 
 namespace {
 
-// The file is Windows-1252: a character it cannot hold is written as one "?", so the
-// length must count what is written, not the UTF-16 units of the cell.
+// The file is Windows-1252: a character it cannot hold is written folded, as the log
+// folds it, so the length must count what is written, not the UTF-16 units of the cell.
 QString asWritten(const QString& value) {
-    for (QChar c : value) {
-        if (c.isSurrogate()) return text::decodeCp1252(text::encodeCp1252(value));
-    }
-    return value;
+    return text::fitsWindows1252(value) ? value : text::foldToWindows1252(value);
 }
 
 } // namespace
@@ -36,6 +33,21 @@ QString qslRouteToAdif(const QString& route) {
     if (route == QLatin1String("Eurao")) return QStringLiteral("U");
     if (route == QLatin1String("Digital") || route == QLatin1String("Email")) return QStringLiteral("E");
     return route;
+}
+
+QString qslRouteFromAdif(const QString& code) {
+    static const QStringList routes = {QStringLiteral("Directa"), QStringLiteral("Bureau"),
+                                       QStringLiteral("Eurao"),   QStringLiteral("Email"),
+                                       QStringLiteral("Digital"), QStringLiteral("En Mano")};
+    if (code == QLatin1String("D")) return routes[0];
+    if (code == QLatin1String("B")) return routes[1];
+    if (code == QLatin1String("U")) return routes[2];
+    if (code == QLatin1String("E")) return routes[4];
+    // A route's own name, in whatever case it was read.
+    for (const QString& r : routes) {
+        if (code.compare(r, Qt::CaseInsensitive) == 0) return r;
+    }
+    return code;
 }
 
 bool isAdifQslVia(const QString& code) {
@@ -69,10 +81,9 @@ QString adifModeOfSubmode(const QString& modeText) {
 namespace {
 
 // Appends "<TAG:n>value " in place: a record is 22 fields and a log may hold 100,000.
-void appendField(QString& line, QLatin1String tag, const QString& cell, bool dropColons) {
-    QString value = asWritten(cell);
-    if (dropColons && value.contains(QLatin1Char(':'))) value.remove(QLatin1Char(':'));
-    adif_field::appendField(line, QString(tag), value);
+// Values keep their colons: every reader counts lengths, so a colon is plain text.
+void appendField(QString& line, QLatin1String tag, const QString& cell) {
+    adif_field::appendField(line, QString(tag), asWritten(cell));
 }
 
 } // namespace
@@ -80,15 +91,17 @@ void appendField(QString& line, QLatin1String tag, const QString& cell, bool dro
 QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall) {
     const LogRow& r = grid.row(row);
     auto field = [](QString& line, const char* tag, const QString& value) {
-        appendField(line, QLatin1String(tag), value, true);
+        appendField(line, QLatin1String(tag), value);
     };
     QString date = r[colFecha];
     date.remove(QLatin1Char('/'));
+    QString time = r[colUTC];
+    time.remove(QLatin1Char(':'));
     QString line;
     line.reserve(512);
     field(line, "CALL", r[colDistintivo]);
     field(line, "QSO_DATE", date);
-    field(line, "TIME_ON", r[colUTC]);
+    field(line, "TIME_ON", time);
     // A band ADIF has no name for (11M) goes in the program's own field; the frequency
     // below says where it was for every other reader.
     const QString& band = r[colBanda];
@@ -111,18 +124,28 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "OPERATOR", r[colOperador]);
     field(line, "QSL_SENT", r[colQSLEnviada]);
     field(line, "QSL_RCVD", r[colQSLRecibida]);
-    // QSL_SENT_VIA takes ADIF's codes only; another route keeps its text in the
-    // program's own field, so that our import brings it back.
-    const QString via = qslRouteToAdif(r[colQSLVia]);
-    if (isAdifQslVia(via))
+    // QSL_SENT_VIA takes ADIF's codes only. A route without a code, or whose code our
+    // import reads as another route (Email and Digital are both E), also travels in the
+    // program's own field, so that our import brings it back as it was.
+    const QString& route = r[colQSLVia];
+    const QString via = qslRouteToAdif(route);
+    if (!isAdifQslVia(via)) {
+        if (!via.isEmpty()) field(line, "APP_ZELRIDEVAV_QSL_SENT_VIA", via);
+    } else {
         field(line, "QSL_SENT_VIA", via);
-    else if (!via.isEmpty())
-        field(line, "APP_ZELRIDEVAV_QSL_SENT_VIA", via);
+        if (qslRouteFromAdif(via) != route) field(line, "APP_ZELRIDEVAV_QSL_SENT_VIA", route);
+    }
     field(line, "EQSL_QSL_RCVD", r[colEQSLRecibida]);
     field(line, "EQSL_QSL_SENT", r[colEQSLEnviada]);
     field(line, "NAME", r[colNombre]);
     field(line, "ADDRESS",
           r[colDireccion1] + QLatin1Char(' ') + r[colDireccion2] + QLatin1Char(' ') + r[colCodigoPostal]);
+    // ADDRESS joins the three cells for every reader; ours takes them back apart.
+    if (!r[colDireccion2].isEmpty() || !r[colCodigoPostal].isEmpty()) {
+        field(line, "APP_ZELRIDEVAV_ADDRESS_LINE1", r[colDireccion1]);
+        field(line, "APP_ZELRIDEVAV_ADDRESS_LINE2", r[colDireccion2]);
+        field(line, "APP_ZELRIDEVAV_POSTALCODE", r[colCodigoPostal]);
+    }
     field(line, "COUNTRY", r[colPais]);
     field(line, "GRIDSQUARE", r[colLocator]);
     field(line, "EMAIL", r[colEmail]);
@@ -132,7 +155,7 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     // no FREQ field rather than a frequency of 0.
     const QString& freq = r[colFrecuencia];
     if (std::any_of(freq.cbegin(), freq.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
-        appendField(line, QLatin1String("FREQ"), FormatRigFreq(band, freq), false);
+        appendField(line, QLatin1String("FREQ"), FormatRigFreq(band, freq));
     line += QLatin1String("<EOR>");
     return line;
 }

@@ -22,6 +22,9 @@ struct AdifExportHeader {
 QString adifField(const QString& tag, const QString& value);
 // QSL route as an ADIF QSL_SENT_VIA code ("Directa" -> "D" ...); other texts unchanged.
 QString qslRouteToAdif(const QString& route);
+// The route of an ADIF code ("D" -> "Directa", "E" -> "Digital") or of a route's own name
+// in any case ("EMAIL" -> "Email"); other texts unchanged.
+QString qslRouteFromAdif(const QString& code);
 // True for a QSL_SENT_VIA value of ADIF's enumeration (B, D, E, M).
 bool isAdifQslVia(const QString& code);
 // True for a band of ADIF's enumeration ("20M", "70CM"; not "11M").

@@ -168,14 +168,18 @@ QString decode(QByteArrayView value, bool utf8) {
     return text::decodeCp1252(QByteArray::fromRawData(value.data(), value.size()));
 }
 
-QString decodeUpper(QByteArrayView value, bool utf8) {
+QString decodeUpper(QByteArrayView value, bool utf8, bool* folded) {
     const qsizetype n = value.size();
     if (n == 0) return {};
     QString out(n, Qt::Uninitialized);
     char16_t* w = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x80) return decode(value, utf8).toUpper();
+        if (c >= 0x80) {
+            const QString decoded = decode(value, utf8);
+            if (folded) *folded = !text::fitsWindows1252(decoded);
+            return text::upperForLog(decoded);
+        }
         w[i] = char16_t(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     }
     return out;

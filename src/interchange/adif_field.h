@@ -125,8 +125,9 @@ bool isUtf8(QByteArrayView bytes);
 bool hasNonAscii(QByteArrayView bytes);
 // A value's bytes as text: UTF-8, or Windows-1252.
 QString decode(QByteArrayView value, bool utf8);
-// The same upper-cased (plain ASCII, most of any log, in one pass).
-QString decodeUpper(QByteArrayView value, bool utf8);
+// The same upper-cased by the log's one rule (text::upperForLog; plain ASCII, most of any
+// log, in one pass); `folded` tells whether it had letters the log file cannot hold.
+QString decodeUpper(QByteArrayView value, bool utf8, bool* folded = nullptr);
 
 // Writer: "<TAG:n>value " with n the characters of `value` and one blank after it, also
 // after the last field. Text written as Windows-1252 (after `cp1252Safe`) has as many

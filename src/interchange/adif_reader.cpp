@@ -1,6 +1,9 @@
 #include "interchange/adif_reader.h"
 
+#include "interchange/adif_export.h"
+
 #include "logbook/band_plan.h"
+#include "logbook/qso_add.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
@@ -17,9 +20,10 @@ namespace zel {
 
 namespace {
 
-// What a value may hold. Free text takes "<", ">" and line breaks replaced, since a cell
-// cannot hold them; the other fields are refused with them, as a broken record.
-enum class Check { LtGtColon, LtGt, None };
+// What a value may hold. Values are read by their lengths, so a colon is ordinary text.
+// Free text takes "<", ">" and line breaks replaced, since a cell cannot hold them; the
+// other fields are refused with them, as a broken record.
+enum class Check { LtGt, None };
 
 struct FieldRule {
     const char* tag;
@@ -33,31 +37,34 @@ struct FieldRule {
 // In the order their checks run; the first failure names the record's error. Indexed
 // by AdifTag.
 constexpr FieldRule kRules[kAdifTagCount] = {
-    {"CALL", true, "", Check::LtGtColon, false, pvIndicativo},
+    {"CALL", true, "", Check::LtGt, false, pvIndicativo},
     {"MODE", true, "", Check::LtGt, false, pvModo},
     {"QSO_DATE", true, "", Check::LtGt, false, pvFecha},
-    {"RST_RCVD", false, "", Check::LtGtColon, false, pvRstRecibido},
-    {"RST_SENT", false, "", Check::LtGtColon, false, pvRstEnviado},
-    {"TIME_ON", false, "000000", Check::LtGtColon, false, pvUtc},
-    {"BAND", true, "", Check::LtGtColon, false, pvBanda},
-    {"OPERATOR", false, "", Check::LtGtColon, false, pvOperador},
-    {"QSL_SENT", false, "N", Check::LtGtColon, false, pvQslEnviada},
-    {"QSL_RCVD", false, "N", Check::LtGtColon, false, pvQslRecibida},
-    {"QSL_SENT_VIA", false, "", Check::LtGtColon, false, pvQslModo},
-    {"EQSL_QSL_RCVD", false, "N", Check::LtGtColon, false, pvEqslRecibida},
-    {"EQSL_QSL_SENT", false, "N", Check::LtGtColon, false, pvEqslEnviada},
-    {"NAME", false, "", Check::LtGtColon, true, pvNombre},
+    {"RST_RCVD", false, "", Check::LtGt, false, pvRstRecibido},
+    {"RST_SENT", false, "", Check::LtGt, false, pvRstEnviado},
+    {"TIME_ON", false, "000000", Check::LtGt, false, pvUtc},
+    {"BAND", true, "", Check::LtGt, false, pvBanda},
+    {"OPERATOR", false, "", Check::LtGt, false, pvOperador},
+    {"QSL_SENT", false, "N", Check::LtGt, false, pvQslEnviada},
+    {"QSL_RCVD", false, "N", Check::LtGt, false, pvQslRecibida},
+    {"QSL_SENT_VIA", false, "", Check::LtGt, false, pvQslModo},
+    {"EQSL_QSL_RCVD", false, "N", Check::LtGt, false, pvEqslRecibida},
+    {"EQSL_QSL_SENT", false, "N", Check::LtGt, false, pvEqslEnviada},
+    {"NAME", false, "", Check::LtGt, true, pvNombre},
     {"ADDRESS", false, "", Check::LtGt, true, pvDireccion},
     {"COUNTRY", false, "", Check::LtGt, true, pvPais},
-    {"GRIDSQUARE", false, "", Check::LtGtColon, false, pvLocator},
-    {"EMAIL", false, "", Check::LtGtColon, false, pvEmail},
+    {"GRIDSQUARE", false, "", Check::LtGt, false, pvLocator},
+    {"EMAIL", false, "", Check::LtGt, false, pvEmail},
     {"QSL_VIA", false, "", Check::None, true, pvQslInfo},
     {"COMMENT", false, "", Check::LtGt, true, pvComentarios},
-    {"FREQ", false, "", Check::LtGtColon, false, pvFrecuencia},
+    {"FREQ", false, "", Check::LtGt, false, pvFrecuencia},
     {"SUBMODE", false, "", Check::LtGt, false, -1},
-    {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGtColon, false, -1},
-    {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGtColon, true, -1},
+    {"APP_ZELRIDEVAV_BAND", false, "", Check::LtGt, false, -1},
+    {"APP_ZELRIDEVAV_QSL_SENT_VIA", false, "", Check::LtGt, true, -1},
     {"QSLMSG", false, "", Check::None, true, -1}, // read by the eQSL mailbox, not by the import
+    {"APP_ZELRIDEVAV_ADDRESS_LINE1", false, "", Check::LtGt, true, -1},
+    {"APP_ZELRIDEVAV_ADDRESS_LINE2", false, "", Check::LtGt, true, -1},
+    {"APP_ZELRIDEVAV_POSTALCODE", false, "", Check::LtGt, true, -1},
 };
 
 // The tag names as strings, made once: a list of changed fields shares them.
@@ -142,14 +149,6 @@ bool allDigits(QStringView s) {
     return true;
 }
 
-QString qslRouteFromAdif(const QString& code) {
-    if (code == QLatin1String("D")) return QStringLiteral("Directa");
-    if (code == QLatin1String("B")) return QStringLiteral("Bureau");
-    if (code == QLatin1String("U")) return QStringLiteral("Eurao");
-    if (code == QLatin1String("E")) return QStringLiteral("Digital");
-    return code;
-}
-
 // Line breaks and other control characters a cell cannot hold: the comment keeps a
 // break as backslash + "n", as the log stores it; elsewhere it becomes a blank.
 bool dropControls(QString& v, bool comment) {
@@ -170,6 +169,18 @@ bool dropControls(QString& v, bool comment) {
     }
     v = out;
     return true;
+}
+
+// The log keeps a comment's line break as backslash + "n" and our export writes it so:
+// upper-casing must not make it "\\N", which no reader takes for a break.
+void keepBreakMarks(QString& upper, QByteArrayView raw, bool utf8) {
+    if (!raw.contains("\\n")) return;
+    const QStringList parts = adif_field::decode(raw, utf8).split(QStringLiteral("\\n"));
+    QStringList upperParts;
+    upperParts.reserve(parts.size());
+    for (const QString& p : parts)
+        upperParts << text::upperForLog(p);
+    upper = upperParts.join(QStringLiteral("\\n"));
 }
 
 // Where each line holding "<EOR>" is: the count the progress bar runs to.
@@ -255,7 +266,7 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
     out.utf8 = utf8;
     out.found = linesWithEor(bytes);
     out.rows.reserve(out.found);
-    QString failed;
+    QString failed, reason;
     QStringList changed;
     AdifValueCache cache;
     AdifScanCallbacks cb;
@@ -263,7 +274,7 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
     cb.onRecord = [&](const AdifRecordSpans& spans) {
         ++ordinal;
         changed.clear();
-        if (auto row = adifRow(spans, utf8, &failed, &changed, &cache)) {
+        if (auto row = adifRow(spans, utf8, &failed, &changed, &cache, &reason)) {
             if (!changed.isEmpty()) {
                 // "QSO n (CALL): TAG, TAG", put together in one string.
                 const QString number = QString::number(ordinal);
@@ -279,6 +290,7 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
         } else {
             out.rejections << QStringLiteral("Hay un error en el QSO ") + QString::number(ordinal) +
                                   QStringLiteral(" campo ") + failed +
+                                  (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')') +
                                   QStringLiteral(", este contacto no se procesa.");
         }
     };
@@ -419,9 +431,9 @@ bool repeats(int tag) {
 } // namespace
 
 std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
-                                  QStringList* changedTags, AdifValueCache* cache) {
+                                  QStringList* changedTags, AdifValueCache* cache, QString* failedReason) {
     static const QString kSi = QStringLiteral("SI");
-    PreviewRow row(pvFrecuencia + 1);
+    PreviewRow row(kPreviewColumnCount);
     row[pvImportar] = kSi;
     QString values[kAdifTagCount];
     bool present[kAdifTagCount];
@@ -444,9 +456,13 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             }
         }
         // Cut by the declared length first (the span), upper-case after: "Strauß" is
-        // "STRAUSS", longer than its length, and stays whole.
-        values[i] = adif_field::decodeUpper(spans.value[i], utf8);
-        if (dropControls(values[i], i == tagComment)) {
+        // "STRAUSS", longer than its length, and stays whole. A letter the log cannot
+        // hold is folded as the log folds it, and the record is listed as changed.
+        bool folded = false;
+        values[i] = adif_field::decodeUpper(spans.value[i], utf8, &folded);
+        if (i == tagComment) keepBreakMarks(values[i], spans.value[i], utf8);
+        const bool controls = dropControls(values[i], i == tagComment);
+        if (controls || folded) {
             if (changedTags) changedTags->append(ruleTag(i));
         } else if (shared) {
             cache->keep(i, spans.value[i], values[i]);
@@ -473,9 +489,21 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             }
         }
     }
-    if (!present[tagQslSentVia] && present[tagOwnQslSentVia]) {
+    // The program's own route field names the route exactly (Email, which QSL_SENT_VIA
+    // can only give as E, like Digital).
+    if (present[tagOwnQslSentVia] && !values[tagOwnQslSentVia].isEmpty()) {
         values[tagQslSentVia] = values[tagOwnQslSentVia];
         present[tagQslSentVia] = true;
+    }
+    // Our own export sends the address cells apart beside ADDRESS, which joins them with
+    // a blank each, also when they are empty.
+    if (present[tagOwnAddress1] || present[tagOwnAddress2] || present[tagOwnPostalCode]) {
+        values[tagAddress] = values[tagOwnAddress1];
+        present[tagAddress] = true;
+        row[pvDireccion2] = values[tagOwnAddress2].replace(u'<', u'(').replace(u'>', u')');
+        row[pvCodigoPostal] = values[tagOwnPostalCode].replace(u'<', u'(').replace(u'>', u')');
+    } else if (present[tagAddress]) {
+        values[tagAddress] = values[tagAddress].trimmed();
     }
     for (int i = 0; i <= tagFreq; ++i) {
         const FieldRule& rule = kRules[i];
@@ -490,29 +518,28 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             value = rule.defaultValue[0] == 0 ? QString() : rule.defaultValue[0] == 'N' ? kN : kMidnight;
         } else if (rule.check != Check::None || rule.freeText) {
             // Read without writing, so that a shared value is not copied.
-            bool angle = false;
-            for (QChar c : std::as_const(value)) {
-                if (c == u'<' || c == u'>')
-                    angle = true;
-                else if (c == u':' && rule.check == Check::LtGtColon)
-                    ok = false;
-            }
+            const bool angle =
+                std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c == u'<' || c == u'>'; });
             if (angle && !rule.freeText) ok = false;
             if (angle && ok) {
                 value.replace(u'<', u'(').replace(u'>', u')');
                 if (changedTags && !changedTags->contains(ruleTag(i))) changedTags->append(ruleTag(i));
             }
         }
+        // A date or time the add would refuse (20240230, 2575) is refused here by the same
+        // rule, where the user sees why; a value held in the cache passed it before.
+        bool moment = true;
         if (ok && i == tagQsoDate) {
-            // A date the log could not stamp is refused here, where the user sees why.
             ok = value.size() == 8 && allDigits(value);
             if (ok) {
                 QString d(10, u'/');
                 for (int k = 0; k < 8; ++k)
                     d[k + (k >= 4) + (k >= 6)] = value[k];
                 value = std::move(d);
-                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
+                ok = qsoDate(value).has_value();
             }
+            moment = ok || !present[i];
+            if (ok && cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
         }
         if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
@@ -524,11 +551,14 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
                 value[2] = u':';
                 value[3] = n1;
                 value[4] = n2;
-                if (cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
+                ok = qsoTime(value).has_value();
             }
+            moment = ok;
+            if (ok && cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
         }
         if (!ok) {
             if (failedTag) *failedTag = ruleTag(i);
+            if (failedReason) *failedReason = moment ? QString() : dateTimeRefusalText();
             return std::nullopt;
         }
         if (i == tagQslSentVia) value = qslRouteFromAdif(value);
@@ -615,7 +645,8 @@ QString importSummaryText(const ImportSummary& s) {
                 QStringLiteral("\n... y ") + QString::number(lines.size() - shown) + QStringLiteral(" más.");
     };
     list(QStringLiteral("Primeros rechazados"), s.refused);
-    list(QStringLiteral("Modificados (\"<\" y \">\" cambiados por paréntesis, saltos de línea por blancos)"),
+    list(QStringLiteral("Modificados (\"<\" y \">\" cambiados por paréntesis, saltos de línea por blancos, "
+                        "letras que el log no puede guardar por su forma latina)"),
          s.changed);
     return text;
 }

@@ -21,7 +21,8 @@ struct AdifReadResult {
     int records = 0;        // records read (accepted and rejected)
     QStringList rejections; // one Spanish line per rejected record
     // One Spanish line per accepted record whose values had characters the log cannot
-    // hold ("<", ">", line breaks), replaced so that the QSO is not lost.
+    // hold ("<", ">", line breaks, letters outside Windows-1252), replaced so that the
+    // QSO is not lost.
     QStringList changes;
     bool utf8 = false; // values read as UTF-8 (else Windows-1252)
 };
@@ -53,6 +54,11 @@ enum AdifTag {
     tagOwnBand,       // APP_ZELRIDEVAV_BAND: a band ADIF has no name for (11M)
     tagOwnQslSentVia, // APP_ZELRIDEVAV_QSL_SENT_VIA: a QSL route ADIF has no code for
     tagQslMsg,        // QSLMSG: the eQSL mailbox's card message
+    // APP_ZELRIDEVAV_ADDRESS_LINE1, _LINE2 and _POSTALCODE: the address cells that
+    // ADDRESS joins, apart.
+    tagOwnAddress1,
+    tagOwnAddress2,
+    tagOwnPostalCode,
     kAdifTagCount
 };
 // A value as a view; left unset until its field is met (a record is read in 100,000s
@@ -108,11 +114,13 @@ class AdifValueCache {
 };
 
 // A record's fields as a preview row: cut by the declared length, then upper-cased and
-// checked. nullopt with `failedTag` set when the record is refused; `changedTags` lists
-// the fields whose characters were replaced. `cache` must not outlive the bytes the
-// spans point into.
+// checked. nullopt with `failedTag` set when the record is refused (and `failedReason`
+// for a date or time that does not exist); `changedTags` lists the fields whose
+// characters were replaced or folded. `cache` must not outlive the bytes the spans
+// point into.
 std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QString* failedTag,
-                                  QStringList* changedTags = nullptr, AdifValueCache* cache = nullptr);
+                                  QStringList* changedTags = nullptr, AdifValueCache* cache = nullptr,
+                                  QString* failedReason = nullptr);
 
 // One record's text (between "<EOH>" or the previous "<EOR>" and its "<EOR>"), lengths
 // counted in its characters. Returns the row, or the tag of the first failing field.

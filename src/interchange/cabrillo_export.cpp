@@ -81,6 +81,16 @@ QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz)
     return cabrilloFrequencyField(band);
 }
 
+QString cabrilloCategoryBand(const QString& band) {
+    // Cabrillo 3 names the HF and low VHF contest bands in metres; every other band goes
+    // by the designator its QSO lines carry (432, 1.2G; 27000 for 11M).
+    static const QStringList metres = {QStringLiteral("160M"), QStringLiteral("80M"), QStringLiteral("40M"),
+                                       QStringLiteral("20M"),  QStringLiteral("15M"), QStringLiteral("10M"),
+                                       QStringLiteral("6M"),   QStringLiteral("4M"),  QStringLiteral("2M")};
+    const QString b = band.trimmed().toUpper();
+    return metres.contains(b) ? b : cabrilloFrequencyField(b).trimmed();
+}
+
 QString cabrilloModeField(int modeIndex) {
     switch (modeIndex) {
     case 1:
@@ -168,7 +178,8 @@ CabrilloExportResult cabrilloExport(const LogGrid& grid, const ExportRows& rows,
     if (opt.contest) {
         l << QStringLiteral("ARRL-SECTION: DX") << QStringLiteral("CLUB: ") + opt.club
           << QStringLiteral("CONTEST: ") + opt.contestName
-          << QStringLiteral("CATEGORY-BAND: ") + (opt.multiBand ? QStringLiteral("ALL") : opt.entryBand)
+          << QStringLiteral("CATEGORY-BAND: ") +
+                 (opt.multiBand ? QStringLiteral("ALL") : cabrilloCategoryBand(opt.entryBand))
           << QStringLiteral("CATEGORY-OPERATOR: ") +
                  (opt.multiOperator ? QStringLiteral("MULTI-OP") : QStringLiteral("SINGLE-OP"));
         const QString unused = QStringLiteral("No utilizar");

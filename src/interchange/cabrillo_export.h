@@ -47,6 +47,8 @@ std::optional<qint64> claimedScore(const QString& points, const QString& multipl
 QString cabrilloFrequencyField(const QString& band);
 // The QSO's own frequency in kHz when the log holds one inside its band, else as above.
 QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz);
+// CATEGORY-BAND for a single-band entry: "20M" as it is, "70CM" as 432, "23CM" as 1.2G.
+QString cabrilloCategoryBand(const QString& band);
 // The window's mode choice as a QSO line mode, for QSOs whose own mode has no class.
 QString cabrilloModeField(int modeIndex);
 // The Cabrillo class of a mode as the log holds it: CW, PH, FM, RY or DG; empty for a

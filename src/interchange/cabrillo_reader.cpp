@@ -1,6 +1,7 @@
 #include "interchange/cabrillo_reader.h"
 
 #include "logbook/band_plan.h"
+#include "logbook/qso_add.h"
 #include "platform/text_codec.h"
 
 #include <QHash>
@@ -20,6 +21,8 @@ QString cut(const QString& line, int from, int to) {
     return line.mid(from - 1, to - from + 1);
 }
 
+// The date and time at their places ("yyyy/mm/dd", "hh:mm") and a moment the add would
+// take: "2024-13-45 9999" is refused as the add refuses it.
 bool readable(const PreviewRow& row) {
     const QString& d = row[pvFecha];
     const QString& t = row[pvUtc];
@@ -31,7 +34,17 @@ bool readable(const PreviewRow& row) {
     };
     return d.size() == 10 && d[4] == u'/' && d[7] == u'/' && digits(QStringView(d).mid(0, 4)) &&
            digits(QStringView(d).mid(5, 2)) && digits(QStringView(d).mid(8, 2)) && t.size() == 5 &&
-           digits(QStringView(t).mid(0, 2)) && digits(QStringView(t).mid(3, 2));
+           digits(QStringView(t).mid(0, 2)) && digits(QStringView(t).mid(3, 2)) &&
+           qsoMoment(d, t).has_value();
+}
+
+// A field cut from the line as the file has it, then upper-cased by the log's one rule:
+// folding a letter the log cannot hold may change its length, which must not move the
+// places of the fields after it.
+QString field(const QString& line, int from, int to, bool* folded) {
+    const QString raw = cut(line, from, to);
+    if (!text::fitsWindows1252(raw)) *folded = true;
+    return text::upperForLog(raw);
 }
 
 } // namespace
@@ -86,36 +99,45 @@ QString cabrilloModeName(const QString& mode) {
     return mode;
 }
 
-PreviewRow parseCabrilloQsoLine(const QString& line) {
-    PreviewRow row(pvFrecuencia + 1);
+PreviewRow parseCabrilloQsoLine(const QString& line, bool* folded) {
+    bool changed = false;
+    PreviewRow row(kPreviewColumnCount);
     row[pvImportar] = QStringLiteral("SI");
-    const CabrilloBand band = cabrilloBand(withoutBlanks(cut(line, 6, 10)));
+    const CabrilloBand band = cabrilloBand(withoutBlanks(field(line, 6, 10, &changed)));
     row[pvBanda] = band.band;
     row[pvFrecuencia] = band.frequencyMHz;
-    row[pvModo] = cabrilloModeName(withoutBlanks(cut(line, 12, 13)));
-    row[pvFecha] = cut(line, 15, 24).replace(QLatin1Char('-'), QLatin1Char('/'));
-    const QString time = cut(line, 26, 29);
+    row[pvModo] = cabrilloModeName(withoutBlanks(field(line, 12, 13, &changed)));
+    row[pvFecha] = field(line, 15, 24, &changed).replace(QLatin1Char('-'), QLatin1Char('/'));
+    const QString time = field(line, 26, 29, &changed);
     row[pvUtc] = time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2);
-    row[pvOperador] = withoutBlanks(cut(line, 31, 43));
-    row[pvRstEnviado] = cut(line, 45, 55);
-    row[pvIndicativo] = withoutBlanks(cut(line, 56, 67));
-    row[pvRstRecibido] = cut(line, 70, 80);
+    row[pvOperador] = withoutBlanks(field(line, 31, 43, &changed));
+    // The reports keep their inner blank ("599 001"), not the file's padding. The worked
+    // call runs to column 69, as our export and Cabrillo 3's template leave it room.
+    row[pvRstEnviado] = field(line, 45, 55, &changed).trimmed();
+    row[pvIndicativo] = withoutBlanks(field(line, 56, 69, &changed));
+    row[pvRstRecibido] = field(line, 70, 80, &changed).trimmed();
+    if (folded) *folded = changed;
     return row;
 }
 
 CabrilloReadResult parseCabrillo(const QString& text) {
     CabrilloReadResult out;
-    const QStringList lines = text::splitLines(text.toUpper());
+    const QStringList lines = text::splitLines(text);
     for (int i = 0; i < lines.size(); ++i) {
-        if (!lines[i].startsWith(QLatin1String("QSO:"))) continue;
+        if (!lines[i].startsWith(QLatin1String("QSO:"), Qt::CaseInsensitive)) continue;
         ++out.found;
-        PreviewRow row = parseCabrilloQsoLine(lines[i]);
-        if (readable(row))
+        bool folded = false;
+        PreviewRow row = parseCabrilloQsoLine(lines[i], &folded);
+        if (readable(row)) {
+            if (folded)
+                out.changes << QStringLiteral("Línea ") + QString::number(i + 1) + QStringLiteral(" (") +
+                                   row[pvIndicativo] + QLatin1Char(')');
             out.rows.append(std::move(row));
-        else
-            out.rejections << QStringLiteral("La línea ") + QString::number(i + 1) +
-                                  QStringLiteral(
-                                      " no tiene una fecha y hora legibles, este contacto no se procesa.");
+        } else {
+            out.rejections << QStringLiteral("Hay un error en la línea ") + QString::number(i + 1) +
+                                  QStringLiteral(" (") + dateTimeRefusalText() +
+                                  QStringLiteral("), este contacto no se procesa.");
+        }
     }
     return out;
 }

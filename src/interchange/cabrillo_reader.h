@@ -11,11 +11,13 @@ struct CabrilloReadResult {
     // frequency column when the line gave one.
     QList<PreviewRow> rows;
     int found = 0;          // lines starting "QSO:"
-    QStringList rejections; // Spanish, one per QSO line whose date or time cannot be read
+    QStringList rejections; // Spanish, one per QSO line whose date or time is not valid
+    QStringList changes;    // Spanish, one per QSO line with letters the log cannot hold
 };
 
-// One QSO line (already upper case) as a preview row.
-PreviewRow parseCabrilloQsoLine(const QString& line);
+// One QSO line as the file has it, as a preview row: each field upper-cased and folded
+// (`folded` tells whether a letter the log cannot hold was met), reports trimmed.
+PreviewRow parseCabrilloQsoLine(const QString& line, bool* folded = nullptr);
 // The frequency column of a QSO line: a frequency in kHz ("14025") gives its band and
 // the frequency in MHz ("14.025"); a band designator ("144", "1.2G") or the band edge
 // our own export writes ("14000", "27000") gives the band alone. Anything else is kept

@@ -47,7 +47,9 @@ int logColumnOfPreview(int previewColumn) {
                               colEmail,
                               colQSLInfo,
                               colComentarios,
-                              colFrecuencia};
+                              colFrecuencia,
+                              colDireccion2,
+                              colCodigoPostal};
     return previewColumn >= 0 && previewColumn < int(std::size(map)) ? map[previewColumn] : -1;
 }
 
@@ -238,7 +240,7 @@ void ImportPlan::cellsOf(qsizetype i, const QString** cells, QString& number, QS
         number = formatQsoNumber(t.number);
     writeDigits(unixTime, t.unixTime, 0);
     cells[colNumeral] = &number;
-    for (int c = pvIndicativo; c <= pvFrecuencia && c < p.size(); ++c)
+    for (int c = pvIndicativo; c < kPreviewColumnCount && c < p.size(); ++c)
         cells[logColumnOfPreview(c)] = &p.at(c);
     for (int k = 0; k < 4 && k < t.entity.size(); ++k)
         cells[colDXCC + k] = &t.entity.at(k);

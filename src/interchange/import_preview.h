@@ -39,6 +39,11 @@ enum PreviewColumn {
     pvQslInfo,
     pvComentarios,
     pvFrecuencia,
+    // Not shown: the address's second line and postal code, which only our own ADIF
+    // carries apart (in its own fields), so that a log read back keeps them apart.
+    pvDireccion2,
+    pvCodigoPostal,
+    kPreviewColumnCount
 };
 using PreviewRow = QStringList;
 

@@ -115,7 +115,7 @@ bool TForm40::importacabrillo() {
                     QStringLiteral(" contactos..."));
     ProgressBar1->setRange(0, std::max(result.found, 1));
     ProgressBar1->setValue(result.found);
-    Form10->setReadSummary(result.found, result.rejections, {});
+    Form10->setReadSummary(result.found, result.rejections, result.changes);
     Form10->setRows(std::move(result.rows));
     tellRejections(*ctx_.prompter, result.rejections);
     return true;

@@ -1,5 +1,7 @@
 #include "logbook/log_grid.h"
 
+#include "platform/text_codec.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -72,7 +74,9 @@ QString LogGrid::cleanCell(int col, const QString& text) {
             break;
         }
     }
-    if (!needs) return text;
+    // What the log file cannot hold is folded here, at the one door of every cell, so
+    // the grid never shows a letter the file would lose.
+    if (!needs) return text::fitsWindows1252(text) ? text : text::foldToWindows1252(text);
     QString out;
     out.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -86,7 +90,7 @@ QString LogGrid::cleanCell(int col, const QString& text) {
             out += c;
         }
     }
-    return out;
+    return text::fitsWindows1252(out) ? out : text::foldToWindows1252(out);
 }
 
 LogSnapshot LogGrid::snapshot() const {

@@ -129,7 +129,9 @@ class LogGrid : public QObject {
     static LogRow titleRow() { return logColumnTitles(); }
 
     // Decision of the log format: a cell never holds a line break; control characters
-    // are dropped. The comment column keeps a break as backslash + "n".
+    // are dropped. The comment column keeps a break as backslash + "n". A letter the
+    // Windows-1252 file cannot hold is folded (text::foldToWindows1252), so what the
+    // grid shows is what the file holds.
     static QString cleanCell(int col, const QString& text);
 
   signals:

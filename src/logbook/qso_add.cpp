@@ -14,6 +14,31 @@ QString padExchange(const QString& text) {
     return text;
 }
 
+std::optional<QDate> qsoDate(QStringView d) {
+    bool oky = false, okm = false, okd = false;
+    const QDate date(d.mid(0, 4).toInt(&oky), d.mid(5, 2).toInt(&okm), d.mid(8, 2).toInt(&okd));
+    if (!oky || !okm || !okd || !date.isValid()) return std::nullopt;
+    return date;
+}
+
+std::optional<QTime> qsoTime(QStringView t) {
+    bool okh = false, okn = false;
+    const QTime time(t.mid(0, 2).toInt(&okh), t.mid(3, 2).toInt(&okn), 0);
+    if (!okh || !okn || !time.isValid()) return std::nullopt;
+    return time;
+}
+
+std::optional<QDateTime> qsoMoment(QStringView dateText, QStringView timeText) {
+    const auto date = qsoDate(dateText);
+    const auto time = qsoTime(timeText);
+    if (!date || !time) return std::nullopt;
+    return QDateTime(*date, *time, Qt::UTC);
+}
+
+QString dateTimeRefusalText() {
+    return QStringLiteral("fecha u hora no válida");
+}
+
 namespace {
 
 QString orStaged(const QString& staged, const QString& fallback) {
@@ -58,19 +83,14 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
         return out;
     }
     // 4. Date and time, by character position.
-    const QString d = req.dateText, t = req.timeText;
-    bool oky = false, okm = false, okd = false, okh = false, okn = false;
-    const int year = d.mid(0, 4).toInt(&oky), month = d.mid(5, 2).toInt(&okm), day = d.mid(8, 2).toInt(&okd);
-    const int hour = t.mid(0, 2).toInt(&okh), minute = t.mid(3, 2).toInt(&okn);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, 0);
-    if (!oky || !okm || !okd || !okh || !okn || !date.isValid() || !time.isValid()) {
+    const auto moment = qsoMoment(req.dateText, req.timeText);
+    if (!moment) {
         out.refusal = R::DateTime;
         return out;
     }
-    out.utc = QDateTime(date, time, Qt::UTC);
-    const QString dateText = date.toString(QStringLiteral("yyyy/MM/dd"));
-    const QString timeText = time.toString(QStringLiteral("HH:mm"));
+    out.utc = *moment;
+    const QString dateText = moment->date().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString timeText = moment->time().toString(QStringLiteral("HH:mm"));
 
     // 5. Numbers: one above the highest number in the log, so a sorted log or a row
     // with a damaged number never blocks or repeats a number.

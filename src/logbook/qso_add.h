@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zel {
 
@@ -65,6 +66,14 @@ using EntityColumnsFn = std::function<QStringList(const QString& call, const QSt
 // `intercambio` is the log's exchange sent ("numeral", fixed text or empty).
 QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QString& intercambio,
                          const EntityColumnsFn& entityColumns);
+
+// The one check of a QSO's date "yyyy/mm/dd" and time "hh:nn", read by character
+// position: the add, other stations, other programs and both imports refuse what it
+// refuses ("2024/02/30", "25:75"), with `dateTimeRefusalText()` as the reason.
+std::optional<QDate> qsoDate(QStringView dateText);
+std::optional<QTime> qsoTime(QStringView timeText);
+std::optional<QDateTime> qsoMoment(QStringView dateText, QStringView timeText);
+QString dateTimeRefusalText();
 
 // A digits-only exchange of one or two digits padded to three.
 QString padExchange(const QString& text);

@@ -48,7 +48,9 @@ void TForm5::build() {
     auto lineEdit = [this](QWidget* page, const char* name, bool upper = false, int maxTyped = 0) {
         auto* e = new QLineEdit(page);
         e->setObjectName(QLatin1String(name));
-        if (upper || maxTyped > 0) zel::limitTypedText(e, maxTyped, upper);
+        // Every field takes the typing rule: a letter the log cannot hold shows folded
+        // as it will be saved.
+        zel::limitTypedText(e, maxTyped, upper);
         return e;
     };
 
@@ -57,8 +59,10 @@ void TForm5::build() {
     auto* gl = new QFormLayout(general);
     Edit1 = lineEdit(general, "Edit1", true);
     MaskEdit1 = lineEdit(general, "MaskEdit1");
+    MaskEdit1->setValidator(nullptr); // digits only, by the mask
     MaskEdit1->setInputMask(QStringLiteral("99:99;_"));
     MaskEdit2 = lineEdit(general, "MaskEdit2");
+    MaskEdit2->setValidator(nullptr);
     MaskEdit2->setInputMask(QStringLiteral("9999/99/99;_"));
     ComboBox1 = new QComboBox(general);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));

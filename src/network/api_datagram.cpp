@@ -31,7 +31,7 @@ Record firstRecord(QByteArrayView bytes, adif_field::LengthUnit unit, bool utf8)
     QList<adif_field::Field> fields = read.value().fields;
     rec.looseEnds = read.value().looseEnds;
     if (fields.size() >= 2 && !fields[0].marker && adif_field::tagIs(fields[0].tag, "COMMAND") &&
-        upperAsciiLetters(adif_field::decode(fields[0].value, utf8)) == QLatin1String("LOG") &&
+        text::upperForLog(adif_field::decode(fields[0].value, utf8)) == QLatin1String("LOG") &&
         !fields[1].marker && adif_field::tagIs(fields[1].tag, "PARAMETERS")) {
         const auto inner = adif_field::readAll(fields[1].value, unit);
         if (!inner.ok()) {
@@ -54,9 +54,9 @@ Record firstRecord(QByteArrayView bytes, adif_field::LengthUnit unit, bool utf8)
             if (adif_field::tagIs(t.tag, "EOR")) break;
             continue; // a <word> of free text
         }
-        const QString tag = upperAsciiLetters(QString::fromLatin1(t.tag));
+        const QString tag = text::upperForLog(QString::fromLatin1(t.tag));
         if (rec.fields.contains(tag)) continue;
-        rec.fields.insert(tag, upperAsciiLetters(adif_field::decode(t.value, utf8)));
+        rec.fields.insert(tag, text::upperForLog(adif_field::decode(t.value, utf8)));
     }
     rec.ok = true;
     return rec;

@@ -6,14 +6,6 @@ QString adif(const QString& tag, const QString& value) {
     return adif_field::field(tag, value);
 }
 
-QString upperAsciiLetters(QString text) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 'a' && u <= 'z') c = QChar(char16_t(u - ('a' - 'A')));
-    }
-    return text;
-}
-
 bool isDigits(const QString& text, std::initializer_list<int> counts) {
     bool sizeOk = false;
     for (int n : counts)

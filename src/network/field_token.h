@@ -16,9 +16,6 @@ using adif_field::kMaxFieldLength;
 // `TForm1.adif`: "<tag:length>value " (one blank after every value, even the last).
 QString adif(const QString& tag, const QString& value);
 
-// Upper-cases the letters a-z only; every other character, "ñ" included, stays.
-QString upperAsciiLetters(QString text);
-
 struct FieldToken {
     QString tag;  // as written
     QString type; // ADIF type indicator ("S" in <CALL:6:S>), empty when none

@@ -245,7 +245,9 @@ struct ParsedWire {
 };
 
 // One reading of a message: lengths counted in `unit`, values decoded as UTF-8 or
-// Windows-1252. Tags and values are upper-cased (a-z only) after decoding.
+// Windows-1252. Tags and values are upper-cased after decoding by the one rule every
+// value bound for the log follows (text::upperForLog): "Müller" arrives as "MÜLLER",
+// as an ADIF import brings it.
 ParsedWire parseWire(QByteArrayView wire, adif_field::LengthUnit unit, bool utf8) {
     ParsedWire out;
     SyncParseResult& r = out.result;
@@ -260,7 +262,7 @@ ParsedWire parseWire(QByteArrayView wire, adif_field::LengthUnit unit, bool utf8
         r.error = QStringLiteral("falta la orden");
         return out;
     }
-    if (!commandOf(upperAsciiLetters(adif_field::decode(tokens[0].value, utf8)), &r.message.command)) {
+    if (!commandOf(text::upperForLog(adif_field::decode(tokens[0].value, utf8)), &r.message.command)) {
         r.error = QStringLiteral("orden desconocida");
         return out;
     }
@@ -291,9 +293,9 @@ ParsedWire parseWire(QByteArrayView wire, adif_field::LengthUnit unit, bool utf8
             }
             continue;
         }
-        const QString tag = upperAsciiLetters(QString::fromLatin1(t.tag));
+        const QString tag = text::upperForLog(QString::fromLatin1(t.tag));
         if (!r.message.fields.contains(tag))
-            r.message.fields.insert(tag, upperAsciiLetters(adif_field::decode(t.value, utf8)));
+            r.message.fields.insert(tag, text::upperForLog(adif_field::decode(t.value, utf8)));
     }
     if (!ended) {
         r.error = QStringLiteral("falta <EOR>");

@@ -35,11 +35,9 @@ bool isQsoRow(const LogGrid& grid, int row) {
 
 // Unix seconds of a stored date "yyyy/mm/dd" and time "hh:nn", read by position.
 std::optional<qint64> unixSeconds(const QString& date, const QString& time) {
-    bool oky = false, okm = false, okd = false, okh = false, okn = false;
-    const QDate d(date.mid(0, 4).toInt(&oky), date.mid(5, 2).toInt(&okm), date.mid(8, 2).toInt(&okd));
-    const QTime t(time.mid(0, 2).toInt(&okh), time.mid(3, 2).toInt(&okn), 0);
-    if (!oky || !okm || !okd || !okh || !okn || !d.isValid() || !t.isValid()) return std::nullopt;
-    return QDateTime(d, t, Qt::UTC).toSecsSinceEpoch();
+    const auto moment = qsoMoment(date, time);
+    if (!moment) return std::nullopt;
+    return moment->toSecsSinceEpoch();
 }
 
 void clearStaging(QsoRequest& r) {
@@ -83,7 +81,7 @@ QString addRefusalText(QsoAddOutcome::Refusal refusal) {
     case R::RstSent:
         return QStringLiteral("RST enviado no válido");
     case R::DateTime:
-        return QStringLiteral("fecha u hora no válida");
+        return dateTimeRefusalText();
     case R::Number:
         return QStringLiteral("número no válido");
     case R::None:
@@ -291,7 +289,7 @@ bool SyncReceiver::applyEdit(const SyncMessage& m, SyncOrigin origin) {
     take(kOperator, colOperador);
     const auto secs = unixSeconds(cells[colFecha], cells[colUTC]);
     if (!secs) {
-        emit statusText(refusedMessageText(QStringLiteral("fecha u hora no válida")));
+        emit statusText(refusedMessageText(dateTimeRefusalText()));
         return false;
     }
     cells[colUnix] = QString::number(*secs);

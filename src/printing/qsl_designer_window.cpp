@@ -469,6 +469,10 @@ void TForm44::Button4Click() {
         QStringLiteral("Seleccionar QSL"),
         QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.bmp)|*.jpg;*.jpeg;*.png;*.bmp"));
     if (path.isEmpty()) return;
+    if (const QString problem = zel::qslCardPathProblem(path); !problem.isEmpty()) {
+        ctx_.prompter->message(problem, zel::Prompter::Kind::Warning);
+        return;
+    }
     cardPath_ = path;
     writeLayout(zel::QslWriter::Seleccionar, false);
     Label19->setText(path);

@@ -1,5 +1,7 @@
 #include "printing/qsl_layout.h"
 
+#include "platform/text_codec.h"
+
 namespace zel {
 
 namespace {
@@ -145,6 +147,14 @@ QslLayoutRead decodeQslLayout(const QStringList& lines, bool withWindows) {
         }
     }
     return r;
+}
+
+QString qslCardPathProblem(const QString& path) {
+    if (text::fitsWindows1252(path)) return {};
+    return QStringLiteral("La ruta \"%1\" tiene letras que el fichero de diseño no puede guardar, y la "
+                          "imagen no se podría abrir de nuevo. Copia la imagen a una carpeta cuyo nombre "
+                          "solo tenga letras latinas y selecciónala desde allí.")
+        .arg(path);
 }
 
 } // namespace zel

@@ -78,6 +78,11 @@ QslLayoutRead decodeQslLayout(const QStringList& lines, bool withWindows = true)
 // The usual string-to-boolean rule: "-1", "0", "True", "False", any integer.
 std::optional<bool> qslBool(const QString& text);
 
+// The layout file is Windows-1252: a card scan whose path it cannot hold (a folder named
+// in Cyrillic) could not be opened again. The Spanish refusal for such a path, empty for
+// one the file keeps as it is.
+QString qslCardPathProblem(const QString& path);
+
 inline constexpr const char* kQslLayoutFileName = "vudidoze.prt";
 
 } // namespace zel

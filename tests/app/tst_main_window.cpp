@@ -9,6 +9,7 @@
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QInputMethodEvent>
 #include <QStringListModel>
 #include <QTest>
 
@@ -104,6 +105,8 @@ class TestMainWindow : public QObject {
     void everyQsoIsOnDiskAfterClose();
     void typedEntriesAreLoggedInCapitals_data();
     void typedEntriesAreLoggedInCapitals();
+    void typedLettersTheLogHoldsAreKept_data();
+    void typedLettersTheLogHoldsAreKept();
     void permanentCommentIsOneSwitch();
     void restoredBandThenPicked();
 };
@@ -498,6 +501,53 @@ void TestMainWindow::typedEntriesAreLoggedInCapitals_data() {
                                            << "SSB"
                                            << "7.042"
                                            << "59";
+}
+
+void TestMainWindow::typedLettersTheLogHoldsAreKept_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("composed"); // through the input method, as a dead key gives it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("n with tilde") << QString::fromUtf8("Muñoz") << false << QString::fromUtf8("MUÑOZ");
+    QTest::newRow("n with tilde, dead key")
+        << QString::fromUtf8("Muñoz") << true << QString::fromUtf8("MUÑOZ");
+    QTest::newRow("accents and cedilla")
+        << QString::fromUtf8("josé çà") << false << QString::fromUtf8("JOSÉ ÇÀ");
+    QTest::newRow("beyond the log's letters")
+        << QString::fromUtf8("łukasz") << true << QString::fromUtf8("LUKASZ");
+}
+
+void TestMainWindow::typedLettersTheLogHoldsAreKept() {
+    QFETCH(QString, typed);
+    QFETCH(bool, composed);
+    QFETCH(QString, shown);
+    test::TestApp app;
+    Window w(app);
+    TForm1& m = *w.main;
+    QVERIFY(openLogByHand(m, app.paths.logsDir(), "PRUEBA"));
+    QVERIFY(w.show());
+    MainControls c = ui(m);
+    QLineEdit* opEdit = c.ComboBox3->lineEdit();
+    opEdit->setFocus();
+    opEdit->clear();
+    for (QChar ch : typed) {
+        if (ch.unicode() < 0x80) {
+            typeInto(opEdit, QString(ch));
+        } else if (composed) {
+            QInputMethodEvent e;
+            e.setCommitString(QString(ch));
+            QCoreApplication::sendEvent(opEdit, &e);
+        } else {
+            // A key of the keyboard that gives the letter itself (Ñ on a Spanish one).
+            QKeyEvent press(QEvent::KeyPress, ch == u'ñ' ? Qt::Key_Ntilde : Qt::Key_unknown, Qt::NoModifier,
+                            QString(ch));
+            QCoreApplication::sendEvent(opEdit, &press);
+        }
+    }
+    QCOMPARE(opEdit->text(), shown);
+    QCOMPARE(m.entryPanel().operatorName(), shown);
+    // The QSO is logged with the operator as the box shows it.
+    addByKeys(m, "EA1ABC");
+    QCOMPARE(m.logbook().grid().cell(colOperador, 1), shown);
 }
 
 void TestMainWindow::typedEntriesAreLoggedInCapitals() {

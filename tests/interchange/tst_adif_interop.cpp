@@ -58,6 +58,10 @@ void TestAdifInterop::foreignRecords_data() {
         << foreignRecord("<name:7>Müñoz ") << int(pvNombre) << QString::fromUtf8("MÜÑOZ") << false;
     QTest::newRow("lengths in bytes: José, no stray blank")
         << foreignRecord("<NAME:5>José <QTH:6>Cádiz ") << int(pvNombre) << QString::fromUtf8("JOSÉ") << false;
+    QTest::newRow("colon in a name") << foreignRecord("<NAME:7>O:Brien ") << int(pvNombre) << "O:BRIEN"
+                                     << false;
+    QTest::newRow("Cyrillic name, lengths in bytes")
+        << foreignRecord("<name:14>Дмитрий ") << int(pvNombre) << "DMITRII" << true;
     QTest::newRow("cut before upper-casing: Strauß")
         << foreignRecord("<NAME:7>Strauß ") << int(pvNombre) << QString::fromUtf8("STRAUSS") << false;
     QTest::newRow("< and > in a comment")

@@ -20,6 +20,8 @@ class TestExport : public QObject {
     void cabrilloGolden();
     void cabrilloCategories_data();
     void cabrilloCategories();
+    void cabrilloCategoryBand_data();
+    void cabrilloCategoryBand();
     void cabrilloContestHeader();
     void claimedScore_data();
     void claimedScore();
@@ -73,8 +75,9 @@ void TestExport::adifGolden() {
         "<EOH>\r\n"
         "<CALL:6>EA4ABC <QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
-        "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:10>Juan Perez <ADDRESS:9>Calle 1   "
-        "<COUNTRY:5>Spain <GRIDSQUARE:4>IN80 <EMAIL:6>a@b.es <QSL_VIA:0> <COMMENT:19>Hola que tal\\nadios "
+        "<QSL_SENT_VIA:1>E <APP_ZELRIDEVAV_QSL_SENT_VIA:5>Email <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N "
+        "<NAME:11>Juan: Perez <ADDRESS:9>Calle 1   "
+        "<COUNTRY:5>Spain <GRIDSQUARE:4>IN80 <EMAIL:6>a@b.es <QSL_VIA:0> <COMMENT:20>Hola: que tal\\nadios "
         "<FREQ:6>14.205 <EOR>\r\n"
         "<CALL:15>DL1ABCDEFGHIJKL <QSO_DATE:8>20241231 <TIME_ON:4>2359 <BAND:3>6MM <MODE:2>CW "
         "<RST_SENT:7>599 001 <RST_RCVD:7>599 017 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y "
@@ -84,7 +87,9 @@ void TestExport::adifGolden() {
         "<CALL:4>K1XX <QSO_DATE:8>20250101 <TIME_ON:4>0001 <BAND:4>160M <MODE:4>RTTY <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
         "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:0> <ADDRESS:19>Main St Apt 2 02134 "
-        "<COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <FREQ:5>1.840 <EOR>\r\n";
+        "<APP_ZELRIDEVAV_ADDRESS_LINE1:7>Main St <APP_ZELRIDEVAV_ADDRESS_LINE2:5>Apt 2 "
+        "<APP_ZELRIDEVAV_POSTALCODE:5>02134 <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> "
+        "<FREQ:5>1.840 <EOR>\r\n";
     QCOMPARE(bytes, expected);
 }
 
@@ -103,8 +108,9 @@ void TestExport::adifEmptyLogAndRouteCodes() {
     const QStringList ranged = adifExportLines(grid, exportRowsFor("3-3", 3), header);
     QCOMPARE(ranged.size(), 6);
     QCOMPARE(ranged[5], adifExportLines(grid, exportRowsFor("", 3), header)[7]);
-    // A character the file cannot hold is counted as the one "?" written for it.
+    // A character the file cannot hold is counted as written: folded, or one "?".
     QCOMPARE(adifField("NAME", QStringLiteral("A\U0001F600B")), QStringLiteral("<NAME:3>A?B "));
+    QCOMPARE(adifField("NAME", QStringLiteral("Жанна")), QStringLiteral("<NAME:6>Zhanna "));
 }
 
 void TestExport::cabrilloGolden() {
@@ -158,6 +164,42 @@ void TestExport::cabrilloCategories() {
     QTEST(cabrilloCategoryMode(modeIndex), "categoryMode");
     QCOMPARE(cabrilloCategoryStation("EXPEDICION"), QString("EXPEDITION"));
     QCOMPARE(cabrilloCategoryStation("FIXED"), QString("FIXED"));
+}
+
+void TestExport::cabrilloCategoryBand_data() {
+    QTest::addColumn<QString>("entryBand");
+    QTest::addColumn<QString>("category");
+    // Cabrillo 3 names the HF bands and 6M, 4M, 2M in metres and the rest as the QSO
+    // lines do.
+    QTest::newRow("20M") << "20M"
+                         << "20M";
+    QTest::newRow("160M") << "160M"
+                          << "160M";
+    QTest::newRow("2M") << "2M"
+                        << "2M";
+    QTest::newRow("1.25M") << "1.25M"
+                           << "222";
+    QTest::newRow("70CM") << "70CM"
+                          << "432";
+    QTest::newRow("23CM") << "23CM"
+                          << "1.2G";
+    QTest::newRow("3CM") << "3CM"
+                         << "10G";
+    QTest::newRow("11M") << "11M"
+                         << "27000";
+}
+
+void TestExport::cabrilloCategoryBand() {
+    QFETCH(QString, entryBand);
+    QFETCH(QString, category);
+    CabrilloExportOptions opt;
+    opt.logCall = "EA4ZZ";
+    opt.contest = true;
+    opt.entryBand = entryBand;
+    opt.scorePoints = "1";
+    opt.scoreMultipliers = "1";
+    const QStringList lines = cabrilloExport(LogGrid(), exportRowsFor("", 0), opt).lines;
+    QVERIFY(lines.contains("CATEGORY-BAND: " + category));
 }
 
 void TestExport::cabrilloContestHeader() {

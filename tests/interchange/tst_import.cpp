@@ -5,6 +5,7 @@
 #include "interchange/cabrillo_reader.h"
 #include "interchange/export_range.h"
 #include "interchange/import_preview.h"
+#include "platform/text_codec.h"
 #include "sample_log.h"
 
 #include <QTest>
@@ -18,7 +19,7 @@ const QString kGood = kNoTime + "<TIME_ON:6>101530 ";
 
 PreviewRow previewRow(const QString& call, const QString& date, const QString& time,
                       const QString& band = "20M", const QString& mode = "SSB") {
-    PreviewRow r(pvFrecuencia + 1);
+    PreviewRow r(kPreviewColumnCount);
     r[pvImportar] = "SI";
     r[pvIndicativo] = call;
     r[pvFecha] = date;
@@ -47,8 +48,12 @@ class TestImport : public QObject {
     void adifRecord_data();
     void adifRecord();
     void adifFileLayout();
+    void adifFromOtherLoggers();
+    void adifRoundTrip_data();
     void adifRoundTrip();
+    void cabrilloLine_data();
     void cabrilloLine();
+    void cabrilloRefusedAndFolded();
     void cabrilloRoundTrip();
     void numbering_data();
     void numbering();
@@ -91,8 +96,25 @@ void TestImport::adifRecord_data() {
                                   << "CALL" << 0 << "";
     QTest::newRow("missing BAND") << "<CALL:5>EA1AA <QSO_DATE:8>20240305 <MODE:3>SSB"
                                   << "BAND" << 0 << "";
-    QTest::newRow("name with colon") << kGood + "<NAME:3>A:B"
-                                     << "NAME" << 0 << "";
+    QTest::newRow("name with colon") << kGood + "<NAME:7>O:Brien"
+                                     << "" << int(pvNombre) << "O:BRIEN";
+    QTest::newRow("call with colon") << "<CALL:5>EA1:A <QSO_DATE:8>20240305 <BAND:3>20M <MODE:3>SSB"
+                                     << "" << int(pvIndicativo) << "EA1:A";
+    QTest::newRow("month 13") << "<CALL:5>EA1AA <QSO_DATE:8>20241345 <BAND:3>20M <MODE:3>SSB"
+                              << "QSO_DATE" << 0 << "";
+    QTest::newRow("30 February") << "<CALL:5>EA1AA <QSO_DATE:8>20240230 <BAND:3>20M <MODE:3>SSB"
+                                 << "QSO_DATE" << 0 << "";
+    QTest::newRow("29 February of a leap year")
+        << "<CALL:5>EA1AA <QSO_DATE:8>20240229 <BAND:3>20M <MODE:3>SSB"
+        << "" << int(pvFecha) << "2024/02/29";
+    QTest::newRow("hour 25") << kNoTime + "<TIME_ON:4>2575"
+                             << "TIME_ON" << 0 << "";
+    QTest::newRow("minute 60") << kNoTime + "<TIME_ON:6>106000"
+                               << "TIME_ON" << 0 << "";
+    QTest::newRow("Cyrillic name folded") << kGood + "<NAME:7>Дмитрий"
+                                          << "" << int(pvNombre) << "DMITRII";
+    QTest::newRow("Polish name folded") << kGood + "<NAME:11>Łukasz Żółć"
+                                        << "" << int(pvNombre) << "LUKASZ ZÓLC";
     QTest::newRow("length not a number") << kGood + "<NAME:X>AB"
                                          << "NAME" << 0 << "";
     QTest::newRow("long length swallows next tag")
@@ -153,38 +175,179 @@ void TestImport::adifFileLayout() {
     QCOMPARE(parseAdif(QString(5000, QChar('<'))).rows.size(), 0);
 }
 
-void TestImport::adifRoundTrip() {
+void TestImport::adifFromOtherLoggers() {
+    // Lower-case tags, lengths in UTF-8 bytes, a header with text, and records around
+    // impossible dates and times: exactly the good ones are taken.
+    const QByteArray file =
+        QStringLiteral("Exported by another logger\n<adif_ver:5>3.1.4 <programid:6>Logger <eoh>\n"
+                       "<call:5>EA1AA <qso_date:8>20240305 <time_on:4>1015 <band:3>20m <mode:3>ssb "
+                       "<name:7>O:Brien <eor>\n"
+                       "<call:5>EA1BB <qso_date:8>20241345 <time_on:4>1015 <band:3>20m <mode:3>ssb <eor>\n"
+                       "<call:5>EA1CC <qso_date:8>20240306 <time_on:6>235959 <band:3>40m <mode:2>cw <eor>\n"
+                       "<call:5>EA1DD <qso_date:8>20240230 <time_on:4>1015 <band:3>40m <mode:2>cw <eor>\n"
+                       "<call:5>EA1EE <qso_date:8>20240306 <time_on:4>2575 <band:3>40m <mode:2>cw <eor>\n"
+                       "<call:5>SP5AB <qso_date:8>20240307 <time_on:4>0001 <band:3>20m <mode:3>ssb "
+                       "<name:16>Łukasz Żółć <comment:12>line1\\nline2 <eor>\n")
+            .toUtf8();
+    const AdifReadResult r = parseAdifBytes(file);
+    QCOMPARE(r.records, 6);
+    QStringList calls;
+    for (const PreviewRow& row : r.rows)
+        calls << row[pvIndicativo];
+    QCOMPARE(calls, QStringList({"EA1AA", "EA1CC", "SP5AB"}));
+    QCOMPARE(r.rows[0][pvNombre], QString("O:BRIEN"));
+    QCOMPARE(r.rows[1][pvUtc], QString("23:59"));
+    QCOMPARE(r.rows[2][pvNombre], QString("LUKASZ ZÓLC"));
+    // The stored line-break mark stays a mark.
+    QCOMPARE(r.rows[2][pvComentarios], QString("LINE1\\nLINE2"));
+    const QString why = " (fecha u hora no válida), este contacto no se procesa.";
+    QCOMPARE(r.rejections, QStringList({"Hay un error en el QSO 2 campo QSO_DATE" + why,
+                                        "Hay un error en el QSO 4 campo QSO_DATE" + why,
+                                        "Hay un error en el QSO 5 campo TIME_ON" + why}));
+    QCOMPARE(r.changes, QStringList{"QSO 6 (SP5AB): NAME"});
+
+    // Into the log go exactly the good records, as the preview and the file show them.
     LogGrid grid;
-    test::fillSampleLog(grid);
+    const ImportPlan plan = planImport(grid, r.rows, options());
+    QVERIFY(plan.error.isEmpty());
+    QCOMPARE(appendImportedRows(grid, plan), 3);
+    QCOMPARE(grid.qsoCount(), 3);
+    QCOMPARE(grid.cell(colNombre, 3), QString("LUKASZ ZÓLC"));
+    QVERIFY(text::fitsWindows1252(grid.cell(colNombre, 3)));
+
+    ImportSummary summary;
+    summary.read = r.records;
+    summary.added = plan.size();
+    summary.refused = r.rejections;
+    summary.changed = r.changes;
+    const QString shown = importSummaryText(summary);
+    QVERIFY(shown.contains("Rechazados: 3"));
+    QVERIFY(shown.contains("QSO 4 campo QSO_DATE (fecha u hora no válida)"));
+    QVERIFY(shown.contains("QSO 6 (SP5AB): NAME"));
+}
+
+void TestImport::adifRoundTrip_data() {
+    QTest::addColumn<QStringList>("cells");
+    // Cells as the log holds them after an import: text upper-cased by the one field rule,
+    // QSL routes by their names.
+    LogRow full = LogGrid::emptyRow();
+    full[colNumeral] = "00001";
+    full[colDistintivo] = "VP2E/DL1ABCDE";
+    full[colUTC] = "23:59";
+    full[colFecha] = "2024/12/31";
+    full[colBanda] = "11M";
+    full[colModo] = "FT4";
+    full[colRSTEnviado] = "599 001";
+    full[colRSTRecibido] = "599 017";
+    full[colOperador] = "EA4ZZ";
+    full[colQSLEnviada] = "Y";
+    full[colQSLRecibida] = "N";
+    full[colQSLVia] = "Email";
+    full[colEQSLEnviada] = "N";
+    full[colEQSLRecibida] = "Y";
+    full[colNombre] = "O:BRIEN MÜLLER";
+    full[colDireccion1] = "CALLE MAYOR: 1";
+    full[colDireccion2] = "PISO 2";
+    full[colCodigoPostal] = "28001";
+    full[colPais] = "ESPAÑA";
+    full[colLocator] = "IN80FK";
+    full[colEmail] = "EA4ABC@EXAMPLE.ORG";
+    full[colQSLInfo] = "VIA EA4ZZ";
+    full[colComentarios] = "LINEA 1\\nLINEA 2: FIN";
+    full[colFrecuencia] = "27.185";
+    QTest::newRow("every column filled") << QStringList(full);
+    LogRow routes = full;
+    routes[colQSLVia] = "En Mano";
+    routes[colDireccion2].clear();
+    QTest::newRow("hand-delivered, no second address line") << QStringList(routes);
+    routes[colQSLVia] = "Eurao";
+    routes[colCodigoPostal].clear();
+    QTest::newRow("Eurao, first address line only") << QStringList(routes);
+    LogRow empty = LogGrid::emptyRow();
+    empty[colNumeral] = "00001";
+    empty[colDistintivo] = "EA1AA";
+    empty[colUTC] = "00:00";
+    empty[colFecha] = "2024/03/05";
+    empty[colBanda] = "20M";
+    empty[colModo] = "SSB";
+    QTest::newRow("every other column empty") << QStringList(empty);
+}
+
+void TestImport::adifRoundTrip() {
+    // Our export read by our import gives back every cell the export carries.
+    QFETCH(QStringList, cells);
+    LogGrid source;
+    source.addQsoAtEntryRow(cells);
     const AdifExportHeader header{" 1", "EA4ZZ", "hoy", "EA4ZZ", {}};
-    const QString text = adifExportLines(grid, exportRowsFor("", 3), header).join("\r\n") + "\r\n";
-    const AdifReadResult r = parseAdif(text);
+    const QByteArray file = text::encodeLines(adifExportLines(source, exportRowsFor("", 1), header));
+    const AdifReadResult r = parseAdifBytes(file);
     QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join("\n")));
-    QCOMPARE(r.rows.size(), 3);
-    const PreviewRow& a = r.rows[0];
-    const QStringList expectedA = {
-        "SI",         "EA4ABC",    "2024/03/05", "10:15", "20M",     "SSB", "59",
-        "57",         "EA4ZZ",     "Y",          "N",     "Digital", "Y",   "N",
-        "JUAN PEREZ", "CALLE 1  ", "SPAIN",      "IN80",  "A@B.ES",  "",    "HOLA QUE TAL\\NADIOS",
-        "14.205"};
-    QCOMPARE(a, expectedA);
-    QCOMPARE(r.rows[1][pvNombre], QString("HANS \"BIG\"; MÜLLER"));
-    QCOMPARE(r.rows[1][pvRstEnviado], QString("599 001"));
-    QCOMPARE(r.rows[2][pvDireccion], QString("MAIN ST APT 2 02134"));
+    QCOMPARE(r.rows.size(), 1);
+    LogGrid back;
+    QCOMPARE(appendImportedRows(back, planImport(back, r.rows, options())), 1);
+    // Not carried by the export: the number, entity cells, Unix time and awards.
+    const QList<int> notCarried = {colNumeral, colDXCC, colContinente, colCQ, colITU, colUnix, colDiplomas};
+    for (int c = 0; c < kLogColumnCount; ++c) {
+        if (notCarried.contains(c)) continue;
+        QVERIFY2(back.cell(c, 1) == source.cell(c, 1),
+                 qPrintable(QString("column %1: \"%2\" came back as \"%3\"")
+                                .arg(c)
+                                .arg(source.cell(c, 1), back.cell(c, 1))));
+    }
+}
+
+void TestImport::cabrilloLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cells"); // call, date, time, band, mode, sent, received, own call
+    // Our own export, lower case, with a worked call of 13 characters.
+    QTest::newRow("ours, lower case")
+        << "QSO: 14025 ry 2024-03-05 1015 ea4zz         599 001    vp2e/dl1abcde 599 017  "
+        << QStringList{"VP2E/DL1ABCDE", "2024/03/05", "10:15", "20M", "RTTY", "599 001", "599 017", "EA4ZZ"};
+    // Cabrillo 3's template as contest loggers (N1MM and others) fill it, with the
+    // transmitter number at the end.
+    QTest::newRow("CQWW from a contest logger")
+        << "QSO: 14012 CW 2019-11-23 0000 K1ABC         599 05     DL1ABC        599 14     0"
+        << QStringList{"DL1ABC", "2019/11/23", "00:00", "20M", "CW", "599 05", "599 14", "K1ABC"};
+    QTest::newRow("template example")
+        << "QSO:  3799 PH 1999-03-06 0711 HC8N           59 700    W1AW           59 CT     0"
+        << QStringList{"W1AW", "1999/03/06", "07:11", "80M", "SSB", "59 700", "59 CT", "HC8N"};
+    QTest::newRow("VHF designator, short line")
+        << "QSO:  1.2G PH 2024-06-01 1200 EA4ZZ         59 IN80    F1ABC         59 JN18"
+        << QStringList{"F1ABC", "2024/06/01", "12:00", "23CM", "SSB", "59 IN80", "59 JN18", "EA4ZZ"};
 }
 
 void TestImport::cabrilloLine() {
-    const QString line = "QSO: 14025 ry 2024-03-05 1015 ea4zz         599 001    dl1abc        599 017  ";
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
     const CabrilloReadResult r = parseCabrillo("START-OF-LOG: 3.0\n\n" + line + "\nEND-OF-LOG:\n");
     QCOMPARE(r.found, 1);
     QCOMPARE(r.rows.size(), 1);
-    // The frequency column holds kHz: the band comes from it and the frequency is kept.
-    QStringList expected = {"SI",   "DL1ABC",      "2024/03/05", "10:15", "20M",
-                            "RTTY", "599 001    ", "599 017  ",  "EA4ZZ"};
-    while (expected.size() < pvFrecuencia)
-        expected << "";
-    expected << "14.025";
-    QCOMPARE(r.rows[0], expected);
+    const PreviewRow& row = r.rows[0];
+    QCOMPARE(QStringList({row[pvIndicativo], row[pvFecha], row[pvUtc], row[pvBanda], row[pvModo],
+                          row[pvRstEnviado], row[pvRstRecibido], row[pvOperador]}),
+             cells);
+}
+
+void TestImport::cabrilloRefusedAndFolded() {
+    // A line with an impossible date or time is refused with the reason and the lines
+    // around it are taken; a letter the log cannot hold is folded and told.
+    const QString text = "START-OF-LOG: 3.0\r\n"
+                         "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 001    DL1ABC        599 017\r\n"
+                         "QSO: 14025 CW 2024-13-45 9999 EA4ZZ         599 002    DL2ABC        599 018\r\n"
+                         "QSO: 14025 CW 2024-02-30 1015 EA4ZZ         599 003    DL3ABC        599 019\r\n"
+                         "QSO: 14025 CW 2024-03-05 1017 EA4ZZ         599 004    UA3ЖAB        599 020\r\n"
+                         "END-OF-LOG:\r\n";
+    const CabrilloReadResult r = parseCabrillo(text);
+    QCOMPARE(r.found, 4);
+    QCOMPARE(r.rows.size(), 2);
+    QCOMPARE(r.rows[0][pvIndicativo], QString("DL1ABC"));
+    QCOMPARE(r.rows[1][pvIndicativo], QString("UA3ZHAB"));
+    QCOMPARE(r.rows[1][pvRstRecibido], QString("599 020"));
+    QCOMPARE(
+        r.rejections,
+        QStringList({"Hay un error en la línea 3 (fecha u hora no válida), este contacto no se procesa.",
+                     "Hay un error en la línea 4 (fecha u hora no válida), este contacto no se procesa."}));
+    QCOMPARE(r.changes, QStringList{"Línea 5 (UA3ZHAB)"});
     // A QSO line whose date cannot be read is told, not offered.
     const CabrilloReadResult bad = parseCabrillo("QSO: 14000 PH garbage\n");
     QCOMPARE(bad.found, 1);
@@ -221,8 +384,8 @@ void TestImport::cabrilloRoundTrip() {
         QCOMPARE(r.rows[i][pvFecha], QString("2024/05/06"));
         QCOMPARE(r.rows[i][pvUtc], QString("12:34"));
         QCOMPARE(r.rows[i][pvOperador], QString("EA4ZZ"));
-        QCOMPARE(r.rows[i][pvRstEnviado].trimmed(), QString("59"));
-        QCOMPARE(r.rows[i][pvRstRecibido].trimmed(), QString("57"));
+        QCOMPARE(r.rows[i][pvRstEnviado], QString("59"));
+        QCOMPARE(r.rows[i][pvRstRecibido], QString("57"));
     }
     // Imported again into the log it came from, every QSO is a duplicate: the band and
     // frequency texts differ, the QSOs do not.

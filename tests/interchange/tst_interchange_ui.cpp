@@ -130,22 +130,24 @@ void TestInterchangeUi::exportAndSave() {
 void TestInterchangeUi::adifImportThroughPreview() {
     Fixture fx;
     QVERIFY(fx.openSampleLog());
-    // One record already in the log (another time), one new twice, one broken, one new.
+    // One record already in the log (another time), one new twice, one on a day that does
+    // not exist, one new with a colon in its name.
     const QByteArray adif =
         "Cabecera\n<EOH>\n"
         "<CALL:6>EA4ABC <QSO_DATE:8>20240305 <TIME_ON:4>2300 <BAND:3>20M <MODE:3>SSB <EOR>\n"
         "<CALL:5>ea1aa <QSO_DATE:8>20240310 <TIME_ON:4>1200 <BAND:3>40m <MODE:2>cw "
         "<QSL_SENT_VIA:1>B <COMMENT:3>a:b <EOR>\n"
         "<CALL:5>EA1AA <QSO_DATE:8>20240310 <TIME_ON:4>1201 <BAND:3>40M <MODE:2>CW <EOR>\n"
-        "<CALL:5>EA1BB <NAME:3>A:B <QSO_DATE:8>20240310 <BAND:3>40M <MODE:2>CW <EOR>\n"
-        "<CALL:4>K1AB <QSO_DATE:8>20240311 <TIME_ON:4>0000 <BAND:3>80M <MODE:3>FT8 <EOR>\n";
+        "<CALL:5>EA1BB <NAME:3>A:B <QSO_DATE:8>20240230 <BAND:3>40M <MODE:2>CW <EOR>\n"
+        "<CALL:4>K1AB <QSO_DATE:8>20240311 <TIME_ON:4>0000 <BAND:3>80M <MODE:3>FT8 <NAME:7>O:Brien <EOR>\n";
     fx.app.prompter.fileNext(fx.file("in.adi", adif));
     startAdifImport(fx.app.ctx, fx.main.get());
     QVERIFY(Form6->isVisible());
     QVERIFY(!Form38->isVisible());
     QCOMPARE(Form38->Label2->text(), QString("Se han encontrado 5 contactos..."));
     QCOMPARE(fx.app.prompter.lastText(),
-             QString("Hay un error en el QSO 4 campo NAME, este contacto no se procesa."));
+             QString("Hay un error en el QSO 4 campo QSO_DATE (fecha u hora no válida), este contacto no "
+                     "se procesa."));
     QCOMPARE(Form6->rows().size(), 4);
     QCOMPARE(Form6->Label2->text(), QString("Se han encontrado 4 QSOs."));
 
@@ -173,8 +175,9 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QCOMPARE(addedOneByOne.size(), 0);
     // The closing summary counts what happened to every record of the file.
     const QString summary = fx.app.prompter.lastText();
-    for (const char* part : {"Registros leídos: 5", "Añadidos al log: 2", "Duplicados no importados: 2",
-                             "Rechazados: 1", "Modificados: 0", "QSO 4 campo NAME"})
+    for (const char* part :
+         {"Registros leídos: 5", "Añadidos al log: 2", "Duplicados no importados: 2", "Rechazados: 1",
+          "Modificados: 0", "QSO 4 campo QSO_DATE (fecha u hora no válida)"})
         QVERIFY2(summary.contains(QString::fromUtf8(part)), qPrintable(summary));
 
     LogGrid& g = fx.grid();
@@ -185,6 +188,7 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QCOMPARE(g.cell(colQSLVia, 4), QString("Bureau"));
     QCOMPARE(g.cell(colComentarios, 4), QString("A:B"));
     QCOMPARE(g.cell(colDistintivo, 5), QString("K1AB"));
+    QCOMPARE(g.cell(colNombre, 5), QString("O:BRIEN"));
     QCOMPARE(g.cell(colNumeral, 5), QString("00005"));
     QCOMPARE(g.cell(colNumeral, g.entryRow()), QString(">>"));
     QCOMPARE(ui(fx.main).StringGrid1->currentIndex().row(), 4);
@@ -230,7 +234,7 @@ void TestInterchangeUi::cabrilloImportAndRefusals() {
     QCOMPARE(g.cell(colDistintivo, 5), QString("DL9XYZ"));
     QCOMPARE(g.cell(colBanda, 5), QString("40M"));
     QCOMPARE(g.cell(colModo, 5), QString("CW"));
-    QCOMPARE(g.cell(colRSTEnviado, 5), QString("599 001    "));
+    QCOMPARE(g.cell(colRSTEnviado, 5), QString("599 001"));
     QCOMPARE(g.cell(colOperador, 5), QString("EA4ZZ"));
     QCOMPARE(g.cell(colUnix, 5),
              QString::number(QDateTime(QDate(2024, 6, 1), QTime(9, 30), Qt::UTC).toSecsSinceEpoch()));

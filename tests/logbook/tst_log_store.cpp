@@ -126,6 +126,8 @@ class TestLogStore : public QObject {
     void narrowDataFileIsWidened();
     void hostileFileIsRefusedCheaply_data();
     void hostileFileIsRefusedCheaply();
+    void lettersTheFileCannotHoldAreFolded_data();
+    void lettersTheFileCannotHoldAreFolded();
 };
 
 void TestLogStore::editedLogIsWrittenAsBefore() {
@@ -136,7 +138,12 @@ void TestLogStore::editedLogIsWrittenAsBefore() {
     QVERIFY(SaveStringGrid(grid, path));
     const QByteArray bytes = readAll(path);
     QCOMPARE(bytes.size(), kEditedLogSize);
-    QCOMPARE(digest(bytes), kEditedLogDigest);
+    // Earlier releases wrote "?ukasz ?mega" where the log now holds, shows and writes the
+    // folded "Lukasz Omega"; every other byte is the same.
+    QVERIFY(bytes.contains("Lukasz Omega"));
+    QByteArray before = bytes;
+    before.replace("Lukasz Omega", "?ukasz ?mega");
+    QCOMPARE(digest(before), kEditedLogDigest);
     // Rows handed to the encoder as lists (label queues) take the same road.
     QCOMPARE(encodeGridDump(grid.snapshot().rows, widthsOf(grid)), bytes);
 
@@ -240,6 +247,59 @@ void TestLogStore::hostileFileIsRefusedCheaply() {
     const long grownKb = peakResidentKb() - before;
     QVERIFY2(grownKb < 2 * kSize / 1024, qPrintable(QString("peak grew %1 kB").arg(grownKb)));
     QCOMPARE(grid.rowCount(), 5);
+}
+
+void TestLogStore::lettersTheFileCannotHoldAreFolded_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("held");
+    const QStringList ways = {"setCell", "setRow", "add", "import"};
+    for (const QString& way : ways) {
+        const QByteArray w = way.toLatin1();
+        QTest::newRow(w + ", name") << way << int(colNombre) << QStringLiteral("Łukasz Żółć")
+                                    << QStringLiteral("Lukasz Zólc");
+        QTest::newRow(w + ", operator (shared values)")
+            << way << int(colOperador) << QStringLiteral("ДМИТРИЙ") << QStringLiteral("DMITRII");
+        QTest::newRow(w + ", comment with a break")
+            << way << int(colComentarios) << QStringLiteral("Γεια\nč") << QStringLiteral("Geia\\nc");
+        QTest::newRow(w + ", fits") << way << int(colPais) << QStringLiteral("España €")
+                                    << QStringLiteral("España €");
+    }
+}
+
+void TestLogStore::lettersTheFileCannotHoldAreFolded() {
+    QFETCH(QString, way);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(QString, held);
+    LogGrid grid;
+    LogRow row = LogGrid::emptyRow();
+    row[colNumeral] = QStringLiteral("00001");
+    row[colDistintivo] = QStringLiteral("SP5ABC");
+    if (way == "setCell") {
+        grid.addQsoAtEntryRow(row);
+        grid.setCell(column, 1, value);
+    } else if (way == "setRow") {
+        grid.addQsoAtEntryRow(row);
+        row[column] = value;
+        grid.setRow(1, row);
+    } else if (way == "add") {
+        row[column] = value;
+        grid.addQsoAtEntryRow(row);
+    } else {
+        row[column] = value;
+        grid.addQsosAtEntryRow(QList<LogRow>{row});
+    }
+    QCOMPARE(grid.cell(column, 1), held);
+
+    // The file holds what the grid shows.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("LETRAS.zlg");
+    QVERIFY(SaveStringGrid(grid, path));
+    LogGrid back;
+    QVERIFY(LoadStringGrid(back, path));
+    QCOMPARE(back.cell(column, 1), held);
 }
 
 QTEST_GUILESS_MAIN(TestLogStore)

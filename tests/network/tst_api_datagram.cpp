@@ -124,13 +124,13 @@ void TestApiDatagram::textEncodings_data() {
     QTest::addColumn<QString>("comment");
     QTest::newRow("UTF-8, length in characters") << QByteArray("<call:6>EA1ABC <comment:7>Espa\xC3\xB1"
                                                                "a! <eor>")
-                                                 << QString::fromUtf8("ESPAñA!");
+                                                 << QString::fromUtf8("ESPAÑA!");
     QTest::newRow("UTF-8, length in bytes") << QByteArray("<call:6>EA1ABC <comment:8>Espa\xC3\xB1"
                                                           "a! <eor>")
-                                            << QString::fromUtf8("ESPAñA!");
+                                            << QString::fromUtf8("ESPAÑA!");
     QTest::newRow("Windows-1252") << QByteArray("<call:6>EA1ABC <comment:7>Espa\xF1"
                                                 "a! <eor>")
-                                  << QString::fromUtf8("ESPAñA!");
+                                  << QString::fromUtf8("ESPAÑA!");
     QTest::newRow("Windows-1252 euro")
         << QByteArray("<call:6>EA1ABC <comment:2>5\x80 <eor>") << QString::fromUtf8("5€");
 }
@@ -163,7 +163,7 @@ void TestApiDatagram::qsoDatagramCarriesTheRow() {
     QCOMPARE(qsoDatagram(row),
              QByteArray("<BAND:3>20M <CALL:6>EA1ABC <FREQ:6>14.074 <MODE:3>FT8 "
                         "<QSO_DATE:8>20261214 <TIME_ON:6>101500 <RST_SENT:6>59 012 <RST_RCVD:3>-12 "
-                        "<STATION_CALLSIGN:6>EA4XYZ <COMMENT:5>A\xF1o ? <EOR>"));
+                        "<STATION_CALLSIGN:6>EA4XYZ <COMMENT:5>A\xF1o l <EOR>"));
 }
 
 QTEST_GUILESS_MAIN(TestApiDatagram)

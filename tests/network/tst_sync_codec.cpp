@@ -1,7 +1,10 @@
 // Field tokens, the sync messages byte for byte, and framing them out of a TCP stream.
+#include "interchange/adif_reader.h"
+#include "network/api_datagram.h"
 #include "network/field_token.h"
 #include "network/sync_message.h"
 #include "network/sync_stream_decoder.h"
+#include "platform/text_codec.h"
 
 #include <QTest>
 
@@ -24,6 +27,8 @@ class TestSyncCodec : public QObject {
     void streamResynchronisesAfterGarbage();
     void streamDropsAConnectionThatNeverEndsAMessage();
     void utf8SendersCountingCharactersOrBytes();
+    void oneUpperCaseRuleOnEveryPath_data();
+    void oneUpperCaseRuleOnEveryPath();
 };
 
 void TestSyncCodec::tokenIsTagLengthValueAndBlank() {
@@ -88,17 +93,18 @@ void TestSyncCodec::goldenMessages() {
 }
 
 void TestSyncCodec::lengthCountsWireBytes() {
-    // A character the code page lacks travels as one '?', and the length says so.
+    // A character the code page lacks travels folded as the log folds it (a visible '?'
+    // for one without a Latin form), and the length counts what travels.
     SyncLogFields f;
     f.call = "EA1ABC";
     f.qsoDate = "20261214";
     f.timeOn = "1015";
     f.comment = QString::fromUtf8("ok \xF0\x9F\x93\xBB ł");
     const QByteArray wire = syncLogMessage(f);
-    QVERIFY(wire.contains("<COMMENT:6>ok ? ? "));
+    QVERIFY(wire.contains("<COMMENT:6>ok ? l "));
     const SyncParseResult back = parseSyncMessage(wire);
     QVERIFY2(back.ok, qPrintable(back.error));
-    QCOMPARE(back.message.value("COMMENT"), QStringLiteral("OK ? ?"));
+    QCOMPARE(back.message.value("COMMENT"), QStringLiteral("OK ? L"));
 }
 
 void TestSyncCodec::valuesAreReadByTheirLength() {
@@ -162,9 +168,13 @@ void TestSyncCodec::receivedMessages_data() {
     QTest::newRow("elimina found") << QByteArray("<COMMAND:8>ELIMINAR <parameters:18><elimina:1>4 <EOR> ")
                                    << cmd(SyncCommand::Eliminar) << "ELIMINA"
                                    << "4";
-    QTest::newRow("n with tilde keeps its case")
+    // Every letter is upper-cased as an ADIF import and typing upper-case it.
+    QTest::newRow("n with tilde upper-cased")
         << QByteArray("<COMMAND:3>Log <parameters:23><COMMENT:6>a\xF1o \xD1u <EOR> ") << cmd(SyncCommand::Log)
-        << "COMMENT" << QString::fromUtf8("AñO ÑU");
+        << "COMMENT" << QString::fromUtf8("AÑO ÑU");
+    QTest::newRow("accented letters upper-cased")
+        << QByteArray("<COMMAND:6>EDITAR <parameters:30><OPERATOR:11>M\xFCller Jos\xE9 <EOR> ")
+        << cmd(SyncCommand::Editar) << "OPERATOR" << QString::fromUtf8("MÜLLER JOSÉ");
     QTest::newRow("first occurrence wins")
         << QByteArray("<COMMAND:3>Log <parameters:29><CALL:3>AAA <CALL:3>BBB <EOR> ") << cmd(SyncCommand::Log)
         << "CALL"
@@ -313,10 +323,46 @@ void TestSyncCodec::utf8SendersCountingCharactersOrBytes() {
             const SyncParseResult r = parseSyncMessage(m);
             QVERIFY2(r.ok, qPrintable(r.error));
             QCOMPARE(r.message.value("CALL"), QString("EA1ABC"));
-            QCOMPARE(r.message.value("COMMENT"), QString::fromUtf8("PEñA é"));
+            QCOMPARE(r.message.value("COMMENT"), QString::fromUtf8("PEÑA É"));
             QCOMPARE(r.message.value("MODE"), QString("FT8"));
         }
     }
+}
+
+void TestSyncCodec::oneUpperCaseRuleOnEveryPath_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("accents") << QString::fromUtf8("Müller José") << QString::fromUtf8("MÜLLER JOSÉ");
+    QTest::newRow("n with tilde") << QString::fromUtf8("Muñoz ç") << QString::fromUtf8("MUÑOZ Ç");
+    QTest::newRow("sharp s") << QString::fromUtf8("Straße") << QString::fromUtf8("STRASSE");
+    QTest::newRow("beyond the code page") << QString::fromUtf8("Łódź") << QString::fromUtf8("LÓDZ");
+}
+
+void TestSyncCodec::oneUpperCaseRuleOnEveryPath() {
+    // A value from another station, from another program and from an ADIF file arrives
+    // upper-cased the same way.
+    QFETCH(QString, typed);
+    QFETCH(QString, upper);
+    QCOMPARE(text::upperForLog(typed), upper);
+
+    SyncLogFields f;
+    f.call = "EA1ABC";
+    f.comment = typed;
+    const SyncParseResult station = parseSyncMessage(syncLogMessage(f));
+    QVERIFY2(station.ok, qPrintable(station.error));
+    QCOMPARE(station.message.value("COMMENT"), upper);
+
+    const QByteArray value = typed.toUtf8();
+    const ApiDatagramResult program = parseApiDatagram(
+        "<call:6>EA1ABC <comment:" + QByteArray::number(value.size()) + ">" + value + " <eor>");
+    QVERIFY2(program.ok, qPrintable(program.error));
+    QCOMPARE(program.qso.comment.value_or(QString()), upper);
+
+    const AdifReadResult file =
+        parseAdifBytes("<call:6>EA1ABC <qso_date:8>20240305 <band:3>20m <mode:3>ssb <comment:" +
+                       QByteArray::number(value.size()) + ">" + value + " <eor>");
+    QCOMPARE(file.rows.size(), 1);
+    QCOMPARE(file.rows[0][pvComentarios], upper);
 }
 
 QTEST_GUILESS_MAIN(TestSyncCodec)

@@ -119,7 +119,7 @@ void TestSyncReceiver::logIsAddedFromItsOwnValues() {
     QCOMPARE(g.cell(colRSTRecibido, 1), QStringLiteral("-12"));
     QCOMPARE(g.cell(colFrecuencia, 1), QStringLiteral("14074.500"));
     QCOMPARE(g.cell(colLocator, 1), QStringLiteral("IN73"));
-    QCOMPARE(g.cell(colComentarios, 1), QString::fromUtf8("GRACIAS ñ"));
+    QCOMPARE(g.cell(colComentarios, 1), QString::fromUtf8("GRACIAS Ñ"));
     QCOMPARE(g.cell(colOperador, 1), QStringLiteral("EA4XYZ"));
     QVERIFY(status_.isEmpty());
     logbook_->writer().flush();
@@ -413,12 +413,12 @@ void TestSyncReceiver::awardsListReplaced() {
     QSignalSpy replaced(receiver_, &SyncReceiver::awardsReplaced);
     receiver_->submitMessage(syncAwardsMessage({" iota ", "", "dme", QString::fromUtf8("Año"), "  "}),
                              SyncOrigin::master());
-    const QStringList expected{QString::fromUtf8("AñO"), "DME", "IOTA"};
+    const QStringList expected{QString::fromUtf8("AÑO"), "DME", "IOTA"};
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(replaced[0][0].toStringList(), expected);
     QFile file(dir_->filePath("diplomas.zel"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("A\xF1O\r\nDME\r\nIOTA\r\n"));
+    QCOMPARE(file.readAll(), QByteArray("A\xD1O\r\nDME\r\nIOTA\r\n"));
     QCOMPARE(status_, QStringList({"Diplomas actualizados"}));
 
     // An empty list, or a file that cannot be written, keeps the list there is.

@@ -4,8 +4,10 @@
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "peers/peer_process.h"
+#include "platform/text_codec.h"
 #include "printing/printing_wiring.h"
 #include "printing/qsl_designer_window.h"
+#include "printing/qsl_layout.h"
 #include "printing/qsl_preview_window.h"
 #include "services/mail/mail_settings.h"
 #include "support/test_app.h"
@@ -107,6 +109,8 @@ class QslUiTest : public QObject {
   private slots:
     void designerKeepsItsLayoutFile();
     void designerWindowsStayInSight();
+    void cardPathIsOneTheLayoutCanHold_data();
+    void cardPathIsOneTheLayoutCanHold();
     void previewFollowsTheSelectedRow();
     void missingCardPictureIsToldOnce();
     void printedCardHoldsTheElementsOnly();
@@ -222,6 +226,42 @@ void QslUiTest::missingCardPictureIsToldOnce() {
     QCOMPARE(told.size(), 1);
     QVERIFY(told.first().contains(QStringLiteral("\"Seleccionar\"")));
     Form45->hide();
+}
+
+void QslUiTest::cardPathIsOneTheLayoutCanHold_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("Spanish letters") << QStringLiteral("Fotos España") << true;
+    QTest::newRow("Cyrillic folder") << QStringLiteral("Фото") << false;
+    QTest::newRow("Polish folder") << QStringLiteral("Zdjęcia") << false;
+}
+
+void QslUiTest::cardPathIsOneTheLayoutCanHold() {
+    QFETCH(QString, folder);
+    QFETCH(bool, taken);
+    Station s;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString scanPath = dir.filePath(folder + QStringLiteral("/tarjeta.png"));
+    QImage scan(60, 40, QImage::Format_RGB32);
+    scan.fill(Qt::green);
+    QVERIFY(scan.save(scanPath));
+    const QString before = Form44->layout().cardPath;
+    s.app.prompter.fileNext(scanPath);
+    Form44->Button4Click();
+    if (taken) {
+        // The layout file gives back a path the designer can open again.
+        QCOMPARE(Form44->layout().cardPath, scanPath);
+        const text::ReadResult file = text::readLines(Form44->layoutPath());
+        QVERIFY(file.ok);
+        QCOMPARE(decodeQslLayout(file.lines).layout.cardPath, scanPath);
+        QVERIFY(QFile::exists(decodeQslLayout(file.lines).layout.cardPath));
+    } else {
+        // Refused with a word on why; the design keeps its card.
+        QCOMPARE(s.app.prompter.lastText(), qslCardPathProblem(scanPath));
+        QVERIFY(s.app.prompter.lastText().startsWith(QStringLiteral("La ruta")));
+        QCOMPARE(Form44->layout().cardPath, before);
+    }
 }
 
 void QslUiTest::printedCardHoldsTheElementsOnly() {

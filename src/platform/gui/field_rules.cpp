@@ -1,5 +1,7 @@
 #include "platform/gui/field_rules.h"
 
+#include "platform/text_codec.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,8 +16,18 @@ const QString kRefusedStyle = QStringLiteral("background-color: rgb(255,0,0);");
 TypedTextValidator::TypedTextValidator(int maxLength, bool upper, QObject* parent)
     : QValidator(parent), maxLength_(maxLength), upper_(upper) {}
 
-QValidator::State TypedTextValidator::validate(QString& input, int&) const {
-    if (upper_) input = input.toUpper();
+QValidator::State TypedTextValidator::validate(QString& input, int& pos) const {
+    // Every letter the log can hold is kept (Ñ, Ç, É); one it cannot is folded as the log
+    // folds it, so the field already shows what will be saved.
+    const auto rule = [this](QStringView s) {
+        return upper_ ? text::upperForLog(s) : text::foldToWindows1252(s);
+    };
+    const QString ruled = rule(input);
+    if (ruled != input) {
+        // The cursor stays after what was typed, however the rule changed the length.
+        pos = int(rule(QStringView(input).left(qBound(0, pos, int(input.size())))).size());
+        input = ruled;
+    }
     return (maxLength_ > 0 && input.size() > maxLength_) ? Invalid : Acceptable;
 }
 

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace zel {
 
-// What the user types: turned to upper case when `upper` and, with `maxLength` > 0, no
+// What the user types: every letter turned to upper case when `upper` (text::upperForLog),
+// letters the log file cannot hold folded in any case, and, with `maxLength` > 0, no
 // longer than that. Text put in by the program is shown whole, so nothing read from a
 // log or a file is cut.
 class TypedTextValidator : public QValidator {
