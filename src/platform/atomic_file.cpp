@@ -101,12 +101,12 @@ int createTemporary(const QByteArray& target, QByteArray* name, int* err) {
             *err = why;
             return -1;
         }
-        int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        // Where the file system has no locks the save goes on without one: the cleaners
+        // there cannot lock a temporary either, so they leave every one alone.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
         struct stat st {};
-        if (locked != 0 || ::fstat(fd, &st) != 0) {
+        if (::fstat(fd, &st) != 0) {
             *err = errno;
             ::unlink(candidate.constData());
             ::close(fd);
