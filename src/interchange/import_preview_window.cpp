@@ -171,7 +171,8 @@ void ImportPreviewWindow::done(int result) {
     const LogSession& session = main_->logbook().session();
     if (session.isOpen()) {
         QString error;
-        if (!session.saveHeader(&error)) qWarning("Cabecera del log no guardada: %s", qPrintable(error));
+        if (!session.saveHeader(&error))
+            main_->setPanelText(5, QStringLiteral("No se pudo guardar la cabecera del log"));
     }
     closeProgress();
     QDialog::done(result);

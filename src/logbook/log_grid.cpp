@@ -166,10 +166,9 @@ void LogGrid::setRow(int r, const LogRow& cells) {
 void LogGrid::resetIds() {
     ids_.clear();
     ids_.reserve(rowCount());
-    for (int i = 0; i < rowCount(); ++i)
-        ids_.append(nextId_++);
-    idsAscending_ = true;
     idOrderValid_ = false;
+    appendIds(rowCount());
+    idsAscending_ = true;
 }
 
 void LogGrid::clear() {
@@ -194,7 +193,7 @@ int LogGrid::addQsoAtEntryRow(const LogRow& cells) {
     LogRow entry = emptyRow();
     entry[colNumeral] = QStringLiteral(">>");
     store_.appendRow(entry);
-    ids_.append(nextId_++);
+    appendIds(1);
     touch();
     if (indexValid_) indexRowAdded(r);
     emit cellChanged(0, r);
@@ -225,8 +224,7 @@ int LogGrid::addQsosAtEntryRow(qsizetype count, const LogStore::RowFiller& fill)
     entry[colNumeral] = QStringLiteral(">>");
     store_.appendRow(entry);
     // The old entry row's id goes to the first new QSO, as a single add does.
-    for (qsizetype i = 0; i < count; ++i)
-        ids_.append(nextId_++);
+    appendIds(count);
     touch();
     invalidateIndex();
     emit modelReset();
@@ -235,7 +233,7 @@ int LogGrid::addQsosAtEntryRow(qsizetype count, const LogStore::RowFiller& fill)
 
 void LogGrid::appendRow() {
     store_.appendEmptyRows(1);
-    ids_.append(nextId_++);
+    appendIds(1);
     touch();
     invalidateIndex();
     tallyValid_ = false;
@@ -248,8 +246,7 @@ void LogGrid::setRowCount(int count) {
     const int old = rowCount();
     if (count > old) {
         store_.appendEmptyRows(count - old);
-        while (ids_.size() < count)
-            ids_.append(nextId_++);
+        appendIds(count - ids_.size());
         touch();
         invalidateIndex();
         tallyValid_ = false;
@@ -331,6 +328,14 @@ void LogGrid::permuteQsoRows(const QList<int>& order) {
     touch();
     invalidateIndex();
     emit modelReset();
+}
+
+void LogGrid::appendIds(qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i) {
+        // A new id is above every other, so a built lookup stays in order by taking it last.
+        if (idOrderValid_) idOrder_.emplace_back(nextId_, int(ids_.size()));
+        ids_.append(nextId_++);
+    }
 }
 
 quint64 LogGrid::rowId(int r) const {

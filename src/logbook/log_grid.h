@@ -149,6 +149,8 @@ class LogGrid : public QObject {
     void ensureIndex() const;
     static bool isQsoRowOf(int r, int rowCount) { return r >= 1 && r <= rowCount - 2; }
     void resetIds();
+    // Gives the rows appended at the end fresh ids, keeping the id lookup current.
+    void appendIds(qsizetype count);
     // Position of QSO row `r` in the call order, found by its call bytes.
     qsizetype callOrderPosition(QByteArrayView call, int r) const;
     void insertNumber(int r) const;

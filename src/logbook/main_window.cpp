@@ -1455,6 +1455,8 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
         entry_->showMode(g.cell(colModo, last));
         entry_->showBand(g.cell(colBanda, last));
     }
+    // Counted for a log without QSOs as well, or the previous log's counts would stay.
+    dameconfirmados();
     logbook_.progresivo = zel::Logbook::serialAfterOpen(g);
     if (!isCatConnected()) {
         const QString f = zel::defaultFrequencyForBand(entry_->band());

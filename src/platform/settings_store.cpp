@@ -12,6 +12,34 @@ namespace {
 const QString kSection = QStringLiteral("section 1");
 const QString kReadFailure =
     QStringLiteral("No se ha podido acceder al registro. Cierre y vuelva a abrir el programa...");
+
+// Our own file is UTF-8; one edited on Windows may be in its 8-bit code page, and one
+// edited there in part may hold both. Each line is read in the encoding it is valid in,
+// so one stray byte does not garble the values of every other line (nor, once written
+// back, keep them garbled).
+QStringList decodedLines(const QByteArray& bytes) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && bytes[i] != '\r' && bytes[i] != '\n') continue;
+        if (i < size || start < size)
+            lines.append(
+                text::decodeUtf8OrCp1252(QByteArray::fromRawData(bytes.constData() + start, i - start)));
+        if (i + 1 < size && bytes[i] == '\r' && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+// A key of nothing but control characters (a damaged line) names nothing.
+bool isControlsOnly(const QString& key) {
+    for (const QChar c : key) {
+        if (c.category() != QChar::Other_Control) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SettingsStore::open(const QString& path) {
@@ -30,10 +58,8 @@ bool SettingsStore::open(const QString& path) {
         reportOnce(QStringLiteral("read"), kReadFailure);
         return false;
     }
-    // Our own file is UTF-8; one edited on Windows may be in its 8-bit code page.
-    const QStringList lines = text::splitLines(text::decodeUtf8OrCp1252(f.readAll()));
     bool inSection = false;
-    for (const QString& raw : lines) {
+    for (const QString& raw : decodedLines(f.readAll())) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             inSection = line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
@@ -43,6 +69,7 @@ bool SettingsStore::open(const QString& path) {
         const qsizetype eq = raw.indexOf(QLatin1Char('='));
         if (eq <= 0) continue;
         const QString key = raw.left(eq).trimmed();
+        if (isControlsOnly(key)) continue;
         const QString value = raw.mid(eq + 1);
         const QString folded = key.toLower();
         auto it = index_.find(folded);

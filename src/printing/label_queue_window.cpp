@@ -2,9 +2,11 @@
 
 #include "entities/table_view_model.h"
 #include "logbook/main_window.h"
+#include "platform/atomic_file.h"
 #include "printing/label_painter.h"
 #include "printing/label_sheet_window.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -323,10 +324,12 @@ void TForm28::Button1Click() {
         p.drawImage(QRect(0, 0, 40, 64), jpeg);
     }
     const QString dir = ctx_.paths->home() + QStringLiteral("/etiquetas/logos");
-    QSaveFile file(dir + QStringLiteral("/personal.bmp"));
-    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || !canvas.save(&file, "BMP") ||
-        !file.commit()) {
-        ctx_.prompter->message(QStringLiteral("No se pudo guardar el logotipo: %1").arg(file.errorString()),
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    QString error;
+    if (!QDir().mkpath(dir) || !buffer.open(QIODevice::WriteOnly) || !canvas.save(&buffer, "BMP") ||
+        !zel::saveAtomically(dir + QStringLiteral("/personal.bmp"), bmp, &error)) {
+        ctx_.prompter->message(QStringLiteral("No se pudo guardar el logotipo: %1").arg(error),
                                zel::Prompter::Kind::Error);
         return;
     }

@@ -103,6 +103,7 @@ class TestMainWindow : public QObject {
     void dupeAndPartialList();
     void stagedValuesAreUsedOnce();
     void everyQsoIsOnDiskAfterClose();
+    void openingAnEmptyLogClearsQslCounters();
     void typedEntriesAreLoggedInCapitals_data();
     void typedEntriesAreLoggedInCapitals();
     void typedLettersTheLogHoldsAreKept_data();
@@ -471,6 +472,49 @@ void TestMainWindow::everyQsoIsOnDiskAfterClose() {
     w.main->dameconfirmados();
     QCOMPARE(ui(w.main).Label37->text(), QString("0"));
     QCOMPARE(ui(w.main).Label57->text(), QString("0"));
+}
+
+// The QSL counters describe the log that is open, also when it has no QSO yet.
+void TestMainWindow::openingAnEmptyLogClearsQslCounters() {
+    test::TestApp app;
+    Window w(app);
+    auto writeLog = [&app](const QString& name, int qsos) {
+        QList<LogRow> rows{LogGrid::titleRow()};
+        for (int i = 1; i <= qsos; ++i) {
+            LogRow r = LogGrid::emptyRow();
+            r[colNumeral] = formatQsoNumber(i);
+            r[colDistintivo] = QStringLiteral("EA%1ABC").arg(i);
+            for (int c : {colQSLEnviada, colQSLRecibida, colEQSLEnviada, colEQSLRecibida})
+                r[c] = QStringLiteral("Y");
+            rows << r;
+        }
+        LogRow entry = LogGrid::emptyRow();
+        entry[colNumeral] = QStringLiteral(">>");
+        rows << entry;
+        QStringList header = padHeader({name, "--", "EA4ZZ", "1", "EA4ZZ"});
+        header[14] = "No";
+        const QString headerPath = app.paths.logsDir() + "/" + name + ".zlb";
+        return writeHeader(headerPath, header) &&
+                       saveGridDump(dataPathForHeader(headerPath), rows, QList<int>(kLogColumnCount, 64))
+                   ? headerPath
+                   : QString();
+    };
+    const QString withCards = writeLog("CARTAS", 3);
+    const QString empty = writeLog("VACIO", 0);
+    QVERIFY(!withCards.isEmpty() && !empty.isEmpty());
+    const auto c = ui(w.main);
+    const QList<QLabel*> counters{c.Label57, c.Label58, c.Label59, c.Label61, c.Label64, c.Label65};
+    auto shown = [&counters] {
+        QStringList out;
+        for (QLabel* l : counters)
+            out << l->text();
+        return out;
+    };
+    QVERIFY(w.main->openLogFile(withCards));
+    QCOMPARE(shown(), (QStringList{"6", "3", "3", "6", "3", "3"}));
+    QVERIFY(w.main->openLogFile(empty));
+    QCOMPARE(w.main->logbook().grid().qsoCount(), 0);
+    QCOMPARE(shown(), QStringList(6, "0"));
 }
 
 // Band, mode and operator typed in small letters are logged in capitals, so the duplicate

@@ -2,6 +2,7 @@
 // CR LF) and written back byte for byte; malformed data files change nothing.
 #include "logbook/log_files.h"
 #include "logbook/log_grid.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,13 @@
 #include <QTest>
 
 using namespace zel;
+using zel::test::readAll;
+using zel::test::writeBytes;
 
 namespace {
 
 QString fixture(const QString& name) {
     return QStringLiteral(ZEL_LOGBOOK_FIXTURES "/") + name;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QList<QByteArray> crlfLines(const QByteArray& bytes) {

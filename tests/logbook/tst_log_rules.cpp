@@ -2,6 +2,7 @@
 // the grid's indexes, statistics and the band table.
 #include "logbook/band_plan.h"
 #include "logbook/frequency_units.h"
+#include "logbook/grid_sort.h"
 #include "logbook/log_grid.h"
 #include "logbook/log_statistics.h"
 #include "logbook/logbook.h"
@@ -76,6 +77,8 @@ class TestLogRules : public QObject {
     void serialAfterOpen();
     void renumberGivesRowNumbers();
     void indexesFollowChanges();
+    void rowIdsFollowSortAddImportDelete_data();
+    void rowIdsFollowSortAddImportDelete();
     void statistics();
     void statisticsFollowEveryChange();
     void bandFromFrequency_data();
@@ -354,6 +357,85 @@ void TestLogRules::indexesFollowChanges() {
 
 // The summaries the grid keeps as rows change must equal a count from scratch after any
 // sequence of changes, the awkward ones (deleting the entry row) included.
+void TestLogRules::rowIdsFollowSortAddImportDelete_data() {
+    // Steps: "sort"/"sortdesc" by call, "add" one QSO, "import" three at once,
+    // "deleteN" the QSO in grid row N. Ids are looked up after every step, so a lookup
+    // table built after one step must follow the next.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("sort, add") << QStringList{"sort", "add", "add"};
+    QTest::newRow("sort, import") << QStringList{"sortdesc", "import"};
+    QTest::newRow("sort, add, import, delete")
+        << QStringList{"sort", "add", "import", "delete2", "add", "import"};
+    QTest::newRow("sort twice with adds between")
+        << QStringList{"sortdesc", "add", "sort", "import", "delete1", "sortdesc", "add"};
+    QTest::newRow("delete then add, never sorted")
+        << QStringList{"delete3", "add", "import", "delete1", "add"};
+    QTest::newRow("import, delete last, sort, add")
+        << QStringList{"import", "delete9", "sort", "add", "delete1", "import"};
+}
+
+void TestLogRules::rowIdsFollowSortAddImportDelete() {
+    QFETCH(QStringList, steps);
+    LogGrid grid;
+    QStringList model;           // the plain list: calls of the QSO rows in row order
+    QHash<QString, quint64> ids; // the id each QSO got when it entered the log
+    QList<quint64> deleted;
+    int made = 0;
+    auto qso = [&made] {
+        LogRow r = LogGrid::emptyRow();
+        // Unique calls in no particular order, so a sort really moves rows.
+        r[colDistintivo] = QStringLiteral("Q%1").arg((++made * 37) % 1000, 3, 10, QLatin1Char('0'));
+        r[colBanda] = QStringLiteral("40M");
+        r[colModo] = QStringLiteral("SSB");
+        return r;
+    };
+    auto import = [&](int count) {
+        QList<LogRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows << qso();
+        const int first = grid.entryRow();
+        grid.addQsosAtEntryRow(rows);
+        for (int i = 0; i < count; ++i) {
+            model << rows[i][colDistintivo];
+            ids.insert(model.last(), grid.rowId(first + i));
+        }
+    };
+    import(6);
+    for (const QString& step : QStringList{"start"} + steps) {
+        if (step == "sort" || step == "sortdesc") {
+            const bool descending = step == "sortdesc";
+            QVERIFY(sortLog(grid, colDistintivo, descending));
+            std::sort(model.begin(), model.end());
+            if (descending) std::reverse(model.begin(), model.end());
+        } else if (step == "add") {
+            const LogRow row = qso();
+            const int r = grid.addQsoAtEntryRow(row);
+            model << row[colDistintivo];
+            ids.insert(model.last(), grid.rowId(r));
+        } else if (step == "import") {
+            import(3);
+        } else if (step.startsWith("delete")) {
+            const int r = step.mid(6).toInt();
+            deleted << ids.value(model.at(r - 1));
+            grid.deleteRow(r);
+            model.removeAt(r - 1);
+        }
+        QCOMPARE(grid.qsoCount(), int(model.size()));
+        for (int i = 0; i < model.size(); ++i) {
+            const QString& call = model.at(i);
+            QCOMPARE(grid.cell(colDistintivo, i + 1), call);
+            QVERIFY2(grid.rowOfId(ids.value(call)) == i + 1,
+                     qPrintable(QStringLiteral("after %1: %2 at row %3, found at %4")
+                                    .arg(step, call)
+                                    .arg(i + 1)
+                                    .arg(grid.rowOfId(ids.value(call)))));
+        }
+        for (quint64 gone : deleted)
+            QCOMPARE(grid.rowOfId(gone), -1);
+        QCOMPARE(grid.rowOfId(grid.rowId(grid.entryRow())), grid.entryRow());
+    }
+}
+
 void TestLogRules::statisticsFollowEveryChange() {
     const QStringList values = {"EA", "ea", "F", "", "Y", "y", "N", "K"};
     QRandomGenerator rng(20261214);

@@ -6,6 +6,7 @@
 #include "logbook/log_grid.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_writer.h"
+#include "support/file_bytes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,21 +16,13 @@
 #include <sys/resource.h>
 
 using namespace zel;
+using zel::test::readAll;
+using zel::test::writeBytes;
 
 namespace {
 
 QString fixture(const QString& name) {
     return QStringLiteral(ZEL_LOGBOOK_FIXTURES "/") + name;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QList<int> widthsOf(const LogGrid& g) {

@@ -4,6 +4,8 @@
 #include "logbook/log_files.h"
 #include "logbook/log_writer.h"
 #include "logbook/logbook.h"
+#include "platform/atomic_file.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,20 +13,19 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+#include <utility>
 
 using namespace zel;
+using zel::test::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 LogRow qsoRow(int number, const QString& call) {
     LogRow r = LogGrid::emptyRow();
@@ -77,22 +78,36 @@ void TestLogWriter::burstCoalescesIntoCompleteSnapshots() {
     QMutex mutex;
     QList<int> written; // snapshot index of every file the writer produced
     QStringList problems;
+    // The writer is held inside its first write until the burst has been asked for, so
+    // the burst piles up behind it however fast or slow this machine is.
+    QSemaphore holding, resume;
+    bool first = true;
     {
         LogWriter writer;
+        // Lets the writer go on even when a check below gives up early.
+        const auto release = qScopeGuard([&resume] { resume.release(1000); });
         connect(
             &writer, &LogWriter::saved, &writer,
             [&](const QString& p, bool ok, const QString&) {
                 // Runs on the writer thread, before it starts the next write.
                 const GridLoadResult r = loadGridDump(p);
-                QMutexLocker lock(&mutex);
-                if (!ok || !r.ok) {
-                    problems << QStringLiteral("write failed or unreadable");
-                    return;
+                {
+                    QMutexLocker lock(&mutex);
+                    if (!ok || !r.ok) {
+                        problems << QStringLiteral("write failed or unreadable");
+                    } else {
+                        const int index = r.dump.rows - 3003;
+                        if (index < 0 || index >= snapshots.size() ||
+                            r.dump.store.rows() != snapshots[index].rows())
+                            problems << QStringLiteral("file is not a requested snapshot (rows %1)")
+                                            .arg(r.dump.rows);
+                        written << index;
+                    }
                 }
-                const int index = r.dump.rows - 3003;
-                if (index < 0 || index >= snapshots.size() || r.dump.store.rows() != snapshots[index].rows())
-                    problems << QStringLiteral("file is not a requested snapshot (rows %1)").arg(r.dump.rows);
-                written << index;
+                if (std::exchange(first, false)) {
+                    holding.release();
+                    resume.acquire();
+                }
             },
             Qt::DirectConnection);
         for (int i = 0; i < 100; ++i) {
@@ -102,15 +117,16 @@ void TestLogWriter::burstCoalescesIntoCompleteSnapshots() {
                 snapshots << grid.storeSnapshot();
             }
             writer.requestSave(path, grid);
+            if (i == 0) QVERIFY(holding.tryAcquire(1, 20000));
         }
+        resume.release();
         writer.flush();
         QCOMPARE(readAll(path), encodeGridDump(snapshots.last(), widthsOf(grid)));
-        QVERIFY2(writer.writesDone() <= 10, qPrintable(QString::number(writer.writesDone())));
+        // The 99 requests made while the first write was held became one write.
+        QCOMPARE(writer.writesDone(), 2);
     } // the writer thread has ended: `written` is complete
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(", ")));
-    QVERIFY(!written.isEmpty());
-    QCOMPARE(written.last(), 99);
-    QVERIFY(std::is_sorted(written.begin(), written.end()));
+    QCOMPARE(written, (QList<int>{0, 99}));
 }
 
 void TestLogWriter::snapshotIsTakenAtRequest() {
@@ -274,6 +290,10 @@ void TestLogWriter::killedWriterLeavesOldOrNewLog() {
                  qPrintable(QStringLiteral("kill %1: %2 bytes").arg(kill).arg(onDisk.size())));
     }
     QVERIFY2(midSave > 0, "no kill landed inside a save");
+    // The next save clears the temporaries the killed saves left beside the log.
+    QString error;
+    QVERIFY2(saveAtomically(path, logA, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"GRANDE.zlg"});
 }
 
 QTEST_GUILESS_MAIN(TestLogWriter)

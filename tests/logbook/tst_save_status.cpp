@@ -3,6 +3,7 @@
 #include "logbook/log_files.h"
 #include "logbook/log_writer.h"
 #include "logbook/save_status.h"
+#include "support/file_bytes.h"
 #include "support/test_doubles.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace zel;
+using zel::test::readAll;
 
 namespace {
 
@@ -30,11 +32,6 @@ QList<LogRow> logWith(int qsos, const QString& tag) {
 }
 
 const QList<int> kWidths(kLogColumnCount, 64);
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A folder that cannot be written into whoever runs the test: a plain file stands where
 // the folder should be. `open()` puts the folder back.

@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/prompter.h"
 #include "platform/text_codec.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +12,10 @@
 #include <QTest>
 
 using namespace zel;
+using zel::test::readAll;
+using zel::test::writeBytes;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // Restores an environment variable when the test leaves.
 class EnvGuard {

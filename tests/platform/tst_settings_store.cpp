@@ -1,6 +1,7 @@
 // config.ini: one section, keys without case, values verbatim, every write atomic and
 // private, safe from worker threads, failures reported once.
 #include "platform/settings_store.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,18 +17,10 @@
 #include <vector>
 
 using namespace zel;
+using zel::test::readAll;
+using zel::test::writeBytes;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 struct Reports {
     QStringList kinds, messages;
@@ -49,6 +42,8 @@ class TestSettingsStore : public QObject {
     void valuesComeBackVerbatim();
     void fileLayoutAndMode();
     void readsFileEditedOnWindows();
+    void eachLineKeepsItsOwnEncoding_data();
+    void eachLineKeepsItsOwnEncoding();
     void concurrentWritesKeepEveryValue();
     void failedWriteIsReportedOnceAndKeptInMemory_data();
     void failedWriteIsReportedOnceAndKeptInMemory();
@@ -132,6 +127,58 @@ void TestSettingsStore::readsFileEditedOnWindows() {
     QCOMPARE(s.read("locator"), QString(" IN72"));
     QCOMPARE(s.read("Suelta"), QString());
     QCOMPARE(s.read("Email"), QString());
+}
+
+void TestSettingsStore::eachLineKeepsItsOwnEncoding_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected"); // key=value as read, in file order
+    // One line in the Windows code page among UTF-8 ones (a value pasted in an editor
+    // that saved it so) must not turn the UTF-8 ones into mojibake, nor the other way.
+    QTest::newRow("one Windows-1252 line among UTF-8")
+        << QByteArray("[section 1]\r\nCiudad=A Coru\xc3\xb1"
+                      "a\r\nNombre=Jos\xe9\r\nConcurso=A\xc3\xb1o Nuevo\r\n")
+        << QStringList{"Ciudad=A Coruña", "Nombre=José", "Concurso=Año Nuevo"};
+    QTest::newRow("bare LF, no final line end")
+        << QByteArray("[section 1]\nNombre=Jos\xe9\nCiudad=M\xc3\xa1laga")
+        << QStringList{"Nombre=José", "Ciudad=Málaga"};
+    QTest::newRow("lone CR") << QByteArray("[section 1]\rCiudad=C\xc3\xa1"
+                                           "diz\rPais=Espa\xf1"
+                                           "a\r")
+                             << QStringList{"Ciudad=Cádiz", "Pais=España"};
+    QTest::newRow("euro sign both ways")
+        << QByteArray("[section 1]\r\nPrecio=5 \x80\r\nCoste=7 \xe2\x82\xac\r\n")
+        << QStringList{"Precio=5 €", "Coste=7 €"};
+    // A damaged line whose key is nothing but control characters names no key.
+    QTest::newRow("key of control characters")
+        << QByteArray("[section 1]\r\n\x01\x02=basura\r\n\x1b=mas\r\n \t =nada\r\nNombre=Ana\r\n")
+        << QStringList{"Nombre=Ana"};
+}
+
+void TestSettingsStore::eachLineKeepsItsOwnEncoding() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    QVERIFY(writeBytes(path, file));
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    auto contents = [](const SettingsStore& store) {
+        QStringList out;
+        for (const QString& k : store.keys())
+            out << k + '=' + store.read(k);
+        return out;
+    };
+    QCOMPARE(contents(s), expected);
+    QCOMPARE(s.read(QString()), QString());
+    // A rewrite stores every value as it was read, in UTF-8, and reads back the same.
+    QVERIFY(s.write("Otra", "Ñandú"));
+    SettingsStore again;
+    QVERIFY(again.open(path));
+    QCOMPARE(contents(again), expected + QStringList{"Otra=Ñandú"});
+    QByteArray utf8 = "[section 1]\r\n";
+    for (const QString& line : expected + QStringList{"Otra=Ñandú"})
+        utf8 += line.toUtf8() + "\r\n";
+    QCOMPARE(readAll(path), utf8);
 }
 
 void TestSettingsStore::concurrentWritesKeepEveryValue() {

@@ -10,6 +10,7 @@
 #include "support/test_app.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -200,6 +201,18 @@ void LabelsUiTest::queueFilesAskBeforeOverwriting() {
     QCOMPARE(Form28->queue().qsoCount(), 2);
     QVERIFY(Form28->FormCloseQuery());
     QVERIFY(!Form28->queueFromFile());
+
+    // A logo picked for the labels is stored as the program's own BMP.
+    QImage picked(20, 30, QImage::Format_RGB32);
+    picked.fill(Qt::red);
+    const QString jpeg = s.app.dir.filePath(QStringLiteral("logo.jpg"));
+    QVERIFY(picked.save(jpeg, "JPG"));
+    s.app.prompter.fileNext(jpeg);
+    Form28->Button1Click();
+    const QImage stored(s.app.paths.home() + QStringLiteral("/etiquetas/logos/personal.bmp"), "BMP");
+    QVERIFY(!stored.isNull());
+    QVERIFY(stored.width() >= 40 && stored.height() >= 64);
+    QVERIFY(QColor(stored.pixel(5, 5)).red() > 200);
 }
 
 void LabelsUiTest::slaveMayNotOpenTheQueue() {

@@ -85,7 +85,9 @@ bool downloadLogFiles(const LogDownloadRequest& r, QString* error) {
         data.cancelWriting();
         return false;
     }
-    if (!data.commit() || !header.commit()) {
+    // QSaveFile::commit() reports success even when the last buffered bytes could not be
+    // written (a full disk), so they are flushed, and checked, first.
+    if (!data.flush() || !header.flush() || !data.commit() || !header.commit()) {
         *error = QStringLiteral("no se pudo guardar el log descargado");
         return false;
     }
