@@ -16,6 +16,15 @@ constexpr int kMaxPending = 16;
 constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
 // Messages kept back while a slave downloads its log.
 constexpr qint64 kMaxKeptBackBytes = qint64(32) << 20;
+
+// Takes `peer` out of `peers`; false when it was not there.
+bool takeOut(std::vector<QPointer<SyncPeer>>& peers, const SyncPeer* peer) {
+    const auto it = std::find_if(peers.begin(), peers.end(),
+                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
+    if (it == peers.end()) return false;
+    peers.erase(it);
+    return true;
+}
 } // namespace
 
 SharingLink::SharingLink(QObject* parent)
@@ -82,18 +91,13 @@ void SharingLink::acceptSlaves() {
 }
 
 void SharingLink::forgetPending(SyncPeer* peer) {
-    const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
-    if (it != pending_.end()) pending_.erase(it);
+    takeOut(pending_, peer);
     peer->disconnect(this);
     peer->deleteLater();
 }
 
 void SharingLink::promote(SyncPeer* peer) {
-    const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
-    if (it == pending_.end()) return;
-    pending_.erase(it);
+    if (!takeOut(pending_, peer)) return;
     peer->disconnect(this);
     if (!pool_->tryOpen()) {
         peer->close();
@@ -120,11 +124,8 @@ void SharingLink::promote(SyncPeer* peer) {
 }
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
-    const auto it = std::find_if(slaves_.begin(), slaves_.end(),
-                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
-    if (it == slaves_.end()) return;
+    if (!takeOut(slaves_, peer)) return;
     const QString address = peer->address();
-    slaves_.erase(it);
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);
     peer->deleteLater();
