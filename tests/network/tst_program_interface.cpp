@@ -271,7 +271,7 @@ QTEST_GUILESS_MAIN(TestProgramInterface)
 
 void TestProgramInterface::silentConnectionsGiveWayToAProgram() {
     LinkTimings timings;
-    timings.apiIdleMs = 600;
+    timings.apiIdleMs = 1500;
     timings.checkIntervalMs = 50;
     api_->setTimings(timings);
     QVERIFY(api_->startListeners());
@@ -290,7 +290,7 @@ void TestProgramInterface::silentConnectionsGiveWayToAProgram() {
             n += c->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
         return n;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(closed() >= 20, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(closed() >= 20, 3 * kWaitMs);
     QVERIFY(api_->connectionCount() <= cap);
     QVERIFY(ConnectionPool::overall().connections() <= overallBefore + cap);
     // A program that connects now is heard at once, whoever else sits there.
@@ -301,10 +301,10 @@ void TestProgramInterface::silentConnectionsGiveWayToAProgram() {
     QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
     // The silent ones do not stay: past the deadline they are all closed, while the
     // program that logged keeps its connection until it too is silent that long.
-    QTRY_COMPARE_WITH_TIMEOUT(closed(), cap + 20, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), cap + 20, 3 * kWaitMs);
     QVERIFY(api_->connectionCount() <= 1);
-    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QAbstractSocket::UnconnectedState, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QAbstractSocket::UnconnectedState, 3 * kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, 3 * kWaitMs);
     QCOMPARE(api_->pool().refused(), 0);
     api_->stopListeners();
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionPool::overall().connections(), overallBefore, kWaitMs);

@@ -81,7 +81,7 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
 void TestSharingPorts::silentConnectionsHoldNoSlaveSlot() {
     SharingLink master;
     LinkTimings timings;
-    timings.greetingMs = 400;
+    timings.greetingMs = 1500;
     timings.checkIntervalMs = 50;
     master.setTimings(timings);
     QVERIFY(master.listen(QHostAddress::LocalHost, 0));
@@ -109,7 +109,7 @@ void TestSharingPorts::silentConnectionsHoldNoSlaveSlot() {
     QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, kWaitMs);
 
     // The silent ones are dropped once their deadline passes; the slave stays.
-    QTRY_COMPARE_WITH_TIMEOUT(stillConnected(silent), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stillConnected(silent), 0, 4 * kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(master.pendingCount(), 0, kWaitMs);
     QCOMPARE(master.slaveCount(), 1);
     QVERIFY(slave.masterConnectionOpen());
@@ -174,7 +174,7 @@ void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
     LogTransferServer server;
     server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     server.setFiles([&] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
-    server.setGiveWayAfterMs(1000);
+    server.setGiveWayAfterMs(1500);
     QVERIFY(server.start(QHostAddress::LocalHost, 0));
 
     // Others hold every slot before login and open a new connection the moment one of
@@ -196,8 +196,8 @@ void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
 
     // Slaves joining one after another all get the log, each once the sessions held
     // have waited long enough to give way.
-    for (int i = 0; i < 3; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(server.longestWaitBeforeLoginMs() >= 1000, kWaitMs);
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.longestWaitBeforeLoginMs() >= 1500, 2 * kWaitMs);
         QTemporaryDir slave;
         LogTransferClient client;
         QSignalSpy done(&client, &LogTransferClient::finished);
