@@ -7,6 +7,11 @@
 
 namespace zel {
 
+namespace {
+// Messages already taken by the peer's end and still kept in case the link dies.
+constexpr qint64 kMaxKeptSentBytes = qint64(8) << 20;
+} // namespace
+
 SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent, const LinkTimings& timings, SharedConnectionPool pool)
     : QObject(parent), socket_(socket), timings_(timings), pool_(std::move(pool)) {
     socket_->setParent(this);
@@ -99,14 +104,19 @@ void SyncPeer::greet() {
 }
 
 void SyncPeer::forgetDelivered() {
-    const qint64 delivered = written_ - pendingBytes();
+    const qint64 pending = pendingBytes();
+    const qint64 delivered = written_ - pending;
     const qint64 now = clock_.elapsed();
     for (Sent& s : unacked_) {
         if (s.end > delivered) break;
         if (s.takenAtMs < 0) s.takenAtMs = now;
     }
+    // While bytes wait, the link may be dying: what was taken just before stays too. A
+    // link that never catches up keeps a bounded amount.
     const qint64 keepMs = qint64(timings_.stallMs) * 2;
-    while (!unacked_.empty() && unacked_.front().takenAtMs >= 0 && now - unacked_.front().takenAtMs > keepMs)
+    while (!unacked_.empty() && unacked_.front().takenAtMs >= 0 &&
+           ((pending == 0 && now - unacked_.front().takenAtMs > keepMs) ||
+            written_ - unacked_.front().end > kMaxKeptSentBytes))
         unacked_.pop_front();
 }
 

@@ -69,10 +69,10 @@ class SyncPeer : public QObject {
     void checkLiveness();
     // Bytes written and not yet taken by the peer: Qt's buffer and the kernel's queue.
     qint64 pendingBytes() const;
-    // Messages written whose bytes the peer has not all taken, or took only shortly
-    // before (twice the stall bound), oldest first: what a connection that died may not
-    // have delivered. An acknowledgement says the bytes reached the other machine, or a
-    // box on the way, not that the program there applied them.
+    // Messages written whose bytes the peer has not all taken, or took while bytes were
+    // still waiting or within twice the stall bound, oldest first: what a connection that
+    // died may not have delivered. An acknowledgement says the bytes reached the other
+    // machine, or a box on the way, not that the program there applied them.
     QList<QByteArray> undelivered();
 
   signals:
