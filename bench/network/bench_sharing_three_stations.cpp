@@ -3,17 +3,24 @@
 // logged while the others' QSOs are still arriving. Every station must end with the
 // same 1,000 QSOs, none lost, none twice, every edit on the QSO it was made on. The
 // time from an add on one slave to its arrival on the other is measured on the way.
+//
+// Then a slave is killed, the others add, delete and edit for a while, and it joins again
+// (sharing_rejoin_journey.cpp): nothing may be lost, doubled or brought back.
+//
+//   bench_sharing_three_stations [--seed N] [--away-seconds N] [--rejoin-only]
 #include "logbook/logbook.h"
 #include "network/sharing/sharing_link.h"
 #include "network/sync_outbox.h"
 #include "network/sync_receiver.h"
 #include "platform/clock.h"
+#include "sharing_rejoin_journey.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -181,7 +188,21 @@ double percentile(QList<double> v, double p) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && qstrcmp(argv[1], "--station") == 0) return bench::runStationProcess(argc, argv);
     QCoreApplication app(argc, argv);
+    bench::RejoinJourneyOptions rejoin;
+    rejoin.seed = QRandomGenerator::system()->generate();
+    bool rejoinOnly = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
+            rejoin.seed = args[++i].toUInt();
+        else if (args[i] == QLatin1String("--away-seconds") && i + 1 < args.size())
+            rejoin.awaySeconds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rejoin-only"))
+            rejoinOnly = true;
+    }
+    if (rejoinOnly) return bench::runRejoinJourney(rejoin) ? 0 : 1;
     QTemporaryDir dir;
     Shared shared;
     shared.tempDir = dir.path();
@@ -254,5 +275,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(shared.latencyMs.size()), p50, p95, percentile(shared.latencyMs, 1.0),
         verdict(p95 <= 250 && shared.latencyMs.size() == shared.quota[1]));
     std::printf("  peak memory: %ld kB\n", peakKb());
-    return inTime && lost == 0 && duplicated == 0 && misapplied == 0 ? 0 : 1;
+    std::fflush(stdout);
+    const bool rejoined = bench::runRejoinJourney(rejoin);
+    return inTime && lost == 0 && duplicated == 0 && misapplied == 0 && rejoined ? 0 : 1;
 }

@@ -143,6 +143,8 @@ quint16 ProgramInterface::udpPort() const {
 void ProgramInterface::acceptConnections() {
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
+        // Room for a new program: the connection that has been silent longest gives way.
+        if (pool_->connections() >= pool_->maxConnections()) evictLongestIdle();
         if (!pool_->tryOpen()) {
             socket->abort();
             socket->deleteLater();
@@ -151,6 +153,7 @@ void ProgramInterface::acceptConnections() {
             continue;
         }
         auto* peer = new SyncPeer(socket, this, timings_, pool_);
+        peer->setIdleLimit(timings_.apiIdleMs);
         peers_.append(peer);
         // The program interface only listens; nothing is ever written back.
         connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
@@ -168,6 +171,19 @@ void ProgramInterface::acceptConnections() {
         });
         connect(peer, &SyncPeer::closed, this, [this, peer] { dropPeer(peer); });
     }
+}
+
+void ProgramInterface::evictLongestIdle() {
+    SyncPeer* victim = nullptr;
+    for (const QPointer<SyncPeer>& p : std::as_const(peers_)) {
+        if (p && (!victim || p->idleMs() > victim->idleMs())) victim = p.data();
+    }
+    if (!victim) return;
+    qWarning("Conexión API %s cerrada: inactiva y sin sitio para otra", qPrintable(victim->address()));
+    victim->releasePool();
+    victim->disconnect(this);
+    victim->close();
+    dropPeer(victim);
 }
 
 void ProgramInterface::dropPeer(SyncPeer* peer) {

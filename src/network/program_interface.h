@@ -62,7 +62,7 @@ class ProgramInterface : public QObject {
     int connectionCount() const { return int(peers_.size()); }
     // The address the listeners use (or would use) by the settings.
     QHostAddress bindAddress() const;
-    // How connections notice a dead peer; for connections made from now on.
+    // How connections notice a dead or idle peer; for connections made from now on.
     void setTimings(const LinkTimings& timings) { timings_ = timings; }
     // The connections the TCP listener takes; beyond it one is refused and counted.
     ConnectionPool& pool() { return *pool_; }
@@ -80,6 +80,7 @@ class ProgramInterface : public QObject {
     void acceptConnections();
     void readDatagrams();
     void dropPeer(SyncPeer* peer);
+    void evictLongestIdle();
     void onQsoAdded(const QsoAddOutcome& outcome);
 
     Logbook& logbook_;

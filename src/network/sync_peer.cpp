@@ -7,6 +7,11 @@
 
 namespace zel {
 
+namespace {
+// Messages already taken by the peer's end and still kept in case the link dies.
+constexpr qint64 kMaxKeptSentBytes = qint64(8) << 20;
+} // namespace
+
 SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent, const LinkTimings& timings, SharedConnectionPool pool)
     : QObject(parent), socket_(socket), timings_(timings), pool_(std::move(pool)) {
     socket_->setParent(this);
@@ -20,14 +25,25 @@ SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent, const LinkTimings& timin
     connect(&check_, &QTimer::timeout, this, &SyncPeer::checkLiveness);
     check_.start();
     lastByte_.start();
+    clock_.start();
 }
 
 SyncPeer::~SyncPeer() {
     if (socket_) socket_->disconnect(this);
-    if (pool_) {
-        pool_->adjustBytes(-heldBytes_);
-        pool_->closeOne();
-    }
+    releasePool();
+}
+
+void SyncPeer::adoptPool(SharedConnectionPool pool) {
+    releasePool();
+    pool_ = std::move(pool);
+    if (pool_) pool_->adjustBytes(heldBytes_);
+}
+
+void SyncPeer::releasePool() {
+    if (!pool_) return;
+    pool_->adjustBytes(-heldBytes_);
+    pool_->closeOne();
+    pool_.reset();
 }
 
 QString SyncPeer::address() const {
@@ -79,9 +95,28 @@ bool SyncPeer::send(const QByteArray& wire) {
     return written;
 }
 
+void SyncPeer::greet() {
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    static const QByteArray blank("\r\n");
+    // Counted as written, so what later messages delivered is still worked out right;
+    // no message of its own to hand back if the link dies.
+    if (socket_->write(blank) == blank.size()) written_ += blank.size();
+}
+
 void SyncPeer::forgetDelivered() {
-    const qint64 delivered = written_ - pendingBytes();
-    while (!unacked_.empty() && unacked_.front().end <= delivered)
+    const qint64 pending = pendingBytes();
+    const qint64 delivered = written_ - pending;
+    const qint64 now = clock_.elapsed();
+    for (Sent& s : unacked_) {
+        if (s.end > delivered) break;
+        if (s.takenAtMs < 0) s.takenAtMs = now;
+    }
+    // While bytes wait, the link may be dying: what was taken just before stays too. A
+    // link that never catches up keeps a bounded amount.
+    const qint64 keepMs = qint64(timings_.stallMs) * 2;
+    while (!unacked_.empty() && unacked_.front().takenAtMs >= 0 &&
+           ((pending == 0 && now - unacked_.front().takenAtMs > keepMs) ||
+            written_ - unacked_.front().end > kMaxKeptSentBytes))
         unacked_.pop_front();
 }
 
@@ -112,8 +147,11 @@ void SyncPeer::checkLiveness() {
     } else {
         lastPending_ = pending;
     }
-    if (decoder_.buffered() > 0 && lastByte_.elapsed() > timings_.partialMessageMs)
+    if (decoder_.buffered() > 0 && lastByte_.elapsed() > timings_.partialMessageMs) {
         declareDead(QStringLiteral("mensaje incompleto"));
+        return;
+    }
+    if (idleLimitMs_ > 0 && lastByte_.elapsed() > idleLimitMs_) declareDead(QStringLiteral("inactiva"));
 }
 
 void SyncPeer::declareDead(const QString& reason) {
@@ -149,8 +187,11 @@ void SyncPeer::accountHeldBytes() {
 void SyncPeer::readAvailable() {
     if (!socket_) return;
     lastByte_.start();
-    decoder_.append(socket_->readAll());
     QPointer<SyncPeer> alive(this);
+    emit bytesArrived();
+    // Whoever heard of them may have closed this connection.
+    if (!alive || !socket_ || !socket_->isOpen()) return;
+    decoder_.append(socket_->readAll());
     accountHeldBytes();
     if (!alive || !socket_ || !socket_->isOpen()) return;
     for (;;) {

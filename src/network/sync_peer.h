@@ -32,6 +32,11 @@ struct LinkTimings {
     int partialMessageMs = 30000;
     // How often the bounds above are checked.
     int checkIntervalMs = 1000;
+    // A connection to the sharing port is a slave once it has sent its first bytes (a
+    // slave greets as it connects); one that has sent nothing for this long is dropped.
+    int greetingMs = 10000;
+    // A program interface connection that sends nothing for this long is dropped.
+    int apiIdleMs = 300000;
 };
 
 class SyncPeer : public QObject {
@@ -48,17 +53,31 @@ class SyncPeer : public QObject {
     QString address() const;
     // Writes one message; false when the connection is not open or refused the bytes.
     bool send(const QByteArray& wire);
+    // A blank line, which every reader of sync messages passes over: how a slave tells
+    // its master that it is one.
+    void greet();
     void close();
+    // Closed when nothing arrives for `ms` (0: never), counted from the last byte.
+    void setIdleLimit(int ms) { idleLimitMs_ = ms; }
+    qint64 idleMs() const { return lastByte_.elapsed(); }
+    // Counted in `pool` from now on (a connection accepted before it had a slot).
+    void adoptPool(SharedConnectionPool pool);
+    // Gives the slot and the bytes back at once, before the peer is deleted.
+    void releasePool();
 
     // The timer's tick: ends the connection when one of the bounds is passed.
     void checkLiveness();
     // Bytes written and not yet taken by the peer: Qt's buffer and the kernel's queue.
     qint64 pendingBytes() const;
-    // Messages written whose bytes the peer has not all taken, oldest first: what a
-    // connection that died did not deliver.
+    // Messages written whose bytes the peer has not all taken, or took while bytes were
+    // still waiting or within twice the stall bound, oldest first: what a connection that
+    // died may not have delivered. An acknowledgement says the bytes reached the other
+    // machine, or a box on the way, not that the program there applied them.
     QList<QByteArray> undelivered();
 
   signals:
+    // Bytes came in, before they are framed into messages.
+    void bytesArrived();
     void messageReceived(const QByteArray& wire);
     void malformed(const QString& reason);
     void overflowed();
@@ -79,6 +98,7 @@ class SyncPeer : public QObject {
     LinkTimings timings_;
     SharedConnectionPool pool_;
     qint64 heldBytes_ = 0;
+    int idleLimitMs_ = 0;
     QTimer check_;
     QElapsedTimer lastProgress_; // since pending bytes last went down (or appeared)
     qint64 lastPending_ = 0;
@@ -87,7 +107,9 @@ class SyncPeer : public QObject {
     struct Sent {
         qint64 end; // bytes written up to and including this message
         QByteArray wire;
+        qint64 takenAtMs = -1; // on `clock_`, once the peer's end acknowledged every byte
     };
+    QElapsedTimer clock_;
     std::deque<Sent> unacked_;
     qint64 written_ = 0;
 };

@@ -58,7 +58,7 @@ class TestProgramInterface : public QObject {
     void listenerThatCannotBindLeavesNothingOn_data();
     void listenerThatCannotBindLeavesNothingOn();
     void stoppingClosesConnections();
-    void connectionsAreCappedAndCounted();
+    void silentConnectionsGiveWayToAProgram();
     void unfinishedMessagesAreBoundedAndTimedOut();
     void listensOnLoopbackUnlessOpenedToTheNetwork_data();
     void listensOnLoopbackUnlessOpenedToTheNetwork();
@@ -269,32 +269,43 @@ void TestProgramInterface::stoppingClosesConnections() {
 QTEST_GUILESS_MAIN(TestProgramInterface)
 #include "tst_program_interface.moc"
 
-void TestProgramInterface::connectionsAreCappedAndCounted() {
+void TestProgramInterface::silentConnectionsGiveWayToAProgram() {
+    LinkTimings timings;
+    timings.apiIdleMs = 1500;
+    timings.checkIntervalMs = 50;
+    api_->setTimings(timings);
     QVERIFY(api_->startListeners());
     const int cap = api_->pool().maxConnections();
     const int overallBefore = ConnectionPool::overall().connections();
-    // Many more silent connections than the cap: the program keeps the cap, turns the
-    // rest away and says how many.
+    // Many more silent connections than the cap: the program never holds more than the
+    // cap, and the ones silent longest make room for newer ones.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < cap + 20; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, api_->tcpPort());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(api_->pool().refused(), 20, kWaitMs);
-    QCOMPARE(api_->connectionCount(), cap);
-    QCOMPARE(ConnectionPool::overall().connections(), overallBefore + cap);
-    QVERIFY(status_.last().startsWith("Conexión API rechazada: límite de conexiones (20 rechazadas)"));
-    int dropped = 0;
-    for (auto& c : clients)
-        dropped += c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(10) ? 1 : 0;
-    QCOMPARE(dropped, 20);
-    // A slot given back is a slot a program can use again.
-    clients.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, kWaitMs);
-    QTcpSocket client;
-    connectClient(client);
-    client.write(logMessage("EA1CAP"));
+    const auto closed = [&] {
+        int n = 0;
+        for (auto& c : clients)
+            n += c->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closed() >= 20, 3 * kWaitMs);
+    QVERIFY(api_->connectionCount() <= cap);
+    QVERIFY(ConnectionPool::overall().connections() <= overallBefore + cap);
+    // A program that connects now is heard at once, whoever else sits there.
+    QTcpSocket program;
+    program.connectToHost(QHostAddress::LocalHost, api_->tcpPort());
+    QVERIFY(program.waitForConnected(kWaitMs));
+    program.write(logMessage("EA1CAP"));
     QTRY_COMPARE_WITH_TIMEOUT(logbook_->grid().qsoCount(), 1, kWaitMs);
+    // The silent ones do not stay: past the deadline they are all closed, while the
+    // program that logged keeps its connection until it too is silent that long.
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), cap + 20, 3 * kWaitMs);
+    QVERIFY(api_->connectionCount() <= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state(), QAbstractSocket::UnconnectedState, 3 * kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 0, 3 * kWaitMs);
+    QCOMPARE(api_->pool().refused(), 0);
     api_->stopListeners();
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionPool::overall().connections(), overallBefore, kWaitMs);
 }

@@ -36,6 +36,7 @@ QByteArray dosListingLine(const QFileInfo& info) {
 
 FtpSession::FtpSession(QTcpSocket* control, const LogTransferServer& server, QObject* parent)
     : QObject(parent), server_(server), control_(control) {
+    born_.start();
     control->setParent(this);
     connect(control, &QTcpSocket::readyRead, this, &FtpSession::readCommands);
     connect(control, &QTcpSocket::disconnected, this, [this] {
@@ -67,6 +68,23 @@ FtpSession::~FtpSession() {
 void FtpSession::close() {
     dropData();
     if (control_) control_->disconnectFromHost();
+}
+
+void FtpSession::giveWay() {
+    loginDeadline_.stop();
+    idle_.stop();
+    reply("421 Too many connections.");
+    dropData();
+    if (!control_ || control_->state() == QAbstractSocket::UnconnectedState) {
+        deleteLater();
+        return;
+    }
+    control_->disconnectFromHost();
+    // A peer that does not take the last line does not hold the socket open.
+    QTimer::singleShot(2000, this, [this] {
+        if (control_) control_->abort();
+        deleteLater();
+    });
 }
 
 void FtpSession::reply(const QByteArray& line) {

@@ -1,6 +1,7 @@
 #pragma once
 // One control connection of the log transfer server: the command dialogue, passive
 // data connections and the streaming of one file or listing at a time.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,10 @@ class FtpSession : public QObject {
     ~FtpSession() override;
 
     void close();
+    // Closed for a newer connection: says so, and deletes itself once the socket is shut.
+    void giveWay();
     bool loggedIn() const { return loggedIn_; }
+    qint64 ageMs() const { return born_.elapsed(); }
 
   signals:
     void finished();
@@ -60,6 +64,7 @@ class FtpSession : public QObject {
     // Runs from the connection until a successful login; nothing sent before then
     // moves it.
     QTimer loginDeadline_;
+    QElapsedTimer born_;
 };
 
 } // namespace zel

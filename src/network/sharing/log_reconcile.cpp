@@ -66,8 +66,8 @@ QsoRequest requestFromRow(const LogRow& row, bool contest) {
     return r;
 }
 
-bool logAlreadyHeld(const SyncMessage& m, const LogGrid& grid) {
-    if (m.command != SyncCommand::Log) return false;
+int rowOfLoggedQso(const SyncMessage& m, const LogGrid& grid) {
+    if (m.command != SyncCommand::Log) return -1;
     const QString call = m.value(QStringLiteral("CALL"));
     const QString date = slashedDate(m.value(QStringLiteral("QSO_DATE")));
     const QString time = colonTime(m.value(QStringLiteral("TIME_ON")));
@@ -76,9 +76,9 @@ bool logAlreadyHeld(const SyncMessage& m, const LogGrid& grid) {
         if (grid.cell(colFecha, row) != date || grid.cell(colUTC, row) != time) continue;
         if (!band.isEmpty() && grid.cell(colBanda, row).compare(band, Qt::CaseInsensitive) != 0) continue;
         if (!mode.isEmpty() && grid.cell(colModo, row).compare(mode, Qt::CaseInsensitive) != 0) continue;
-        return true;
+        return row;
     }
-    return false;
+    return -1;
 }
 
 } // namespace zel

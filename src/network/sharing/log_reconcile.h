@@ -1,8 +1,8 @@
 #pragma once
-// A slave that joins again must not lose what it logged while it was away: its log
-// and the master's are compared QSO by QSO, and what only the slave holds goes to the
-// master as if just logged. Messages the master sent while the log was downloading
-// are applied afterwards, except a LOG whose QSO the download already brought.
+// A slave that joins again must not lose what it logged while it was away: those QSOs
+// (see rejoin_journal.h) and the master's log are compared QSO by QSO, and what the
+// master lacks goes to it as if just logged. Messages the master sent while the log was
+// downloading are applied afterwards, except a LOG whose QSO the download already brought.
 #include "logbook/log_grid.h"
 #include "logbook/qso_add.h"
 #include "network/sync_message.h"
@@ -21,7 +21,11 @@ QList<LogRow> qsosMissingFrom(const QList<LogRow>& rows, const QList<LogRow>& re
 // when `contest` and the row has them.
 QsoRequest requestFromRow(const LogRow& row, bool contest);
 
+// The row of `grid` holding the QSO of LOG `message`; -1 when none holds it.
+int rowOfLoggedQso(const SyncMessage& message, const LogGrid& grid);
 // True when `message` is a LOG for a QSO `grid` already holds.
-bool logAlreadyHeld(const SyncMessage& message, const LogGrid& grid);
+inline bool logAlreadyHeld(const SyncMessage& message, const LogGrid& grid) {
+    return rowOfLoggedQso(message, grid) >= 0;
+}
 
 } // namespace zel

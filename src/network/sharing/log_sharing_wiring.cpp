@@ -7,10 +7,13 @@
 
 #include "logbook/log_files.h"
 #include "network/sharing/log_reconcile.h"
+#include "platform/app_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <QMenu>
 #include <QNetworkInterface>
@@ -56,7 +59,8 @@ QString dameIPLocal() {
 }
 
 LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
-    : QObject(main), ctx_(ctx), main_(main), api_(installProgramInterface(main)) {
+    : QObject(main), ctx_(ctx), main_(main), api_(installProgramInterface(main)),
+      journal_(main->logbook(), [this] { return away(); }) {
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
@@ -117,6 +121,21 @@ void LogSharingWiring::shutdown() {
 
 bool LogSharingWiring::isSlave() const {
     return link_.role() == SharingLink::Role::Slave && link_.masterConnectionOpen();
+}
+
+bool LogSharingWiring::away() const {
+    return !link_.isMaster() && !(isSlave() && !link_.holding());
+}
+
+void LogSharingWiring::keepUndeliveredQsos() {
+    if (!journal_.active()) return;
+    const LogGrid& grid = main_->logbook().grid();
+    for (const QByteArray& wire : link_.unsent()) {
+        const SyncParseResult parsed = parseSyncMessage(wire);
+        if (!parsed.ok) continue;
+        const int row = rowOfLoggedQso(parsed.message, grid);
+        if (row > 0) journal_.record(grid.row(row));
+    }
 }
 
 void LogSharingWiring::setMaster(const QString& host, const QString& logName) {
@@ -193,6 +212,8 @@ void LogSharingWiring::Master1Click() {
         return;
     }
     link_.setRole(SharingLink::Role::Master);
+    // This log is the reference now: whatever it holds, the slaves download.
+    journal_.drop();
     setSynchronising(true);
     main_->ReEnumerar1->setEnabled(false);
     const QString ip = dameIPLocal();
@@ -229,8 +250,9 @@ void LogSharingWiring::Esclavo1Click() {
     setSynchronising(true);
     main_->setPanelText(7, QStringLiteral("IP: ") + dameIPLocal());
 
-    // Cancelling the master's address is leaving, not a fault.
-    if (masterHost_.isEmpty() && !askForMaster()) {
+    // The log's name is asked again once the master has left that log; cancelling the
+    // master's address is leaving, not a fault.
+    if ((masterHost_.isEmpty() || remoteName_.isEmpty()) && !askForMaster()) {
         switchOff(true);
         masterHost_.clear();
         remoteName_.clear();
@@ -282,7 +304,12 @@ void LogSharingWiring::failJoin(const QString& message) {
     switchOff(true);
     masterHost_.clear();
     remoteName_.clear();
-    if (!message.isEmpty()) ctx_.prompter->message(message, Prompter::Kind::Error);
+    // The connection was up before the join failed: the status bar must not go on
+    // saying so.
+    if (!message.isEmpty()) {
+        main_->setPanelText(5, message);
+        ctx_.prompter->message(message, Prompter::Kind::Error);
+    }
     emit joinFinished(false);
 }
 
@@ -301,14 +328,15 @@ void LogSharingWiring::afterDownload(bool ok, const QString& error) {
         failJoin(QStringLiteral("Error descargando log por FTP: ") + error);
         return;
     }
-    QList<LogRow> local;
+    QList<LogRow> resend;
+    int unmatched = 0;
     QString copyName, why;
-    if (!installDownloaded(&local, &copyName, &why)) {
+    if (!installDownloaded(&resend, &unmatched, &copyName, &why)) {
         failJoin(why);
         return;
     }
     joining_ = false;
-    catchUp(local, copyName);
+    catchUp(resend, unmatched, copyName);
     restoreCursor();
     emit joinFinished(true);
 }
@@ -325,7 +353,8 @@ QString fileNoCase(const QString& dir, const QString& name) {
 
 } // namespace
 
-bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copyName, QString* error) {
+bool LogSharingWiring::installDownloaded(QList<LogRow>* resend, int* unmatched, QString* copyName,
+                                         QString* error) {
     const QString dir = logsDir();
     const QString dataName = remoteName_ + QStringLiteral(".zlg"),
                   headerName = remoteName_ + QStringLiteral(".zlb");
@@ -351,11 +380,26 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copy
         const GridLoadResult onDisk = loadGridDump(localData);
         if (onDisk.ok) local = onDisk.dump.store.rows();
     }
-    *localRows = local;
-    if (!qsosMissingFrom(local, downloaded.dump.store.rows()).isEmpty() && !localData.isEmpty()) {
+    const QList<LogRow> notThere = qsosMissingFrom(local, downloaded.dump.store.rows());
+    // A log joined before: only what was logged here while away from the master goes
+    // again; the rest of the old log is the master's to keep, delete or change. A log
+    // never joined: every QSO of it the master lacks.
+    const QString localJournal = AppPaths::findNoCase(dir, remoteName_ + QStringLiteral(".zlj"));
+    QList<LogRow> away;
+    *resend = RejoinJournal::read(localJournal, &away) ? qsosMissingFrom(away, downloaded.dump.store.rows())
+                                                       : notThere;
+    *unmatched = int(std::max(notThere.size(), resend->size()));
+    // Whatever the old log held that the master's lacks stays in a copy, sent or not.
+    if (*unmatched > 0 && !localData.isEmpty()) {
         const QDateTime now = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
-        const QString base =
+        const QString stamp =
             remoteName_ + QStringLiteral("_COPIA_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        // Two joins in the same second keep two copies.
+        QString base = stamp;
+        for (int n = 2; n < 1000 && (QFile::exists(QDir(dir).filePath(base + QStringLiteral(".zlg"))) ||
+                                     QFile::exists(QDir(dir).filePath(base + QStringLiteral(".zlb"))));
+             ++n)
+            base = stamp + QLatin1Char('_') + QString::number(n);
         const bool copied = QFile::copy(localData, QDir(dir).filePath(base + QStringLiteral(".zlg"))) &&
                             (localHeader.isEmpty() ||
                              QFile::copy(localHeader, QDir(dir).filePath(base + QStringLiteral(".zlb"))));
@@ -376,6 +420,10 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copy
         }
         if (!old.isEmpty() && old != targetPath) QFile::remove(old);
     }
+    // The journal goes with the name the log has now; it is started afresh once the
+    // QSOs above are on their way.
+    if (!localJournal.isEmpty() && localJournal != RejoinJournal::pathForLog(QDir(dir).filePath(dataName)))
+        QFile::remove(localJournal);
     staging_.reset();
     if (Form19) Form19->refreshList();
     openingDownloaded_ = true;
@@ -385,7 +433,7 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* localRows, QString* copy
     return opened;
 }
 
-void LogSharingWiring::catchUp(const QList<LogRow>& local, const QString& copyName) {
+void LogSharingWiring::catchUp(const QList<LogRow>& missing, int unmatched, const QString& copyName) {
     link_.setHolding(false);
     Logbook& book = main_->logbook();
     for (const QByteArray& wire : link_.takeHeld()) {
@@ -402,16 +450,19 @@ void LogSharingWiring::catchUp(const QList<LogRow>& local, const QString& copyNa
             parsed.message.command != SyncCommand::Desconectar)
             api_->ProcesarQSODesdeCadenaTCP_External(wire);
     }
-    const QList<LogRow> missing = qsosMissingFrom(local, book.grid().snapshot().rows);
     // Logged again here, each goes to the master as a LOG of its own.
     int sent = 0;
     const bool contest = !book.intercambio.isEmpty();
     for (const LogRow& row : missing)
         sent += book.addQso(requestFromRow(row, contest)).ok() ? 1 : 0;
-    if (missing.isEmpty()) return;
-    main_->Button1Click();
-    main_->RecalcularPuntos1Click(true);
-    QString text = QStringLiteral("Tu log tenía ") + QString::number(missing.size()) +
+    // In step with the master: what is logged from here on reaches it, or is kept anew.
+    journal_.restart();
+    if (unmatched == 0) return;
+    if (!missing.isEmpty()) {
+        main_->Button1Click();
+        main_->RecalcularPuntos1Click(true);
+    }
+    QString text = QStringLiteral("Tu log tenía ") + QString::number(unmatched) +
                    QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
                    QString::number(sent) + QStringLiteral(".");
     if (!copyName.isEmpty())
@@ -446,6 +497,7 @@ void LogSharingWiring::switchOff(bool quietSlaveClose) {
 }
 
 void LogSharingWiring::afterLogOpened() {
+    journal_.follow(main_->logbook().session().rutaLog);
     // The slave's own opening of the downloaded log is part of joining.
     if (openingDownloaded_) return;
     if (link_.isMaster()) api_->outbox().sendDisconnect();
@@ -529,6 +581,7 @@ void LogSharingWiring::wireLinkEvents() {
         if (joining_ && !client_.busy()) startDownload();
     });
     connect(&link_, &SharingLink::masterDisconnected, this, [this, tray] {
+        keepUndeliveredQsos();
         link_.setRole(SharingLink::Role::Off);
         setTicks(false, false, true);
         setSynchronising(false);
@@ -556,6 +609,9 @@ void LogSharingWiring::wireLinkEvents() {
         api_->ProcesarQSORecibidoDesdeMaster(wire);
     });
     connect(&link_, &SharingLink::leftOnMasterRequest, this, [this] {
+        // The master went to another log: the next join asks which, with its address
+        // filled in.
+        remoteName_.clear();
         transfer_.stop();
         setSynchronising(false);
         giveBackSlaveItems();

@@ -4,6 +4,7 @@
 // transfer at joining, and what a slave may not use while connected.
 #include "network/sharing/log_transfer_client.h"
 #include "network/sharing/log_transfer_server.h"
+#include "network/sharing/rejoin_journal.h"
 #include "network/sharing/sharing_link.h"
 #include "network/sharing/sharing_settings.h"
 
@@ -68,14 +69,21 @@ class LogSharingWiring : public QObject {
     void afterDownload(bool ok, const QString& error);
     // The join could not finish: sharing off, the master forgotten, `message` shown.
     void failJoin(const QString& message);
-    // Puts the downloaded files in place of the local log of that name and opens it;
-    // the rows the local log held are returned in `local`, and when it held QSOs the
-    // master's lacks, a copy of it is kept under a name put in `copyName`.
-    bool installDownloaded(QList<LogRow>* local, QString* copyName, QString* error);
+    // Puts the downloaded files in place of the local log of that name and opens it.
+    // What this station logged while away from the master and the download lacks is
+    // returned in `resend` (a log never joined before: every QSO the download lacks);
+    // `unmatched` counts the QSOs of the old log the download lacks, and when there are
+    // any a copy of the old log is kept under a name put in `copyName`.
+    bool installDownloaded(QList<LogRow>* resend, int* unmatched, QString* copyName, QString* error);
     // Applies what the master sent during the download, then what this station sent on
-    // a connection that died and the master never took, then logs again and sends what
-    // only this station held.
-    void catchUp(const QList<LogRow>& local, const QString& copyName);
+    // a connection that died and the master never took, then logs again and sends
+    // `resend`; the log is in step with the master from then on.
+    void catchUp(const QList<LogRow>& resend, int unmatched, const QString& copyName);
+    // True while what this station logs reaches no master: the QSOs a rejoin sends.
+    bool away() const;
+    // A link that died took messages the master never got: their QSOs are kept for the
+    // rejoin like those logged afterwards.
+    void keepUndeliveredQsos();
     QString logsDir() const;
     bool askForMaster();
     // Back to "Desactivado" with every socket of sharing closed.
@@ -95,6 +103,7 @@ class LogSharingWiring : public QObject {
     SharingLink link_;
     LogTransferServer transfer_;
     LogTransferClient client_;
+    RejoinJournal journal_;
     QString masterHost_;
     QString remoteName_;
     bool joining_ = false;

@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace zel {
 
 LogTransferServer::LogTransferServer(QObject* parent) : QObject(parent) {
@@ -46,8 +48,20 @@ int LogTransferServer::sessionsBeforeLogin() const {
     return n;
 }
 
+qint64 LogTransferServer::longestWaitBeforeLoginMs() const {
+    qint64 longest = 0;
+    for (const FtpSession* session : findChildren<FtpSession*>(Qt::FindDirectChildrenOnly))
+        if (!session->loggedIn()) longest = std::max(longest, session->ageMs());
+    return longest;
+}
+
 void LogTransferServer::acceptSessions() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        // A joining slave logs in at once: the session that has waited longest without
+        // logging in, once it has had time enough, gives way to the new one, so sessions
+        // kept open by others cannot keep a slave from the log.
+        if (sessionCount() >= kMaxConnections || sessionsBeforeLogin() >= kMaxBeforeLogin)
+            giveUpOldestBeforeLogin();
         if (sessionCount() >= kMaxConnections || sessionsBeforeLogin() >= kMaxBeforeLogin) {
             ++refused_;
             socket->write("421 Too many connections.\r\n");
@@ -57,6 +71,19 @@ void LogTransferServer::acceptSessions() {
         }
         auto* session = new FtpSession(socket, *this, this);
         connect(session, &FtpSession::finished, session, &QObject::deleteLater);
+    }
+}
+
+void LogTransferServer::giveUpOldestBeforeLogin() {
+    // Children stand in the order they were made: the first found is the oldest.
+    for (FtpSession* session : findChildren<FtpSession*>(Qt::FindDirectChildrenOnly)) {
+        if (session->loggedIn()) continue;
+        if (session->ageMs() < giveWayAfterMs_) return;
+        ++refused_;
+        session->disconnect(this);
+        session->setParent(nullptr);
+        session->giveWay();
+        return;
     }
 }
 

@@ -10,9 +10,21 @@ namespace zel {
 namespace {
 // A team has a handful of positions; more connections than this are refused.
 constexpr int kMaxSlaves = 32;
+// Connections that have not greeted yet; a new one pushes the oldest out, so silent
+// sockets can never keep a slave from connecting.
+constexpr int kMaxPending = 16;
 constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
 // Messages kept back while a slave downloads its log.
 constexpr qint64 kMaxKeptBackBytes = qint64(32) << 20;
+
+// Takes `peer` out of `peers`; false when it was not there.
+bool takeOut(std::vector<QPointer<SyncPeer>>& peers, const SyncPeer* peer) {
+    const auto it = std::find_if(peers.begin(), peers.end(),
+                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
+    if (it == peers.end()) return false;
+    peers.erase(it);
+    return true;
+}
 } // namespace
 
 SharingLink::SharingLink(QObject* parent)
@@ -36,6 +48,12 @@ bool SharingLink::listen(const QHostAddress& address, quint16 port, QString* err
 
 void SharingLink::stopListening() {
     server_.close();
+    for (const QPointer<SyncPeer>& peer : std::exchange(pending_, {})) {
+        if (!peer) continue;
+        peer->disconnect(this);
+        peer->close();
+        peer->deleteLater();
+    }
     const auto slaves = std::move(slaves_);
     slaves_.clear();
     for (const QPointer<SyncPeer>& peer : slaves) {
@@ -56,40 +74,58 @@ void SharingLink::stopListening() {
 
 void SharingLink::acceptSlaves() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (!pool_->tryOpen()) {
-            refuse(socket);
-            continue;
+        while (pending_.size() >= size_t(kMaxPending)) {
+            const QPointer<SyncPeer> oldest = pending_.front();
+            pending_.erase(pending_.begin());
+            if (!oldest) continue;
+            oldest->disconnect(this);
+            oldest->close();
+            oldest->deleteLater();
         }
-        auto* peer = new SyncPeer(socket, this, timings_, pool_);
-        slaves_.emplace_back(peer);
-        const QString address = peer->address();
-        const SyncPeerId id = peer->id();
-        connect(peer, &SyncPeer::messageReceived, this,
-                [this, id, address](const QByteArray& wire) { emit receivedFromSlave(wire, id, address); });
-        connect(peer, &SyncPeer::closed, this, [this, peer] { forgetSlave(peer, true); });
-        connect(socket, &QAbstractSocket::errorOccurred, this,
-                [this, id, address](QAbstractSocket::SocketError e) {
-                    // A slave closing its end is a disconnect, not an error.
-                    if (e == QAbstractSocket::RemoteHostClosedError) return;
-                    emit slaveError(address, int(e), id);
-                });
-        emit slaveConnected(address, slaveCount());
+        auto* peer = new SyncPeer(socket, this, timings_);
+        peer->setIdleLimit(timings_.greetingMs);
+        pending_.emplace_back(peer);
+        connect(peer, &SyncPeer::bytesArrived, this, [this, peer] { promote(peer); });
+        connect(peer, &SyncPeer::closed, this, [this, peer] { forgetPending(peer); });
     }
 }
 
-void SharingLink::refuse(QTcpSocket* socket) {
-    socket->abort();
-    socket->deleteLater();
-    emit statusText(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (") +
-                    QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
+void SharingLink::forgetPending(SyncPeer* peer) {
+    takeOut(pending_, peer);
+    peer->disconnect(this);
+    peer->deleteLater();
+}
+
+void SharingLink::promote(SyncPeer* peer) {
+    if (!takeOut(pending_, peer)) return;
+    peer->disconnect(this);
+    if (!pool_->tryOpen()) {
+        peer->close();
+        peer->deleteLater();
+        emit statusText(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (") +
+                        QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
+        return;
+    }
+    peer->adoptPool(pool_);
+    peer->setIdleLimit(0);
+    slaves_.emplace_back(peer);
+    const QString address = peer->address();
+    const SyncPeerId id = peer->id();
+    connect(peer, &SyncPeer::messageReceived, this,
+            [this, id, address](const QByteArray& wire) { emit receivedFromSlave(wire, id, address); });
+    connect(peer, &SyncPeer::closed, this, [this, peer] { forgetSlave(peer, true); });
+    connect(peer->socket(), &QAbstractSocket::errorOccurred, this,
+            [this, id, address](QAbstractSocket::SocketError e) {
+                // A slave closing its end is a disconnect, not an error.
+                if (e == QAbstractSocket::RemoteHostClosedError) return;
+                emit slaveError(address, int(e), id);
+            });
+    emit slaveConnected(address, slaveCount());
 }
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
-    const auto it = std::find_if(slaves_.begin(), slaves_.end(),
-                                 [peer](const QPointer<SyncPeer>& p) { return p.data() == peer; });
-    if (it == slaves_.end()) return;
+    if (!takeOut(slaves_, peer)) return;
     const QString address = peer->address();
-    slaves_.erase(it);
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);
     peer->deleteLater();
@@ -115,8 +151,10 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
     masterUp_ = false;
     held_.clear();
     heldBytes_ = 0;
-    connect(socket, &QTcpSocket::connected, this, [this] {
+    connect(socket, &QTcpSocket::connected, this, [this, peer] {
         masterUp_ = true;
+        // The master counts a connection as its slave once it has heard from it.
+        peer->greet();
         emit masterConnected();
     });
     connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {
@@ -129,9 +167,11 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
         // A download that never ends must not fill the memory: the join gives up.
         if (heldBytes_ > kMaxKeptBackBytes) closeMasterConnection(false);
     });
-    connect(peer, &SyncPeer::dead, this, [this, peer] { unsent_ += peer->undelivered(); });
-    connect(peer, &SyncPeer::closed, this, [this] {
+    // However the connection ended, what it may not have delivered is kept: a master
+    // killed takes the messages its machine had acknowledged with it.
+    connect(peer, &SyncPeer::closed, this, [this, peer] {
         const bool wasUp = masterUp_;
+        if (wasUp) unsent_ += peer->undelivered();
         forgetMaster();
         if (wasUp) emit masterDisconnected();
     });
@@ -180,9 +220,12 @@ void SharingLink::leaveAfterMasterDisconnect() {
 void SharingLink::send(SyncCommand command, const QByteArray& wire, SyncPeerId except) {
     if (role_ == Role::Master) {
         if (!server_.isListening()) return;
-        // A copy: a failed write may close a connection while the list is walked.
-        const auto slaves = slaves_;
-        for (const QPointer<SyncPeer>& peer : slaves) {
+        // A copy: a failed write may close a connection while the list is walked. A
+        // connection whose greeting is still on its way gets them too: a slave joining
+        // keeps back what comes from the moment it connected.
+        auto peers = slaves_;
+        peers.insert(peers.end(), pending_.begin(), pending_.end());
+        for (const QPointer<SyncPeer>& peer : peers) {
             if (peer && peer->id() != except) peer->send(wire);
         }
         return;

@@ -45,6 +45,8 @@ class SharingLink : public QObject, public SyncLink {
     bool listening() const { return server_.isListening(); }
     quint16 listeningPort() const { return server_.serverPort(); }
     int slaveCount() const { return int(slaves_.size()); }
+    // Connections that have not greeted yet: no slave slot, and dropped if they stay silent.
+    int pendingCount() const { return int(pending_.size()); }
     // Closes one slave's connection; its disconnect event follows.
     void dropSlave(SyncPeerId peer);
 
@@ -62,6 +64,7 @@ class SharingLink : public QObject, public SyncLink {
     // What this slave sent its master on a connection that died and the master never
     // took, kept until the slave joins again.
     QList<QByteArray> takeUnsent() { return std::exchange(unsent_, {}); }
+    const QList<QByteArray>& unsent() const { return unsent_; }
     QList<QByteArray> takeHeld() {
         heldBytes_ = 0;
         return std::exchange(held_, {});
@@ -87,10 +90,11 @@ class SharingLink : public QObject, public SyncLink {
 
   private:
     void acceptSlaves();
+    // A connection that greeted becomes a slave, when a slot is free.
+    void promote(SyncPeer* peer);
+    void forgetPending(SyncPeer* peer);
     void forgetSlave(SyncPeer* peer, bool announce);
     void forgetMaster();
-
-    void refuse(QTcpSocket* socket);
 
     Role role_ = Role::Off;
     LinkTimings timings_;
@@ -100,7 +104,8 @@ class SharingLink : public QObject, public SyncLink {
     QList<QByteArray> unsent_;
     qint64 heldBytes_ = 0;
     QTcpServer server_;
-    std::vector<QPointer<SyncPeer>> slaves_; // connection order
+    std::vector<QPointer<SyncPeer>> slaves_;  // connection order
+    std::vector<QPointer<SyncPeer>> pending_; // not greeted yet, oldest first
     QPointer<SyncPeer> master_;
     bool masterUp_ = false;
 };

@@ -37,6 +37,16 @@ struct Station {
         main->logbook().writer().flush();
         delete main;
     }
+    // The program stops without a word and starts again on the same folder (a crash, a
+    // power cut), then opens `logName`: what it knows now comes from its files.
+    void restart(const QString& logName) {
+        main->logbook().writer().flush();
+        delete main;
+        main = new TForm1(app.ctx);
+        installProgramInterface(main);
+        sharing = installLogSharing(app.ctx, main);
+        QVERIFY(main->openLogFile(app.paths.logsDir() + "/" + logName + ".zlb"));
+    }
     LogGrid& grid() { return main->logbook().grid(); }
     QStringList calls() {
         QStringList out;

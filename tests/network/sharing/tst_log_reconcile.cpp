@@ -3,6 +3,7 @@
 
 #include "network/field_token.h"
 #include "network/sharing/log_reconcile.h"
+#include "network/sharing/rejoin_journal.h"
 
 #include <QTest>
 
@@ -44,6 +45,7 @@ class TestLogReconcile : public QObject {
     void contestRowIsLoggedAgainAsItWas();
     void keptBackLogAlreadyInTheDownload_data();
     void keptBackLogAlreadyInTheDownload();
+    void journalKeepsWhatWasLoggedAway();
 };
 
 void TestLogReconcile::missingQsosAreCounted_data() {
@@ -131,6 +133,55 @@ void TestLogReconcile::keptBackLogAlreadyInTheDownload() {
         parseSyncMessage(syncWire("<COMMAND:3>Log " + adif("parameters", inner + "<EOR>")));
     QVERIFY(m.ok);
     QCOMPARE(logAlreadyHeld(m.message, book.grid()), held);
+    book.writer().flush();
+}
+
+void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
+    Logbook book;
+    QTemporaryDir dir;
+    openTemporaryLog(book, dir);
+    bool away = false;
+    const QString path = RejoinJournal::pathForLog(book.session().rutaLog);
+    const auto onDisk = [&] {
+        QList<LogRow> rows;
+        QStringList out;
+        if (!RejoinJournal::read(path, &rows)) return QStringList{"none"};
+        for (const LogRow& r : qsosMissingFrom(rows, {}))
+            out << r[colDistintivo] + "@" + r[colUTC];
+        return out;
+    };
+    {
+        RejoinJournal journal(book, [&] { return away; });
+        // A log never joined has no journal and gets none.
+        journal.follow(book.session().rutaLog);
+        QVERIFY(book.addQso(typedQso("EA1OLD", "09:00")).ok());
+        QCOMPARE(onDisk(), QStringList{"none"});
+        // Joined: connected, nothing is kept; away, every QSO logged, as it is edited,
+        // and not once it is deleted.
+        QVERIFY(journal.restart());
+        QVERIFY(book.addQso(typedQso("EA1CON", "09:05")).ok());
+        away = true;
+        for (const char* call : {"EA1AW1", "EA1AW2", "EA1AW3"})
+            QVERIFY(book.addQso(typedQso(call, "10:00")).ok());
+        QVERIFY(book.deleteQso(book.grid().rowsOfCall("EA1AW2").first()));
+        const int row = book.grid().rowsOfCall("EA1AW3").first();
+        LogRow cells = book.grid().row(row);
+        cells[colUTC] = "10:30";
+        QVERIFY(book.replaceQso(row, cells));
+        // A change to a QSO the master has is not this journal's.
+        QVERIFY(book.deleteQso(book.grid().rowsOfCall("EA1OLD").first()));
+        QCOMPARE(onDisk(), QStringList({"EA1AW1@10:00", "EA1AW3@10:30"}));
+    }
+    // Started again, the journal is read back and kept up.
+    RejoinJournal again(book, [&] { return away; });
+    again.follow(book.session().rutaLog);
+    QVERIFY(again.active());
+    QCOMPARE(again.size(), 2);
+    QVERIFY(book.addQso(typedQso("EA1AW4", "11:00")).ok());
+    QCOMPARE(onDisk(), QStringList({"EA1AW1@10:00", "EA1AW3@10:30", "EA1AW4@11:00"}));
+    // The master's log is the reference: no journal.
+    again.drop();
+    QCOMPARE(onDisk(), QStringList{"none"});
     book.writer().flush();
 }
 

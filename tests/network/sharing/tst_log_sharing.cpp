@@ -222,6 +222,11 @@ void TestLogSharing::joinWithoutAUsableLog() {
         s.main->Esclavo1->trigger();
     }
     QCOMPARE(s.app.prompter.lastText(), message);
+    // The status bar says what became of the join, never that it is connected.
+    if (downloads)
+        QCOMPARE(s.main->panelText(5), message);
+    else
+        QVERIFY(s.main->panelText(5) != QStringLiteral("Conectado al MASTER"));
     QVERIFY(s.main->Desactivado1->isChecked() && !s.main->Esclavo1->isChecked());
     QVERIFY(!s.main->isSharing());
     QCOMPARE(s.main->panelText(7), QString());
@@ -233,6 +238,7 @@ void TestLogSharing::joinWithoutAUsableLog() {
     // it as its only slave.
     QTcpSocket marker;
     marker.connectToHost(QHostAddress::LocalHost, m.sharing->link().listeningPort());
+    marker.write("\r\n"); // as a slave greets its master
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
     QCOMPARE(m.sharing->link().slaveCount(), 1);
 }
@@ -259,6 +265,22 @@ void TestLogSharing::masterOpeningAnotherLogSendsSlavesAway() {
     QTRY_COMPARE_WITH_TIMEOUT(s.app.prompter.lastText(),
                               QStringLiteral("Te has desconectado del MASTER porque ha cambiado de log..."),
                               kWaitMs);
+
+    // "Esclavo" again asks for the log's name, the master's address filled in, and
+    // joins the master's new log.
+    m.becomeMaster();
+    s.app.prompter.clear();
+    s.app.prompter.inputNext("127.0.0.1");
+    s.app.prompter.inputNext("SEGUNDO");
+    QSignalSpy joined(s.sharing, &LogSharingWiring::joinFinished);
+    s.pointAt(m);
+    s.main->Esclavo1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
+    QVERIFY2(joined[0][0].toBool(), qPrintable(s.app.prompter.texts().join('|')));
+    QCOMPARE(s.app.prompter.shown().at(1).text, QStringLiteral("IP|Dirección IP del Master:"));
+    QCOMPARE(s.app.prompter.shown().at(2).text, QStringLiteral("IP|Nombre del Log:"));
+    QCOMPARE(s.main->logName(), QStringLiteral("SEGUNDO"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.sharing->isSlave(), kWaitMs);
 }
 
 QTEST_MAIN(TestLogSharing)

@@ -105,6 +105,7 @@ class TestSharingNetwork : public QObject {
     void changesAtTheSameMomentReachTheSameQsos();
     void deadLinkIsNoticedAndNothingIsLost();
     void slaveThatLoggedAloneJoinsAgain();
+    void rejoinAfterACrashBringsBackNothingTheOthersChanged();
     void masterLogsWhileSlaveDownloads();
     void importIsRefusedWhileShared();
     void joinThatCannotConnectEndsCleanly();
@@ -259,6 +260,77 @@ void TestSharingNetwork::slaveThatLoggedAloneJoinsAgain() {
     QTest::qWait(50);
     QVERIFY(a.app.prompter.shown().isEmpty());
     QCOMPARE(QDir(a.app.paths.logsDir()).entryList({"*_COPIA_*.zlg"}).size(), 1);
+}
+
+void TestSharingNetwork::rejoinAfterACrashBringsBackNothingTheOthersChanged() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    for (const char* call : {"EA1D01", "EA1D02", "EA1E01", "EA1E02", "EA1KPT"})
+        m.add(call, "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    a.add("EA1A01", "09:10");
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A01") > 0 && b.rowOf("EA1A01") > 0, kWaitMs);
+
+    // A stops dead; meanwhile the others delete QSOs A holds, move others to another
+    // time, and log new ones.
+    a.restart("EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    deleteAsOperator(m, "EA1D01");
+    deleteAsOperator(b, "EA1D02");
+    deleteAsOperator(b, "EA1A01");
+    editAsOperator(m, "EA1E01", colUTC, "09:31");
+    editAsOperator(b, "EA1E02", colUTC, "09:32");
+    m.add("EA3NEW", "09:40");
+    b.add("EA2NEW", "09:41");
+    // A, started again, logs before it joins: those QSOs are its to send.
+    QCOMPARE(a.grid().qsoCount(), 6);
+    a.add("EA1AWY", "09:50");
+    a.main->logbook().writer().flush();
+    a.restart("EQUIPO");
+    a.add("EA1AW2", "09:51");
+
+    QTRY_COMPARE_WITH_TIMEOUT(m.grid().qsoCount(), 5, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.contents() == m.contents(), kWaitMs);
+    a.join(m, "EQUIPO");
+    QTRY_VERIFY_WITH_TIMEOUT(a.sharing->isSlave(), kWaitMs);
+    const QStringList expected = {"EA1AW2", "EA1AWY", "EA1E01", "EA1E02", "EA1KPT", "EA2NEW", "EA3NEW"};
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(m.calls()), expected, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(a.contents() == m.contents() && b.contents() == m.contents(), kWaitMs);
+    // Nothing comes late.
+    QTest::qWait(200);
+    for (Station* s : {&m, &a, &b}) {
+        QCOMPARE(sorted(s->calls()), expected);
+        QCOMPARE(s->grid().cell(colUTC, s->rowOf("EA1E01")), QStringLiteral("09:31"));
+        QCOMPARE(s->grid().cell(colUTC, s->rowOf("EA1E02")), QStringLiteral("09:32"));
+    }
+    // The operator hears what became of the old log, which is kept whole in a copy.
+    QTRY_VERIFY_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                 "Tu log tenía 7 QSO que el MASTER no tenía; se han enviado al MASTER 2."),
+                             kWaitMs);
+    const QString copy = a.app.prompter.lastText().section("guardado como ", 1).chopped(1);
+    const GridLoadResult kept = loadGridDump(a.app.paths.logsDir() + "/" + copy + ".zlg");
+    QVERIFY2(kept.ok, qPrintable(copy));
+    QCOMPARE(kept.dump.store.rowCount(), 2 + 8);
+
+    // Joined, A logs and leaves again: only what it logs away goes at the next join.
+    a.main->Desactivado1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    deleteAsOperator(m, "EA1AWY");
+    a.add("EA1AW3", "10:00");
+    QVERIFY(a.rejoin());
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1AW3") > 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(a.contents() == m.contents() && b.contents() == m.contents(), kWaitMs);
+    QCOMPARE(m.rowOf("EA1AWY"), -1);
+    QTRY_VERIFY_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                 "Tu log tenía 2 QSO que el MASTER no tenía; se han enviado al MASTER 1."),
+                             kWaitMs);
 }
 
 void TestSharingNetwork::masterLogsWhileSlaveDownloads() {

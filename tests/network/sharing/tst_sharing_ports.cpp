@@ -5,6 +5,7 @@
 #include "network/sharing/log_transfer_server.h"
 #include "network/sharing/sharing_link.h"
 #include "network/sharing/sharing_settings.h"
+#include "network/sync_message.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -24,11 +26,15 @@ constexpr int kWaitMs = 5000;
 
 using Clients = std::vector<std::unique_ptr<QTcpSocket>>;
 
-Clients connectMany(int count, quint16 port) {
+// `greeting`: what each sends once connected (a slave's blank line), or nothing.
+Clients connectMany(int count, quint16 port, const QByteArray& greeting = {}) {
     Clients clients;
     for (int i = 0; i < count; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
-        clients.back()->connectToHost(QHostAddress::LocalHost, port);
+        QTcpSocket* c = clients.back().get();
+        if (!greeting.isEmpty())
+            QObject::connect(c, &QTcpSocket::connected, c, [c, greeting] { c->write(greeting); });
+        c->connectToHost(QHostAddress::LocalHost, port);
     }
     return clients;
 }
@@ -46,7 +52,9 @@ class TestSharingPorts : public QObject {
     Q_OBJECT
   private slots:
     void sharingPortTurnsAwayTooManyConnections();
+    void silentConnectionsHoldNoSlaveSlot();
     void idleClientsCannotKeepSlavesOut();
+    void sessionsKeptWaitingGiveWayToASlave();
 };
 
 void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
@@ -56,7 +64,7 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
     connect(&link, &SharingLink::statusText, this, [&](const QString& t) { status << t; });
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
     link.setRole(SharingLink::Role::Master);
-    Clients clients = connectMany(8, link.listeningPort());
+    Clients clients = connectMany(8, link.listeningPort(), "\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(link.pool().refused(), 5, kWaitMs);
     QCOMPARE(link.slaveCount(), 3);
     QCOMPARE(status.last(),
@@ -65,10 +73,47 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
     // One leaves: its slot is free again.
     clients.front()->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 2, kWaitMs);
-    QTcpSocket next;
-    next.connectToHost(QHostAddress::LocalHost, link.listeningPort());
+    Clients next = connectMany(1, link.listeningPort(), "\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 3, kWaitMs);
     QCOMPARE(link.pool().refused(), 5);
+}
+
+void TestSharingPorts::silentConnectionsHoldNoSlaveSlot() {
+    SharingLink master;
+    LinkTimings timings;
+    timings.greetingMs = 1500;
+    timings.checkIntervalMs = 50;
+    master.setTimings(timings);
+    QVERIFY(master.listen(QHostAddress::LocalHost, 0));
+    master.setRole(SharingLink::Role::Master);
+    QSignalSpy slaves(&master, &SharingLink::slaveConnected);
+    // Forty connections that say nothing: none of them is a slave.
+    Clients silent = connectMany(40, master.listeningPort());
+    int connected = 0;
+    for (const auto& c : silent)
+        connect(c.get(), &QTcpSocket::connected, this, [&connected] { ++connected; });
+    QTRY_COMPARE_WITH_TIMEOUT(connected, 40, kWaitMs);
+    QCOMPARE(master.slaveCount(), 0);
+    QVERIFY(slaves.isEmpty());
+
+    // A slave connecting now is taken at once and hears its master.
+    SharingLink slave;
+    slave.setRole(SharingLink::Role::Slave);
+    QSignalSpy heard(&slave, &SharingLink::receivedFromMaster);
+    slave.connectToMaster(QStringLiteral("127.0.0.1"), master.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(master.slaveCount(), 1, kWaitMs);
+    QCOMPARE(slaves.size(), 1);
+    QCOMPARE(slaves[0][1].toInt(), 1);
+    QVERIFY(slave.masterConnectionOpen());
+    master.send(SyncCommand::Diploma, syncAwardsMessage({QStringLiteral("A")}));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, kWaitMs);
+
+    // The silent ones are dropped once their deadline passes; the slave stays.
+    QTRY_COMPARE_WITH_TIMEOUT(stillConnected(silent), 0, 4 * kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(master.pendingCount(), 0, kWaitMs);
+    QCOMPARE(master.slaveCount(), 1);
+    QVERIFY(slave.masterConnectionOpen());
+    QCOMPARE(master.pool().refused(), 0);
 }
 
 void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
@@ -115,6 +160,55 @@ void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
         client.start({"127.0.0.1", server.port(), kTransferUser, kTransferPassword, "PRUEBA", slave.path()}));
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
     QVERIFY2(done[0][0].toBool(), qPrintable(done[0][1].toString()));
+}
+
+void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
+    QTemporaryDir dir;
+    const QString logs = dir.filePath("logs");
+    QDir().mkpath(logs);
+    for (const char* name : {"PRUEBA.zlg", "PRUEBA.zlb"}) {
+        QFile f(logs + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("datos\r\n");
+    }
+    LogTransferServer server;
+    server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
+    server.setFiles([&] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
+    server.setGiveWayAfterMs(1500);
+    QVERIFY(server.start(QHostAddress::LocalHost, 0));
+
+    // Others hold every slot before login and open a new connection the moment one of
+    // theirs is closed.
+    Clients held;
+    const auto topUp = [&] {
+        for (auto& c : held)
+            if (c->state() == QAbstractSocket::UnconnectedState) {
+                c = std::make_unique<QTcpSocket>();
+                c->connectToHost(QHostAddress::LocalHost, server.port());
+            }
+    };
+    held = connectMany(LogTransferServer::kMaxBeforeLogin, server.port());
+    QTimer keeper;
+    keeper.setInterval(20);
+    connect(&keeper, &QTimer::timeout, this, topUp);
+    keeper.start();
+    QTRY_COMPARE_WITH_TIMEOUT(server.sessionsBeforeLogin(), LogTransferServer::kMaxBeforeLogin, kWaitMs);
+
+    // Slaves joining one after another all get the log, each once the sessions held
+    // have waited long enough to give way.
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.longestWaitBeforeLoginMs() >= 1500, 2 * kWaitMs);
+        QTemporaryDir slave;
+        LogTransferClient client;
+        QSignalSpy done(&client, &LogTransferClient::finished);
+        QVERIFY(client.start(
+            {"127.0.0.1", server.port(), kTransferUser, kTransferPassword, "PRUEBA", slave.path()}));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
+        QVERIFY2(done[0][0].toBool(), qPrintable(done[0][1].toString()));
+        QVERIFY(QFile::exists(slave.filePath("PRUEBA.zlg")));
+    }
+    keeper.stop();
+    QVERIFY(server.sessionsBeforeLogin() <= LogTransferServer::kMaxBeforeLogin);
 }
 
 QTEST_MAIN(TestSharingPorts)
