@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -225,7 +226,9 @@ void TForm28::showLogo() {
 
 void TForm28::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring the window from the task bar shows it again (a spontaneous show): the
+    // marks set by hand stay, only a new opening sets them all.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TForm28::FormShow() {
@@ -375,4 +378,8 @@ void TForm28::appendLogRow(int logRow) {
 void TForm28::fillFromWholeLog() {
     queue_.fillFromLog(main_->logbook().grid(), zel::QueueStation::Operator);
     refreshGrids();
+}
+
+void TForm28::reject() {
+    close();
 }
