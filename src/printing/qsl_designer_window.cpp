@@ -1,6 +1,7 @@
 #include "printing/qsl_designer_window.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/qsl_painter.h"
@@ -95,7 +96,8 @@ void keepInsideScreen(QWidget* w) {
     if (area.isEmpty()) return;
     const QRect frame(w->frameGeometry().topLeft(), outerSize(w));
     const QPoint inside = wholeInside(frame, area);
-    if (inside != frame.topLeft()) w->move(inside);
+    // Through the helper that places the frame, not the client, whatever the window manager.
+    if (inside != frame.topLeft()) moveFrameOnScreen(w, inside);
 }
 
 } // namespace zel
@@ -434,8 +436,8 @@ void TForm44::FormShow() {
         setLayout(decoded.layout);
         if (decoded.layout.windows) {
             const QList<int>& w = *decoded.layout.windows;
-            move(w[0], w[1]);
-            if (Form45) Form45->move(w[2], w[3]);
+            zel::moveFrameOnScreen(this, QPoint(w[0], w[1]));
+            if (Form45) zel::moveFrameOnScreen(Form45, QPoint(w[2], w[3]));
             placed = true;
         }
     }
@@ -465,8 +467,10 @@ void TForm44::placeSideBySide() {
     const auto places = zel::sideBySide(screen()->availableGeometry().adjusted(0, 0, -16, -32),
                                         frameGeometry(), Form45->frameGeometry().size());
     if (!places) return;
-    move(places->first);
-    Form45->move(places->second);
+    // The frames go there, title bars included, whatever the window manager does with a
+    // window it has not framed yet.
+    zel::moveFrameOnScreen(this, places->first);
+    zel::moveFrameOnScreen(Form45, places->second);
 }
 
 void TForm44::showPreview() {
