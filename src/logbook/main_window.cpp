@@ -366,6 +366,7 @@ void TForm1::buildCentral() {
             [this](const QModelIndex& cur) {
                 if (!cur.isValid()) return;
                 const int row = zel::LogGridModel::gridRow(cur.row());
+                emit logCurrentRowChanged(row);
                 if (row >= 1 && row <= logbook_.grid().rowCount() - 2) emit logRowSelected(row);
             });
 

@@ -235,6 +235,8 @@ class TForm1 : public QMainWindow {
     void contactRowRequested(int row);
     // The log selection moved to QSO row `row`.
     void logRowSelected(int row);
+    // The log selection moved to any row `row`, the entry row too.
+    void logCurrentRowChanged(int row);
     void scoreRecalculationRequested(bool storeInHeader);
     void openLogWindowRequested();
     // "QRZ" beside the call: the station's web page.

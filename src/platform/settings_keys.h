@@ -91,6 +91,8 @@ inline constexpr QLatin1String kCallbookPauseMs{"CallbookPauseMs"};
 inline constexpr QLatin1String kZELFtpUrl{"ZELFtpUrl"};
 inline constexpr QLatin1String kZELFtpUser{"ZELFtpUser"};
 inline constexpr QLatin1String kZELFtpPass{"ZELFtpPass"};
+// The program's web page the e-mailed QSL names; empty: the program is named without a link.
+inline constexpr QLatin1String kProductPageUrl{"ProductPageUrl"};
 // Trusted certificates for every TLS connection, when not the system's own.
 inline constexpr QLatin1String kCAFile{"CAFile"};
 

@@ -37,9 +37,14 @@ QPoint placeOnScreens(const QRect& frame, const QList<QRect>& screens) {
             nearest = &s;
         }
     }
-    const QRect& s = *nearest;
-    const int x = std::clamp(frame.left(), s.left(), std::max(s.left(), s.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.top(), s.top(), std::max(s.top(), s.bottom() + 1 - frame.height()));
+    return wholeInside(frame, *nearest);
+}
+
+QPoint wholeInside(const QRect& frame, const QRect& area) {
+    const int x =
+        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y =
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
     return {x, y};
 }
 

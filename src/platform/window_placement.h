@@ -19,6 +19,10 @@ namespace zel {
 // fits. No screens: unchanged.
 QPoint placeOnScreens(const QRect& frame, const QList<QRect>& screens);
 
+// The top-left corner that puts `frame` wholly inside `area`, moved as little as needed; a
+// frame larger than the area keeps its top-left corner (and title bar) at the area's.
+QPoint wholeInside(const QRect& frame, const QRect& area);
+
 // The top-left corner that centres an outer size over `owner` (its outer rectangle).
 QPoint centredOver(const QRect& owner, const QSize& frameSize);
 

@@ -16,15 +16,24 @@ namespace {
 constexpr double kTenthsPerPoint = 254.0 / 72.0;
 // A logo is drawn at its own size as a 96 dpi screen shows it.
 constexpr double kTenthsPerLogoPixel = 254.0 / 96.0;
-// Elements sit 2.4 mm in from the label's left edge.
+// Elements sit 2.4 mm in from the label's left edge; they keep as much from its right
+// edge and 1 mm from its foot. An element's lines end where the element below begins.
 constexpr int kElementIndent = 24;
+constexpr int kFootMargin = 10;
+// A value longer than its element's room shrinks the element's text down to this much of
+// its own size; only past it is a word broken, and past that the text is cut at its room.
+constexpr double kSmallestScale = 0.35;
+constexpr double kScaleStep = 0.94;
 
-QFont fontOf(const RichRun& run) {
+QFont fontOf(const RichRun& run, double scale) {
     QFont f(run.family.isEmpty() ? QStringLiteral("Liberation Sans") : run.family);
-    f.setPixelSize(qMax(1, qRound(run.pointSize * kTenthsPerPoint)));
+    f.setPixelSize(qMax(1, qRound(run.pointSize * kTenthsPerPoint * scale)));
     f.setBold(run.bold);
     f.setItalic(run.italic);
     f.setUnderline(run.underline);
+    // Laid out in tenths of a millimetre: the widths must be the paper's, not a screen's
+    // hinted ones.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
@@ -32,62 +41,159 @@ struct Piece {
     QString text;
     QFont font;
     QColor color;
-    double width = 0;
+    double width = 0;    // with its trailing blank
+    double inkWidth = 0; // without it: what must fit at the end of a line
     double ascent = 0;
     double lineSpacing = 0;
 };
 
-// Lays a paragraph out in lines no wider than `width` (words wrap at blanks; a word wider
-// than the line stands alone and is clipped with the label) and paints it from `top`.
-double paintParagraph(QPainter& p, const RichParagraph& para, const LabelData& data, const QRectF& area,
-                      double top) {
-    QList<Piece> words; // each ends at a blank or the end of a run
-    double lineHeight = 0;
-    for (const RichRun& run : para.runs) {
-        const QString text = fillLabelPlaceholders(run.text, data);
-        const QFont font = fontOf(run);
-        const QFontMetricsF fm(font);
-        lineHeight = qMax(lineHeight, fm.lineSpacing());
-        qsizetype i = 0;
-        while (i < text.size()) {
-            qsizetype j = text.indexOf(QLatin1Char(' '), i);
-            j = j < 0 ? text.size() : j + 1;
-            const QString w = text.mid(i, j - i);
-            words.append(
-                {w, font, QColor::fromRgb(run.rgb), fm.horizontalAdvance(w), fm.ascent(), fm.lineSpacing()});
-            i = j;
+struct Line {
+    QList<Piece> pieces;
+    RichParagraph::Align align = RichParagraph::Align::Left;
+    double width = 0;
+    double ascent = 0;
+    double height = 0;
+};
+
+Piece pieceOf(const QString& text, const QFont& font, const QColor& color, const QFontMetricsF& fm) {
+    Piece piece{text, font, color, fm.horizontalAdvance(text), 0, fm.ascent(), fm.lineSpacing()};
+    QString ink = text;
+    while (ink.endsWith(QLatin1Char(' ')))
+        ink.chop(1);
+    piece.inkWidth = fm.horizontalAdvance(ink);
+    return piece;
+}
+
+// Lays an element's text out at `scale` of its own size in lines no wider than `width`
+// (words wrap at blanks). A word wider than a line is broken into letters only when
+// `breakWords`; otherwise the layout fails, so the caller shrinks the text instead.
+bool layoutElement(const RichText& rich, const LabelData& data, double width, double scale, bool breakWords,
+                   QList<Line>* lines, double* height) {
+    lines->clear();
+    *height = 0;
+    for (const RichParagraph& para : rich.paragraphs) {
+        QList<Piece> words; // each ends at a blank or the end of a run
+        double emptyHeight = 0;
+        for (const RichRun& run : para.runs) {
+            const QString text = fillLabelPlaceholders(run.text, data);
+            const QFont font = fontOf(run, scale);
+            const QFontMetricsF fm(font);
+            emptyHeight = qMax(emptyHeight, fm.lineSpacing());
+            qsizetype i = 0;
+            while (i < text.size()) {
+                qsizetype j = text.indexOf(QLatin1Char(' '), i);
+                j = j < 0 ? text.size() : j + 1;
+                Piece word = pieceOf(text.mid(i, j - i), font, QColor::fromRgb(run.rgb), fm);
+                if (word.inkWidth > width) {
+                    if (!breakWords) return false;
+                    // Letter by letter, as many as the line holds.
+                    QString part;
+                    for (const QChar c : word.text) {
+                        if (!part.isEmpty() && fm.horizontalAdvance(part + c) > width) {
+                            words.append(pieceOf(part, font, word.color, fm));
+                            part.clear();
+                        }
+                        part += c;
+                    }
+                    if (!part.isEmpty()) words.append(pieceOf(part, font, word.color, fm));
+                } else {
+                    words.append(word);
+                }
+                i = j;
+            }
+        }
+        if (words.isEmpty()) {
+            // An empty paragraph still takes a line in the size it was typed in.
+            Line empty;
+            empty.height =
+                para.runs.isEmpty() ? QFontMetricsF(fontOf(RichRun(), scale)).lineSpacing() : emptyHeight;
+            *height += empty.height;
+            lines->append(empty);
+            continue;
+        }
+        qsizetype first = 0;
+        while (first < words.size()) {
+            Line line;
+            line.align = para.align;
+            qsizetype last = first;
+            while (last < words.size() && (last == first || line.width + words[last].inkWidth <= width)) {
+                line.ascent = qMax(line.ascent, words[last].ascent);
+                line.height = qMax(line.height, words[last].lineSpacing);
+                line.pieces.append(words[last]);
+                line.width += words[last].width;
+                ++last;
+            }
+            *height += line.height;
+            lines->append(line);
+            first = last;
         }
     }
-    if (words.isEmpty()) {
-        // An empty paragraph still takes a line in the size it was typed in.
-        const double h = para.runs.isEmpty() ? QFontMetricsF(fontOf(RichRun())).lineSpacing() : lineHeight;
-        return top + h;
-    }
-    qsizetype first = 0;
-    while (first < words.size()) {
-        double w = 0, ascent = 0, height = 0;
-        qsizetype last = first;
-        while (last < words.size() && (last == first || w + words[last].width <= area.width())) {
-            w += words[last].width;
-            ascent = qMax(ascent, words[last].ascent);
-            height = qMax(height, words[last].lineSpacing);
-            ++last;
+    return true;
+}
+
+// The element's text in `box`: its own size when it fits, else shrunk until it does
+// (wrapping within the box's height as it shrinks).
+void paintElement(QPainter& p, const RichText& rich, const LabelData& data, const QRectF& box) {
+    QList<Line> lines;
+    double height = 0;
+    bool laid = false;
+    for (double scale = 1.0; scale >= kSmallestScale; scale *= kScaleStep) {
+        if (layoutElement(rich, data, box.width(), scale, false, &lines, &height) && height <= box.height()) {
+            laid = true;
+            break;
         }
-        double x = area.left();
-        if (para.align == RichParagraph::Align::Center)
-            x += (area.width() - w) / 2;
-        else if (para.align == RichParagraph::Align::Right)
-            x += area.width() - w;
-        for (qsizetype k = first; k < last; ++k) {
-            p.setFont(words[k].font);
-            p.setPen(words[k].color);
-            p.drawText(QPointF(x, top + ascent), words[k].text);
-            x += words[k].width;
-        }
-        top += height;
-        first = last;
     }
-    return top;
+    if (!laid) layoutElement(rich, data, box.width(), kSmallestScale, true, &lines, &height);
+    p.save();
+    p.setClipRect(box);
+    double top = box.top();
+    for (const Line& line : lines) {
+        if (top >= box.bottom()) break;
+        double inkWidth = line.width;
+        if (!line.pieces.isEmpty()) inkWidth += line.pieces.last().inkWidth - line.pieces.last().width;
+        double x = box.left();
+        if (line.align == RichParagraph::Align::Center)
+            x += (box.width() - inkWidth) / 2;
+        else if (line.align == RichParagraph::Align::Right)
+            x += box.width() - inkWidth;
+        for (const Piece& piece : line.pieces) {
+            p.setFont(piece.font);
+            p.setPen(piece.color);
+            p.drawText(QPointF(x, top + line.ascent), piece.text);
+            x += piece.width;
+        }
+        top += line.height;
+    }
+    p.restore();
+}
+
+// Where each element of a label may print, from the label's top-left corner: from its
+// own corner to the label's right margin, and down to the next element below it that
+// shares some of its width (or the label's foot).
+QList<QRectF> elementBoxes(const LabelDocument& doc) {
+    const QSize label = doc.sheet.label;
+    QList<QRectF> boxes;
+    for (const LabelElement& e : doc.elements) {
+        const double left = e.offset.x() + kElementIndent;
+        if (e.isLogo()) {
+            boxes.append(
+                QRectF(QPointF(left, e.offset.y()),
+                       doc.logo.isNull() ? QSizeF() : QSizeF(doc.logo.size()) * kTenthsPerLogoPixel));
+            continue;
+        }
+        boxes.append(QRectF(left, e.offset.y(), label.width() - kElementIndent - left, 0));
+    }
+    for (qsizetype k = 0; k < boxes.size(); ++k) {
+        if (doc.elements[k].isLogo()) continue;
+        double bottom = label.height() - kFootMargin;
+        for (qsizetype o = 0; o < boxes.size(); ++o) {
+            const bool below = boxes[o].top() > boxes[k].top();
+            const bool across = boxes[o].left() < boxes[k].right() && boxes[k].left() < boxes[o].right();
+            if (o != k && below && across) bottom = qMin(bottom, boxes[o].top());
+        }
+        boxes[k].setBottom(qMax(boxes[k].top(), bottom));
+    }
+    return boxes;
 }
 
 } // namespace
@@ -163,26 +269,20 @@ void paintLabelPage(QPainter& p, const LabelDocument& doc, int page, double dots
     p.save();
     p.scale(dotsPerTenthMm, dotsPerTenthMm);
     p.setBrush(Qt::NoBrush);
+    const QList<QRectF> boxes = elementBoxes(doc);
     for (qsizetype i = 0; i < doc.plan.size() && i < doc.labels.size(); ++i) {
         const PlacedLabel& placed = doc.plan[i];
         if (placed.page != page) continue;
         const QRect r = placed.rect;
         p.save();
         p.setClipRect(r);
-        for (const LabelElement& e : doc.elements) {
-            const QRectF area(r.left() + e.offset.x() + kElementIndent, r.top() + e.offset.y(), r.width(),
-                              r.height());
-            if (e.isLogo()) {
-                if (!doc.logo.isNull())
-                    p.drawImage(QRectF(area.topLeft(), QSizeF(doc.logo.size()) * kTenthsPerLogoPixel),
-                                doc.logo);
+        for (qsizetype k = 0; k < doc.elements.size(); ++k) {
+            const QRectF box = boxes[k].translated(r.topLeft());
+            if (doc.elements[k].isLogo()) {
+                if (!doc.logo.isNull()) p.drawImage(box, doc.logo);
                 continue;
             }
-            double top = area.top();
-            for (const RichParagraph& para : doc.texts.value(e.file).paragraphs) {
-                top = paintParagraph(p, para, doc.labels[i], area, top);
-                if (top > r.bottom()) break;
-            }
+            paintElement(p, doc.texts.value(doc.elements[k].file), doc.labels[i], box);
         }
         p.restore();
         if (doc.outline) {

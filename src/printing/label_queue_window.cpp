@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -226,7 +227,9 @@ void TForm28::showLogo() {
 
 void TForm28::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring the window from the task bar shows it again (a spontaneous show): the
+    // marks set by hand stay, only a new opening sets them all.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TForm28::FormShow() {
@@ -378,4 +381,8 @@ void TForm28::appendLogRow(int logRow) {
 void TForm28::fillFromWholeLog() {
     queue_.fillFromLog(main_->logbook().grid(), zel::QueueStation::Operator);
     refreshGrids();
+}
+
+void TForm28::reject() {
+    close();
 }

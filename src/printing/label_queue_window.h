@@ -72,6 +72,9 @@ class TForm28 : public QDialog {
     QTableView* StringGrid1 = nullptr;
     QTableView* StringGrid3 = nullptr;
 
+    // Escape closes like any other way of closing: through the closing steps.
+    void reject() override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -11,15 +11,8 @@ namespace {
 
 LabelTemplate a4(const char* caption, const char* file, int qsos, int ox, int oy, int w, int h,
                  int perSheet) {
-    return {QString::fromUtf8(caption),
-            QString::fromLatin1(file),
-            qsos,
-            false,
-            {ox, oy},
-            {w, h},
-            0,
-            0,
-            perSheet - 1};
+    return {
+        QString::fromUtf8(caption), QString::fromLatin1(file), qsos, false, {ox, oy}, {w, h}, 0, 0, perSheet};
 }
 LabelTemplate a5(const char* caption, const char* file, int qsos) {
     return {

@@ -89,7 +89,8 @@ void TForm29::SpeedButton1Click() {
                                          : QPageSize(QPageSize::A4));
     PrintPreview1->updatePreview();
     rebuildTabs();
-    SpeedButton2->setEnabled(true);
+    // An empty queue makes no sheet: there is nothing to print.
+    SpeedButton2->setEnabled(doc_.pageCount() > 0);
 }
 
 void TForm29::rebuildTabs() {
@@ -119,11 +120,13 @@ void TForm29::SpeedButton2Click() {
     SpeedButton2->setEnabled(false);
     paintOn(&printer, doc_);
     printing_ = false;
-    SpeedButton2->setEnabled(true);
+    SpeedButton2->setEnabled(doc_.pageCount() > 0);
 }
 
 void TForm29::FormClose() {
     doc_ = zel::LabelDocument();
+    // The pages are gone: the next opening prints only what it generates itself.
+    SpeedButton2->setEnabled(false);
     PrintPreview1->updatePreview();
     syncingTabs_ = true;
     while (TabSet1->count() > 0)
@@ -134,4 +137,8 @@ void TForm29::FormClose() {
 void TForm29::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
+}
+
+void TForm29::reject() {
+    close();
 }

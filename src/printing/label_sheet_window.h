@@ -39,6 +39,9 @@ class TForm29 : public QDialog {
     QPrintPreviewWidget* PrintPreview1 = nullptr;
     QTabBar* TabSet1 = nullptr;
 
+    // Escape closes like any other way of closing: through the closing steps.
+    void reject() override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "printing/qsl_card.h"
 
 #include <QLocale>
+#include <QUrl>
 
 #include <cmath>
 
@@ -109,9 +110,17 @@ QString qslMailHtml(const LogRow& row, const QString& productLink) {
     h += QStringLiteral("</tbody></table><br><p>A continuaci&oacute;n se muestra la tarjeta QSL:</p>"
                         "<img src=\"cid:Qsl\" class=\"documento\" alt=\"\"><br><br><p>Puede responder a este "
                         "email para corresponder con su confirmación.</p>");
-    h += QStringLiteral(
-             "<p>Esta confirmaci&oacute;n ha sido generada y enviada a trav&eacute;s del <a href=\"") +
-         esc(productLink) + QStringLiteral("\" target=\"_blank\">RAZIdoruvo</a></p>");
+    h += QStringLiteral("<p>Esta confirmaci&oacute;n ha sido generada y enviada a trav&eacute;s del ");
+    // Only a web address is a link; with none set the program is named without one
+    // rather than pointing at an address that is not its page.
+    const QUrl page(productLink, QUrl::StrictMode);
+    if (page.isValid() &&
+        (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http")) &&
+        !page.host().isEmpty())
+        h += QStringLiteral("<a href=\"") + esc(productLink) +
+             QStringLiteral("\" target=\"_blank\">RAZIdoruvo</a></p>");
+    else
+        h += QStringLiteral("RAZIdoruvo</p>");
     h += QStringLiteral("</body></html>");
     return h;
 }

@@ -1,7 +1,9 @@
 #include "printing/qsl_designer_window.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/window_positions.h"
 #include "platform/text_codec.h"
+#include "platform/window_placement.h"
 #include "printing/qsl_painter.h"
 #include "printing/qsl_preview_window.h"
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +22,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,6 +69,37 @@ std::optional<std::pair<QPoint, QPoint>> sideBySide(const QRect& area, const QRe
     return std::make_pair(QPoint(left, top), QPoint(left + designer.width() + gap, top));
 }
 
+namespace {
+// The outer size of a top-level window; before it is framed, its size and the room a
+// frame will take.
+QSize outerSize(const QWidget* w) {
+    const QSize outer = w->frameGeometry().size();
+    return outer == w->size() ? w->size() + kFrameAllowance : outer;
+}
+} // namespace
+
+QRect screenArea(const QWidget* w) {
+    const QScreen* s = QGuiApplication::screenAt(w->frameGeometry().center());
+    if (!s) s = w->screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+QSize clientRoom(const QWidget* w) {
+    const QRect area = screenArea(w);
+    return area.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)
+                          : area.size() - (outerSize(w) - w->size());
+}
+
+void keepInsideScreen(QWidget* w) {
+    const QRect area = screenArea(w);
+    if (area.isEmpty()) return;
+    const QRect frame(w->frameGeometry().topLeft(), outerSize(w));
+    const QPoint inside = wholeInside(frame, area);
+    // Through the helper that places the frame, not the client, whatever the window manager.
+    if (inside != frame.topLeft()) moveFrameOnScreen(w, inside);
+}
+
 } // namespace zel
 
 TForm52::TForm52(QWidget* parent) : QDialog(parent) {
@@ -87,7 +124,15 @@ TForm44::TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent)
       main_(main) {
     Form44 = this;
     setWindowTitle(QStringLiteral("Configuración VudidOZE"));
-    auto* outer = new QHBoxLayout(this);
+    // On a small screen the design scrolls inside a window that fits.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    frame->addWidget(scroll);
+    body_ = new QWidget(scroll);
+    auto* outer = new QHBoxLayout(body_);
 
     auto* align = new QGroupBox(QStringLiteral("Alineación"), this);
     auto* grid = new QGridLayout(align);
@@ -235,6 +280,8 @@ TForm44::TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent)
         buttons->addWidget(b);
     right->addLayout(buttons);
     right->addStretch(1);
+    scroll->setWidget(body_);
+    resize(body_->sizeHint());
 
     printerSetupHook = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
@@ -375,7 +422,9 @@ bool TForm44::writeLayout(zel::QslWriter writer, bool closing) {
 
 void TForm44::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Restoring the window from the task bar shows it again (a spontaneous show): the
+    // design being edited stays, only a new opening reads the file.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TForm44::FormShow() {
@@ -387,13 +436,27 @@ void TForm44::FormShow() {
         setLayout(decoded.layout);
         if (decoded.layout.windows) {
             const QList<int>& w = *decoded.layout.windows;
-            move(w[0], w[1]);
-            if (Form45) Form45->move(w[2], w[3]);
+            zel::moveFrameOnScreen(this, QPoint(w[0], w[1]));
+            if (Form45) zel::moveFrameOnScreen(Form45, QPoint(w[2], w[3]));
             placed = true;
         }
     }
+    fitToScreen();
     if (!placed) placeSideBySide();
     showPreview();
+    // Places kept from a larger screen, or windows larger than this one: both stay in sight.
+    zel::keepInsideScreen(this);
+    if (Form45) zel::keepInsideScreen(Form45);
+}
+
+void TForm44::fitToScreen() {
+    QSize wanted = body_->sizeHint();
+    const QSize room = zel::clientRoom(this);
+    // A scroll bar for one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted.height() > room.height()) wanted.rwidth() += bar;
+    if (wanted.width() > room.width()) wanted.rheight() += bar;
+    resize(wanted.boundedTo(room));
 }
 
 void TForm44::placeSideBySide() {
@@ -404,8 +467,10 @@ void TForm44::placeSideBySide() {
     const auto places = zel::sideBySide(screen()->availableGeometry().adjusted(0, 0, -16, -32),
                                         frameGeometry(), Form45->frameGeometry().size());
     if (!places) return;
-    move(places->first);
-    Form45->move(places->second);
+    // The frames go there, title bars included, whatever the window manager does with a
+    // window it has not framed yet.
+    zel::moveFrameOnScreen(this, places->first);
+    zel::moveFrameOnScreen(Form45, places->second);
 }
 
 void TForm44::showPreview() {
@@ -451,9 +516,21 @@ void TForm44::Button2Click() {
             ctx_.prompter->message(read.error, zel::Prompter::Kind::Warning);
         } else {
             // A copy brings the design only: eQSL mode and the window places stay.
-            zel::QslLayout l = zel::decodeQslLayout(read.lines, false).layout;
-            l.eqsl = CheckBox18->isChecked();
-            setLayout(l);
+            const zel::QslLayoutRead decoded = zel::decodeQslLayout(read.lines, false);
+            if (!decoded.defaulted.isEmpty()) {
+                // Not a design (a picture, a text, a damaged copy): taken in, it would
+                // be written over the design at the next close.
+                ctx_.prompter->message(
+                    QStringLiteral("El archivo \"%1\" no es un diseño de QSL (línea %2 no válida). "
+                                   "No se ha cambiado nada.")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(decoded.defaulted.first()),
+                    zel::Prompter::Kind::Warning);
+            } else {
+                zel::QslLayout l = decoded.layout;
+                l.eqsl = CheckBox18->isChecked();
+                setLayout(l);
+            }
         }
     }
     showPreview();
@@ -516,4 +593,8 @@ bool TForm44::FormCloseQuery() {
 void TForm44::closeEvent(QCloseEvent* event) {
     FormCloseQuery();
     event->accept();
+}
+
+void TForm44::reject() {
+    close();
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class TForm1;
 
 namespace zel {
@@ -21,6 +22,13 @@ namespace zel {
 // the designer's place as far as both fit; nothing when the area is too narrow for both.
 std::optional<std::pair<QPoint, QPoint>> sideBySide(const QRect& area, const QRect& designer,
                                                     const QSize& preview, int gap = 8);
+// Room for the frame of a window the window manager has not framed yet.
+inline constexpr QSize kFrameAllowance{16, 32};
+// The screen area window `w` stands in, and the room a window's client area has in it.
+QRect screenArea(const QWidget* w);
+QSize clientRoom(const QWidget* w);
+// Moves top-level window `w` so that its frame lies inside its screen's available area.
+void keepInsideScreen(QWidget* w);
 } // namespace zel
 
 // QSL card designer "Configuración VudidOZE": where the fifteen texts and the small
@@ -70,6 +78,9 @@ class TForm44 : public QDialog {
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
                 *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr;
 
+    // Escape closes like any other way of closing: through the closing steps.
+    void reject() override;
+
   signals:
     // Something the preview shows changed.
     void designChanged();
@@ -81,6 +92,8 @@ class TForm44 : public QDialog {
 
   private:
     QLineEdit* numberBox(const QString& fallback, bool digitsOnly = true);
+    // The whole design where the screen has room for it, else as much as fits, scrolled.
+    void fitToScreen();
     void applyEqslMode();
     void showPreview();
 
@@ -89,6 +102,7 @@ class TForm44 : public QDialog {
     QString cardPath_;
     QHash<QLineEdit*, QString> defaults_;
     bool loading_ = false;
+    QWidget* body_ = nullptr; // everything the window shows, inside a scroll area
 };
 
 // Help window "Info" of the custom fields.

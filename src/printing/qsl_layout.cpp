@@ -75,6 +75,17 @@ QslLayoutRead decodeQslLayout(const QStringList& lines, bool withWindows) {
         else
             r.defaulted << line + 1;
     };
+    // Positions, sizes and widths are whole numbers (the boxes take nothing else); an
+    // empty box is kept, it gets its default when the designer leaves it.
+    auto number = [&](int line, QString& into) {
+        const QString t = line < lines.size() ? lines[line].trimmed() : QStringLiteral("x");
+        bool ok = t.isEmpty();
+        if (!ok) t.toInt(&ok);
+        if (ok)
+            into = lines[line];
+        else
+            r.defaulted << line + 1;
+    };
     auto tick = [&](int line, bool& into) {
         const std::optional<bool> v = line < lines.size() ? qslBool(lines[line]) : std::nullopt;
         if (v)
@@ -91,42 +102,42 @@ QslLayoutRead decodeQslLayout(const QStringList& lines, bool withWindows) {
             r.defaulted << line + 1;
     };
     for (int e = qslMiIndicativo; e <= qslNota2; ++e) {
-        text(3 * e, l.places[e].top);
-        text(3 * e + 1, l.places[e].left);
+        number(3 * e, l.places[e].top);
+        number(3 * e + 1, l.places[e].left);
         tick(3 * e + 2, l.places[e].shown);
     }
     if (l.places[qslMiIndicativo].top.isEmpty()) l.places[qslMiIndicativo].top = QStringLiteral("0");
     if (l.places[qslMiIndicativo].left.isEmpty()) l.places[qslMiIndicativo].left = QStringLiteral("0");
-    text(36, l.checker.top);
+    number(36, l.checker.top);
     text(39, l.cardPath);
-    text(40, l.sizeMiIndicativo);
-    text(41, l.sizeRest);
+    number(40, l.sizeMiIndicativo);
+    number(41, l.sizeRest);
     index(42, l.fontIndex, 3);
     tick(43, l.bold);
     text(44, l.note1Text);
-    text(45, l.note1Width);
-    text(46, l.note1Size);
+    number(45, l.note1Width);
+    number(46, l.note1Size);
     text(47, l.note2Text);
-    text(48, l.note2Width);
-    text(49, l.note2Size);
-    text(50, l.checker.left);
+    number(48, l.note2Width);
+    number(49, l.note2Size);
+    number(50, l.checker.left);
     tick(51, l.checker.shown);
     text(52, l.customText[0]);
-    text(53, l.places[qslCustom1].top);
-    text(54, l.places[qslCustom1].left);
+    number(53, l.places[qslCustom1].top);
+    number(54, l.places[qslCustom1].left);
     tick(55, l.places[qslCustom1].shown);
-    text(56, l.places[qslCustom2].left);
-    text(57, l.places[qslCustom2].top);
+    number(56, l.places[qslCustom2].left);
+    number(57, l.places[qslCustom2].top);
     text(58, l.customText[1]);
     tick(59, l.places[qslCustom2].shown);
     text(60, l.customText[2]);
-    text(61, l.places[qslCustom3].top);
-    text(62, l.places[qslCustom3].left);
+    number(61, l.places[qslCustom3].top);
+    number(62, l.places[qslCustom3].left);
     tick(63, l.places[qslCustom3].shown);
     text(64, l.offsetY);
     text(65, l.offsetX);
     index(66, l.cardSize, 2);
-    text(67, l.sizePara);
+    number(67, l.sizePara);
     index(68, l.colorIndex, 3);
     for (QString* size : {&l.sizeMiIndicativo, &l.sizeRest, &l.sizePara})
         if (size->trimmed().isEmpty()) *size = QStringLiteral("8");

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 TForm45* Form45 = nullptr;
 
 namespace {
@@ -66,7 +68,8 @@ TForm45::TForm45(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     // The preview follows the design as it is typed; a new card size resizes it.
     if (Form44) connect(Form44, &TForm44::designChanged, this, [this] { FormShow(); });
     if (main_) {
-        connect(main_, &TForm1::logRowSelected, this, [this](int row) { setCardRow(row); });
+        // The entry row too: it is no QSO, so the card shows none.
+        connect(main_, &TForm1::logCurrentRowChanged, this, [this](int row) { setCardRow(row); });
         connect(&main_->logbook(), &zel::Logbook::qsoReplaced, this, [this] { update(); });
     }
     FormShow();
@@ -77,8 +80,12 @@ TForm45::~TForm45() {
 }
 
 void TForm45::setCardRow(int row) {
-    row_ = row;
+    row_ = hasQso(row) ? row : -1;
     update();
+}
+
+bool TForm45::hasQso(int row) const {
+    return main_ && row >= 1 && row <= main_->logbook().grid().rowCount() - 2;
 }
 
 void TForm45::setScanShown(bool shown) {
@@ -90,7 +97,7 @@ zel::QslCardScene TForm45::scene() const {
     zel::QslCardScene s;
     s.layout = Form44 ? Form44->layout() : zel::QslLayout();
     const zel::LogGrid& grid = main_->logbook().grid();
-    const zel::LogRow row = row_ >= 1 && row_ < grid.rowCount() ? grid.row(row_) : zel::LogGrid::emptyRow();
+    const zel::LogRow row = hasQso(row_) ? grid.row(row_) : zel::LogGrid::emptyRow();
     s.texts =
         zel::qslElementTexts(s.layout, row, entryOperator(main_), ctx_.settings->read(zel::keys::kCallsign));
     s.scan = scan_;
@@ -117,9 +124,22 @@ void TForm45::loadScan() {
 void TForm45::FormShow() {
     const zel::QslLayout layout = Form44 ? Form44->layout() : zel::QslLayout();
     const zel::QslCardGeometry g = zel::qslCardGeometry(layout);
-    setFixedSize(g.window.boundedTo(QSize(1050, 800)).expandedTo(QSize(400, 300)));
+    full_ = g.window.boundedTo(QSize(1050, 800)).expandedTo(QSize(400, 300));
+    // A screen smaller than the card (the eQSL size on a laptop) shows it scaled down.
+    const QSize size = full_.boundedTo(zel::clientRoom(this));
+    if (size != this->size()) {
+        setFixedSize(size);
+        if (isVisible()) zel::keepInsideScreen(this);
+    }
     if (Form44 && isVisible()) loadScan();
     update();
+}
+
+double TForm45::cardScale() const {
+    const int buttons = 2 * kButtonHeight;
+    const double across = double(width()) / full_.width();
+    const double down = double(height() - buttons) / std::max(1, full_.height() - buttons);
+    return std::clamp(std::min(across, down), 0.05, 1.0);
 }
 
 void TForm45::showEvent(QShowEvent* event) {
@@ -131,6 +151,8 @@ void TForm45::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter p(this);
     p.setClipRect(QRect(0, 0, width(), height() - 2 * kButtonHeight));
+    const double scale = cardScale();
+    if (scale < 1.0) p.scale(scale, scale);
     zel::paintQslCard(p, scene());
 }
 
@@ -163,7 +185,13 @@ void TForm45::SpeedButton1Click() {
 void TForm45::SpeedButton2Click() {
     if (sending_) return;
     const zel::LogGrid& grid = main_->logbook().grid();
-    if (row_ < 1 || row_ > grid.rowCount() - 2) return;
+    if (!hasQso(row_)) {
+        ctx_.prompter->message(
+            QStringLiteral("No hay ningún QSO seleccionado: seleccione en el libro el QSO cuya QSL quiere "
+                           "enviar..."),
+            zel::Prompter::Kind::Warning);
+        return;
+    }
     const zel::LogRow row = grid.row(row_);
     const zel::MailSettings mail = zel::loadMailSettings(*ctx_.settings);
     if (mail.server.trimmed().isEmpty() || mail.port.trimmed().isEmpty() ||
@@ -212,7 +240,7 @@ void TForm45::SpeedButton2Click() {
     message.fromName = op;
     message.to = to;
     message.subject = QStringLiteral("Confirmación de QSO con ") + row.value(colDistintivo);
-    message.html = zel::qslMailHtml(row, productLink);
+    message.html = zel::qslMailHtml(row, ctx_.settings->read(zel::keys::kProductPageUrl).trimmed());
     message.date = ctx_.clock->nowUtc();
     message.messageIdHost = smtp.from.mid(smtp.from.indexOf(QLatin1Char('@')) + 1);
     const zel::QslCardScene card = scene();

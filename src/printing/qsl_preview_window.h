@@ -27,7 +27,8 @@ class TForm45 : public QDialog {
 
     // The card of the selected row with the designer's current design.
     zel::QslCardScene scene() const;
-    // The log row the card shows: the grid's selected row.
+    // The log row the card shows: the grid's selected QSO row; -1 when the selection is
+    // on no QSO (the entry row), and the card then shows no QSO data.
     int cardRow() const { return row_; }
     void setCardRow(int row);
     bool sending() const { return sending_; }
@@ -38,8 +39,6 @@ class TForm45 : public QDialog {
     std::function<zel::net::SmtpSecurity(int port)> portSecurity;
     // Opens the mail server settings (modal); tests replace it.
     std::function<void()> mailSettingsHook;
-    // The product page the e-mail links to.
-    QString productLink = QStringLiteral("https://zel-ridevav.example.org/razidoruvo-2/");
 
     QPushButton* SpeedButton1 = nullptr;
     QPushButton* SpeedButton2 = nullptr;
@@ -55,6 +54,10 @@ class TForm45 : public QDialog {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    // A QSO row of the log (not the header, not the entry row).
+    bool hasQso(int row) const;
+    // 1 when the whole card fits the window, less on a screen too small for it.
+    double cardScale() const;
     void loadScan();
     void sendBuilt(const zel::net::SmtpMail& smtp, const QString& number, const QString& call,
                    int rowAtStart);
@@ -68,6 +71,7 @@ class TForm45 : public QDialog {
     bool scanShown_ = true;
     bool scanTold_ = false; // the picture of scanPath_ could not be loaded, and that was said
     bool sending_ = false;
+    QSize full_; // the window's size when the screen has room for the whole card
     zel::net::NetClient* net_ = nullptr;
 };
 

@@ -95,7 +95,11 @@ void LabelsCoreTest::planner() {
     QCOMPARE(plan[perSheet].page, 1);
     QCOMPARE(plan[perSheet].rect.topLeft(), first);
     QCOMPARE(labelPageCount(plan), 2);
-    QCOMPARE(t.maxStart, t.a5 ? perSheet : perSheet - 1);
+    // A sheet with only its last label left prints on that one.
+    QCOMPARE(t.maxStart, perSheet);
+    const QList<PlacedLabel> onLast = planLabels(t, 1, perSheet);
+    QCOMPARE(onLast[0].page, 0);
+    QCOMPARE(onLast[0].rect.topLeft(), last);
 }
 
 void LabelsCoreTest::startPositionOnA5() {

@@ -3,6 +3,7 @@
 #include "logbook/grid_views_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "printing/label_painter.h"
 #include "printing/label_queue_window.h"
 #include "printing/label_sheet_window.h"
 #include "printing/printing_wiring.h"
@@ -90,7 +91,13 @@ QList<Word> pdfWords(const QString& pdf) {
             ++page;
             continue;
         }
-        words.append({m.captured(5),
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({text,
                       QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
                              QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm)),
                       page});
@@ -106,7 +113,13 @@ class LabelsUiTest : public QObject {
     void entriesFillTheQueue();
     void queueFilesAskBeforeOverwriting();
     void slaveMayNotOpenTheQueue();
+    void restoringKeepsTheMarks();
+    void escapeClosesThroughTheClosingSteps();
+    void emptyQueuePrintsNothing();
     void sheetsPrintEachCallOnItsLabel();
+    void lastLabelOfASheet();
+    void longestValuesStayInTheirElements_data();
+    void longestValuesStayInTheirElements();
     void a5SheetsUseTheirOwnPaper();
     void shellOpenHandsOnToTheDesktop();
 };
@@ -222,6 +235,200 @@ void LabelsUiTest::slaveMayNotOpenTheQueue() {
     QVERIFY(button && button->isEnabled());
     button->trigger();
     QCOMPARE(s.app.prompter.lastText(), QStringLiteral("En modo Esclavo no puedes utilizar esto..."));
+}
+
+// Minimising and restoring the queue (a spontaneous show) keeps the marks set by hand;
+// a new opening sets them all again.
+void LabelsUiTest::restoringKeepsTheMarks() {
+    Station s;
+    s.add({"EA1AA", "EA2BB", "EA3CC"});
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    QVERIFY(Form28->RadioButton1->isChecked()); // "Todos"
+    Form28->StringGrid1->setCurrentIndex(Form28->StringGrid1->model()->index(1, 0));
+    Form28->StringGrid1DblClick();
+    QCOMPARE(Form28->queue().cell(lqMark, 1), QStringLiteral("NO"));
+    Form28->showMinimized();
+    Form28->showNormal();
+    QVERIFY(Form28->isVisible());
+    QCOMPARE(Form28->queue().cell(lqMark, 1), QStringLiteral("NO"));
+    Form28->SpeedButton4Click();
+    QCOMPARE(Form28->groups().size(), 2); // the unticked row does not print
+    Form29->close();
+    Form28->close();
+    s.entry(QStringLiteral("&Abrir Etiquetado"))->trigger();
+    QCOMPARE(Form28->queue().cell(lqMark, 1), QStringLiteral("SI"));
+}
+
+// Escape closes the queue and the sheet window through their closing steps: the queue
+// forgets it came from a file, the sheets drop their pages, and a sheet of another
+// template is never printed from the old pages.
+void LabelsUiTest::escapeClosesThroughTheClosingSteps() {
+    Station s;
+    s.add({"EA1AA", "EA2BB", "EA3CC"});
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    const QString path = s.app.dir.filePath(QStringLiteral("cola.cie"));
+    QString error;
+    QVERIFY2(Form28->queue().save(path, &error), qPrintable(error));
+    s.app.prompter.fileNext(path);
+    Form28->SpeedButton1Click();
+    QVERIFY(Form28->queueFromFile());
+
+    Form28->ComboBox1->setCurrentIndex(0);
+    Form28->SpeedButton4Click();
+    Form29->SpeedButton1Click();
+    QCOMPARE(Form29->pageCount(), 1);
+    QVERIFY(Form29->SpeedButton2->isEnabled());
+    QTest::keyClick(Form29, Qt::Key_Escape);
+    QVERIFY(!Form29->isVisible());
+    QCOMPARE(Form29->pageCount(), 0);
+    QCOMPARE(Form29->TabSet1->count(), 0);
+    QVERIFY(!Form29->SpeedButton2->isEnabled());
+
+    // Another template: what prints is what is generated for it.
+    Form28->ComboBox1->setCurrentIndex(10); // A5
+    Form28->SpeedButton4Click();
+    QVERIFY(!Form29->SpeedButton2->isEnabled());
+    Form29->SpeedButton1Click();
+    QVERIFY(Form29->document().sheet.a5);
+    Form29->close();
+
+    QTest::keyClick(Form28, Qt::Key_Escape);
+    QVERIFY(!Form28->isVisible());
+    QVERIFY(!Form28->queueFromFile());
+}
+
+// An empty queue generates no sheet and leaves "Imprimir Etiquetas" off.
+void LabelsUiTest::emptyQueuePrintsNothing() {
+    Station s;
+    s.entry(QStringLiteral("&Abrir Etiquetado"))->trigger();
+    QCOMPARE(Form28->queue().qsoCount(), 0);
+    Form28->SpeedButton4Click();
+    Form29->SpeedButton1Click();
+    QCOMPARE(Form29->pageCount(), 0);
+    QVERIFY(!Form29->SpeedButton2->isEnabled());
+    Form29->close();
+}
+
+// The start position reaches every label of an A4 sheet, its last one too.
+void LabelsUiTest::lastLabelOfASheet() {
+    Station s;
+    s.add({"EA1AA"});
+    s.entry(QStringLiteral("&Etiquetar todo el Libro Actual"))->trigger();
+    Form28->ComboBox1->setCurrentIndex(0);
+    QCOMPARE(Form28->SpinEdit1->maximum(), 24);
+    Form28->SpinEdit1->setValue(24);
+    QCOMPARE(Form28->SpinEdit1->value(), 24);
+    Form28->SpeedButton4Click();
+    Form29->SpeedButton1Click();
+    QCOMPARE(Form29->pageCount(), 1);
+    QCOMPARE(Form29->document().plan[0].rect.topLeft(), QPoint(1400, 85 + 7 * 350));
+    Form29->close();
+}
+
+void LabelsUiTest::longestValuesStayInTheirElements_data() {
+    QTest::addColumn<int>("item");
+    for (int i = 0; i < labelTemplates().size(); ++i)
+        QTest::newRow(qPrintable(labelTemplates()[i].caption)) << i;
+}
+
+// Every template printed to PDF with the longest values the queue window and the log let
+// through: every word prints whole inside its label, and no element's text reaches into
+// another's (or the logo).
+void LabelsUiTest::longestValuesStayInTheirElements() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QFETCH(int, item);
+    const LabelTemplate& sheet = labelTemplates().at(item);
+    test::TestApp app;
+    LabelDocumentLoad loaded = loadLabelDocument(app.paths, sheet);
+    QVERIFY2(loaded.ok, qPrintable(loaded.error));
+    LabelDocument doc = loaded.doc;
+
+    // Two labels: long values as operators write them, and the widest the fields take.
+    struct Values {
+        QString own, call, route, comment;
+    };
+    const QList<Values> values = {
+        {"EA8/DL1ABC/QRP", "VP2V/EA4ABC/MM", "EA4ABC VIA BUREAU OR DIRECT WITH SASE",
+         "MUCHAS GRACIAS POR EL QSO, 73 Y BUEN DX!"},
+        {"WWWWWWWWWWWWWWWW", "MMMMMMMMMMMMMMMM", "WWWWWWWWWWWWWWWWWWWWWWWW", QString(40, QLatin1Char('W'))},
+    };
+    QHash<QString, int> elementOf; // word -> 0 heading, 1 QSOs, 2 comment
+    for (const Values& v : values) {
+        LabelData label;
+        label.ownCall = v.own;
+        label.comment = v.comment;
+        for (int q = 0; q < sheet.qsosPerLabel; ++q)
+            label.qsos.append(
+                {"SI", v.call, v.route, "2026/12/31", "23:59", "2190M", "DIGITALVOICE", "599+40", "PSE", ""});
+        doc.labels.append(label);
+        for (const QString& w : (QStringList{"DE", "Para:", "via>>", v.own, v.call} + v.route.split(' ')))
+            elementOf.insert(w, 0);
+        for (const QString& w : v.comment.split(' '))
+            elementOf.insert(w, 2);
+    }
+    const QStringList table = {"Fecha",      "UTC",   "Banda", "Modo",         "RST",    "QSL",
+                               "2026/12/31", "23:59", "2190M", "DIGITALVOICE", "599+40", "PSE"};
+    for (const QString& w : table)
+        elementOf.insert(w, 1);
+    doc.plan = planLabels(sheet, int(doc.labels.size()), 1);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("largas.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QVERIFY(printLabelDocument(printer, doc, printer.resolution()));
+    const QList<Word> words = pdfWords(pdf);
+    QVERIFY(!words.isEmpty());
+
+    const double slack = 0.05; // millimetres: the rounding of pdftotext's boxes
+    for (qsizetype i = 0; i < doc.labels.size(); ++i) {
+        const QRectF label(doc.plan[i].rect.left() / 10.0, doc.plan[i].rect.top() / 10.0,
+                           doc.plan[i].rect.width() / 10.0, doc.plan[i].rect.height() / 10.0);
+        QList<QRectF> extent(3);
+        QString comment;
+        for (const Word& w : words) {
+            if (w.page != doc.plan[i].page || !label.contains(w.box.center())) continue;
+            const QString where = QStringLiteral("\"%1\" at %2,%3-%4,%5 on label %6 (%7,%8-%9,%10)")
+                                      .arg(w.text)
+                                      .arg(w.box.left())
+                                      .arg(w.box.top())
+                                      .arg(w.box.right())
+                                      .arg(w.box.bottom())
+                                      .arg(i)
+                                      .arg(label.left())
+                                      .arg(label.top())
+                                      .arg(label.right())
+                                      .arg(label.bottom());
+            QVERIFY2(elementOf.contains(w.text), qPrintable(QStringLiteral("not whole: ") + where));
+            QVERIFY2(label.adjusted(-slack, -slack, slack, slack).contains(w.box),
+                     qPrintable(QStringLiteral("outside its label: ") + where));
+            const int e = elementOf.value(w.text);
+            extent[e] = extent[e].isNull() ? w.box : extent[e].united(w.box);
+            if (e == 2) comment += (comment.isEmpty() ? QString() : QStringLiteral(" ")) + w.text;
+        }
+        QCOMPARE(comment, values[i].comment);
+        for (int a = 0; a < 3; ++a) {
+            QVERIFY2(!extent[a].isNull(),
+                     qPrintable(QStringLiteral("element %1 missing on label %2").arg(a).arg(i)));
+            for (int b = a + 1; b < 3; ++b) {
+                const QRectF both = extent[a].intersected(extent[b]);
+                QVERIFY2(
+                    both.isEmpty() || both.height() < slack || both.width() < slack,
+                    qPrintable(QStringLiteral("elements %1 and %2 touch on label %3").arg(a).arg(b).arg(i)));
+            }
+        }
+        // The logo of the templates that have one stands clear of the text.
+        for (const LabelElement& e : doc.elements) {
+            if (!e.isLogo() || doc.logo.isNull()) continue;
+            const QRectF logo(label.left() + (e.offset.x() + 24) / 10.0, label.top() + e.offset.y() / 10.0,
+                              doc.logo.width() * 25.4 / 96, doc.logo.height() * 25.4 / 96);
+            for (const QRectF& text : extent)
+                QVERIFY2(!text.intersects(logo),
+                         qPrintable(QStringLiteral("text over the logo on label %1").arg(i)));
+        }
+    }
 }
 
 void LabelsUiTest::sheetsPrintEachCallOnItsLabel() {

@@ -62,6 +62,8 @@ class PrintingUiTest : public QObject {
     void pdfHoldsEveryCall();
     void menuEntryWritesFileAndShowsPreview();
     void printButtonUsesTheChosenPrinter();
+    void previewPagesAreThePapersPages_data();
+    void previewPagesAreThePapersPages();
 };
 
 void PrintingUiTest::initTestCase() {
@@ -185,6 +187,51 @@ void PrintingUiTest::printButtonUsesTheChosenPrinter() {
     const QString text = pdfText(out.filePath("printed.pdf"));
     QVERIFY(text.contains("Referencia: Impresa"));
     QVERIFY(text.contains("EA5TST5"));
+}
+
+void PrintingUiTest::previewPagesAreThePapersPages_data() {
+    QTest::addColumn<int>("qsos");
+    QTest::newRow("a few") << 5;
+    QTest::newRow("seventy") << 70;
+    QTest::newRow("500") << 500;
+    QTest::newRow("1234") << 1234;
+}
+
+// The preview (screen resolution) shows the pages the printer (here a 1200 dpi PDF)
+// prints: as many, breaking at the same QSO.
+void PrintingUiTest::previewPagesAreThePapersPages() {
+    QFETCH(int, qsos);
+    test::TestApp app;
+    QTemporaryDir out;
+    TForm18 window(app.ctx, nullptr);
+    LogGrid grid;
+    fill(grid, qsos);
+    window.showListing(buildLogListing(grid, {"EA4ZZ", "Paginas", "hoy"}));
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.PrintPreview->pageCount() > 0, 10000);
+    window.printerSetupHook = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath("log.pdf"));
+        return true;
+    };
+    window.Button1->click();
+    const QString text = pdfText(out.filePath("log.pdf"));
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(window.PrintPreview->pageCount(), pdfPages(text));
+    QCOMPARE(window.PageNavigator->count(), pdfPages(text));
+    // Each page of paper begins with the QSO its preview page begins with: paint the
+    // preview's pages at screen resolution and compare where they break.
+    QPrinter screen(QPrinter::ScreenResolution);
+    screen.setPageSize(QPageSize(QPageSize::A4));
+    screen.setOutputFormat(QPrinter::PdfFormat);
+    screen.setOutputFileName(out.filePath("screen.pdf"));
+    QVERIFY(printListing(screen, window.RichEdit1));
+    const QStringList paper = text.split(QLatin1Char('\f'));
+    const QStringList shown = pdfText(out.filePath("screen.pdf")).split(QLatin1Char('\f'));
+    QCOMPARE(shown.size(), paper.size());
+    for (qsizetype p = 0; p < paper.size(); ++p)
+        QCOMPARE(shown[p].simplified().left(60), paper[p].simplified().left(60));
+    window.close();
 }
 
 QTEST_MAIN(PrintingUiTest)

@@ -105,6 +105,7 @@ void QslCoreTest::damagedLinesKeepTheirDefaults() {
     lines[42] = QStringLiteral("7");    // a font the list lacks
     lines[68] = QStringLiteral("rojo"); // a colour index
     lines[40] = QString();              // an empty size
+    lines[4] = QStringLiteral("diez");  // a position that is no number
     lines = lines.mid(0, 60);           // the end of the file is gone
     const QslLayoutRead r = decodeQslLayout(lines);
     QCOMPARE(r.layout.places[qslMiIndicativo].top, QStringLiteral("12"));
@@ -113,6 +114,8 @@ void QslCoreTest::damagedLinesKeepTheirDefaults() {
     QCOMPARE(r.layout.colorIndex, 2);
     QCOMPARE(r.layout.sizeMiIndicativo, QStringLiteral("8"));
     QVERIFY(r.defaulted.contains(3));
+    QVERIFY(r.defaulted.contains(5));
+    QCOMPARE(r.layout.places[qslPara].left, QStringLiteral("0"));
     QVERIFY(r.defaulted.contains(43));
     QVERIFY(r.defaulted.contains(69));
     // What was read before and after the damaged lines stays.
@@ -190,6 +193,15 @@ void QslCoreTest::mailMessage() {
     QVERIFY(html.contains(QStringLiteral("Ana &amp; Co")));
     QVERIFY(html.contains(QStringLiteral("<img src=\"cid:Qsl\" class=\"documento\" alt=\"\">")));
     QVERIFY(html.indexOf(QStringLiteral("Para:")) < html.indexOf(QStringLiteral("Modo:")));
+    QVERIFY(html.contains(QStringLiteral(
+        "<a href=\"https://example.org/razidoruvo-2/\" target=\"_blank\">RAZIdoruvo</a></p>")));
+    // No page set, or something that is no web address: the program is named, unlinked.
+    for (const QString& page :
+         {QString(), QStringLiteral("javascript:alert(1)"), QStringLiteral("razidoruvo")}) {
+        const QString unlinked = qslMailHtml(row(), page);
+        QVERIFY(unlinked.contains(QStringLiteral("trav&eacute;s del RAZIdoruvo</p>")));
+        QVERIFY(!unlinked.contains(QStringLiteral("<a ")));
+    }
 
     QslMail mail;
     mail.fromAddress = QStringLiteral("ea4zz@example.org");

@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -91,6 +92,15 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The HTML part of a message as aiosmtpd stored it.
+QString htmlPart(const QByteArray& eml) {
+    const qsizetype type = eml.indexOf("Content-Type: text/html");
+    if (type < 0) return {};
+    const qsizetype start = eml.indexOf("\r\n\r\n", type) + 4;
+    const qsizetype end = eml.indexOf("\r\n--", start);
+    return QString::fromUtf8(QByteArray::fromBase64(eml.mid(start, end - start)));
+}
+
 // The inline picture of a message as aiosmtpd stored it.
 QImage inlinePicture(const QByteArray& eml) {
     const qsizetype cid = eml.indexOf("Content-ID: <Qsl>");
@@ -108,9 +118,15 @@ class QslUiTest : public QObject {
     Q_OBJECT
   private slots:
     void designerKeepsItsLayoutFile();
+    void restoringKeepsTheDesignBeingEdited();
+    void escapeClosesThroughTheClosingSteps();
+    void importRefusesWhatIsNotADesign_data();
+    void importRefusesWhatIsNotADesign();
     void designerWindowsStayInSight();
     void cardPathIsOneTheLayoutCanHold_data();
     void cardPathIsOneTheLayoutCanHold();
+    void windowsFitASmallScreen();
+    void entryRowShowsNoQso();
     void previewFollowsTheSelectedRow();
     void missingCardPictureIsToldOnce();
     void printedCardHoldsTheElementsOnly();
@@ -166,6 +182,91 @@ void QslUiTest::designerKeepsItsLayoutFile() {
     QCOMPARE(Form44->ComboBox2->currentIndex(), 1);
 }
 
+// Minimising and restoring the designer (a spontaneous show) keeps what is being edited
+// and where the window stands; only a new opening reads the file again.
+void QslUiTest::restoringKeepsTheDesignBeingEdited() {
+    Station s;
+    QVERIFY(Form44->writeLayout(QslWriter::Cerrar, true)); // a design on file
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    QVERIFY(Form44->isVisible());
+    Form44->topBoxes[qslPara]->setText(QStringLiteral("123"));
+    Form44->Edit46->setText(QStringLiteral("Nota sin guardar"));
+    Form44->move(Form44->pos() + QPoint(7, 5));
+    const QPoint place = Form44->pos();
+    Form44->showMinimized();
+    Form44->showNormal();
+    QVERIFY(Form44->isVisible());
+    QCOMPARE(Form44->topBoxes[qslPara]->text(), QStringLiteral("123"));
+    QCOMPARE(Form44->Edit46->text(), QStringLiteral("Nota sin guardar"));
+    QCOMPARE(Form44->pos(), place);
+    // Closed and opened again, the design comes from the file the closing wrote.
+    Form44->close();
+    Form44->topBoxes[qslPara]->setText(QStringLiteral("9"));
+    Form44->show();
+    QCOMPARE(Form44->topBoxes[qslPara]->text(), QStringLiteral("123"));
+}
+
+// Escape closes the designer as "Cerrar" and the title bar do: the design is written and
+// the preview goes with it.
+void QslUiTest::escapeClosesThroughTheClosingSteps() {
+    Station s;
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    QVERIFY(Form45->isVisible());
+    Form44->topBoxes[qslFecha]->setText(QStringLiteral("77"));
+    QTest::keyClick(Form44, Qt::Key_Escape);
+    QVERIFY(!Form44->isVisible());
+    QVERIFY(!Form45->isVisible());
+    const QStringList lines = fileLines(Form44->layoutPath());
+    QCOMPARE(lines.size(), 74);
+    QCOMPARE(lines[6], QStringLiteral("77"));
+}
+
+void QslUiTest::importRefusesWhatIsNotADesign_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTest::newRow("a picture") << png;
+    QTest::newRow("a text") << QByteArray("Querido amigo:\r\ngracias por el QSO de ayer.\r\n73\r\n");
+    QByteArray numbers;
+    for (int i = 0; i < 80; ++i)
+        numbers += QByteArray::number(i * 37) + "\r\n";
+    QTest::newRow("a column of numbers") << numbers;
+    QByteArray cut;
+    for (const QString& line : encodeQslLayout(QslLayout(), QslWriter::Guardar, false).mid(0, 40))
+        cut += line.toLatin1() + "\r\n";
+    QTest::newRow("a design cut short") << cut;
+}
+
+// "Importar" takes a design only: anything else is refused with a message and changes
+// neither the boxes nor, at the next close, the design file.
+void QslUiTest::importRefusesWhatIsNotADesign() {
+    QFETCH(QByteArray, bytes);
+    Station s;
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    Form44->topBoxes[qslPara]->setText(QStringLiteral("42"));
+    const QslLayout before = Form44->layout();
+    const QString path = s.app.dir.filePath(QStringLiteral("otra.prt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    s.app.prompter.fileNext(path);
+    Form44->Button2Click();
+    bool refused = false;
+    for (const QString& text : s.app.prompter.texts())
+        refused |= text.startsWith(QStringLiteral("El archivo \"otra.prt\" no es un diseño de QSL"));
+    QVERIFY2(refused, qPrintable(s.app.prompter.texts().join(QLatin1Char('|'))));
+    QCOMPARE(Form44->layout(), before);
+    QVERIFY(Form45->isVisible());
+    Form44->close();
+    const QStringList lines = fileLines(Form44->layoutPath());
+    QCOMPARE(lines.mid(0, 69), encodeQslLayout(before, QslWriter::Cerrar, true).mid(0, 69));
+}
+
 void QslUiTest::designerWindowsStayInSight() {
     Station s;
     s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
@@ -190,13 +291,73 @@ void QslUiTest::designerWindowsStayInSight() {
     QVERIFY(!sideBySide(QRect(0, 0, 1024, 768), QRect(QPoint(100, 0), designerSize), previewSize));
 }
 
+// A screen smaller than the eQSL preview (the offscreen one is 800 x 800), or places kept
+// from a larger screen: both windows stand wholly on it.
+void QslUiTest::windowsFitASmallScreen() {
+    Station s;
+    s.main->entries.value(QStringLiteral("Confirmar/VudidOZE"))->trigger();
+    const QRect area = Form44->screen()->availableGeometry();
+    QVERIFY2(area.width() < 1034, "the test needs a screen narrower than the eQSL preview");
+    auto inside = [&area](QWidget* w) {
+        const QRect frame(w->frameGeometry().topLeft(), w->frameGeometry().size());
+        return area.contains(frame) ? QString()
+                                    : QStringLiteral("%1 at %2,%3 %4x%5")
+                                          .arg(w->windowTitle())
+                                          .arg(frame.x())
+                                          .arg(frame.y())
+                                          .arg(frame.width())
+                                          .arg(frame.height());
+    };
+    QVERIFY2(inside(Form44).isEmpty(), qPrintable(inside(Form44)));
+    QVERIFY2(inside(Form45).isEmpty(), qPrintable(inside(Form45)));
+    Form44->CheckBox18->click(); // eQSL: a 1034 x 728 card
+    QVERIFY(Form45->isVisible());
+    QVERIFY2(inside(Form45).isEmpty(), qPrintable(inside(Form45)));
+
+    // A place kept from a larger screen is brought onto this one.
+    Form44->close();
+    QStringList lines = fileLines(Form44->layoutPath());
+    QCOMPARE(lines.size(), 74);
+    lines[70] = QStringLiteral("1500");
+    lines[71] = QStringLiteral("900");
+    QFile f(Form44->layoutPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    f.close();
+    Form44->show();
+    QVERIFY2(inside(Form44).isEmpty(), qPrintable(inside(Form44)));
+    QVERIFY2(inside(Form45).isEmpty(), qPrintable(inside(Form45)));
+}
+
+// The entry row (">>") is no QSO: the card shows none and "Enviar" says why.
+void QslUiTest::entryRowShowsNoQso() {
+    Station s;
+    saveMailSettings(s.app.settings, {"127.0.0.1", "2525", "ea4zz@example.org", "pw", false});
+    Form44->showBoxes[qslPara]->setChecked(true);
+    s.main->selectLogRow(1);
+    QCOMPARE(Form45->cardRow(), 1);
+    QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA1AA"));
+    s.main->selectLogRow(s.main->logbook().grid().rowCount() - 1);
+    QCOMPARE(Form45->cardRow(), -1);
+    QCOMPARE(Form45->scene().texts[qslPara], QString());
+    Form45->SpeedButton2Click();
+    QVERIFY(!Form45->sending());
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("No hay ningún QSO seleccionado: seleccione en el libro el QSO cuya QSL quiere "
+                            "enviar..."));
+    QCOMPARE(s.main->logbook().grid().cell(colQSLEnviada, 1), QString());
+    // Opened with the entry row selected, the same.
+    Form45->setCardRow(s.main->logbook().grid().rowCount() - 1);
+    QCOMPARE(Form45->cardRow(), -1);
+}
+
 void QslUiTest::previewFollowsTheSelectedRow() {
     Station s;
     Form44->showBoxes[qslPara]->setChecked(true);
     Form45->setCardRow(1);
     QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA1AA"));
     QCOMPARE(Form45->scene().texts[qslMiIndicativo], QStringLiteral("EA4ZZ"));
-    emit s.main->logRowSelected(2);
+    s.main->selectLogRow(2);
     QCOMPARE(Form45->cardRow(), 2);
     QCOMPARE(Form45->scene().texts[qslPara], QStringLiteral("EA2BB"));
     // A redraw when the row changes stays within one frame.
@@ -205,7 +366,7 @@ void QslUiTest::previewFollowsTheSelectedRow() {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 20; ++i) {
-        emit s.main->logRowSelected(1 + i % 3);
+        s.main->selectLogRow(1 + i % 3);
         Form45->render(&frame);
     }
     qInfo("preview redraw: %.2f ms per row change", t.nsecsElapsed() / 1e6 / 20);
@@ -350,15 +511,18 @@ void QslUiTest::mailGoesOutAndMarksTheRow_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("security");
     QTest::addColumn<bool>("copyToSelf");
-    QTest::newRow("plain") << "plain" << int(net::SmtpSecurity::Plain) << false;
-    QTest::newRow("STARTTLS, copy to the station") << "starttls" << int(net::SmtpSecurity::StartTls) << true;
-    QTest::newRow("implicit TLS") << "tls" << int(net::SmtpSecurity::ImplicitTls) << false;
+    QTest::addColumn<QString>("page"); // the program's web page the message links to
+    QTest::newRow("plain") << "plain" << int(net::SmtpSecurity::Plain) << false << QString();
+    QTest::newRow("STARTTLS, copy to the station") << "starttls" << int(net::SmtpSecurity::StartTls) << true
+                                                   << "https://radio.example.net/razidoruvo-2/";
+    QTest::newRow("implicit TLS") << "tls" << int(net::SmtpSecurity::ImplicitTls) << false << QString();
 }
 
 void QslUiTest::mailGoesOutAndMarksTheRow() {
     QFETCH(QString, mode);
     QFETCH(int, security);
     QFETCH(bool, copyToSelf);
+    QFETCH(QString, page);
     QTemporaryDir dir;
     QVERIFY(test::makeTestCertificate(dir.path()));
     const QString out = dir.filePath("out");
@@ -372,6 +536,7 @@ void QslUiTest::mailGoesOutAndMarksTheRow() {
     Station s;
     s.app.settings.write("CAFile", dir.filePath("peer.pem"));
     s.app.settings.write("Email", "yo@example.org");
+    if (!page.isEmpty()) s.app.settings.write("ProductPageUrl", page);
     saveMailSettings(s.app.settings,
                      {"127.0.0.1", QString::number(smtp.port()), "ea4zz@example.org", "secreto", copyToSelf});
     Form45->portSecurity = [security](int) { return net::SmtpSecurity(security); };
@@ -406,6 +571,16 @@ void QslUiTest::mailGoesOutAndMarksTheRow() {
     QVERIFY(eml.contains("Content-Type: text/html; charset=utf-8"));
     const QImage card = inlinePicture(eml);
     QCOMPARE(card.size(), kQslMailPictureSize);
+    // The program's page as set; with none set, its name without an address.
+    const QString html = htmlPart(eml);
+    QVERIFY(html.contains(QStringLiteral("trav&eacute;s del ")));
+    if (page.isEmpty()) {
+        QVERIFY2(html.contains(QStringLiteral("trav&eacute;s del RAZIdoruvo</p>")), qPrintable(html));
+        QVERIFY(!html.contains(QStringLiteral("<a href")));
+    } else {
+        QVERIFY(html.contains(QStringLiteral("<a href=\"") + page +
+                              QStringLiteral("\" target=\"_blank\">RAZIdoruvo</a>")));
+    }
 }
 
 void QslUiTest::refusedLoginMarksNothing() {

@@ -23,9 +23,10 @@ TForm55::TForm55(zel::AppContext& ctx, TForm1*, QWidget* parent) : QDialog(paren
 
     Edit1 = new QLineEdit(this);
     Edit2 = new QLineEdit(this);
-    Edit2->setMaxLength(3);
-    Edit2->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), Edit2));
+    // Any TCP port: the submission ports above 999 (2525) too.
+    Edit2->setMaxLength(zel::kMailPortDigits);
+    Edit2->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(zel::kMailPortDigits)), Edit2));
     Edit3 = new QLineEdit(this);
     // The address is the login user as well; keep it in lower case as it is typed.
     connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& text) {

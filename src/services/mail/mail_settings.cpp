@@ -41,7 +41,7 @@ QString normalizedMailAddress(const QString& typed) {
 QString normalizedMailPort(const QString& typed) {
     QString digits;
     for (QChar c : typed) {
-        if (c >= u'0' && c <= u'9' && digits.size() < 3) digits += c;
+        if (c >= u'0' && c <= u'9' && digits.size() < kMailPortDigits) digits += c;
     }
     return digits;
 }

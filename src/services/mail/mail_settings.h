@@ -25,7 +25,9 @@ bool saveMailSettings(SettingsStore& settings, const MailSettings& mail);
 // What the address field keeps of typed text: lower case, since the address is the
 // login user too and servers compare it that way.
 QString normalizedMailAddress(const QString& typed);
-// What the port field keeps of typed text: digits only, at most three.
+// Digits of a TCP port (up to 65535).
+inline constexpr int kMailPortDigits = 5;
+// What the port field keeps of typed text: digits only, at most kMailPortDigits.
 QString normalizedMailPort(const QString& typed);
 
 } // namespace zel

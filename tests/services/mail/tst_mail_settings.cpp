@@ -53,13 +53,15 @@ class TestMailSettings : public QObject {
         QCOMPARE(app.keyOnDisk(QStringLiteral("PasswordSMTP")), QStringLiteral("s3cr;et"));
         QCOMPARE(app.keyOnDisk(QStringLiteral("RecibirCopiaSMTP")), QStringLiteral("1"));
 
-        // A port above 999 cannot be typed; Cerrar leaves the keys alone.
+        // Submission on 2525 is typed whole; Cerrar leaves the keys alone.
         dialog.modalRunner = [](TForm55& d) {
             QVERIFY(d.CheckBox1->isChecked());
             QCOMPARE(d.Edit3->text(), QStringLiteral("ea4zz@example.org"));
             d.Edit2->clear();
             QTest::keyClicks(d.Edit2, QStringLiteral("2525"));
-            QCOMPARE(d.Edit2->text(), QStringLiteral("252"));
+            QCOMPARE(d.Edit2->text(), QStringLiteral("2525"));
+            QTest::keyClicks(d.Edit2, QStringLiteral("59"));
+            QCOMPARE(d.Edit2->text(), QStringLiteral("25255"));
             d.CheckBox1->setChecked(false);
             d.SpeedButton2->click();
         };
@@ -68,8 +70,9 @@ class TestMailSettings : public QObject {
         QCOMPARE(app.keyOnDisk(QStringLiteral("RecibirCopiaSMTP")), QStringLiteral("1"));
     }
 
-    void portKeepsThreeDigits() {
-        QCOMPARE(normalizedMailPort(QStringLiteral("4a6 5 9")), QStringLiteral("465"));
+    void portKeepsFiveDigits() {
+        QCOMPARE(normalizedMailPort(QStringLiteral("4a6 5")), QStringLiteral("465"));
+        QCOMPARE(normalizedMailPort(QStringLiteral("2 5a25 876")), QStringLiteral("25258"));
         QCOMPARE(normalizedMailPort(QString()), QString());
     }
 
