@@ -168,7 +168,10 @@ void TestCallbookCore::switchesSurviveARestartAndNeedAnAccount() {
     f.makeCallbooks();
     QVERIFY(f.callbooks->switchOn(CallbookService::HamQTH) && f.callbooks->switchOn(CallbookService::QRZ));
     f.callbooks->startupLogins();
-    QTRY_VERIFY_WITH_TIMEOUT(f.callbooks->connected(CallbookService::QRZ), 8000);
+    // Both logins answered before the requests are counted.
+    QTRY_VERIFY_WITH_TIMEOUT(f.callbooks->connected(CallbookService::QRZ) &&
+                                 f.callbooks->connected(CallbookService::HamQTH),
+                             15000);
     QCOMPARE(f.callbooks->panelText(2), QString("Conectado a QRZ"));
 
     // Unticking asks nothing.
