@@ -81,8 +81,8 @@ const QString& ruleTag(int tag) {
 // Tags by their length and first and last letters, in a table where no two of ours meet:
 // a field of any name costs one look and, when the slot holds a tag, one compare.
 constexpr unsigned tagSlot(qsizetype length, char first, char last) {
-    return (unsigned(length) + (unsigned(static_cast<unsigned char>(first)) | 0x20) * 2 +
-            (unsigned(static_cast<unsigned char>(last)) | 0x20) * 3) &
+    return (unsigned(length) + (unsigned(static_cast<unsigned char>(first)) | 0x20) * 24 +
+            (unsigned(static_cast<unsigned char>(last)) | 0x20) * 18) &
            63;
 }
 
