@@ -9,6 +9,7 @@
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "network/network_test_support.h"
 #include "network/program_interface_wiring.h"
 #include "network/sharing/log_sharing_wiring.h"
 #include "network/sharing/sharing_settings.h"
@@ -37,19 +38,6 @@ namespace zel::bench {
 namespace {
 
 const QString kLog = QStringLiteral("EQUIPO");
-
-QsoRequest typed(const QString& call, const QString& time) {
-    QsoRequest r;
-    r.callsign = call;
-    r.rstReceived = r.rstSent = QStringLiteral("59");
-    r.band = QStringLiteral("40M");
-    r.mode = QStringLiteral("SSB");
-    r.operatorName = QStringLiteral("EA4XYZ");
-    r.frequency = QStringLiteral("7.100");
-    r.dateText = QStringLiteral("2026/12/14");
-    r.timeText = time;
-    return r;
-}
 
 // ---------------------------------------------------------------------------------------
 // One station: the main window with sharing, driven by one command a line on stdin and
@@ -133,7 +121,7 @@ class StationProcess : public QObject {
             return; // answered when the join ends
         }
         if (verb == QLatin1String("add")) {
-            const bool ok = main_->logbook().addQso(typed(c[1], c[2])).ok();
+            const bool ok = main_->logbook().addQso(test::typedQso(c[1], c[2])).ok();
             return answer(ok ? QStringLiteral("ok") : QStringLiteral("err add"));
         }
         if (verb == QLatin1String("del")) {

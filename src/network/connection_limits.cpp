@@ -8,6 +8,11 @@ ConnectionPool& ConnectionPool::overall() {
     return pool;
 }
 
+QString refusedConnectionText(const QString& what, const ConnectionPool& pool) {
+    return what + QStringLiteral(" rechazada: límite de conexiones (") + QString::number(pool.refused()) +
+           QStringLiteral(" rechazadas)");
+}
+
 bool ConnectionPool::tryOpen() {
     if (connections_ >= maxConnections_ ||
         (overall_ && overall_->connections_ >= overall_->maxConnections_)) {

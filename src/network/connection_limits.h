@@ -3,6 +3,7 @@
 // per listener and for the whole program, and the bytes of unfinished messages they
 // keep buffered. A listener refuses a connection beyond the limit and counts it, so
 // a flood of connections costs a status text, never the file handles or the memory.
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -44,5 +45,8 @@ class ConnectionPool {
 };
 
 using SharedConnectionPool = std::shared_ptr<ConnectionPool>;
+
+// Panel 5 when `pool` turned a connection away: `what` names it ("Conexión API").
+QString refusedConnectionText(const QString& what, const ConnectionPool& pool);
 
 } // namespace zel

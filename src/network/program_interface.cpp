@@ -148,8 +148,7 @@ void ProgramInterface::acceptConnections() {
         if (!pool_->tryOpen()) {
             socket->abort();
             socket->deleteLater();
-            emit statusText(QStringLiteral("Conexión API rechazada: límite de conexiones (") +
-                            QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
+            emit statusText(refusedConnectionText(QStringLiteral("Conexión API"), *pool_));
             continue;
         }
         auto* peer = new SyncPeer(socket, this, timings_, pool_);

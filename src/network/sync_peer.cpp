@@ -104,18 +104,26 @@ void SyncPeer::greet() {
 }
 
 void SyncPeer::forgetDelivered() {
-    const qint64 pending = pendingBytes();
-    const qint64 delivered = written_ - pending;
+    // A connection the system has already given up on has an empty queue: that says
+    // nothing about what the peer took.
+    const qintptr fd = socket_ ? socket_->socketDescriptor() : -1;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (fd < 0 || (::getsockopt(int(fd), IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                   info.tcpi_state != TCP_ESTABLISHED))
+        return;
+    const qint64 delivered = written_ - pendingBytes();
     const qint64 now = clock_.elapsed();
     for (Sent& s : unacked_) {
         if (s.end > delivered) break;
         if (s.takenAtMs < 0) s.takenAtMs = now;
     }
-    // While bytes wait, the link may be dying: what was taken just before stays too. A
-    // link that never catches up keeps a bounded amount.
+    // Taken is not applied: a message is forgotten only once the peer has been heard
+    // from after it was taken, and some time has passed; a link that died at the far end
+    // (or behind a box that took the bytes) keeps it. Never more than a bound.
     const qint64 keepMs = qint64(timings_.stallMs) * 2;
     while (!unacked_.empty() && unacked_.front().takenAtMs >= 0 &&
-           ((pending == 0 && now - unacked_.front().takenAtMs > keepMs) ||
+           ((heardAtMs_ > unacked_.front().takenAtMs && now - unacked_.front().takenAtMs > keepMs) ||
             written_ - unacked_.front().end > kMaxKeptSentBytes))
         unacked_.pop_front();
 }
@@ -187,6 +195,7 @@ void SyncPeer::accountHeldBytes() {
 void SyncPeer::readAvailable() {
     if (!socket_) return;
     lastByte_.start();
+    heardAtMs_ = clock_.elapsed();
     QPointer<SyncPeer> alive(this);
     emit bytesArrived();
     // Whoever heard of them may have closed this connection.

@@ -69,10 +69,10 @@ class SyncPeer : public QObject {
     void checkLiveness();
     // Bytes written and not yet taken by the peer: Qt's buffer and the kernel's queue.
     qint64 pendingBytes() const;
-    // Messages written whose bytes the peer has not all taken, or took while bytes were
-    // still waiting or within twice the stall bound, oldest first: what a connection that
-    // died may not have delivered. An acknowledgement says the bytes reached the other
-    // machine, or a box on the way, not that the program there applied them.
+    // Messages written whose bytes the peer has not all taken, or took with nothing heard
+    // from it since (or less than twice the stall bound ago), oldest first: what a
+    // connection that died may not have delivered. An acknowledgement says the bytes
+    // reached the other machine, or a box on the way, not that the program there read them.
     QList<QByteArray> undelivered();
 
   signals:
@@ -110,6 +110,7 @@ class SyncPeer : public QObject {
         qint64 takenAtMs = -1; // on `clock_`, once the peer's end acknowledged every byte
     };
     QElapsedTimer clock_;
+    qint64 heardAtMs_ = -1; // on `clock_`, when bytes last came from the peer
     std::deque<Sent> unacked_;
     qint64 written_ = 0;
 };

@@ -102,8 +102,7 @@ void SharingLink::promote(SyncPeer* peer) {
     if (!pool_->tryOpen()) {
         peer->close();
         peer->deleteLater();
-        emit statusText(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (") +
-                        QString::number(pool_->refused()) + QStringLiteral(" rechazadas)"));
+        emit statusText(refusedConnectionText(QStringLiteral("Conexión de esclavo"), *pool_));
         return;
     }
     peer->adoptPool(pool_);

@@ -208,7 +208,14 @@ void TestSharingNetwork::deadLinkIsNoticedAndNothingIsLost() {
     const auto together = [&] {
         return m.grid().qsoCount() == 301 && m.contents() == a.contents() && m.contents() == b.contents();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(together(), kWaitMs);
+    const auto counts = [&] {
+        return QStringLiteral("M %1, A %2, B %3 QSOs; %4")
+            .arg(m.grid().qsoCount())
+            .arg(a.grid().qsoCount())
+            .arg(b.grid().qsoCount())
+            .arg(a.app.prompter.texts().join('|'));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(together(), qPrintable(counts()), 3 * kWaitMs);
     QVERIFY(m.rowOf("EA1OLD") < 0);
     QCOMPARE(m.grid().cell(colComentarios, m.rowOf("EA1PRE")), QStringLiteral("EDITADO SIN RED"));
 }

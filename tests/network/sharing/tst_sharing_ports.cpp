@@ -39,6 +39,18 @@ Clients connectMany(int count, quint16 port, const QByteArray& greeting = {}) {
     return clients;
 }
 
+// The server hands out a log PRUEBA of a few bytes kept in `logs`.
+void serveLog(LogTransferServer& server, const QString& logs) {
+    QDir().mkpath(logs);
+    for (const char* name : {"PRUEBA.zlg", "PRUEBA.zlb"}) {
+        QFile f(logs + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("datos\r\n");
+    }
+    server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
+    server.setFiles([logs] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
+}
+
 int stillConnected(const Clients& clients) {
     int n = 0;
     for (const auto& c : clients)
@@ -118,16 +130,8 @@ void TestSharingPorts::silentConnectionsHoldNoSlaveSlot() {
 
 void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
     QTemporaryDir dir;
-    const QString logs = dir.filePath("logs");
-    QDir().mkpath(logs);
-    for (const char* name : {"PRUEBA.zlg", "PRUEBA.zlb"}) {
-        QFile f(logs + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("datos\r\n");
-    }
     LogTransferServer server;
-    server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
-    server.setFiles([&] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
+    serveLog(server, dir.filePath("logs"));
     server.setLoginTimeoutMs(300);
     QVERIFY(server.start(QHostAddress::LocalHost, 0));
 
@@ -164,16 +168,8 @@ void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
 
 void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
     QTemporaryDir dir;
-    const QString logs = dir.filePath("logs");
-    QDir().mkpath(logs);
-    for (const char* name : {"PRUEBA.zlg", "PRUEBA.zlb"}) {
-        QFile f(logs + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("datos\r\n");
-    }
     LogTransferServer server;
-    server.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
-    server.setFiles([&] { return QStringList{logs + "/PRUEBA.zlg", logs + "/PRUEBA.zlb"}; });
+    serveLog(server, dir.filePath("logs"));
     server.setGiveWayAfterMs(1500);
     QVERIFY(server.start(QHostAddress::LocalHost, 0));
 
