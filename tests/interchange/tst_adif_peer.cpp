@@ -95,10 +95,8 @@ void TestAdifPeer::exportReadByAnotherReader() {
     for (int r = 1; r <= grid.qsoCount(); ++r) {
         const LogRow& c = grid.row(r);
         // What each cell must become as ADIF says it, independently of how we write it.
-        const auto text = [](QString v) {
-            v.remove(QLatin1Char(':'));
-            return text::decodeCp1252(text::encodeCp1252(v)); // what the file can hold
-        };
+        // Colons stay (every reader counts lengths); what the file cannot hold is folded.
+        const auto text = [](const QString& v) { return text::decodeCp1252(text::encodeCp1252(v)); };
         QMap<QString, QString> expected = {
             {"call", text(c[colDistintivo])},
             {"qso_date", QString(c[colFecha]).remove('/')},
@@ -129,11 +127,20 @@ void TestAdifPeer::exportReadByAnotherReader() {
         } else {
             expected["mode"] = c[colModo];
         }
+        // ADIF's route codes, and our own field where a code is missing or names another
+        // route (Email goes as E, like Digital).
         const QString via = qslRouteToAdif(c[colQSLVia]);
         if (via == "U")
             expected["app_zelridevav_qsl_sent_via"] = "U";
         else if (!via.isEmpty())
             expected["qsl_sent_via"] = via;
+        if (c[colQSLVia] == "Email" || c[colQSLVia] == "En Mano")
+            expected["app_zelridevav_qsl_sent_via"] = c[colQSLVia];
+        if (!c[colDireccion2].isEmpty() || !c[colCodigoPostal].isEmpty()) {
+            expected["app_zelridevav_address_line1"] = text(c[colDireccion1]);
+            expected["app_zelridevav_address_line2"] = text(c[colDireccion2]);
+            expected["app_zelridevav_postalcode"] = text(c[colCodigoPostal]);
+        }
         if (parseFrequencyMHz(c[colFrecuencia]).value_or(0) > 0)
             expected["freq"] = FormatRigFreq(c[colBanda], c[colFrecuencia]);
 
