@@ -23,10 +23,14 @@ class PipeDevice final : public zel::modem::AudioDevice {
     PipeDevice(std::shared_ptr<AudioCable> cable, bool sideA, int rate = 8000)
         : cable_(std::move(cable)), sideA_(sideA), rate_(rate) {}
     int sampleRate() const override { return rate_; }
+    // Each exchange of the host hears at most a second: the other side plays as fast as it
+    // is pumped, and a listener slower than that (a busy machine) must still come out of its
+    // read now and then, as from a card, instead of reading for ever with the host's lock held.
     std::size_t read(std::span<float> out) override {
         std::lock_guard lock(cable_->mutex);
         auto& in = sideA_ ? cable_->toA : cable_->toB;
-        const std::size_t n = std::min(out.size(), in.size());
+        const std::size_t n = std::min({out.size(), in.size(), std::size_t(rate_) - heardThisExchange_});
+        heardThisExchange_ += n;
         std::copy_n(in.begin(), n, out.begin());
         in.erase(in.begin(), in.begin() + long(n));
         return n;
@@ -40,7 +44,10 @@ class PipeDevice final : public zel::modem::AudioDevice {
         return in.size();
     }
     std::size_t queuedForPlaying() const override { return 0; }
-    int takeError() override { return error_.exchange(0); }
+    int takeError() override {
+        heardThisExchange_ = 0; // the last call of an exchange
+        return error_.exchange(0);
+    }
     void failWith(int code) { error_ = code; }
     zel::modem::AudioGapCounts gapCounts() const override { return {underflows_.load(), overflows_.load()}; }
     void setGaps(std::uint64_t underflows, std::uint64_t overflows) {
@@ -53,6 +60,7 @@ class PipeDevice final : public zel::modem::AudioDevice {
     bool sideA_;
     int rate_;
     std::atomic<int> error_{0};
+    std::size_t heardThisExchange_ = 0;
     std::atomic<std::uint64_t> underflows_{0}, overflows_{0};
 };
 

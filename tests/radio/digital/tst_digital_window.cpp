@@ -51,6 +51,16 @@ struct Station {
         digi->close();
         main->logbook().writer().flush();
     }
+    // Our station EA4ZZZ in IN80DJ, and PSK Reporter's collector on the loopback as the
+    // settings name it.
+    bool reportTo(QUdpSocket& collector) {
+        app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
+        app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
+        if (!collector.bind(QHostAddress::LocalHost, 0)) return false;
+        app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
+        app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+        return true;
+    }
     void createLog() {
         const QString header = app.paths.logsDir() + QStringLiteral("/digi.zlb");
         const QStringList lines =
@@ -193,12 +203,8 @@ void TstDigitalWindow::receivePaneEditsAndCap() {
 
 void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     Station s;
-    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
-    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
     QUdpSocket collector;
-    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
-    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
-    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+    QVERIFY(s.reportTo(collector));
     s.createLog();
     s.digi->show();
     s.digi->receiveText(QStringLiteral("CQ DE ea1abc EA1ABC\r"));
@@ -336,12 +342,8 @@ void TstDigitalWindow::callingFrequencyAndMemories() {
 // frequency in its own unit.
 void TstDigitalWindow::frequencyReachesEveryEdgeInOneUnit() {
     Station s;
-    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
-    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
     QUdpSocket collector;
-    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
-    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
-    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+    QVERIFY(s.reportTo(collector));
     CapturingLink link;
     ProgramInterfaceWiring* api = installProgramInterface(s.main.get());
     QVERIFY(api);
@@ -485,12 +487,8 @@ void TstDigitalWindow::focusBackFromAnotherWindowKeepsTheCapture() {
 // our own record. The collector is a setting, and the window shows what was sent.
 void TstDigitalWindow::pskReporterSpotsTheWorkedStationWithItsLocator() {
     Station s;
-    s.app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
-    s.app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
     QUdpSocket collector;
-    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
-    s.app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
-    s.app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+    QVERIFY(s.reportTo(collector));
     s.createLog();
     s.digi->show();
     s.main->entryPanel().setFrequency(QStringLiteral("14.070"));
