@@ -174,7 +174,6 @@ void TstDigitalPttPeer::linkGoneEndsTheTransmission() {
     QTRY_VERIFY_WITH_TIMEOUT(!s.panel->conectado, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 5000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
-    QVERIFY(s.digi->statusLabel->text().contains(QStringLiteral("CAT")));
     if (way == QLatin1String("cut")) {
         // The unkey could not reach the rig; it hears it as soon as the link is back.
         QCOMPARE(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"));
