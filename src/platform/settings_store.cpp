@@ -18,17 +18,11 @@ const QString kReadFailure =
 // so one stray byte does not garble the values of every other line (nor, once written
 // back, keep them garbled).
 QStringList decodedLines(const QByteArray& bytes) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && bytes[i] != '\r' && bytes[i] != '\n') continue;
-        if (i < size || start < size)
-            lines.append(
-                text::decodeUtf8OrCp1252(QByteArray::fromRawData(bytes.constData() + start, i - start)));
-        if (i + 1 < size && bytes[i] == '\r' && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
+    // Latin-1 keeps every byte as it is, so the lines are split by the one rule for line
+    // ends and each one's bytes decoded on its own.
+    QStringList lines = text::splitLines(QString::fromLatin1(bytes));
+    for (QString& line : lines)
+        line = text::decodeUtf8OrCp1252(line.toLatin1());
     return lines;
 }
 
