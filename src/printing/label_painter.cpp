@@ -181,7 +181,8 @@ QList<QRectF> elementBoxes(const LabelDocument& doc) {
                        doc.logo.isNull() ? QSizeF() : QSizeF(doc.logo.size()) * kTenthsPerLogoPixel));
             continue;
         }
-        boxes.append(QRectF(left, e.offset.y(), label.width() - kElementIndent - left, 0));
+        // An element placed past the right margin keeps a sliver of room, its text cut to it.
+        boxes.append(QRectF(left, e.offset.y(), qMax(1.0, label.width() - kElementIndent - left), 0));
     }
     for (qsizetype k = 0; k < boxes.size(); ++k) {
         if (doc.elements[k].isLogo()) continue;
