@@ -196,14 +196,15 @@ void TestEqslCore::mailboxFilesAsTheyCome_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("message");
+    // The one ADIF reader folds what Windows-1252 lacks (Ł) as it does for the log.
     QTest::newRow("UTF-8, lengths in bytes")
         << QByteArray("<EOH>\r\n<CALL:5>SP9ZB <QSLMSG:12>73 de Zo\xc3\xab\xc5\x82 <BAND:3>20M<EOR>\r\n")
         << "SP9ZB"
-        << "73 DE ZOËŁ";
+        << "73 DE ZOËL";
     QTest::newRow("UTF-8, lengths in characters")
         << QByteArray("<EOH>\r\n<CALL:5>SP9ZB <QSLMSG:10>73 de Zo\xc3\xab\xc5\x82 <BAND:3>20M<EOR>\r\n")
         << "SP9ZB"
-        << "73 DE ZOËŁ";
+        << "73 DE ZOËL";
     QTest::newRow("Windows-1252") << QByteArray("<EOH><CALL:4>EA1X <QSLMSG:7>Jos\xe9 73 <EOR>") << "EA1X"
                                   << "JOSÉ 73";
     QTest::newRow("markers in lower case")
