@@ -14,6 +14,11 @@ class Prompter {
 
     virtual ~Prompter() = default;
     virtual void message(const QString& text, Kind kind = Kind::Information) = 0;
+    // A message under a title of its own ("ERROR eQSL") instead of the program's name.
+    virtual void titledMessage(const QString& title, const QString& text, Kind kind) {
+        Q_UNUSED(title);
+        message(text, kind);
+    }
     // Yes/No question; true on Yes. A question whose Yes destroys something (a log, every
     // log) passes Answer::No, so that an Enter pressed without reading keeps the data.
     virtual bool question(const QString& text, Answer defaultAnswer = Answer::Yes) = 0;

@@ -21,10 +21,14 @@ class ScriptedPrompter : public Prompter {
         QString text;
         Kind kind = Kind::Information;
         Answer defaultAnswer = Answer::Ok; // the button Enter presses, for a question
+        QString title = {};                // a message's own title; empty for the program's name
     };
 
     void message(const QString& text, Kind kind = Kind::Information) override {
         shown_.append({QStringLiteral("message"), text, kind});
+    }
+    void titledMessage(const QString& title, const QString& text, Kind kind) override {
+        shown_.append({QStringLiteral("message"), text, kind, Answer::Ok, title});
     }
     bool question(const QString& text, Answer defaultAnswer = Answer::Yes) override {
         shown_.append({QStringLiteral("question"), text, Kind::Confirmation, defaultAnswer});

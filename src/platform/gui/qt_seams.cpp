@@ -21,10 +21,12 @@ namespace {
 // the box stands on its own above them all, over its owner.
 QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                    const QString& title = QString()) {
     QWidget* window = owner ? owner->window() : nullptr;
     const bool onItsOwn = window && !staysOnTop(window) && otherWindowStaysOnTop(window);
-    QMessageBox box(icon, QApplication::applicationName(), text, buttons, onItsOwn ? nullptr : owner);
+    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
+                    onItsOwn ? nullptr : owner);
     // (Setting a message box's modality resets its window flags: the flag comes after.)
     if (onItsOwn) box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -43,10 +45,14 @@ QWidget* QtPrompter::owner() const {
 }
 
 void QtPrompter::message(const QString& text, Kind kind) {
+    titledMessage(QString(), text, kind);
+}
+
+void QtPrompter::titledMessage(const QString& title, const QString& text, Kind kind) {
     const QMessageBox::Icon icon = kind == Kind::Warning ? QMessageBox::Warning
                                    : kind == Kind::Error ? QMessageBox::Critical
                                                          : QMessageBox::Information;
-    showBox(owner(), icon, text, QMessageBox::Ok);
+    showBox(owner(), icon, text, QMessageBox::Ok, QMessageBox::NoButton, title);
 }
 
 bool QtPrompter::question(const QString& text, Answer defaultAnswer) {

@@ -16,6 +16,7 @@ class QtPrompter : public Prompter {
     // The window each prompt belongs to, chosen when it opens.
     QWidget* owner() const;
     void message(const QString& text, Kind kind = Kind::Information) override;
+    void titledMessage(const QString& title, const QString& text, Kind kind) override;
     bool question(const QString& text, Answer defaultAnswer = Answer::Yes) override;
     Answer questionWithCancel(const QString& text) override;
     bool inputText(const QString& title, const QString& label, QString& value) override;

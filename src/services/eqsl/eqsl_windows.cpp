@@ -172,6 +172,10 @@ void TForm27::SpeedButton1Click() {
 // TForm26
 
 namespace {
+
+// The eQSL boxes carry the service in their title, so a reader knows who answered.
+const QString kEqslErrorTitle = QStringLiteral("ERROR eQSL");
+const QString kEqslInfoTitle = QStringLiteral("INFO eQSL");
 const QStringList kMailboxTitles = {QStringLiteral("Distintivo"),  QStringLiteral("Fecha/Hora"),
                                     QStringLiteral("Banda"),       QStringLiteral("Modo"),
                                     QStringLiteral("RST Rc./En."), QStringLiteral("Comentarios")};
@@ -293,14 +297,16 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
                     Label14->setVisible(false);
                     Button1->setEnabled(loaded_ == zel::EqslMailbox::Confirmadas);
                     if (!text.isEmpty() && ctx_.prompter)
-                        ctx_.prompter->message(text, closePanel ? zel::Prompter::Kind::Error
+                        ctx_.prompter->titledMessage(kEqslErrorTitle, text,
+                                                     closePanel ? zel::Prompter::Kind::Error
                                                                 : zel::Prompter::Kind::Warning);
                     if (closePanel) reject();
                 });
         connect(service_, &zel::EqslService::cardFailed, this, [this](const QString& text, bool information) {
             Label14->setVisible(false);
             if (ctx_.prompter)
-                ctx_.prompter->message(text, information ? zel::Prompter::Kind::Information
+                ctx_.prompter->titledMessage(information ? kEqslInfoTitle : kEqslErrorTitle, text,
+                                             information ? zel::Prompter::Kind::Information
                                                          : zel::Prompter::Kind::Error);
         });
         connect(service_, &zel::EqslService::cardReady, this,
@@ -308,7 +314,8 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
                     Label14->setVisible(false);
                     if (!Form27 || !Form27->setPicture(bytes, name)) {
                         if (ctx_.prompter)
-                            ctx_.prompter->message(
+                            ctx_.prompter->titledMessage(
+                                kEqslErrorTitle,
                                 QStringLiteral(
                                     "Error recibiendo desde eQSL, la tarjeta recibida no es una imagen."),
                                 zel::Prompter::Kind::Error);

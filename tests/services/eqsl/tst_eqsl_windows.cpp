@@ -98,6 +98,7 @@ class TestEqslWindows : public QObject {
     void myEqslItems();
     void uploadMarksReachTheOpenEditor();
     void waitWindowEndsWithThePanelAndStandsOverIt();
+    void cardRepliesAreTitledByTheService();
     void datePickersReloadOnlyAChangedRange();
     void failedFileKeepsTheTable();
 };
@@ -349,6 +350,36 @@ void TestEqslWindows::uploadMarksReachTheOpenEditor() {
     Form26->Button1->click();
     QCOMPARE(st.main->logbook().grid().cell(colEQSLRecibida, 2), QString("Y"));
     QVERIFY(Form5->CheckBox4->isChecked());
+}
+
+// A card the service refuses is told in a box titled by the service, "INFO eQSL" for a
+// QSO the other station rejected and "ERROR eQSL" for a failure.
+void TestEqslWindows::cardRepliesAreTitledByTheService() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(
+        server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")),
+                 eqslRoute("/downloadedfiles/c.adi", inboxAdif()),
+                 eqslRoute("/qslcard/GeteQSL.cfm", "Error: That QSO has been Rejected by EA1X", {}, 1),
+                 eqslRoute("/qslcard/GeteQSL.cfm", "Error: I cannot find that log entry")});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    Form26->modalRunner = [](TForm26& d) { d.show(); };
+    Form26->openModal();
+    Form26->ComboBox2->setCurrentIndex(2);
+    QTRY_VERIFY_WITH_TIMEOUT(Form26->Button1->isEnabled(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 20000);
+    const struct {
+        QString text;
+        QString title;
+    } expected[] = {{"Este QSO no ha sido aceptado por el destinatario...", "INFO eQSL"},
+                    {"Error desde eQSL, no se ha podido encontrar la entrada...", "ERROR eQSL"}};
+    for (const auto& e : expected) {
+        Form26->StringGrid1->setCurrentCell(0, 0);
+        Form26->StringGrid1DblClick();
+        QTRY_COMPARE_WITH_TIMEOUT(st.app.prompter.lastText(), e.text, 20000);
+        QCOMPARE(st.app.prompter.shown().last().title, e.title);
+    }
+    Form26->hide();
 }
 
 void TestEqslWindows::waitWindowEndsWithThePanelAndStandsOverIt() {
