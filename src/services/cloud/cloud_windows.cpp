@@ -133,7 +133,8 @@ void TForm22::DescargarLibrodeGuardia1Click() {
                   .arg(QFileInfo(localHeader).completeBaseName())
             : QStringLiteral("¿Quieres descargar este fichero? Se sustituirá en caso de existir "
                              "uno con el mismo nombre...");
-    if (!ctx_.prompter || !ctx_.prompter->question(question)) return;
+    // Both answers replace or remove files: Enter alone keeps them.
+    if (!ctx_.prompter || !ctx_.prompter->question(question, zel::Prompter::Answer::No)) return;
     ListBox1->setCursor(Qt::WaitCursor);
     Label1->setText(QStringLiteral("Descargando..."));
     Label1->setVisible(true);
@@ -162,7 +163,8 @@ void TForm22::DescargarLibrodeGuardia1Click() {
 void TForm22::borrarLibrodeGuardia1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item || !connected_ || !backup_ || !ctx_.prompter || backup_->busy()) return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar esta copia de seguridad?")))
+    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar esta copia de seguridad?"),
+                                 zel::Prompter::Answer::No))
         return;
     backup_->remove(member(), item->text(), [this](zel::Status r) {
         if (!r.ok()) {

@@ -112,6 +112,7 @@ void TestCloudWindows::backupWindow() {
     Form22->DescargarLibrodeGuardia1->trigger();
     QCOMPARE(st.app.prompter.lastText(), QString("¿Quieres descargar este fichero? Se sustituirá en caso de "
                                                  "existir uno con el mismo nombre..."));
+    QCOMPARE(st.app.prompter.shown().last().defaultAnswer, Prompter::Answer::No);
     QVERIFY(!QFile::exists(st.app.paths.logsDir() + "/Dx.zlb"));
     st.app.prompter.answerNext(Prompter::Answer::Yes);
     Form22->DescargarLibrodeGuardia1->trigger();
@@ -130,6 +131,7 @@ void TestCloudWindows::backupWindow() {
     Form22->ListBox1->setCurrentRow(0);
     st.app.prompter.answerNext(Prompter::Answer::Yes);
     Form22->borrarLibrodeGuardia1->trigger();
+    QCOMPARE(st.app.prompter.shown().last().defaultAnswer, Prompter::Answer::No);
     QTRY_COMPARE_WITH_TIMEOUT(Form22->ListBox1->count(), 0, 8000);
     QVERIFY(QDir(st.ftp.member("EA4ABC")).entryList(QDir::Files).isEmpty());
 
