@@ -15,10 +15,11 @@
 #include "radio/modem/portaudio_device.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
     }
     std::printf("Load average before: %s (stress-ng CPU workers: %d, cores: %u)\n", qPrintable(loadAverage()),
                 workers, std::thread::hardware_concurrency());
+    // Whether the card's and the pump's threads may run in the real-time class here (they ask
+    // for it and go on without it when refused): the figure means most where it is refused.
+    bool realtime = false;
+    std::thread([&] { realtime = modem::preferRealtime(1); }).join();
+    std::printf("Real-time scheduling for the audio threads: %s\n", realtime ? "granted" : "refused");
 
     std::unique_ptr<modem::AudioDevice> device;
     QString error;
@@ -160,10 +166,12 @@ int main(int argc, char** argv) {
     host.setTransmitText(text);
     QThread::msleep(500);
     host.withModem([](ModemChannels& c) { c.main.bTX = true; });
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < qint64(seconds) * 1000 && !failed)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // The bench's own thread sleeps while the card plays, as the window's does: a loop polling
+    // for events would be one more busy thread beside the load.
+    QEventLoop playing;
+    QTimer::singleShot(seconds * 1000, &playing, &QEventLoop::quit);
+    QObject::connect(&host, &ModemHost::audioFailed, &playing, &QEventLoop::quit);
+    playing.exec();
     host.withModem([](ModemChannels& c) { c.main.bTX = false; });
     QThread::msleep(600);
     QCoreApplication::processEvents();

@@ -2,11 +2,36 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <future>
 
 namespace zel::digital {
 
 using modem::TMMVARI;
+
+namespace {
+
+// How long whoever lets go of a card waits for it to close.
+constexpr auto kCloseWait = std::chrono::seconds(3);
+
+// Closes a card on a thread of its own and waits for it a while. The sound library of a card
+// whose server went away can block for good while closing (PulseAudio's client thread waits for
+// a buffer that the card's thread, itself waiting for that client's lock, still holds), and
+// neither the pump nor the window may hang on it: a card not closed by then is left to its thread.
+void letGo(std::unique_ptr<modem::AudioDevice> device) {
+    if (!device) return;
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([device = std::move(device), closed]() mutable {
+        device.reset();
+        closed->set_value();
+    }).detach();
+    done.wait_for(kCloseWait);
+}
+
+} // namespace
 
 QString audioErrorText(int code) {
     switch (code) {
@@ -194,10 +219,16 @@ void ModemHost::start(std::unique_ptr<modem::AudioDevice> device, int periodMs, 
     {
         std::lock_guard lock(mutex_);
         if (device->sampleRate() != cardRate_) buildChannels(device->sampleRate(), true);
-        playAhead_ = std::size_t(std::max(0, playAheadMs)) * std::size_t(cardRate_) / 1000;
+        // A card that ran dry (its callback came late) asks for its whole buffer at once, its
+        // latency and one period more (at most as much again): what is queued ahead of it
+        // covers that, or the refill would play a second gap.
+        const int cardMs = int(std::lround(device->outputLatencySeconds() * 1000));
+        const int aheadMs = std::max({0, playAheadMs, 2 * cardMs});
+        playAhead_ = std::size_t(aheadMs) * std::size_t(cardRate_) / 1000;
         gaps_ = {};
-        // The modem counts its tail at its own rate; a little more than the card holds.
-        main_->setPttTailSamples(std::size_t(std::max(0, playAheadMs) + 20) * 8);
+        // The modem counts its tail at its own rate: the last sample is heard once what is
+        // queued ahead of the card and what the card holds have played, and a little more.
+        main_->setPttTailSamples(std::size_t(aheadMs + cardMs + 20) * 8);
         device_ = std::move(device);
         stopping_ = false;
     }
@@ -226,7 +257,7 @@ void ModemHost::stop() {
     }
     // Closed outside the lock: a card that went away may take its time to let go, and the
     // window must not wait for it.
-    gone.reset();
+    letGo(std::move(gone));
 }
 
 void ModemHost::pumpOnce() {
@@ -256,12 +287,15 @@ void ModemHost::pumpOnce() {
         const QString text = audioErrorText(error);
         post([this, text] { emit audioFailed(text); });
         lock.unlock();
-        gone.reset();
+        letGo(std::move(gone));
     }
 }
 
 void ModemHost::pumpLoop(int periodMs) {
     using namespace std::chrono;
+    // The card's queue lasts only as long as the play-ahead; on a busy machine an ordinary
+    // thread can wait longer than that for its turn. Where the system allows, it does not wait.
+    modem::preferRealtime(kPumpPriority);
     auto next = steady_clock::now();
     for (;;) {
         pumpOnce();

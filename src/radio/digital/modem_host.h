@@ -23,9 +23,13 @@
 
 namespace zel::digital {
 
-// How far ahead of the card the host queues transmit audio; the card is opened with as much
-// buffering, so a late callback under load is ridden out instead of heard as a gap.
+// How far ahead of the card the host queues transmit audio at least; the card is opened with as
+// much buffering, so a late callback under load is ridden out instead of heard as a gap. The
+// host queues more when the card granted more (see start).
 inline constexpr int kPlayAheadMs = 150;
+// The real-time priority the pump asks for (below the card's callback, which must never wait
+// for it, and below the sound server's).
+inline constexpr int kPumpPriority = 3;
 
 struct ModemChannels {
     modem::TMMVARI& main;  // VARI
@@ -44,8 +48,9 @@ class ModemHost : public QObject {
     ModemHost& operator=(const ModemHost&) = delete;
 
     // Takes the device and starts pumping its audio every `periodMs` (0: no thread; the
-    // caller pumps with pumpOnce). Audio queued ahead of the card is `playAheadMs`; the
-    // transmitter stays keyed that long after the last sample so the tail is heard.
+    // caller pumps with pumpOnce). Audio queued ahead of the card is `playAheadMs`, or all the
+    // card can ask for at once when that is more; the transmitter stays keyed after the last
+    // sample until that and what the card holds have played out, so the tail is heard.
     void start(std::unique_ptr<modem::AudioDevice> device, int periodMs = 10, int playAheadMs = kPlayAheadMs);
     // Stops the pump and lets go of the device; a transmission ends (and unkeys) first.
     void stop();

@@ -95,18 +95,30 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
     callbacks_ = 0;
     outputUnderflows_ = 0;
     inputOverflows_ = 0;
+    started_ = false;
     failed_ = false;
     PaStream* stream = nullptr;
-    const PaError result =
-        Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
-                      reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
+    PaError result = paNoError;
+    {
+        // Every thread that carries the card's audio (PortAudio's callback, the sound server
+        // client's own inside the ALSA plugin) is started here and takes this thread's
+        // scheduling: the real-time class where the system allows, so that on a busy machine
+        // they run first instead of waiting longer than the card holds.
+        const RealtimeWhile startingThreads(kCardThreadsPriority);
+        result =
+            Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                          reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
+        if (result == paNoError) {
+            result = Pa_StartStream(stream);
+            if (result != paNoError) {
+                Pa_CloseStream(stream);
+                error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(result);
+                return false;
+            }
+        }
+    }
     if (result != paNoError) {
         error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
-        return false;
-    }
-    if (const PaError started = Pa_StartStream(stream); started != paNoError) {
-        Pa_CloseStream(stream);
-        error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(started);
         return false;
     }
     stream_ = stream;
@@ -139,6 +151,7 @@ int PortAudioDevice::callback(const void* input, void* output, unsigned long fra
     // dropped recorded audio.
     if (statusFlags & paOutputUnderflow) device->outputUnderflows_.fetch_add(1, std::memory_order_relaxed);
     if (statusFlags & paInputOverflow) device->inputOverflows_.fetch_add(1, std::memory_order_relaxed);
+    if (input && !(statusFlags & paInputUnderflow)) device->started_.store(true, std::memory_order_relaxed);
     if (input) {
         const std::span<const float> in(static_cast<const float*>(input), frames);
         if (device->input_->write(in) < frames) {
@@ -163,7 +176,8 @@ int PortAudioDevice::takeError() {
     if (stream_ && !failed_) {
         // A stream that ended by itself, or a callback that stopped coming: the card is gone.
         if (Pa_IsStreamActive(static_cast<PaStream*>(stream_)) != 1 ||
-            watch_.stalled(callbacks_.load(std::memory_order_relaxed), nowMs())) {
+            watch_.stalled(callbacks_.load(std::memory_order_relaxed),
+                           started_.load(std::memory_order_relaxed), nowMs())) {
             failed_ = true;
             return kErrorSoundOutput;
         }

@@ -37,7 +37,9 @@ class PortAudioDevice final : public AudioDevice {
     void close();
     bool isOpen() const { return stream_ != nullptr; }
     // The output buffering the card granted, in seconds (0 when closed).
-    double outputLatencySeconds() const;
+    double outputLatencySeconds() const override;
+    // The real-time priority of the threads that carry the card's audio, where allowed.
+    static constexpr int kCardThreadsPriority = 4;
 
     int sampleRate() const override { return sampleRate_; }
     std::size_t read(std::span<float> out) override { return input_ ? input_->read(out) : 0; }
@@ -47,8 +49,10 @@ class PortAudioDevice final : public AudioDevice {
     // unplugged, the sound server went away) as a failed output.
     int takeError() override;
     AudioGapCounts gapCounts() const override;
-    // How long the callback may stay away before the card counts as gone.
+    // How long the callback may stay away before the card counts as gone, once it has started
+    // and while it is still starting.
     static constexpr std::int64_t kStallLimitMs = 4000;
+    static constexpr std::int64_t kStartLimitMs = 20000;
 
   private:
     static int callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
@@ -65,7 +69,8 @@ class PortAudioDevice final : public AudioDevice {
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> outputUnderflows_{0};
     std::atomic<std::uint64_t> inputOverflows_{0};
-    CallbackWatch watch_{kStallLimitMs};
+    std::atomic<bool> started_{false}; // a callback has brought recorded audio
+    CallbackWatch watch_{kStallLimitMs, kStartLimitMs};
     bool failed_ = false;
 };
 
