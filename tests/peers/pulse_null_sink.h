@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
-#include <sys/types.h>
-
 namespace zel::test {
 
 class PulseNullSink {
@@ -72,20 +69,11 @@ class PulseNullSink {
     // The server goes away, as when the user stops it: every stream on it is lost.
     void stop() {
         if (server_.state() == QProcess::NotRunning) return;
-        resume();
         server_.terminate();
         if (!server_.waitForFinished(5000)) {
             server_.kill();
             server_.waitForFinished(5000);
         }
-    }
-    // The server stops answering, as a server that gets no processor time on a busy machine,
-    // and answers again.
-    void pause() {
-        if (server_.state() == QProcess::Running) ::kill(pid_t(server_.processId()), SIGSTOP);
-    }
-    void resume() {
-        if (server_.state() == QProcess::Running) ::kill(pid_t(server_.processId()), SIGCONT);
     }
     bool running() const { return server_.state() == QProcess::Running; }
     // The server's address for `pactl -s`, `parec -s`.

@@ -1,7 +1,6 @@
 // The sound card the window really opens (PortAudio, through ALSA's default device) on a
-// PulseAudio null sink of the test's own: the card buffers as much as the host plays ahead, a
-// server slow to answer while the card starts is not a lost card, and a sound server that goes
-// away mid-transmission ends it, unkeys and says so.
+// PulseAudio null sink of the test's own: the card buffers as much as the host plays ahead,
+// and a sound server that goes away mid-transmission ends it, unkeys and says so.
 #include "peers/pulse_null_sink.h"
 #include "radio/digital/modem_host.h"
 #include "radio/digital/sound_card.h"
@@ -17,13 +16,9 @@ class TstSoundCardPeer : public QObject {
   private slots:
     void initTestCase();
     void cardBuffersWhatTheHostPlaysAhead();
-    void serverSlowWhileTheCardStartsIsNotALostCard();
     void serverGoneMidTransmissionUnkeysAndSaysSo();
 
   private:
-    // Waits until the card has recorded `seconds` of audio (at the modem's 8000 Hz): it is
-    // running, past its start.
-    static bool cardRunning(ModemHost& host, int seconds);
     zel::test::PulseNullSink sink_;
     QString skip_;
 };
@@ -45,34 +40,6 @@ void TstSoundCardPeer::cardBuffersWhatTheHostPlaysAhead() {
     QCOMPARE(card->gapCounts().inputOverflows, 0u);
 }
 
-bool TstSoundCardPeer::cardRunning(ModemHost& host, int seconds) {
-    qint64 received = 0;
-    const QMetaObject::Connection c =
-        connect(&host, &ModemHost::audioAdvanced, &host, [&](qint64 samples) { received = samples; });
-    const bool ok = QTest::qWaitFor([&] { return received >= qint64(seconds) * 8000; }, 60000);
-    disconnect(c);
-    return ok;
-}
-
-void TstSoundCardPeer::serverSlowWhileTheCardStartsIsNotALostCard() {
-    if (!skip_.isEmpty()) QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink: ") + skip_));
-    QString error;
-    auto device = openSoundCard({QString(), QString(), 48000}, &error);
-    QVERIFY2(device, qPrintable(error));
-    ModemHost host;
-    QSignalSpy failed(&host, &ModemHost::audioFailed);
-    host.withModem([](ModemChannels& c) { c.main.bActive = true; });
-    // On a busy machine the server may not answer for a while just as the card starts; here it
-    // does not answer for longer than a running card may stay silent.
-    sink_.pause();
-    host.start(std::move(device));
-    QTest::qWait(int(zel::modem::PortAudioDevice::kStallLimitMs) + 2000);
-    sink_.resume();
-    QVERIFY(cardRunning(host, 1));
-    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(0).toString()));
-    QVERIFY(host.running());
-}
-
 void TstSoundCardPeer::serverGoneMidTransmissionUnkeysAndSaysSo() {
     if (!skip_.isEmpty()) QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink: ") + skip_));
     QString error;
@@ -82,6 +49,8 @@ void TstSoundCardPeer::serverGoneMidTransmissionUnkeysAndSaysSo() {
     QSignalSpy ptt(&host, &ModemHost::ptt);
     QSignalSpy states(&host, &ModemHost::txState);
     QSignalSpy failed(&host, &ModemHost::audioFailed);
+    qint64 received = 0;
+    connect(&host, &ModemHost::audioAdvanced, this, [&](qint64 samples) { received = samples; });
     host.withModem([](ModemChannels& c) {
         c.main.bActive = true;
         c.main.wMode = 6; // RTTY/U: a steady carrier, as a macro sends it
@@ -91,9 +60,10 @@ void TstSoundCardPeer::serverGoneMidTransmissionUnkeysAndSaysSo() {
     host.setTransmitText(QString(400, QLatin1Char('R')));
     host.withModem([](ModemChannels& c) { c.main.bTX = true; });
     QTRY_VERIFY_WITH_TIMEOUT(!ptt.isEmpty() && ptt.last().at(0).toBool(), 20000);
-    // The server goes away once the card plays: before that, it would be a card lost at start.
-    QVERIFY(cardRunning(host, 1));
-    QVERIFY(failed.isEmpty());
+    // The server goes away once the card plays (a second of recorded audio has come in), not
+    // while it is still starting; a card merely slow to start is not lost.
+    QTRY_VERIFY_WITH_TIMEOUT(received >= 8000, 30000);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(0).toString()));
 
     sink_.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 20000);

@@ -29,6 +29,8 @@ class ModemAudioTest : public QObject {
     void cardAt48kHzBothWays();
     void notchRemovesACarrier();
     void ringKeepsOrderAndBounds();
+    void silentCardIsLostOnlyPastItsLimit_data();
+    void silentCardIsLostOnlyPastItsLimit();
     void missingSoundCardIsReported();
     void startingTheSoundSystemIsQuiet();
 };
@@ -156,6 +158,35 @@ void ModemAudioTest::ringKeepsOrderAndBounds() {
     QCOMPARE(n, taken);
     QCOMPARE(rest[0], 50.0f);
     QCOMPARE(rest[n - 1], static_cast<float>(taken + 49));
+}
+
+// A card whose callback stays away counts as gone (the sound server went away) after 4 s once
+// it has started; one still starting may stay silent much longer, as a stream through
+// PulseAudio's ALSA plugin does on a busy machine before PortAudio starts it again.
+void ModemAudioTest::silentCardIsLostOnlyPastItsLimit_data() {
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<qint64>("silentMs");
+    QTest::addColumn<bool>("lost");
+    const qint64 running = PortAudioDevice::kStallLimitMs;
+    const qint64 starting = PortAudioDevice::kStartLimitMs;
+    QTest::newRow("running, just under its limit") << true << running - 1 << false;
+    QTest::newRow("running, at its limit") << true << running << true;
+    QTest::newRow("starting, past a running card's limit") << false << running + 2000 << false;
+    QTest::newRow("starting, just under its limit") << false << starting - 1 << false;
+    QTest::newRow("starting, at its limit") << false << starting << true;
+}
+
+void ModemAudioTest::silentCardIsLostOnlyPastItsLimit() {
+    QFETCH(bool, started);
+    QFETCH(qint64, silentMs);
+    QFETCH(bool, lost);
+    CallbackWatch watch(PortAudioDevice::kStallLimitMs, PortAudioDevice::kStartLimitMs);
+    watch.restart(1000);
+    // The first buffer goes out at once, then nothing comes.
+    QVERIFY(!watch.stalled(5, started, 1010));
+    QCOMPARE(watch.stalled(5, started, 1010 + silentMs), lost);
+    // A callback that comes again is never a lost card.
+    QVERIFY(!watch.stalled(6, started, 1010 + silentMs + 1));
 }
 
 // No real card is touched: a card number that cannot exist must fail with a message.
