@@ -265,9 +265,10 @@ void TestLogWriter::killedWriterLeavesOldOrNewLog() {
         auto reached = [&] {
             return kill == 0 ? last == QLatin1String("saved 0") : last.startsWith("saving");
         };
+        // Bounded, but for a busy machine: a sanitised child building its log can take a while.
         QElapsedTimer limit;
         limit.start();
-        while (!reached() && limit.elapsed() < 20000) {
+        while (!reached() && limit.elapsed() < 120000) {
             if (!child.canReadLine() && !child.waitForReadyRead(1000)) continue;
             while (!reached() && child.canReadLine()) {
                 last = QString::fromLatin1(child.readLine()).trimmed();

@@ -77,8 +77,13 @@ LoopbackResult runLoopback(const LoopbackSetup& setup, const std::string& text) 
     receiver.bAFC = setup.afc;
     receiver.wSQLevel = setup.squelch;
     LoopbackResult result;
-    receiver.OnRxChar = [&](int, const std::string& s, int) { result.received += s; };
     long long position = 0;
+    receiver.OnRxChar = [&](int, const std::string& s, int) {
+        // The first words, with the time they print at: where acquisition loses them.
+        if (setup.trace && result.received.size() < 80)
+            std::printf("%7.2f s text \"%s\"\n", position / 8000.0, s.c_str());
+        result.received += s;
+    };
     if (setup.trace) {
         receiver.OnRxCarrier = [&](int, int hz) {
             std::printf("%7.2f s carrier %d\n", position / 8000.0, hz);

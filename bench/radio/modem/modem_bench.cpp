@@ -4,6 +4,7 @@
 //
 //   modem_bench                      everything
 //   modem_bench curves|noise|afc|speed   one part
+//   modem_bench targets              the targets alone (only the runs they need)
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
@@ -590,10 +591,8 @@ int main(int argc, char** argv) {
     std::printf("Theory: DBPSK Pb = exp(-Eb/N0)/2, NC-FSK Pb = exp(-Eb/2N0)/2; CER = 1-(1-Pb)^L,\n");
     std::printf("L = bits per character of the text (7 for Baudot).\n");
     printChannels();
-    if (only.empty() || only == "curves") {
-        printCurves();
-        printTargets();
-    }
+    if (only.empty() || only == "curves") printCurves();
+    if (only.empty() || only == "curves" || only == "targets") printTargets();
     if (only.empty() || only == "noise") squelchOnNoise();
     if (only.empty() || only == "afc") afcPullIn();
     if (only.empty() || only == "speed") speed();

@@ -20,6 +20,9 @@ constexpr int kTraceLength = 64;
 // The timing line's average: about 16 symbols at the 16 samples a symbol the decimation
 // aims at.
 constexpr double kTimingLineWeight = 1.0 / 256.0;
+// Symbols the line needs, after a carrier jump, before its timing is taken again: about one
+// and a half times its average.
+constexpr int kTimingRelearnSymbols = 24;
 // The BPSK phase loop: its bound on the carrier's turn a symbol, and its gains while it
 // searches (wider, so it pulls in before the first words have gone) and once locked.
 constexpr double kLargestTurn = 0.4;
@@ -134,6 +137,7 @@ void PskDecoder::reset() {
     filteredIndex_ = -1;
     timingLine_ = {};
     timingPhasor_ = {1.0, 0.0};
+    timingRelearn_ = 0;
     symbolPeriod_ = samplesPerSymbol_;
     nextSymbolAt_ = 2.0 * samplesPerSymbol_ + 2.0;
     timingIntegrator_ = 0;
@@ -196,6 +200,14 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
         locked_ = false;
         qpskSignalHz_ = context.carrierHz;
         turnEvidence_.fill(0);
+        if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 4.0) {
+            // So does the symbol timing, when the signal was heard far off. Beyond half the
+            // symbol rate one of the reversals' two tones falls past the matched filter's first
+            // null, where it comes out inverted, and the envelope's line points up to half a
+            // symbol off: Gardner's loop, handed that place, takes seconds to leave it. The
+            // line, hearing the signal now, sets the timing once more.
+            timingRelearn_ = kTimingRelearnSymbols;
+        }
         if (!variant_.quadrature) {
             // Whatever the receiver had settled on was somewhere else: it settles again, and
             // reads what it hears from here once the loop locks.
@@ -245,14 +257,19 @@ void PskDecoder::onFilteredSample(Complex sample, const RxContext& context, Deco
     if ((filteredIndex_ & 255) == 255) timingPhasor_ /= std::abs(timingPhasor_);
 
     while (nextSymbolAt_ + 1.0 <= static_cast<double>(filteredIndex_)) {
-        if (!settled_ && std::abs(timingLine_) > 0) {
-            // Until output starts, take the timing from the envelope's line: Gardner's loop
-            // alone, started half a symbol off, takes seconds to leave its unstable point at
-            // a weak signal, and the start of the text is lost meanwhile.
+        // Until output starts, take the timing from the envelope's line: Gardner's loop
+        // alone, started half a symbol off, takes seconds to leave its unstable point at a
+        // weak signal, and the start of the text is lost meanwhile. Output that goes on over
+        // a carrier jump (QPSK's) takes it once more, when the line has heard enough since.
+        const bool relearnt = settled_ && timingRelearn_ == 1;
+        if ((!settled_ || relearnt) && std::abs(timingLine_) > 0) {
             const double peak = -std::arg(timingLine_) / kTwoPi * samplesPerSymbol_;
-            nextSymbolAt_ -= std::remainder(nextSymbolAt_ - peak, samplesPerSymbol_);
+            const double late = std::remainder(nextSymbolAt_ - peak, samplesPerSymbol_);
+            // Once output has started, only a place Gardner's loop would be slow to leave.
+            if (!settled_ || std::fabs(late) > samplesPerSymbol_ / 4.0) nextSymbolAt_ -= late;
             if (nextSymbolAt_ + 1.0 > static_cast<double>(filteredIndex_)) break;
         }
+        if (timingRelearn_ > 0) --timingRelearn_;
         const double at = nextSymbolAt_;
         const Complex symbol = matchedAt(at);
         const Complex middle = matchedAt(at - symbolPeriod_ / 2.0);
@@ -344,12 +361,14 @@ void PskDecoder::onDifferential(Complex d, bool coherentBit, const RxContext& co
     if (!context.squelchOpen) {
         symbolsSinceOpen_ = 0;
         settled_ = false;
-    } else if (!settled_ && (variant_.quadrature
-                                 ? ++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals
-                                 : (++symbolsSinceOpen_ >= kSettleSymbolsLocked && locked_) ||
-                                       symbolsSinceOpen_ >= kSettleSymbolsUnlocked)) {
+    } else if (!settled_ &&
+               (variant_.quadrature
+                    ? ++symbolsSinceOpen_ >= kSettleSymbols || reversalRun_ >= kSettleReversals
+                    : (++symbolsSinceOpen_ >= kSettleSymbolsLocked && locked_ && timingRelearn_ == 0) ||
+                          symbolsSinceOpen_ >= kSettleSymbolsUnlocked)) {
         // Without a preamble to go by, BPSK also waits for its phase loop: noise that opens
-        // the squelch, or a carrier still off the signal, would only give garbage.
+        // the squelch, or a carrier still off the signal, would only give garbage. After a
+        // carrier jump it waits as well for the timing the line takes from the signal there.
         settled_ = true;
         holding_ = false;
         // Bits still in the Viterbi decoder come from before; let them drain unheard.

@@ -77,6 +77,9 @@ class PskDecoder final : public ModeDecoder {
     std::complex<double> timingLine_{};
     std::complex<double> timingPhasor_{1.0, 0.0};
     std::complex<double> timingStep_{1.0, 0.0};
+    // Symbols, after a carrier jump, until the line has heard enough of the signal where it
+    // is now to set the timing again.
+    int timingRelearn_ = 0;
     Complex previousSymbol_{};
     float averagePower_ = 1e-12f;
     std::array<float, kEqualizerTaps> equalizerTaps_{};

@@ -40,16 +40,26 @@ TForm8::TForm8(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     Form8 = this;
     setWindowTitle(QStringLiteral("Panel de Control de Promoción de la Radio"));
 
-    constexpr int rowHeight = 30, top = 28, buttonX = 8, captionX = 140, textX = 270;
+    constexpr int rowHeight = 30, headerHeight = 30, top = headerHeight + 28, buttonX = 8, captionX = 140,
+                  textX = 270;
     auto* title = new QLabel(QStringLiteral("Macros Demostraciones"), this);
-    title->setGeometry(buttonX, 6, 120, 18);
+    title->setGeometry(buttonX, headerHeight + 6, 120, 18);
     QFont small = title->font();
     small.setPointSize(7);
     title->setFont(small);
+    // A title bar 135 pixels wide shows a few letters of the window's name: the folded panel
+    // says what it is in its own first lines.
+    titleLabel = new QLabel(windowTitle(), this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setWordWrap(true);
+    QFont bold = small;
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    titleLabel->setGeometry(buttonX, 2, 120, headerHeight);
     auto* captionTitle = new QLabel(QStringLiteral("Texto Botón"), this);
-    captionTitle->setGeometry(captionX, 6, 120, 18);
+    captionTitle->setGeometry(captionX, headerHeight + 6, 120, 18);
     auto* textTitle = new QLabel(QStringLiteral("Macro"), this);
-    textTitle->setGeometry(textX, 6, 120, 18);
+    textTitle->setGeometry(textX, headerHeight + 6, 120, 18);
 
     // What is typed into a phrase field comes out in capitals.
     auto* upper = new zel::TypedTextValidator(0, true, this);

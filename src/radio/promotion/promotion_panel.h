@@ -46,6 +46,7 @@ class TForm8 : public QWidget {
     QList<QPushButton*> rowButtons;  // Button1 ... Button7
     QList<QLineEdit*> textFields;    // Edit1 ... Edit7
     QList<QLineEdit*> captionFields; // Edit8 ... Edit14
+    QLabel* titleLabel = nullptr;    // the window's name, over the buttons
     QPushButton *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr, *Button11 = nullptr;
 
   private:

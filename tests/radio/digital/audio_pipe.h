@@ -16,12 +16,20 @@ struct AudioCable {
     std::mutex mutex;
     std::deque<float> toA, toB;
     std::uint32_t seed = 7;
+    int openA = 0, openB = 0; // cards open on each end
 };
 
 class PipeDevice final : public zel::modem::AudioDevice {
   public:
     PipeDevice(std::shared_ptr<AudioCable> cable, bool sideA, int rate = 8000)
-        : cable_(std::move(cable)), sideA_(sideA), rate_(rate) {}
+        : cable_(std::move(cable)), sideA_(sideA), rate_(rate) {
+        std::lock_guard lock(cable_->mutex);
+        ++(sideA_ ? cable_->openA : cable_->openB);
+    }
+    ~PipeDevice() override {
+        std::lock_guard lock(cable_->mutex);
+        --(sideA_ ? cable_->openA : cable_->openB);
+    }
     int sampleRate() const override { return rate_; }
     // Each exchange of the host hears at most a second: the other side plays as fast as it
     // is pumped, and a listener slower than that (a busy machine) must still come out of its
@@ -43,7 +51,14 @@ class PipeDevice final : public zel::modem::AudioDevice {
         out.insert(out.end(), block.begin(), block.end());
         return in.size();
     }
-    std::size_t queuedForPlaying() const override { return 0; }
+    // With a station listening on the other end, what it has not heard yet is still "in the
+    // card": a transmitter never runs ahead of its listener, however slowly a busy machine
+    // lets the listener decode. With nobody there, the cable swallows audio at once.
+    std::size_t queuedForPlaying() const override {
+        std::lock_guard lock(cable_->mutex);
+        if ((sideA_ ? cable_->openB : cable_->openA) == 0) return 0;
+        return (sideA_ ? cable_->toB : cable_->toA).size();
+    }
     int takeError() override {
         heardThisExchange_ = 0; // the last call of an exchange
         return error_.exchange(0);

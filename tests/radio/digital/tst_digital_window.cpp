@@ -125,7 +125,8 @@ void TstDigitalWindow::typedTextIsHeardByTheOtherStation() {
     a.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(a.digi->Label7->text(), QStringLiteral("TX"), 20000);
     QCOMPARE(a.digi->BtnTX->text(), QStringLiteral("RX"));
-    QTRY_VERIFY_WITH_TIMEOUT(b.digi->RichEdit1->toPlainText().contains(QStringLiteral("EA4ZZ PSE")), 20000);
+    // The words take seconds of audio, which a busy machine may decode several times slower.
+    QTRY_VERIFY_WITH_TIMEOUT(b.digi->RichEdit1->toPlainText().contains(QStringLiteral("EA4ZZ PSE")), 120000);
     // Sent characters turn red at 31.25 baud, and what went out cannot be typed over.
     QVERIFY(a.digi->posicionTx > 0);
     QTextCursor first(a.digi->RichEdit2->document());

@@ -125,8 +125,13 @@ void TstDigitalWindowJoins::macroKeysThroughTheWindowAndEveryWayOutUnkeys() {
     s.digi->macroButtons[1]->click();
     QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("EA1ABC de PEPE")));
     QVERIFY(s.digi->keyPanels[1]->styleSheet().contains(QStringLiteral("#ff0000")));
-    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 20000);
-    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    // The line's history, not its level: a macro with its own return may have keyed and
+    // unkeyed already by the time a busy test looks.
+    QTRY_VERIFY_WITH_TIMEOUT(s.line.log.contains(QStringLiteral("rts 1")), 20000);
+    if (!ownReturn) {
+        QVERIFY(s.line.rts);
+        QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    }
 
     if (wayOut == QLatin1String("button")) {
         QVERIFY(s.digi->BtnTX->isEnabled());
@@ -153,7 +158,7 @@ void TstDigitalWindowJoins::cqLoopCountsAndIsCancelledFromTheTxButton() {
     QCOMPARE(s.runner().cuentaAuto(), 4);
     // The test ticks the loop itself.
     s.runner().Timer4.setInterval(3600 * 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.line.rts, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.line.log.contains(QStringLiteral("rts 1")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!s.line.rts, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);

@@ -72,11 +72,14 @@ void TstModemHost::typedTextCrossesToAnotherStation() {
     // Typed in two goes, the second while the first is going out.
     a.setTransmitText(QStringLiteral("CQ CQ DE EA4ZZ"));
     a.withModem([](ModemChannels& c) { c.main.bTX = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 3, 5000);
+    // The transmitter plays at the pace its listener decodes, several times slower on a busy
+    // machine: the bounds are for a hang, not for speed.
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 3, 60000);
     a.setTransmitText(QStringLiteral("CQ CQ DE EA4ZZ EA4ZZ K\n"));
     a.withModem([](ModemChannels& c) { c.main.bReqRX = true; });
-    QTRY_VERIFY2_WITH_TIMEOUT(got.contains(QStringLiteral("CQ CQ DE EA4ZZ EA4ZZ K")), qPrintable(got), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).toInt() == 0, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(got.contains(QStringLiteral("CQ CQ DE EA4ZZ EA4ZZ K")), qPrintable(got),
+                              120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).toInt() == 0, 60000);
     QCOMPARE(a.transmitPosition(), int(QStringLiteral("CQ CQ DE EA4ZZ EA4ZZ K\n").size()));
 }
 

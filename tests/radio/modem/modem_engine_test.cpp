@@ -26,6 +26,8 @@ class ModemEngineTest : public QObject {
     void weakSignalCopiedFromFirstToLastWord();
     void leavesLockHalfTheSymbolRateOff_data();
     void leavesLockHalfTheSymbolRateOff();
+    void copiesAtOnceWhenTunedOntoSignal_data();
+    void copiesAtOnceWhenTunedOntoSignal();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
     void keepsSignalThroughFade();
@@ -190,6 +192,40 @@ void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
     // well as this SNR allows (a character in twenty). Held in the false lock, hardly any
     // of it would.
     QVERIFY2(editDistance(text, heard) <= 45, heard.c_str());
+}
+
+void ModemEngineTest::copiesAtOnceWhenTunedOntoSignal_data() {
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("44 Hz above") << 44 << 8u;
+    QTest::newRow("44 Hz below") << -44 << 7u;
+    QTest::newRow("44 Hz below, other noise") << -44 << 8u;
+}
+
+// QPSK63 at -7 dB heard 44 Hz off (more than half the symbol rate) through its preamble: the
+// receiver starts output there, with a symbol timing learnt from a signal its matched filter
+// mostly missed. Then the carrier is put on the signal, as a click on the waterfall does,
+// just before the text starts. From the first whole word on, the text must read as this SNR
+// allows; kept at the timing heard off frequency, whole lines went by as garbage.
+void ModemEngineTest::copiesAtOnceWhenTunedOntoSignal() {
+    QFETCH(int, offsetHz);
+    QFETCH(unsigned, seed);
+    const std::string text = kShortText + " " + kShortText;
+    const int signalHz = 1500 + offsetHz;
+    const auto audio =
+        throughRadio(transmit({kModeQpskUpper, 62.5, signalHz, 8000}, text, 1.0), -7.0, seed, 1.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeQpskUpper;
+    receiver.dblSpeed = 62.5;
+    receiver.wRxCarrier = 1500;
+    receiver.bAFC = false; // only the click moves the carrier
+    // The preamble ends 2.0 s in.
+    const auto clickAt = static_cast<std::ptrdiff_t>(1.9 * 8000);
+    listen(receiver, std::vector<float>(audio.begin(), audio.begin() + clickAt));
+    receiver.wRxCarrier = signalHz;
+    const std::string heard = listen(receiver, std::vector<float>(audio.begin() + clickAt, audio.end())).text;
+    QVERIFY2(heard.ends_with(text.substr(text.find("cq de"))), heard.c_str());
 }
 
 // Pure noise for 20 s at the default squelch prints nothing; a weak signal (-13 dB) still

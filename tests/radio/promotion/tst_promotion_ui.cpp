@@ -84,6 +84,14 @@ int inkOf(QLabel* label) {
 void PromotionUiTest::designStateAndConfigToggle() {
     Promotion p;
     QCOMPARE(p.panel->width(), TForm8::kCollapsedWidth);
+    // Folded, the title bar cannot hold the panel's name: the panel shows it whole itself.
+    QLabel* name = p.panel->findChild<QLabel*>(QStringLiteral("titleLabel"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), p.panel->windowTitle());
+    QVERIFY(name->geometry().right() < TForm8::kCollapsedWidth);
+    QVERIFY2(name->heightForWidth(name->width()) <= name->height(),
+             qPrintable(QString::number(name->heightForWidth(name->width()))));
+    QVERIFY(name->geometry().bottom() < p.panel->rowButtons[0]->geometry().top());
     QCOMPARE(p.buttonCaptions(), QStringList({"CQ", "Responder", "Nombre", "Despedida", "Personal 1",
                                               "Personal 2", "Personal 3"}));
     QVERIFY(p.panel->textFields[0]->text().startsWith("CQ CQ DE <MYCALL>"));
