@@ -59,6 +59,13 @@ LogGridViews::LogGridViews(TForm1* main) : QObject(main), main_(main) {
             QMetaObject::invokeMethod(
                 this, [this] { colocacolumnas(); }, Qt::QueuedConnection);
     });
+    // An import into an empty log is its first QSOs too: without this its times and dates
+    // sit cut in the empty log's narrow columns, and are saved so.
+    connect(&main_->logbook(), &zel::Logbook::qsosImported, this, [this](int firstRow, int lastRow) {
+        if (firstRow == 1 && lastRow >= 1)
+            QMetaObject::invokeMethod(
+                this, [this] { colocacolumnas(); }, Qt::QueuedConnection);
+    });
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1}) {
         if (a) connect(a, &QAction::toggled, this, [this] { updateSortBoxes(); });
     }

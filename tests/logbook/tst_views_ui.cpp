@@ -119,6 +119,7 @@ class TestViewsUi : public QObject {
     void editorOnSlave();
     void mainWindowGoesWithEditorOpen();
     void columnsDialog();
+    void importIntoAnEmptyLogSizesTheColumns();
     void storedNumberColumnHidden();
     void shortDataFileIsWidened();
     void sortBoxes();
@@ -424,6 +425,21 @@ void TestViewsUi::mainWindowGoesWithEditorOpen() {
     QVERIFY(st->editor->openRow(1));
     st->columns->open();
     st.reset(); // the windows go with the main window, nothing asks the log on the way
+}
+
+void TestViewsUi::importIntoAnEmptyLogSizesTheColumns() {
+    Station st;
+    st.start({});
+    const QList<LogRow> rows = threeQsos();
+    st.main->logbook().appendImported(rows.size(), [&rows](qsizetype i, const QString** cells) {
+        for (int c = 0; c < kLogColumnCount; ++c)
+            cells[c] = &rows.at(i).at(c);
+    });
+    // As for a first QSO typed in: the columns take the width of what came in.
+    for (int c : {int(colDistintivo), int(colUTC), int(colFecha), int(colBanda)})
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            st.grid().colWidth(c) > st.view()->fontMetrics().horizontalAdvance(rows[0][c]),
+            qPrintable(QStringLiteral("column %1: %2").arg(c).arg(st.grid().colWidth(c))), 10000);
 }
 
 void TestViewsUi::columnsDialog() {

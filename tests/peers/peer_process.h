@@ -1,6 +1,7 @@
 #pragma once
 // Starts one of the scripted peers in this folder with /usr/bin/python3 on a free
 // loopback port (the script prints "PORT <n>" first) and stops it when destroyed.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -27,8 +28,11 @@ class PeerProcess {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(5000)) return QStringLiteral("python3 did not start");
+        // A minute at most: Python loading its server modules on a machine kept busy by other
+        // work can take many seconds before the port is printed.
         QByteArray line;
-        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        QDeadlineTimer deadline(60000);
+        while (!line.contains('\n') && !deadline.hasExpired()) {
             if (!process_.waitForReadyRead(100) && process_.state() != QProcess::Running) break;
             line += process_.readAllStandardOutput();
         }

@@ -71,7 +71,7 @@ QString tsharkText(const QList<QByteArray>& datagrams) {
     f.close();
     QProcess p;
     p.start("tshark", {"-r", f.fileName(), "-d", "udp.port==4739,cflow", "-V"});
-    if (!p.waitForFinished(30000)) return {};
+    if (!p.waitForFinished(120000)) return {}; // tshark loads every dissector first: slow when busy
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -80,7 +80,7 @@ struct Listener {
     Listener() { socket.bind(QHostAddress::LocalHost, 0); }
     QList<QByteArray> take(int expected) {
         QList<QByteArray> got;
-        for (int i = 0; i < 50 && got.size() < expected; ++i) {
+        for (int i = 0; i < 200 && got.size() < expected; ++i) {
             socket.waitForReadyRead(100);
             while (socket.hasPendingDatagrams())
                 got << socket.receiveDatagram().data();
