@@ -97,6 +97,8 @@ void MfskDecoder::reset() {
     previousTone_ = -1;
     previousSum_ = {};
     previousDecisionSample_ = 0;
+    halfwaySums_.assign(tones, Complex{});
+    halfwaySample_ = -1;
     deinterleaver_.reset();
     viterbi_[0].reset();
     viterbi_[1].reset();
@@ -160,6 +162,10 @@ void MfskDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
     const auto bin = std::min(timingPower_.size() - 1, static_cast<std::size_t>(position));
     timingPower_[bin] += (strongest - timingPower_[bin]) * 0.125f;
 
+    if (halfwaySample_ < 0 && static_cast<double>(sampleCount_) >= nextDecision_ - samplesPerSymbol_ / 2) {
+        halfwaySums_ = sums_;
+        halfwaySample_ = sampleCount_;
+    }
     if (static_cast<double>(sampleCount_) < nextDecision_) return;
     decideSymbol(context, sink);
     nextDecision_ += samplesPerSymbol_;
@@ -213,12 +219,30 @@ void MfskDecoder::decideSymbol(const RxContext& context, DecoderSink& sink) {
     if (loudest == previousTone_ && symbolsSeen_ > 6 && context.squelchOpen) {
         const double seconds = static_cast<double>(sampleCount_ - previousDecisionSample_) / rate_;
         const double turn = std::arg(now * std::conj(previousSum_));
+        double hz = turn / (kTwoPi * seconds);
+        if (std::fabs(turn) > std::numbers::pi / 2 && halfwaySample_ > previousDecisionSample_) {
+            // Near half a turn the reading may have wrapped round: a preamble 0.4 of a spacing
+            // below the lowest tone, with a little noise, reads 0.6 above it, and following
+            // that pulls the carrier the wrong way. The turn since halfway, coarser but not
+            // wrapped there, says which way round it is, unless it places the signal nearer
+            // another tone: then that one, heard weaker, is as likely its place.
+            const double halfSeconds = static_cast<double>(sampleCount_ - halfwaySample_) / rate_;
+            const double coarseHz =
+                std::arg(now * std::conj(halfwaySums_[static_cast<std::size_t>(loudest)])) /
+                (kTwoPi * halfSeconds);
+            const long nearest = loudest + std::lround(coarseHz / variant_.symbolRate);
+            const double otherWay = hz - std::copysign(1.0 / seconds, hz);
+            if ((nearest == loudest || nearest < 0 || nearest >= tones) &&
+                std::fabs(coarseHz - otherWay) < std::fabs(coarseHz - hz))
+                hz = otherWay;
+        }
         const double snr = loudestPower / noise;
-        sink.frequencyError(turn / (kTwoPi * seconds), std::clamp((snr - 2.0) / 8.0, 0.0, 1.0));
+        sink.frequencyError(hz, std::clamp((snr - 2.0) / 8.0, 0.0, 1.0));
     }
     previousTone_ = loudest;
     previousSum_ = now;
     previousDecisionSample_ = sampleCount_;
+    halfwaySample_ = -1;
     ++symbolsSeen_;
 }
 

@@ -59,6 +59,11 @@ class MfskDecoder final : public ModeDecoder {
     int previousTone_ = -1;
     Complex previousSum_{};
     long long previousDecisionSample_ = 0;
+    // Every tone's sum half a symbol before the decision: a held tone's turn over that lag
+    // tells a frequency error up to a whole tone spacing each way, the turn over the symbol
+    // only up to half of one.
+    std::vector<Complex> halfwaySums_;
+    long long halfwaySample_ = -1;
     MfskInterleaver deinterleaver_;
     // Two decoders when a symbol holds an odd number of bits: the pairs of the code may
     // start on either bit.

@@ -24,6 +24,8 @@ class ModemMfskTest : public QObject {
     void weakSignalWhereverItSits();
     void noiseNeverPrints_data();
     void noiseNeverPrints();
+    void frequencyErrorNearHalfASpacing_data();
+    void frequencyErrorNearHalfASpacing();
 };
 
 // Every byte's word, sent back to back, comes out again: a wrong entry in the table breaks
@@ -193,6 +195,60 @@ void ModemMfskTest::noiseNeverPrints() {
             std::span<const Complex>(baseband.data() + i, std::min<std::size_t>(512, baseband.size() - i)),
             open, sink);
     QVERIFY2(sink.text.empty(), sink.text.c_str());
+}
+
+void ModemMfskTest::frequencyErrorNearHalfASpacing_data() {
+    QTest::addColumn<bool>("lowerSideband");
+    QTest::addColumn<double>("spacings");
+    // The preamble is the lowest tone on the upper sideband, the highest on the lower; the
+    // receiver tuned a little above or below it.
+    QTest::newRow("MFSK16/U 0.4 below") << false << -0.40;
+    QTest::newRow("MFSK16/U 0.43 below") << false << -0.43;
+    QTest::newRow("MFSK16/L 0.4 above") << true << 0.40;
+    QTest::newRow("MFSK16/L 0.43 above") << true << 0.43;
+}
+
+// A tone held nearly half a spacing off its place (the preamble of a receiver tuned a little
+// off) turns by nearly half a turn over a symbol: with some noise a reading wraps round to
+// the far side, and every such reading pulls the carrier the wrong way while the preamble,
+// the one long run of held tones, goes by.
+void ModemMfskTest::frequencyErrorNearHalfASpacing() {
+    QFETCH(bool, lowerSideband);
+    QFETCH(double, spacings);
+    const MfskVariant variant = mfskVariantForSpeed(15.625, lowerSideband);
+    const double offsetHz = spacings * variant.symbolRate;
+    // Ten seconds of the preamble's tone, about 13 dB over the noise in one tone's bandwidth.
+    const double preambleTone = lowerSideband ? variant.tones - 1 : 0;
+    std::vector<float> noise(8000 * 10 * 2, 0.0f);
+    addNoise(noise, 3.5, 41);
+    Oscillator tone;
+    tone.setFrequency((preambleTone - (variant.tones - 1) / 2.0 + spacings) * variant.symbolRate, 8000);
+    std::vector<Complex> signal(noise.size() / 2);
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const auto p = tone.next();
+        signal[i] = Complex(static_cast<float>(p.real()) + noise[2 * i],
+                            static_cast<float>(p.imag()) + noise[2 * i + 1]);
+    }
+    struct Sink : DecoderSink {
+        double side = 0;
+        double toward = 0, wrapped = 0; // weights of the readings
+        void decodedByte(std::uint8_t) override {}
+        void frequencyError(double hz, double weight) override {
+            // A wrapped reading lies on the far side, a whole spacing from the true one; noise
+            // heard on another tone now and then reads anything.
+            (hz * side < 0 && std::fabs(hz) > 0.75 * std::fabs(side) ? wrapped : toward) += weight;
+        }
+    } sink;
+    sink.side = offsetHz;
+    MfskDecoder decoder(variant, 8000);
+    for (std::size_t i = 0; i < signal.size(); i += 512)
+        decoder.process(
+            std::span<const Complex>(signal.data() + i, std::min<std::size_t>(512, signal.size() - i)),
+            RxContext{true, 1000}, sink);
+    QVERIFY(sink.toward > 10);
+    QVERIFY2(sink.wrapped == 0, qPrintable(QStringLiteral("%1 of %2 read on the wrong side")
+                                               .arg(sink.wrapped)
+                                               .arg(sink.wrapped + sink.toward)));
 }
 
 QTEST_GUILESS_MAIN(ModemMfskTest)
