@@ -35,10 +35,15 @@ class LinkProxy {
     void cut() {
         run([this] { relay_->cut(); });
     }
-    // Takes connections again on the same port.
+    // Takes connections again on the same port. While the link was cut another program on
+    // this machine may have been given that port for a connection of its own: it is tried
+    // again until that one has let it go, for a bounded while.
     bool restore() {
         bool ok = false;
-        run([this, &ok] { ok = relay_->listen(relay_->port()); });
+        for (int attempt = 0; attempt < 200 && !ok; ++attempt) {
+            if (attempt > 0) QThread::msleep(100);
+            run([this, &ok] { ok = relay_->listen(relay_->port()); });
+        }
         return ok;
     }
 
