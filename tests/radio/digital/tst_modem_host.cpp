@@ -30,6 +30,7 @@ class TstModemHost : public QObject {
     void typedTextCrossesToAnotherStation();
     void eventsArriveInOrderOnTheOwnersThread();
     void transientTransmitNeverKeys();
+    void unkeysOnceTheCardHasPlayedTheLastSymbol();
     void everyWayOutOfTransmitUnkeys_data();
     void everyWayOutOfTransmitUnkeys();
     void lostCardStopsReceiveAndSaysSo();
@@ -121,6 +122,55 @@ void TstModemHost::transientTransmitNeverKeys() {
     });
     QTest::qWait(200);
     QCOMPARE(ptt.count(), 0);
+}
+
+void TstModemHost::unkeysOnceTheCardHasPlayedTheLastSymbol() {
+    // A card with a buffer of its own (200 ms) that plays 10 ms per pump: what it has taken is
+    // heard only once its buffer has played too.
+    constexpr std::size_t kBuffer = 1600;
+    struct BufferedCard final : zel::modem::AudioDevice {
+        std::vector<float> written;
+        std::size_t consumed = 0;
+        int sampleRate() const override { return 8000; }
+        double outputLatencySeconds() const override { return 0.2; }
+        std::size_t read(std::span<float>) override { return 0; }
+        std::size_t write(std::span<const float> in) override {
+            written.insert(written.end(), in.begin(), in.end());
+            return in.size();
+        }
+        std::size_t queuedForPlaying() const override { return written.size() - consumed; }
+    };
+    ModemHost host;
+    setUpBpsk(host);
+    auto device = std::make_unique<BufferedCard>();
+    BufferedCard* card = device.get();
+    host.start(std::move(device), 0);
+    bool keyed = false, unkeyed = false;
+    std::size_t heardAtUnkey = 0;
+    connect(&host, &ModemHost::ptt, this, [&](bool on) {
+        keyed = keyed || on;
+        if (on || !keyed) return;
+        unkeyed = true;
+        heardAtUnkey = card->consumed > kBuffer ? card->consumed - kBuffer : 0;
+    });
+    host.setTransmitText(QStringLiteral("TEST"));
+    host.withModem([](ModemChannels& c) {
+        c.main.bTX = true;
+        c.main.bReqRX = true;
+    });
+    for (int i = 0; i < 20000 && !unkeyed; ++i) {
+        host.pumpOnce();
+        card->consumed = std::min(card->written.size(), card->consumed + 80);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(unkeyed);
+    std::size_t lastSound = 0;
+    for (std::size_t i = 0; i < card->written.size(); ++i)
+        if (std::abs(card->written[i]) > 1e-3f) lastSound = i;
+    QVERIFY(lastSound > 0);
+    QVERIFY2(heardAtUnkey > lastSound,
+             qPrintable(QStringLiteral("unkeyed with %1 ms of the transmission unheard")
+                            .arg(double(lastSound - heardAtUnkey) / 8.0)));
 }
 
 void TstModemHost::everyWayOutOfTransmitUnkeys_data() {
