@@ -98,28 +98,24 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
     started_ = false;
     failed_ = false;
     PaStream* stream = nullptr;
-    PaError result = paNoError;
     {
         // Every thread that carries the card's audio (PortAudio's callback, the sound server
         // client's own inside the ALSA plugin) is started here and takes this thread's
         // scheduling: the real-time class where the system allows, so that on a busy machine
         // they run first instead of waiting longer than the card holds.
         const RealtimeWhile startingThreads(kCardThreadsPriority);
-        result =
+        const PaError result =
             Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
                           reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);
-        if (result == paNoError) {
-            result = Pa_StartStream(stream);
-            if (result != paNoError) {
-                Pa_CloseStream(stream);
-                error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(result);
-                return false;
-            }
+        if (result != paNoError) {
+            error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
+            return false;
         }
-    }
-    if (result != paNoError) {
-        error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
-        return false;
+        if (const PaError started = Pa_StartStream(stream); started != paNoError) {
+            Pa_CloseStream(stream);
+            error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(started);
+            return false;
+        }
     }
     stream_ = stream;
     watch_.restart(nowMs());
