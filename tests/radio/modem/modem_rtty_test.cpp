@@ -38,6 +38,8 @@ class ModemRttyTest : public QObject {
     void copiesNearTheLimit();
     void runSurvivesOneBadStartBit_data();
     void runSurvivesOneBadStartBit();
+    void doubtfulBitKeepsTheCase_data();
+    void doubtfulBitKeepsTheCase();
 };
 
 void ModemRttyTest::baudotRoundTrip() {
@@ -199,6 +201,59 @@ void ModemRttyTest::runSurvivesOneBadStartBit() {
     TextSink sink;
     decoder.process(air, RxContext{true, 1000}, sink);
     QCOMPARE(QString::fromStdString(sink.text), QString::fromStdString(feed.text));
+}
+
+void ModemRttyTest::doubtfulBitKeepsTheCase_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hit"); // the character one of whose data bits is hit
+    QTest::addColumn<int>("bit"); // data bit 0..4
+    // The sender goes back to letters on a space without a shift code: a space read as '#' or
+    // '8' would leave the word after it in figures.
+    QTest::newRow("space read as #, a word follows") << "WX 18 DEGREES. 73" << 5 << 4;
+    QTest::newRow("space read as #, T and H follow") << "JN58TD. THE RIG" << 7 << 4;
+    QTest::newRow("space read as 8, R follows") << "UR 599 RST" << 6 << 1;
+    // Figures that only look like a hit space stay as they came while the figures go on.
+    QTest::newRow("a doubtful 8 in a number") << "QRG 7080 KHZ" << 6 << 1;
+    QTest::newRow("a doubtful 8 before letters") << "QTH JN58TD" << 7 << 1;
+    QTest::newRow("a doubtful comma") << "UR 599, TNX" << 6 << 3;
+    QTest::newRow("a doubtful 8, then 1 and a stop") << "QTH IN81. 73" << 6 << 1;
+}
+
+// One data bit read half-way between the tones, a little nearer mark (the wrong way for a
+// space): a space with it costs its own character at most, not the word after it.
+void ModemRttyTest::doubtfulBitKeepsTheCase() {
+    QFETCH(QString, text);
+    QFETCH(int, hit);
+    QFETCH(int, bit);
+    const RttyVariant variant{45.45, false, 170.0};
+    const double rate = 8000;
+    RttyEncoder encoder(variant, rate);
+    RecordingFeed feed;
+    feed.text = text.toStdString();
+    std::size_t position = 0;
+    feed.clock = &position;
+    std::vector<Complex> air;
+    Complex one[1];
+    while (encoder.generate(one, feed) == 1) {
+        air.push_back(one[0]);
+        ++position;
+    }
+    QCOMPARE(feed.ends.size(), feed.text.size());
+    // The character's stop bit (1.5 bits) ends where it is reported sent.
+    const double bitLength = rate / variant.baud;
+    const double from =
+        static_cast<double>(feed.ends[static_cast<std::size_t>(hit)]) - (6.5 - bit) * bitLength;
+    const auto end = static_cast<std::size_t>(std::lround(from + bitLength));
+    for (auto i = static_cast<std::size_t>(std::lround(from)); i < end; ++i) {
+        const auto turn = static_cast<float>(2 * std::numbers::pi * 85 * static_cast<double>(i) / rate);
+        air[i] = std::polar(0.6f, turn) + std::polar(0.4f, -turn); // mark a little over space
+    }
+    air.insert(air.end(), static_cast<std::size_t>(rate), Complex{});
+
+    RttyDecoder decoder(variant, rate);
+    TextSink sink;
+    decoder.process(air, RxContext{true, 1000}, sink);
+    QCOMPARE(QString::fromStdString(sink.text), text);
 }
 
 QTEST_GUILESS_MAIN(ModemRttyTest)
