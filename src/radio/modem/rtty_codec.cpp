@@ -57,6 +57,15 @@ constexpr std::string_view kSeldomFigures = "\a$!&#'()\":;";
 // Characters held at most while a word's case is in doubt: longer than any word spelt only
 // with the other letters (the top row, whose figures are the digits, and A, B, M, N, X).
 constexpr std::size_t kMostHeld = 12;
+
+bool oneBitFrom(int code, int other) {
+    const int differ = code ^ other;
+    return differ != 0 && (differ & (differ - 1)) == 0;
+}
+
+bool oneDoubtfulBitFrom(int code, int doubtfulBits, int other) {
+    return oneBitFrom(code, other) && (doubtfulBits & (code ^ other)) != 0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -312,10 +321,11 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
 
 void RttyDecoder::onCharacter(int code, int doubtfulBits, const RxContext& context, DecoderSink& sink) {
     // Senders go back to letters on a space without a shift code, so a space read as a figure
-    // would print the next word in figures. In figures, a character that a doubtful bit may
-    // have made of a space waits, with the figures after it, for one that settles it: a
-    // figure that numbers seldom hold means it was the space and the word is letters; a space,
-    // a shift or a line end that they were what they looked.
+    // would print the next word in figures; so would a letters shift read as a figure in the
+    // middle of a call sign. In figures, a character that a doubtful bit may have made of
+    // either waits, with the figures after it, for one that settles it: a figure that numbers
+    // seldom hold means the word goes on in letters; a space, a shift or a line end that they
+    // were what they looked.
     if (!held_.empty()) {
         const char figure = baudot::toAscii(code, true);
         const bool seldom = figure != 0 && kSeldomFigures.find(figure) != std::string_view::npos;
@@ -326,9 +336,9 @@ void RttyDecoder::onCharacter(int code, int doubtfulBits, const RxContext& conte
         }
         releaseHeld(seldom, sink);
         if (seldom) figures_ = false;
-    } else if (const int fromSpace = code ^ kSpace; figures_ && context.squelchOpen &&
-                                                    (fromSpace & (fromSpace - 1)) == 0 &&
-                                                    (doubtfulBits & fromSpace) != 0) {
+    } else if (figures_ && context.squelchOpen &&
+               (oneDoubtfulBitFrom(code, doubtfulBits, kSpace) ||
+                oneDoubtfulBitFrom(code, doubtfulBits, baudot::kLetters))) {
         held_.push_back(code);
         return;
     }
@@ -346,11 +356,11 @@ void RttyDecoder::onCharacter(int code, int doubtfulBits, const RxContext& conte
 }
 
 void RttyDecoder::releaseHeld(bool asLetters, DecoderSink& sink) {
-    // Held characters were heard with the squelch open.
+    // Held characters were heard with the squelch open. As letters, the first was the space
+    // or the letters shift.
     for (std::size_t i = 0; i < held_.size(); ++i) {
-        const char c = !asLetters ? baudot::toAscii(held_[i], true)
-                       : i == 0   ? ' '
-                                  : baudot::toAscii(held_[i], false);
+        char c = baudot::toAscii(held_[i], !asLetters);
+        if (asLetters && i == 0) c = oneBitFrom(held_[i], kSpace) ? ' ' : 0;
         if (c != 0) sink.decodedByte(static_cast<std::uint8_t>(c));
     }
     held_.clear();

@@ -77,8 +77,8 @@ class RttyDecoder final : public ModeDecoder {
     int framingFaults_ = 0;       // framing faults lately in a run (4 each, less 1 per clean character)
     int runLength_ = 0;           // characters framed straight after the one before
     bool figures_ = false;
-    // In figures, a character one doubtful bit from a space may be the space that took the
-    // sender back to letters: it and the figures after it wait for the word to tell.
+    // In figures, a character one doubtful bit from a space or a letters shift may be what
+    // took the sender back to letters: it and the figures after it wait for the word to tell.
     std::vector<int> held_;
 };
 
