@@ -148,6 +148,21 @@ struct RecordingFeed : TxFeed {
     void byteSent(std::uint8_t) override { ends.push_back(*clock); }
 };
 
+// The whole transmission of the feed's text.
+std::vector<Complex> transmitRecorded(const RttyVariant& variant, double rate, RecordingFeed& feed) {
+    RttyEncoder encoder(variant, rate);
+    std::size_t position = 0;
+    feed.clock = &position;
+    std::vector<Complex> air;
+    Complex one[1];
+    while (encoder.generate(one, feed) == 1) {
+        air.push_back(one[0]);
+        ++position;
+    }
+    feed.clock = nullptr;
+    return air;
+}
+
 struct TextSink : DecoderSink {
     std::string text;
     void decodedByte(std::uint8_t byte) override { text += static_cast<char>(byte); }
@@ -174,17 +189,9 @@ void ModemRttyTest::runSurvivesOneBadStartBit() {
     QFETCH(bool, dropout);
     const RttyVariant variant{baud, lowerSideband, 170.0};
     const double rate = 8000;
-    RttyEncoder encoder(variant, rate);
     RecordingFeed feed;
     feed.text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
-    std::size_t position = 0;
-    feed.clock = &position;
-    std::vector<Complex> air;
-    Complex one[1];
-    while (encoder.generate(one, feed) == 1) {
-        air.push_back(one[0]);
-        ++position;
-    }
+    std::vector<Complex> air = transmitRecorded(variant, rate, feed);
     QCOMPARE(feed.ends.size(), feed.text.size());
     // The start bit of the 'T' in "OVER THE": 'T' begins with data bits in space, so a fresh
     // search from the next change to space would meet one of them.
@@ -237,17 +244,9 @@ void ModemRttyTest::doubtfulBitKeepsTheCase() {
     QFETCH(bool, mark);
     const RttyVariant variant{45.45, false, 170.0};
     const double rate = 8000;
-    RttyEncoder encoder(variant, rate);
     RecordingFeed feed;
     feed.text = text.toStdString();
-    std::size_t position = 0;
-    feed.clock = &position;
-    std::vector<Complex> air;
-    Complex one[1];
-    while (encoder.generate(one, feed) == 1) {
-        air.push_back(one[0]);
-        ++position;
-    }
+    std::vector<Complex> air = transmitRecorded(variant, rate, feed);
     QCOMPARE(feed.ends.size(), feed.text.size());
     // The character's stop bit (1.5 bits) ends where it is reported sent; a shift code sent
     // for it goes just before it.
