@@ -51,6 +51,7 @@ class RealtimeWhile {
     ~RealtimeWhile();
     RealtimeWhile(const RealtimeWhile&) = delete;
     RealtimeWhile& operator=(const RealtimeWhile&) = delete;
+    bool raised() const { return raised_; }
 
   private:
     int policy_ = 0;

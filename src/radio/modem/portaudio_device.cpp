@@ -77,17 +77,6 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
         error = "No hay tarjeta de sonido disponible";
         return false;
     }
-    PaStreamParameters inParams{};
-    inParams.device = in;
-    inParams.channelCount = 1;
-    inParams.sampleFormat = paFloat32;
-    inParams.suggestedLatency = std::max(Pa_GetDeviceInfo(in)->defaultLowInputLatency, latencySeconds);
-    PaStreamParameters outParams{};
-    outParams.device = out;
-    outParams.channelCount = 1;
-    outParams.sampleFormat = paFloat32;
-    outParams.suggestedLatency = std::max(Pa_GetDeviceInfo(out)->defaultLowOutputLatency, latencySeconds);
-
     sampleRate_ = sampleRate;
     // Two seconds each way: the modem side may be late by a good deal before anything is lost.
     input_ = std::make_unique<SpscRing>(static_cast<std::size_t>(sampleRate) * 2);
@@ -103,6 +92,19 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
         // this thread's scheduling: the real-time class where the system allows, so that on a
         // busy machine they run first instead of waiting longer than the card holds.
         const RealtimeWhile startingThreads(kCardThreadsPriority);
+        // Where real time is refused, the card's threads wait their turn behind every other
+        // program's: only a deeper buffer rides that out.
+        if (!startingThreads.raised()) latencySeconds = std::max(latencySeconds, kOrdinaryClassLatency);
+        PaStreamParameters inParams{};
+        inParams.device = in;
+        inParams.channelCount = 1;
+        inParams.sampleFormat = paFloat32;
+        inParams.suggestedLatency = std::max(Pa_GetDeviceInfo(in)->defaultLowInputLatency, latencySeconds);
+        PaStreamParameters outParams{};
+        outParams.device = out;
+        outParams.channelCount = 1;
+        outParams.sampleFormat = paFloat32;
+        outParams.suggestedLatency = std::max(Pa_GetDeviceInfo(out)->defaultLowOutputLatency, latencySeconds);
         const PaError result =
             Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
                           reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);

@@ -30,7 +30,8 @@ class PortAudioDevice final : public AudioDevice {
 
     static std::vector<SoundCardInfo> listCards();
     // Opens the cards (-1: the system's default) at `sampleRate` (8000, 11025, 44100, 48000...)
-    // with `latencySeconds` of buffering in the card (0: the card's low default). The caller
+    // with `latencySeconds` of buffering in the card (0: the card's low default; at least
+    // `kOrdinaryClassLatency` where its threads may not run real-time). The caller
     // queues audio that far ahead anyway; a card buffering as much rides out a late callback
     // instead of playing a gap. On failure returns false and sets `error` to a Spanish message.
     bool open(int inputCard, int outputCard, int sampleRate, std::string& error, double latencySeconds = 0);
@@ -40,6 +41,8 @@ class PortAudioDevice final : public AudioDevice {
     double outputLatencySeconds() const override;
     // The real-time priority of the threads that carry the card's audio, where allowed.
     static constexpr int kCardThreadsPriority = 4;
+    // The least buffering in the card where the real-time class is refused.
+    static constexpr double kOrdinaryClassLatency = 0.4;
 
     int sampleRate() const override { return sampleRate_; }
     std::size_t read(std::span<float> out) override { return input_ ? input_->read(out) : 0; }

@@ -29,6 +29,14 @@ class TstSoundCardPeer : public QObject {
     QString skip_;
 };
 
+namespace {
+bool realtimeAllowed() {
+    bool allowed = false;
+    std::thread([&] { allowed = zel::modem::preferRealtime(1); }).join();
+    return allowed;
+}
+} // namespace
+
 void TstSoundCardPeer::initTestCase() {
     skip_ = sink_.start();
 }
@@ -40,8 +48,12 @@ void TstSoundCardPeer::cardBuffersWhatTheHostPlaysAhead() {
     QVERIFY2(device, qPrintable(error));
     auto* card = dynamic_cast<zel::modem::PortAudioDevice*>(device.get());
     QVERIFY(card);
-    // At the card's low default a callback late by a few milliseconds is a gap on the air.
-    QVERIFY2(card->outputLatencySeconds() >= 0.9 * kPlayAheadMs / 1000.0,
+    // At the card's low default a callback late by a few milliseconds is a gap on the air; where
+    // its threads may not run real-time they may be late by far more.
+    // The card rounds its buffer to whole periods, a little under or over what was asked.
+    const double least = realtimeAllowed() ? 0.9 * kPlayAheadMs / 1000.0
+                                           : 0.75 * zel::modem::PortAudioDevice::kOrdinaryClassLatency;
+    QVERIFY2(card->outputLatencySeconds() >= least,
              qPrintable(QString::number(card->outputLatencySeconds())));
     QCOMPARE(card->gapCounts().inputOverflows, 0u);
 }
@@ -66,9 +78,7 @@ QStringList realtimeThreadsButServerClients() {
 
 void TstSoundCardPeer::cardThreadIsRealtimeOnlyOnceRecording() {
     if (!skip_.isEmpty()) QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink: ") + skip_));
-    bool allowed = false;
-    std::thread([&] { allowed = zel::modem::preferRealtime(1); }).join();
-    if (!allowed) QSKIP("real-time scheduling is not allowed here");
+    if (!realtimeAllowed()) QSKIP("real-time scheduling is not allowed here");
     QString error;
     auto device = openSoundCard({QString(), QString(), 48000}, &error);
     QVERIFY2(device, qPrintable(error));
