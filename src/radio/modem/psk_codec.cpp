@@ -193,7 +193,8 @@ void PskDecoder::syncTrace(std::vector<float>& xy) const {
 void PskDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
     // A jump of the carrier (the spectrum placing a signal) leaves whatever turn the phase
     // loop had learnt meaningless: it starts that again.
-    if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 16.0) {
+    const double carrierMoved = context.carrierHz - lastCarrierHz_;
+    if (std::fabs(carrierMoved) > variant_.baud / 16.0) {
         carrierTurn_ = 0;
         turnAverage_ = {};
         lock_ = 0;
@@ -216,6 +217,12 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             symbolsSinceOpen_ = 0;
             heard_.clear();
         }
+    } else if (locked_) {
+        // A locked loop's frequency term is what it reports as the error, so the channel's
+        // fine moves now are that term handed over: the signal turns that much less a symbol
+        // against the new carrier. A term kept as it was would be reported again and carry
+        // the carrier past the signal until the loop unlearnt it, the lock lost meanwhile.
+        carrierTurn_ -= kTwoPi * carrierMoved / variant_.baud;
     }
     {
         // The phase drift is measured from the channel's carrier: it moves with it.

@@ -9,7 +9,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 using namespace zel::modem;
@@ -26,6 +28,8 @@ class ModemCodecTest : public QObject {
     void bitErrorRateNearDbpskTheory();
     void characterFollowsItsLastSymbolClosely_data();
     void characterFollowsItsLastSymbolClosely();
+    void lockedLoopHandsItsFrequencyToTheCarrier_data();
+    void lockedLoopHandsItsFrequencyToTheCarrier();
     void doubleByteCharsetsPairBytes();
     void commonPsk31WaveformDecodes_data();
     void commonPsk31WaveformDecodes();
@@ -234,6 +238,90 @@ void ModemCodecTest::characterFollowsItsLastSymbolClosely() {
     for (std::size_t i = 0; i < feed.sentAt.size(); ++i)
         latest = std::max(latest, static_cast<double>(sink.decodedAt[i] - feed.sentAt[i]) / symbol);
     QVERIFY2(latest <= 2.5, qPrintable(QStringLiteral("%1 symbols").arg(latest)));
+}
+
+void ModemCodecTest::lockedLoopHandsItsFrequencyToTheCarrier_data() {
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<double>("offsetHz");
+    QTest::newRow("BPSK31 1.2 Hz above") << 31.25 << 1.2;
+    QTest::newRow("BPSK63 1.5 Hz below") << 62.5 << -1.5;
+}
+
+// A clean BPSK signal a little off the receiver's carrier. The phase loop locks with the AFC
+// off and learns the offset as its frequency term; then the AFC takes that term, reported as
+// the frequency error, and moves the carrier onto the signal. Each move is the loop's own
+// term handed over: the carrier must come to rest on the signal and not run past it, as it
+// did while the loop kept reporting a term the carrier had already taken.
+void ModemCodecTest::lockedLoopHandsItsFrequencyToTheCarrier() {
+    QFETCH(double, baud);
+    QFETCH(double, offsetHz);
+    constexpr double fs = 8000.0, carrier = 1500.0;
+    const double signalHz = carrier + offsetHz;
+    const PskVariant variant{baud, false, false};
+    struct Feed : TxFeed {
+        std::string text;
+        std::size_t next = 0;
+        std::optional<std::uint8_t> nextByte() override {
+            if (next >= text.size()) return std::nullopt;
+            return static_cast<std::uint8_t>(text[next++]);
+        }
+        bool endRequested() const override { return next >= text.size(); }
+        void byteSent(std::uint8_t) override {}
+    } feed;
+    while (feed.text.size() < static_cast<std::size_t>(baud * 2))
+        feed.text += "cq cq de ea4zzz ea4zzz pse k ";
+    PskEncoder encoder(variant, fs);
+    std::vector<Complex> baseband(1024);
+    std::vector<float> audio;
+    Oscillator up;
+    up.setFrequency(signalHz, fs);
+    for (;;) {
+        const std::size_t n = encoder.generate(baseband, feed);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto p = up.next();
+            audio.push_back(
+                static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
+        }
+        if (n < baseband.size()) break;
+    }
+
+    // The channel's AFC as the modem runs it: each error moves the carrier by a share of it,
+    // from the next block on.
+    struct Afc : DecoderSink {
+        bool on = false;
+        double carrierHz = carrier;
+        void decodedByte(std::uint8_t) override {}
+        void frequencyError(double errorHz, double weight) override {
+            if (on) carrierHz += 0.05 * errorHz * std::clamp(weight, 0.0, 1.0);
+        }
+    } afc;
+    PskDecoder decoder(variant, fs);
+    Oscillator down;
+    std::vector<Complex> mixed;
+    const std::size_t afcFrom = static_cast<std::size_t>(3.0 * fs);
+    const std::size_t textEnds = audio.size() - static_cast<std::size_t>(2.0 * fs);
+    double furthestPast = 0, lastHz = 0;
+    for (std::size_t at = 0; at + 256 <= textEnds; at += 256) {
+        afc.on = at >= afcFrom;
+        down.setFrequency(afc.carrierHz, fs);
+        mixed.resize(256);
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            const auto p = down.next();
+            mixed[i] = {static_cast<float>(audio[at + i] * p.real()),
+                        static_cast<float>(-audio[at + i] * p.imag())};
+        }
+        decoder.process(mixed, RxContext{true, afc.carrierHz}, afc);
+        if (at >= afcFrom)
+            QVERIFY2(decoder.locked(), qPrintable(QStringLiteral("lock lost %1 s in").arg(at / fs)));
+        // Past the signal, on the side away from where the carrier started.
+        furthestPast = std::max(furthestPast, (afc.carrierHz - signalHz) * (offsetHz > 0 ? 1.0 : -1.0));
+        lastHz = afc.carrierHz;
+    }
+    const QString report = QStringLiteral("carrier ran %1 Hz past the signal, ended %2 Hz off it")
+                               .arg(furthestPast)
+                               .arg(lastHz - signalHz);
+    QVERIFY2(furthestPast < 0.15 * std::fabs(offsetHz), qPrintable(report));
+    QVERIFY2(std::fabs(lastHz - signalHz) < 0.05, qPrintable(report));
 }
 
 void ModemCodecTest::doubleByteCharsetsPairBytes() {
