@@ -125,6 +125,8 @@ PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant
     for (float& t : matchedTaps_)
         t = static_cast<float>(t / sum);
     equalizerTaps_ = zeroForcingTaps();
+    filterSpan_ = static_cast<long long>(std::ceil(static_cast<double>(lowpassTaps) / decimation +
+                                                   matchedLength + (kEqualizerTaps - 1) * samplesPerSymbol_));
     timingStep_ = std::polar(1.0, -kTwoPi / samplesPerSymbol_);
     reset();
 }
@@ -160,6 +162,7 @@ void PskDecoder::reset() {
     turnAverage_ = {};
     previousSign_ = true;
     heard_.clear();
+    heardFrom_ = 0;
     lock_ = 0;
     locked_ = false;
     qpskSignalHz_ = lastCarrierHz_;
@@ -216,6 +219,10 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             holding_ = false;
             symbolsSinceOpen_ = 0;
             heard_.clear();
+            // Until what was mixed at the old carrier has left the filters, the symbols are
+            // garbage: read again once the loop locks, they would start the words with a
+            // character never sent.
+            heardFrom_ = filteredIndex_ + 1 + filterSpan_;
         }
     } else if (locked_) {
         // A locked loop's frequency term is what it reports as the error, so the channel's
@@ -306,7 +313,7 @@ void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink&
         turnAverage_ += kTurnAverageWeight * (differential * differential - turnAverage_);
         if (!context.squelchOpen) {
             heard_.clear();
-        } else if (!settled_) {
+        } else if (!settled_ && filteredIndex_ >= heardFrom_) {
             heard_.push_back({equalized, lastCarrierHz_});
             if (heard_.size() > kReplaySymbols) heard_.pop_front();
         }

@@ -30,6 +30,8 @@ class ModemCodecTest : public QObject {
     void characterFollowsItsLastSymbolClosely();
     void lockedLoopHandsItsFrequencyToTheCarrier_data();
     void lockedLoopHandsItsFrequencyToTheCarrier();
+    void wordsReadAgainAfterCarrierJumpWereSent_data();
+    void wordsReadAgainAfterCarrierJumpWereSent();
     void doubleByteCharsetsPairBytes();
     void commonPsk31WaveformDecodes_data();
     void commonPsk31WaveformDecodes();
@@ -322,6 +324,76 @@ void ModemCodecTest::lockedLoopHandsItsFrequencyToTheCarrier() {
                                .arg(lastHz - signalHz);
     QVERIFY2(furthestPast < 0.15 * std::fabs(offsetHz), qPrintable(report));
     QVERIFY2(std::fabs(lastHz - signalHz) < 0.05, qPrintable(report));
+}
+
+void ModemCodecTest::wordsReadAgainAfterCarrierJumpWereSent_data() {
+    QTest::addColumn<double>("offHz");
+    QTest::addColumn<double>("jumpAt");
+    // The jump falls anywhere in a symbol and in a word: a tenth of a second apart.
+    for (double off : {15.6, 22.0})
+        for (int tenths = 25; tenths <= 44; ++tenths)
+            QTest::addRow("%.1f Hz off, jump at %.1f s", off, tenths / 10.0) << off << tenths / 10.0;
+}
+
+// A clean BPSK31 signal heard off tune until the carrier jumps onto it, as the spectrum
+// moves it. Once the phase loop locks there, the receiver reads again what it heard since
+// the jump: that must be the text as sent, without a character made up from the symbols the
+// filters gave while they still held what was mixed at the old carrier.
+void ModemCodecTest::wordsReadAgainAfterCarrierJumpWereSent() {
+    QFETCH(double, offHz);
+    QFETCH(double, jumpAt);
+    constexpr double fs = 8000.0, baud = 31.25, signalHz = 1500.0;
+    const PskVariant variant{baud, false, false};
+    struct Feed : TxFeed {
+        std::string text = "the quick brown fox jumps over the lazy dog 0123456789 ";
+        std::size_t next = 0;
+        std::optional<std::uint8_t> nextByte() override {
+            if (next >= text.size()) return std::nullopt;
+            return static_cast<std::uint8_t>(text[next++]);
+        }
+        bool endRequested() const override { return next >= text.size(); }
+        void byteSent(std::uint8_t) override {}
+    } feed;
+    PskEncoder encoder(variant, fs);
+    std::vector<Complex> baseband(1024);
+    std::vector<float> audio(static_cast<std::size_t>(fs), 0.0f);
+    Oscillator up;
+    up.setFrequency(signalHz, fs);
+    for (;;) {
+        const std::size_t n = encoder.generate(baseband, feed);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto p = up.next();
+            audio.push_back(
+                static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
+        }
+        if (n < baseband.size()) break;
+    }
+
+    struct Sink : DecoderSink {
+        std::string text;
+        void decodedByte(std::uint8_t b) override { text += static_cast<char>(b); }
+        void frequencyError(double, double) override {}
+    } sink;
+    PskDecoder decoder(variant, fs);
+    Oscillator down;
+    std::vector<Complex> mixed(256);
+    std::size_t heardBeforeJump = 0;
+    for (std::size_t at = 0; at + mixed.size() <= audio.size(); at += mixed.size()) {
+        const bool jumped = static_cast<double>(at) >= jumpAt * fs;
+        if (!jumped) heardBeforeJump = sink.text.size();
+        const double carrierHz = jumped ? signalHz : signalHz + offHz;
+        down.setFrequency(carrierHz, fs);
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+            const auto p = down.next();
+            mixed[i] = {static_cast<float>(audio[at + i] * p.real()),
+                        static_cast<float>(-audio[at + i] * p.imag())};
+        }
+        decoder.process(mixed, RxContext{true, carrierHz}, sink);
+    }
+    const std::string heard = sink.text.substr(heardBeforeJump);
+    QVERIFY2(heard.size() > 20, heard.c_str());
+    QVERIFY2(feed.text.find(heard) != std::string::npos,
+             qPrintable(QString::fromStdString("[" + heard + "]")));
 }
 
 void ModemCodecTest::doubleByteCharsetsPairBytes() {
