@@ -178,12 +178,7 @@ void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
     const std::string text = repeatedText("de ea4zzz the quick brown fox jumps over the lazy dog 73 ", 200);
     const double baud = 125;
     const std::vector<float> sent = transmit({kModeBpsk, baud, signalHz, 8000}, text, 1.0);
-    ChannelConditions conditions;
-    conditions.snrDb = -7.0;
-    conditions.clockPpm = clockPpm;
-    conditions.seed = seed;
-    const auto audio = passThroughChannel(
-        sent, conditions, meanPower(std::vector<float>(sent.begin() + 8000, sent.end() - 8000)));
+    const auto audio = throughRadio(sent, -7.0, seed, 1.0, clockPpm);
     TMMVARI receiver;
     receiver.bActive = true;
     receiver.dblSpeed = baud;
@@ -294,12 +289,7 @@ void ModemEngineTest::carrierStaysOnceTrackingHasTheSignal() {
     const std::string text = "cq cq cq de ea4zzz ea4zzz pse k";
     const int senderHz = receiverHz + offsetHz;
     const std::vector<float> sent = transmit({kModeBpsk, 31.25, senderHz, 8000}, text, 1.0);
-    ChannelConditions conditions;
-    conditions.snrDb = -10.0;
-    conditions.clockPpm = clockPpm;
-    conditions.seed = seed;
-    const auto audio = passThroughChannel(
-        sent, conditions, meanPower(std::vector<float>(sent.begin() + 8000, sent.end() - 8000)));
+    const auto audio = throughRadio(sent, -10.0, seed, 1.0, clockPpm);
     const double signalHz = senderHz * (1.0 + clockPpm * 1e-6);
     TMMVARI receiver;
     receiver.bActive = true;
