@@ -219,10 +219,11 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             holding_ = false;
             symbolsSinceOpen_ = 0;
             heard_.clear();
-            // Until what was mixed at the old carrier has left the filters, the symbols are
-            // garbage: read again once the loop locks, they would start the words with a
-            // character never sent.
-            heardFrom_ = filteredIndex_ + 1 + filterSpan_;
+            // A signal heard that far off hardly passed the matched filter: until what was
+            // mixed at the old carrier has left the filters, the symbols are garbage, and read
+            // again once the loop locks they would start the words with a character never
+            // sent. (Nearer, they still hold the signal, and the words' first letters.)
+            if (std::fabs(carrierMoved) > variant_.baud / 4.0) heardFrom_ = filteredIndex_ + 1 + filterSpan_;
         }
     } else if (locked_) {
         // A locked loop's frequency term is what it reports as the error, so the channel's
