@@ -99,10 +99,9 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
     failed_ = false;
     PaStream* stream = nullptr;
     {
-        // Every thread that carries the card's audio (PortAudio's callback, the sound server
-        // client's own inside the ALSA plugin) is started here and takes this thread's
-        // scheduling: the real-time class where the system allows, so that on a busy machine
-        // they run first instead of waiting longer than the card holds.
+        // The sound server client's threads inside the ALSA plugin are started here and take
+        // this thread's scheduling: the real-time class where the system allows, so that on a
+        // busy machine they run first instead of waiting longer than the card holds.
         const RealtimeWhile startingThreads(kCardThreadsPriority);
         const PaError result =
             Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
@@ -111,11 +110,14 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
             error = std::string("No se puede abrir la tarjeta de sonido: ") + Pa_GetErrorText(result);
             return false;
         }
-        if (const PaError started = Pa_StartStream(stream); started != paNoError) {
-            Pa_CloseStream(stream);
-            error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(started);
-            return false;
-        }
+    }
+    // PortAudio's own thread starts in the ordinary class: until the card records, it polls
+    // without rest (two seconds through the pulse plugin), which in the real-time class would
+    // hold a core from every other program. The callback moves it up once audio comes in.
+    if (const PaError started = Pa_StartStream(stream); started != paNoError) {
+        Pa_CloseStream(stream);
+        error = std::string("No se puede arrancar la tarjeta de sonido: ") + Pa_GetErrorText(started);
+        return false;
     }
     stream_ = stream;
     watch_.restart(nowMs());
@@ -147,7 +149,10 @@ int PortAudioDevice::callback(const void* input, void* output, unsigned long fra
     // dropped recorded audio.
     if (statusFlags & paOutputUnderflow) device->outputUnderflows_.fetch_add(1, std::memory_order_relaxed);
     if (statusFlags & paInputOverflow) device->inputOverflows_.fetch_add(1, std::memory_order_relaxed);
-    if (input && !(statusFlags & paInputUnderflow)) device->started_.store(true, std::memory_order_relaxed);
+    if (input && !(statusFlags & paInputUnderflow) && !device->started_.load(std::memory_order_relaxed)) {
+        preferRealtime(kCardThreadsPriority);
+        device->started_.store(true, std::memory_order_relaxed);
+    }
     if (input) {
         const std::span<const float> in(static_cast<const float*>(input), frames);
         if (device->input_->write(in) < frames) {

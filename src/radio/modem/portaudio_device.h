@@ -49,6 +49,9 @@ class PortAudioDevice final : public AudioDevice {
     // unplugged, the sound server went away) as a failed output.
     int takeError() override;
     AudioGapCounts gapCounts() const override;
+    // Whether the card has brought recorded audio since it was opened: it plays and records
+    // in step from then on.
+    bool recording() const { return started_.load(std::memory_order_relaxed); }
     // How long the callback may stay away before the card counts as gone, once it has started
     // and while it is still starting.
     static constexpr std::int64_t kStallLimitMs = 4000;

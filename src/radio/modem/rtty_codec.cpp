@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 namespace zel::modem {
 
@@ -47,6 +48,24 @@ constexpr double kLeastClearness = 0.4;
 // of that move is followed (all of it for the first character of a run, less for each after, as
 // a mean over the run would).
 constexpr double kTimingGain = 0.3;
+// A data bit read under half a clean bit's size could as well have been the other.
+constexpr float kDoubtfulBit = 0.5f;
+constexpr int kSpace = 0x04;
+// The figures of S to L on the home row and of Z, C and V: punctuation that numbers, reports
+// and frequencies seldom hold, while words are full of those letters.
+constexpr std::string_view kSeldomFigures = "\a$!&#'()\":;";
+// Characters held at most while a word's case is in doubt: longer than any word spelt only
+// with the other letters (the top row, whose figures are the digits, and A, B, M, N, X).
+constexpr std::size_t kMostHeld = 12;
+
+bool oneBitFrom(int code, int other) {
+    const int differ = code ^ other;
+    return differ != 0 && (differ & (differ - 1)) == 0;
+}
+
+bool oneDoubtfulBitFrom(int code, int doubtfulBits, int other) {
+    return oneBitFrom(code, other) && (doubtfulBits & (code ^ other)) != 0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -92,6 +111,7 @@ void RttyDecoder::reset() {
     framingFaults_ = 0;
     runLength_ = 0;
     figures_ = false;
+    held_.clear();
 }
 
 SignalShape RttyDecoder::shape() const {
@@ -168,7 +188,10 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
     previousMark_ = markSum_;
     previousSpace_ = spaceSum_;
 
-    if (!context.squelchOpen) figures_ = false;
+    if (!context.squelchOpen) {
+        releaseHeld(false, sink);
+        figures_ = false;
+    }
     ++sampleIndex_;
     decisions_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = decision;
     present_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = present ? 1 : 0;
@@ -186,6 +209,8 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
             expectedStart_ = -1;
             if (frameCharacter(expected, samplesPerBit_ / 8.0, true, context, sink)) continue;
             // Not there (the sender paused, or the signal ended): look for a start bit again.
+            // What waited for the rest of its word was what it looked.
+            releaseHeld(false, sink);
             scanFrom_ = static_cast<long long>(expected);
             frameHeardOpen_ = context.squelchOpen;
         }
@@ -282,16 +307,41 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     }
     if (backToBack) ++runLength_;
     expectedStart_ = runStart + (6.0 + kStopBits) * samplesPerBit_;
-    int code = 0;
-    for (int k = 0; k < 5; ++k)
-        if (decisionAt(bestStart + (k + 2) * samplesPerBit_) > 0) code |= 1 << k;
+    int code = 0, doubtful = 0;
+    for (int k = 0; k < 5; ++k) {
+        const float bit = decisionAt(bestStart + (k + 2) * samplesPerBit_);
+        if (bit > 0) code |= 1 << k;
+        if (std::fabs(bit) < kDoubtfulBit) doubtful |= 1 << k;
+    }
     // A frame begun before the squelch opened is half noise.
-    if (frameHeardOpen_) onCharacter(code, context, sink);
+    if (frameHeardOpen_) onCharacter(code, doubtful, context, sink);
     frameHeardOpen_ = context.squelchOpen;
     return true;
 }
 
-void RttyDecoder::onCharacter(int code, const RxContext& context, DecoderSink& sink) {
+void RttyDecoder::onCharacter(int code, int doubtfulBits, const RxContext& context, DecoderSink& sink) {
+    // Senders go back to letters on a space without a shift code, so a space read as a figure
+    // would print the next word in figures; so would a letters shift read as a figure in the
+    // middle of a call sign. In figures, a character that a doubtful bit may have made of
+    // either waits, with the figures after it, for one that settles it: a figure that numbers
+    // seldom hold means the word goes on in letters; a space, a shift or a line end that they
+    // were what they looked.
+    if (!held_.empty()) {
+        const char figure = baudot::toAscii(code, true);
+        const bool seldom = figure != 0 && kSeldomFigures.find(figure) != std::string_view::npos;
+        const bool settles = figure == 0 || seldom || figure == ' ' || figure == '\r' || figure == '\n';
+        if (!settles && held_.size() < kMostHeld) {
+            held_.push_back(code);
+            return;
+        }
+        releaseHeld(seldom, sink);
+        if (seldom) figures_ = false;
+    } else if (figures_ && context.squelchOpen &&
+               (oneDoubtfulBitFrom(code, doubtfulBits, kSpace) ||
+                oneDoubtfulBitFrom(code, doubtfulBits, baudot::kLetters))) {
+        held_.push_back(code);
+        return;
+    }
     if (code == baudot::kLetters) {
         figures_ = false;
         return;
@@ -303,6 +353,17 @@ void RttyDecoder::onCharacter(int code, const RxContext& context, DecoderSink& s
     const char c = baudot::toAscii(code, figures_);
     if (c == ' ') figures_ = false; // unshift on space
     if (c != 0 && context.squelchOpen) sink.decodedByte(static_cast<std::uint8_t>(c));
+}
+
+void RttyDecoder::releaseHeld(bool asLetters, DecoderSink& sink) {
+    // Held characters were heard with the squelch open. As letters, the first was the space
+    // or the letters shift.
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        char c = baudot::toAscii(held_[i], !asLetters);
+        if (asLetters && i == 0) c = oneBitFrom(held_[i], kSpace) ? ' ' : 0;
+        if (c != 0) sink.decodedByte(static_cast<std::uint8_t>(c));
+    }
+    held_.clear();
 }
 
 // ---------------------------------------------------------------------------------------

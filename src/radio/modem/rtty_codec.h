@@ -46,7 +46,9 @@ class RttyDecoder final : public ModeDecoder {
     bool frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
                         DecoderSink& sink);
     float decisionAt(double sample) const;
-    void onCharacter(int code, const RxContext& context, DecoderSink& sink);
+    // `doubtfulBits`: the data bits read too near the threshold to be sure of.
+    void onCharacter(int code, int doubtfulBits, const RxContext& context, DecoderSink& sink);
+    void releaseHeld(bool asLetters, DecoderSink& sink);
 
     RttyVariant variant_;
     double sampleRate_;
@@ -75,6 +77,9 @@ class RttyDecoder final : public ModeDecoder {
     int framingFaults_ = 0;       // framing faults lately in a run (4 each, less 1 per clean character)
     int runLength_ = 0;           // characters framed straight after the one before
     bool figures_ = false;
+    // In figures, a character one doubtful bit from a space or a letters shift may be what
+    // took the sender back to letters: it and the figures after it wait for the word to tell.
+    std::vector<int> held_;
 };
 
 class RttyEncoder final : public ModeEncoder {

@@ -6,8 +6,13 @@
 #include "radio/digital/sound_card.h"
 #include "radio/modem/portaudio_device.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sched.h>
+
+#include <thread>
 
 using namespace zel::digital;
 
@@ -16,6 +21,7 @@ class TstSoundCardPeer : public QObject {
   private slots:
     void initTestCase();
     void cardBuffersWhatTheHostPlaysAhead();
+    void cardThreadIsRealtimeOnlyOnceRecording();
     void serverGoneMidTransmissionUnkeysAndSaysSo();
 
   private:
@@ -38,6 +44,44 @@ void TstSoundCardPeer::cardBuffersWhatTheHostPlaysAhead() {
     QVERIFY2(card->outputLatencySeconds() >= 0.9 * kPlayAheadMs / 1000.0,
              qPrintable(QString::number(card->outputLatencySeconds())));
     QCOMPARE(card->gapCounts().inputOverflows, 0u);
+}
+
+namespace {
+// This process's threads in the real-time class, by name, but the sound server client's own
+// ("threaded-ml"), which wait in poll and may be real-time from the start.
+QStringList realtimeThreadsButServerClients() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int policy = sched_getscheduler(tid.toInt());
+        if (policy != SCHED_FIFO && policy != SCHED_RR) continue;
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name != QStringLiteral("threaded-ml")) names << name;
+    }
+    return names;
+}
+} // namespace
+
+void TstSoundCardPeer::cardThreadIsRealtimeOnlyOnceRecording() {
+    if (!skip_.isEmpty()) QSKIP(qPrintable(QStringLiteral("no PulseAudio null sink: ") + skip_));
+    bool allowed = false;
+    std::thread([&] { allowed = zel::modem::preferRealtime(1); }).join();
+    if (!allowed) QSKIP("real-time scheduling is not allowed here");
+    QString error;
+    auto device = openSoundCard({QString(), QString(), 48000}, &error);
+    QVERIFY2(device, qPrintable(error));
+    auto* card = dynamic_cast<zel::modem::PortAudioDevice*>(device.get());
+    QVERIFY(card);
+    // Until the card records, PortAudio's thread polls without rest: in the real-time class it
+    // would hold a core from every other program for as long.
+    if (!card->recording()) {
+        const QStringList early = realtimeThreadsButServerClients();
+        if (!card->recording()) QVERIFY2(early.isEmpty(), qPrintable(early.join(QLatin1Char(','))));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(card->recording(), 30000);
+    QCOMPARE(realtimeThreadsButServerClients().size(), 1);
 }
 
 void TstSoundCardPeer::serverGoneMidTransmissionUnkeysAndSaysSo() {

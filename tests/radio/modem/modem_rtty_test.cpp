@@ -38,6 +38,8 @@ class ModemRttyTest : public QObject {
     void copiesNearTheLimit();
     void runSurvivesOneBadStartBit_data();
     void runSurvivesOneBadStartBit();
+    void doubtfulBitKeepsTheCase_data();
+    void doubtfulBitKeepsTheCase();
 };
 
 void ModemRttyTest::baudotRoundTrip() {
@@ -146,6 +148,21 @@ struct RecordingFeed : TxFeed {
     void byteSent(std::uint8_t) override { ends.push_back(*clock); }
 };
 
+// The whole transmission of the feed's text.
+std::vector<Complex> transmitRecorded(const RttyVariant& variant, double rate, RecordingFeed& feed) {
+    RttyEncoder encoder(variant, rate);
+    std::size_t position = 0;
+    feed.clock = &position;
+    std::vector<Complex> air;
+    Complex one[1];
+    while (encoder.generate(one, feed) == 1) {
+        air.push_back(one[0]);
+        ++position;
+    }
+    feed.clock = nullptr;
+    return air;
+}
+
 struct TextSink : DecoderSink {
     std::string text;
     void decodedByte(std::uint8_t byte) override { text += static_cast<char>(byte); }
@@ -172,17 +189,9 @@ void ModemRttyTest::runSurvivesOneBadStartBit() {
     QFETCH(bool, dropout);
     const RttyVariant variant{baud, lowerSideband, 170.0};
     const double rate = 8000;
-    RttyEncoder encoder(variant, rate);
     RecordingFeed feed;
     feed.text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG";
-    std::size_t position = 0;
-    feed.clock = &position;
-    std::vector<Complex> air;
-    Complex one[1];
-    while (encoder.generate(one, feed) == 1) {
-        air.push_back(one[0]);
-        ++position;
-    }
+    std::vector<Complex> air = transmitRecorded(variant, rate, feed);
     QCOMPARE(feed.ends.size(), feed.text.size());
     // The start bit of the 'T' in "OVER THE": 'T' begins with data bits in space, so a fresh
     // search from the next change to space would meet one of them.
@@ -199,6 +208,62 @@ void ModemRttyTest::runSurvivesOneBadStartBit() {
     TextSink sink;
     decoder.process(air, RxContext{true, 1000}, sink);
     QCOMPARE(QString::fromStdString(sink.text), QString::fromStdString(feed.text));
+}
+
+void ModemRttyTest::doubtfulBitKeepsTheCase_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hit");    // the character one of whose data bits is hit
+    QTest::addColumn<bool>("shift"); // the shift code sent before it, not the character
+    QTest::addColumn<int>("bit");    // data bit 0..4
+    QTest::addColumn<bool>("mark");  // the way the bit leans
+    // The sender goes back to letters on a space without a shift code: a space read as '#',
+    // '8' or nothing (a blank) would leave the word after it in figures.
+    QTest::newRow("space read as #, a word follows") << "WX 18 DEGREES. 73" << 5 << false << 4 << true;
+    QTest::newRow("space read as #, T and H follow") << "JN58TD. THE RIG" << 7 << false << 4 << true;
+    QTest::newRow("space read as 8, R follows") << "UR 599 RST" << 6 << false << 1 << true;
+    QTest::newRow("space read as a blank") << "JOSE, QTH IN81" << 5 << false << 2 << false;
+    // A letters shift read as ';' or '1' would leave the rest of a call sign in figures.
+    QTest::newRow("letters shift read as ;") << "DE DL1ABC K" << 6 << true << 0 << false;
+    QTest::newRow("letters shift read as 1") << "DE EA4ZZZ K" << 6 << true << 3 << false;
+    // Figures that only look like a hit space or shift stay as they came.
+    QTest::newRow("a doubtful 8 in a number") << "QRG 7080 KHZ" << 6 << false << 1 << true;
+    QTest::newRow("a doubtful 8 before letters") << "QTH JN58TD" << 7 << false << 1 << true;
+    QTest::newRow("a doubtful comma") << "UR 599, TNX" << 6 << false << 3 << true;
+    QTest::newRow("a doubtful 8, then 1 and a stop") << "QTH IN81. 73" << 6 << false << 1 << true;
+    QTest::newRow("a doubtful 1 before letters") << "DE DL1ABC K" << 5 << false << 3 << false;
+    QTest::newRow("a doubtful 1 in a frequency") << "QRG 14.080 KHZ" << 4 << false << 3 << false;
+}
+
+// One data bit read half-way between the tones, a little nearer the other tone: a space or
+// a letters shift with it costs its own character at most, not the word after it.
+void ModemRttyTest::doubtfulBitKeepsTheCase() {
+    QFETCH(QString, text);
+    QFETCH(int, hit);
+    QFETCH(bool, shift);
+    QFETCH(int, bit);
+    QFETCH(bool, mark);
+    const RttyVariant variant{45.45, false, 170.0};
+    const double rate = 8000;
+    RecordingFeed feed;
+    feed.text = text.toStdString();
+    std::vector<Complex> air = transmitRecorded(variant, rate, feed);
+    QCOMPARE(feed.ends.size(), feed.text.size());
+    // The character's stop bit (1.5 bits) ends where it is reported sent; a shift code sent
+    // for it goes just before it.
+    const double bitLength = rate / variant.baud;
+    const double from = static_cast<double>(feed.ends[static_cast<std::size_t>(hit)]) -
+                        ((shift ? 7.5 : 0.0) + 6.5 - bit) * bitLength;
+    const auto end = static_cast<std::size_t>(std::lround(from + bitLength));
+    for (auto i = static_cast<std::size_t>(std::lround(from)); i < end; ++i) {
+        const auto turn = static_cast<float>(2 * std::numbers::pi * 85 * static_cast<double>(i) / rate);
+        air[i] = std::polar(mark ? 0.6f : 0.4f, turn) + std::polar(mark ? 0.4f : 0.6f, -turn);
+    }
+    air.insert(air.end(), static_cast<std::size_t>(rate), Complex{});
+
+    RttyDecoder decoder(variant, rate);
+    TextSink sink;
+    decoder.process(air, RxContext{true, 1000}, sink);
+    QCOMPARE(QString::fromStdString(sink.text), text);
 }
 
 QTEST_GUILESS_MAIN(ModemRttyTest)
