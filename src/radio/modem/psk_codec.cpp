@@ -125,6 +125,8 @@ PskDecoder::PskDecoder(PskVariant variant, double sampleRate) : variant_(variant
     for (float& t : matchedTaps_)
         t = static_cast<float>(t / sum);
     equalizerTaps_ = zeroForcingTaps();
+    filterSpan_ = static_cast<long long>(std::ceil(static_cast<double>(lowpassTaps) / decimation +
+                                                   matchedLength + (kEqualizerTaps - 1) * samplesPerSymbol_));
     timingStep_ = std::polar(1.0, -kTwoPi / samplesPerSymbol_);
     reset();
 }
@@ -160,6 +162,7 @@ void PskDecoder::reset() {
     turnAverage_ = {};
     previousSign_ = true;
     heard_.clear();
+    heardFrom_ = 0;
     lock_ = 0;
     locked_ = false;
     qpskSignalHz_ = lastCarrierHz_;
@@ -193,7 +196,8 @@ void PskDecoder::syncTrace(std::vector<float>& xy) const {
 void PskDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
     // A jump of the carrier (the spectrum placing a signal) leaves whatever turn the phase
     // loop had learnt meaningless: it starts that again.
-    if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 16.0) {
+    const double carrierMoved = context.carrierHz - lastCarrierHz_;
+    if (std::fabs(carrierMoved) > variant_.baud / 16.0) {
         carrierTurn_ = 0;
         turnAverage_ = {};
         lock_ = 0;
@@ -215,7 +219,18 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             holding_ = false;
             symbolsSinceOpen_ = 0;
             heard_.clear();
+            // A signal heard that far off hardly passed the matched filter: until what was
+            // mixed at the old carrier has left the filters, the symbols are garbage, and read
+            // again once the loop locks they would start the words with a character never
+            // sent. (Nearer, they still hold the signal, and the words' first letters.)
+            if (std::fabs(carrierMoved) > variant_.baud / 4.0) heardFrom_ = filteredIndex_ + 1 + filterSpan_;
         }
+    } else if (locked_) {
+        // A locked loop's frequency term is what it reports as the error, so the channel's
+        // fine moves now are that term handed over: the signal turns that much less a symbol
+        // against the new carrier. A term kept as it was would be reported again and carry
+        // the carrier past the signal until the loop unlearnt it, the lock lost meanwhile.
+        carrierTurn_ -= kTwoPi * carrierMoved / variant_.baud;
     }
     {
         // The phase drift is measured from the channel's carrier: it moves with it.
@@ -299,7 +314,7 @@ void PskDecoder::onSymbol(Complex symbol, const RxContext& context, DecoderSink&
         turnAverage_ += kTurnAverageWeight * (differential * differential - turnAverage_);
         if (!context.squelchOpen) {
             heard_.clear();
-        } else if (!settled_) {
+        } else if (!settled_ && filteredIndex_ >= heardFrom_) {
             heard_.push_back({equalized, lastCarrierHz_});
             if (heard_.size() > kReplaySymbols) heard_.pop_front();
         }

@@ -107,6 +107,10 @@ class PskDecoder final : public ModeDecoder {
         double carrierHz;
     };
     std::deque<HeardSymbol> heard_;
+    // Filtered samples from a sample in the low-pass to the symbol out of the equaliser that
+    // it last touches, and the first sample whose symbols may be kept after a carrier jump.
+    long long filterSpan_ = 0;
+    long long heardFrom_ = 0;
     bool previousSign_ = true;
     // Lock: the average of cos(2 x phase error), about 1 on a clean signal, 0 on noise.
     double lock_ = 0;

@@ -555,9 +555,14 @@ void TMMVARI::coarseAfc() {
             : lockAware ? 4
                         : 2;
         if (afcAgreeingFrames_ >= needed) {
-            moveCarrier(afcPendingTarget_);
+            // Frames that agreed within the pull-in range may have been overtaken by the
+            // decoder's own tracking, which brought the carrier onto the signal meanwhile: their
+            // place, a weak signal's wandering one, would only throw the carrier off it again.
+            if (std::fabs(afcPendingTarget_ - carrier_) > shape.fineCaptureHz) {
+                moveCarrier(afcPendingTarget_);
+                afcJumpedWhileOpen_ = squelchOpen_;
+            }
             afcAgreeingFrames_ = 0;
-            afcJumpedWhileOpen_ = squelchOpen_;
         }
     } else {
         afcAgreeingFrames_ = 0;

@@ -45,13 +45,13 @@ Heard listen(TMMVARI& receiver, const std::vector<float>& audio) {
 }
 
 std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed,
-                                double silenceSeconds) {
+                                double silenceSeconds, double clockPpm) {
     const auto silence = static_cast<std::size_t>(silenceSeconds * 8000);
     const std::vector<float> signal(audio.begin() + static_cast<long>(silence),
                                     audio.end() - static_cast<long>(silence));
     ChannelConditions conditions;
     conditions.snrDb = snrDb;
-    conditions.clockPpm = 100;
+    conditions.clockPpm = clockPpm;
     conditions.seed = seed;
     return passThroughChannel(audio, conditions, meanPower(signal));
 }

@@ -28,10 +28,10 @@ struct Heard {
 // Configures `receiver` beforehand as wanted; this only feeds the audio and collects.
 Heard listen(zel::modem::TMMVARI& receiver, const std::vector<float>& audio);
 
-// The seeded radio path of the figures: sender clock 100 ppm fast, noise at snrDb in 2500 Hz
-// measured against the power of the transmission itself.
+// The seeded radio path of the figures: sender clock 100 ppm fast (or `clockPpm`), noise at
+// snrDb in 2500 Hz measured against the power of the transmission itself.
 std::vector<float> throughRadio(const std::vector<float>& audio, double snrDb, unsigned seed,
-                                double silenceSeconds = 0.5);
+                                double silenceSeconds = 0.5, double clockPpm = 100.0);
 
 std::size_t editDistance(const std::string& a, const std::string& b);
 

@@ -9,10 +9,59 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <random>
 
 using namespace zel::modem;
+
+namespace {
+
+// A clean PSK transmission of `text` on `carrierHz`, after `leadSeconds` of silence; each data
+// bit goes to `bitTap` as it is modulated.
+std::vector<float> pskOnAir(const PskVariant& variant, const std::string& text, double carrierHz, double fs,
+                            double leadSeconds = 0.0, std::function<void(bool)> bitTap = {}) {
+    struct Feed : TxFeed {
+        std::string text;
+        std::size_t next = 0;
+        std::optional<std::uint8_t> nextByte() override {
+            if (next >= text.size()) return std::nullopt;
+            return static_cast<std::uint8_t>(text[next++]);
+        }
+        bool endRequested() const override { return next >= text.size(); }
+        void byteSent(std::uint8_t) override {}
+    } feed;
+    feed.text = text;
+    PskEncoder encoder(variant, fs);
+    encoder.bitTap = std::move(bitTap);
+    std::vector<Complex> baseband(1024);
+    std::vector<float> audio(static_cast<std::size_t>(leadSeconds * fs), 0.0f);
+    Oscillator up;
+    up.setFrequency(carrierHz, fs);
+    for (;;) {
+        const std::size_t n = encoder.generate(baseband, feed);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto p = up.next();
+            audio.push_back(
+                static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
+        }
+        if (n < baseband.size()) return audio;
+    }
+}
+
+// The block of `audio` from `at`, as long as `block`, mixed down the way the modem does.
+void mixDown(const std::vector<float>& audio, std::size_t at, Oscillator& oscillator,
+             std::vector<Complex>& block) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const auto p = oscillator.next();
+        block[i] = {static_cast<float>(audio[at + i] * p.real()),
+                    static_cast<float>(-audio[at + i] * p.imag())};
+    }
+}
+
+} // namespace
 
 class ModemCodecTest : public QObject {
     Q_OBJECT
@@ -26,6 +75,10 @@ class ModemCodecTest : public QObject {
     void bitErrorRateNearDbpskTheory();
     void characterFollowsItsLastSymbolClosely_data();
     void characterFollowsItsLastSymbolClosely();
+    void lockedLoopHandsItsFrequencyToTheCarrier_data();
+    void lockedLoopHandsItsFrequencyToTheCarrier();
+    void wordsReadAgainAfterCarrierJumpWereSent_data();
+    void wordsReadAgainAfterCarrierJumpWereSent();
     void doubleByteCharsetsPairBytes();
     void commonPsk31WaveformDecodes_data();
     void commonPsk31WaveformDecodes();
@@ -109,32 +162,12 @@ void ModemCodecTest::bitErrorRateNearDbpskTheory() {
     QFETCH(double, ebN0Db);
     constexpr double baud = 250.0, fs = 8000.0, carrier = 1500.0;
     PskVariant variant{baud, false, false};
-    PskEncoder encoder(variant, fs);
+    std::mt19937 random{17};
+    std::string text;
+    for (int i = 0; i < 2400; ++i)
+        text += static_cast<char>(32 + random() % 95);
     std::vector<bool> sent;
-    encoder.bitTap = [&](bool b) { sent.push_back(b); };
-    struct Feed : TxFeed {
-        std::mt19937 random{17};
-        int left = 2400;
-        std::optional<std::uint8_t> nextByte() override {
-            if (left-- <= 0) return std::nullopt;
-            return static_cast<std::uint8_t>(32 + random() % 95);
-        }
-        bool endRequested() const override { return left <= 0; }
-        void byteSent(std::uint8_t) override {}
-    } feed;
-    std::vector<Complex> baseband(1024);
-    std::vector<float> audio;
-    Oscillator up;
-    up.setFrequency(carrier, fs);
-    for (;;) {
-        const std::size_t n = encoder.generate(baseband, feed);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto p = up.next();
-            audio.push_back(
-                static_cast<float>(baseband[i].real() * p.real() - baseband[i].imag() * p.imag()));
-        }
-        if (n < baseband.size()) break;
-    }
+    std::vector<float> audio = pskOnAir(variant, text, carrier, fs, 0.0, [&](bool b) { sent.push_back(b); });
     const double snr2500 = ebN0Db - 10.0 * std::log10(2500.0 / baud);
     addNoise(audio, noiseSigmaFor(meanPower(audio), snr2500, fs), 29);
 
@@ -148,10 +181,7 @@ void ModemCodecTest::bitErrorRateNearDbpskTheory() {
     Oscillator down;
     down.setFrequency(carrier, fs);
     std::vector<Complex> mixed(audio.size());
-    for (std::size_t i = 0; i < audio.size(); ++i) {
-        const auto p = down.next();
-        mixed[i] = {static_cast<float>(audio[i] * p.real()), static_cast<float>(-audio[i] * p.imag())};
-    }
+    mixDown(audio, 0, down, mixed);
     decoder.process(mixed, RxContext{true, carrier}, sink);
 
     // Line the two streams up on the first few hundred bits, then count.
@@ -234,6 +264,106 @@ void ModemCodecTest::characterFollowsItsLastSymbolClosely() {
     for (std::size_t i = 0; i < feed.sentAt.size(); ++i)
         latest = std::max(latest, static_cast<double>(sink.decodedAt[i] - feed.sentAt[i]) / symbol);
     QVERIFY2(latest <= 2.5, qPrintable(QStringLiteral("%1 symbols").arg(latest)));
+}
+
+void ModemCodecTest::lockedLoopHandsItsFrequencyToTheCarrier_data() {
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<double>("offsetHz");
+    QTest::newRow("BPSK31 1.2 Hz above") << 31.25 << 1.2;
+    QTest::newRow("BPSK63 1.5 Hz below") << 62.5 << -1.5;
+}
+
+// A clean BPSK signal a little off the receiver's carrier. The phase loop locks with the AFC
+// off and learns the offset as its frequency term; then the AFC takes that term, reported as
+// the frequency error, and moves the carrier onto the signal. Each move is the loop's own
+// term handed over: the carrier must come to rest on the signal and not run past it, as it
+// did while the loop kept reporting a term the carrier had already taken.
+void ModemCodecTest::lockedLoopHandsItsFrequencyToTheCarrier() {
+    QFETCH(double, baud);
+    QFETCH(double, offsetHz);
+    constexpr double fs = 8000.0, carrier = 1500.0;
+    const double signalHz = carrier + offsetHz;
+    const PskVariant variant{baud, false, false};
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(baud * 2))
+        text += "cq cq de ea4zzz ea4zzz pse k ";
+    const std::vector<float> audio = pskOnAir(variant, text, signalHz, fs);
+
+    // The channel's AFC as the modem runs it: each error moves the carrier by a share of it,
+    // from the next block on.
+    struct Afc : DecoderSink {
+        bool on = false;
+        double carrierHz = carrier;
+        void decodedByte(std::uint8_t) override {}
+        void frequencyError(double errorHz, double weight) override {
+            if (on) carrierHz += 0.05 * errorHz * std::clamp(weight, 0.0, 1.0);
+        }
+    } afc;
+    PskDecoder decoder(variant, fs);
+    Oscillator down;
+    std::vector<Complex> mixed(256);
+    const std::size_t afcFrom = static_cast<std::size_t>(3.0 * fs);
+    const std::size_t textEnds = audio.size() - static_cast<std::size_t>(2.0 * fs);
+    double furthestPast = 0, lastHz = 0;
+    for (std::size_t at = 0; at + mixed.size() <= textEnds; at += mixed.size()) {
+        afc.on = at >= afcFrom;
+        down.setFrequency(afc.carrierHz, fs);
+        mixDown(audio, at, down, mixed);
+        decoder.process(mixed, RxContext{true, afc.carrierHz}, afc);
+        if (at >= afcFrom)
+            QVERIFY2(decoder.locked(), qPrintable(QStringLiteral("lock lost %1 s in").arg(at / fs)));
+        // Past the signal, on the side away from where the carrier started.
+        furthestPast = std::max(furthestPast, (afc.carrierHz - signalHz) * (offsetHz > 0 ? 1.0 : -1.0));
+        lastHz = afc.carrierHz;
+    }
+    const QString report = QStringLiteral("carrier ran %1 Hz past the signal, ended %2 Hz off it")
+                               .arg(furthestPast)
+                               .arg(lastHz - signalHz);
+    QVERIFY2(furthestPast < 0.15 * std::fabs(offsetHz), qPrintable(report));
+    QVERIFY2(std::fabs(lastHz - signalHz) < 0.05, qPrintable(report));
+}
+
+void ModemCodecTest::wordsReadAgainAfterCarrierJumpWereSent_data() {
+    QTest::addColumn<double>("offHz");
+    QTest::addColumn<double>("jumpAt");
+    // The jump falls anywhere in a symbol and in a word: a tenth of a second apart.
+    for (double off : {15.6, 22.0})
+        for (int tenths = 25; tenths <= 44; ++tenths)
+            QTest::addRow("%.1f Hz off, jump at %.1f s", off, tenths / 10.0) << off << tenths / 10.0;
+}
+
+// A clean BPSK31 signal heard off tune until the carrier jumps onto it, as the spectrum
+// moves it. Once the phase loop locks there, the receiver reads again what it heard since
+// the jump: that must be the text as sent, without a character made up from the symbols the
+// filters gave while they still held what was mixed at the old carrier.
+void ModemCodecTest::wordsReadAgainAfterCarrierJumpWereSent() {
+    QFETCH(double, offHz);
+    QFETCH(double, jumpAt);
+    constexpr double fs = 8000.0, baud = 31.25, signalHz = 1500.0;
+    const PskVariant variant{baud, false, false};
+    const std::string text = "the quick brown fox jumps over the lazy dog 0123456789 ";
+    const std::vector<float> audio = pskOnAir(variant, text, signalHz, fs, 1.0);
+
+    struct Sink : DecoderSink {
+        std::string text;
+        void decodedByte(std::uint8_t b) override { text += static_cast<char>(b); }
+        void frequencyError(double, double) override {}
+    } sink;
+    PskDecoder decoder(variant, fs);
+    Oscillator down;
+    std::vector<Complex> mixed(256);
+    std::size_t heardBeforeJump = 0;
+    for (std::size_t at = 0; at + mixed.size() <= audio.size(); at += mixed.size()) {
+        const bool jumped = static_cast<double>(at) >= jumpAt * fs;
+        if (!jumped) heardBeforeJump = sink.text.size();
+        const double carrierHz = jumped ? signalHz : signalHz + offHz;
+        down.setFrequency(carrierHz, fs);
+        mixDown(audio, at, down, mixed);
+        decoder.process(mixed, RxContext{true, carrierHz}, sink);
+    }
+    const std::string heard = sink.text.substr(heardBeforeJump);
+    QVERIFY2(heard.size() > 20, heard.c_str());
+    QVERIFY2(text.find(heard) != std::string::npos, qPrintable(QString::fromStdString("[" + heard + "]")));
 }
 
 void ModemCodecTest::doubleByteCharsetsPairBytes() {

@@ -30,6 +30,8 @@ class ModemEngineTest : public QObject {
     void copiesAtOnceWhenTunedOntoSignal();
     void squelchKeepsNoiseOut();
     void afcPullsInFortyHertz();
+    void carrierStaysOnceTrackingHasTheSignal_data();
+    void carrierStaysOnceTrackingHasTheSignal();
     void keepsSignalThroughFade();
     void signalQualityReadsSnrIn2500Hz();
     void transmitSequenceAndEvents();
@@ -176,12 +178,7 @@ void ModemEngineTest::leavesLockHalfTheSymbolRateOff() {
     const std::string text = repeatedText("de ea4zzz the quick brown fox jumps over the lazy dog 73 ", 200);
     const double baud = 125;
     const std::vector<float> sent = transmit({kModeBpsk, baud, signalHz, 8000}, text, 1.0);
-    ChannelConditions conditions;
-    conditions.snrDb = -7.0;
-    conditions.clockPpm = clockPpm;
-    conditions.seed = seed;
-    const auto audio = passThroughChannel(
-        sent, conditions, meanPower(std::vector<float>(sent.begin() + 8000, sent.end() - 8000)));
+    const auto audio = throughRadio(sent, -7.0, seed, 1.0, clockPpm);
     TMMVARI receiver;
     receiver.bActive = true;
     receiver.dblSpeed = baud;
@@ -267,6 +264,46 @@ void ModemEngineTest::afcPullsInFortyHertz() {
     QVERIFY2(std::abs(receiver.wRxCarrier - 1040) <= 2, qPrintable(QString::number(receiver.wRxCarrier)));
     QVERIFY(!moves.empty());
     QCOMPARE(moves.back(), static_cast<int>(receiver.wRxCarrier));
+}
+
+void ModemEngineTest::carrierStaysOnceTrackingHasTheSignal_data() {
+    QTest::addColumn<int>("receiverHz");
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<double>("clockPpm");
+    QTest::addColumn<unsigned>("seed");
+    // BPSK31 at -10 dB, 45 Hz above the receiver: the spectrum places it first some 5 Hz
+    // high, and its frames go on wandering a few hertz either side while the decoder's
+    // tracking brings the carrier down onto it.
+    QTest::newRow("45 Hz above") << 2129 << 45 << -116.0 << 3527152234u;
+}
+
+// The spectrum's frames that agree on a place are averaged before the carrier jumps there.
+// Once the decoder's own tracking has brought the carrier onto the signal, those frames
+// (a weak signal's place wandering within the pull-in range) must not take it off again: the
+// jump resets the decoder, and the words sent meanwhile are lost.
+void ModemEngineTest::carrierStaysOnceTrackingHasTheSignal() {
+    QFETCH(int, receiverHz);
+    QFETCH(int, offsetHz);
+    QFETCH(double, clockPpm);
+    QFETCH(unsigned, seed);
+    const std::string text = "cq cq cq de ea4zzz ea4zzz pse k";
+    const int senderHz = receiverHz + offsetHz;
+    const std::vector<float> sent = transmit({kModeBpsk, 31.25, senderHz, 8000}, text, 1.0);
+    const auto audio = throughRadio(sent, -10.0, seed, 1.0, clockPpm);
+    const double signalHz = senderHz * (1.0 + clockPpm * 1e-6);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wRxCarrier = receiverHz;
+    bool onSignal = false;
+    double furthest = 0;
+    for (std::size_t i = 0; i + 512 <= audio.size(); i += 512) {
+        receiver.pushRx(std::span<const float>(audio.data() + i, 512));
+        const double off = std::fabs(receiver.carrierHz() - signalHz);
+        if (onSignal) furthest = std::max(furthest, off);
+        onSignal = onSignal || (receiver.squelchOpen() && off < 0.5);
+    }
+    QVERIFY(onSignal);
+    QVERIFY2(furthest < 2.0, qPrintable(QStringLiteral("carrier left the signal by %1 Hz").arg(furthest)));
 }
 
 // A BPSK31 signal fades from -3 dB to -13 dB for fifteen seconds and comes back, then goes
