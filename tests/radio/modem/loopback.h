@@ -4,10 +4,24 @@
 
 #include "radio/modem/tmmvari.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace modemtest {
+
+// Hands an encoder `text`, then asks it to end.
+struct TextFeed : zel::modem::TxFeed {
+    std::string text;
+    std::size_t next = 0;
+    std::optional<std::uint8_t> nextByte() override {
+        if (next >= text.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(text[next++]);
+    }
+    bool endRequested() const override { return next >= text.size(); }
+    void byteSent(std::uint8_t) override {}
+};
 
 struct Transmission {
     int mode = zel::modem::kModeBpsk;

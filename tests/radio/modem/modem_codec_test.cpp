@@ -1,5 +1,6 @@
 // The pieces under the modes: varicode, the convolutional code, the bit error rate of the
 // PSK receiver against DBPSK theory, and character sets.
+#include "loopback.h"
 #include "radio/modem/channel_simulator.h"
 #include "radio/modem/convolutional_code.h"
 #include "radio/modem/psk_codec.h"
@@ -23,16 +24,7 @@ namespace {
 // bit goes to `bitTap` as it is modulated.
 std::vector<float> pskOnAir(const PskVariant& variant, const std::string& text, double carrierHz, double fs,
                             double leadSeconds = 0.0, std::function<void(bool)> bitTap = {}) {
-    struct Feed : TxFeed {
-        std::string text;
-        std::size_t next = 0;
-        std::optional<std::uint8_t> nextByte() override {
-            if (next >= text.size()) return std::nullopt;
-            return static_cast<std::uint8_t>(text[next++]);
-        }
-        bool endRequested() const override { return next >= text.size(); }
-        void byteSent(std::uint8_t) override {}
-    } feed;
+    modemtest::TextFeed feed;
     feed.text = text;
     PskEncoder encoder(variant, fs);
     encoder.bitTap = std::move(bitTap);
@@ -226,18 +218,12 @@ void ModemCodecTest::characterFollowsItsLastSymbolClosely() {
     QFETCH(double, baud);
     constexpr double fs = 8000.0;
     const PskVariant variant{baud, false, false};
-    struct Feed : TxFeed {
-        std::string text = "cq cq de ea4zzz pse k";
-        std::size_t next = 0;
+    struct Feed : modemtest::TextFeed {
         long long now = 0;
         std::vector<long long> sentAt;
-        std::optional<std::uint8_t> nextByte() override {
-            if (next >= text.size()) return std::nullopt;
-            return static_cast<std::uint8_t>(text[next++]);
-        }
-        bool endRequested() const override { return next >= text.size(); }
         void byteSent(std::uint8_t) override { sentAt.push_back(now); }
     } feed;
+    feed.text = "cq cq de ea4zzz pse k";
     PskEncoder encoder(variant, fs);
     std::vector<Complex> baseband;
     for (std::array<Complex, 1> one{}; encoder.generate(one, feed) == 1; ++feed.now)

@@ -66,19 +66,6 @@ void ModemMfskTest::speedsMapToTheCommonModes() {
     }
 }
 
-namespace {
-struct ScriptFeed : TxFeed {
-    std::string text;
-    std::size_t next = 0;
-    std::optional<std::uint8_t> nextByte() override {
-        if (next >= text.size()) return std::nullopt;
-        return static_cast<std::uint8_t>(text[next++]);
-    }
-    bool endRequested() const override { return true; }
-    void byteSent(std::uint8_t) override {}
-};
-} // namespace
-
 // The tones fldigi sent for CR STX CR "cq de ea4zzz fldigi test 599 k" in MFSK16 (upper
 // sideband), from its first tone after the preamble: Gray code, interleaver, code and varicode
 // all have to agree with it.
@@ -87,7 +74,7 @@ void ModemMfskTest::tonesAsAnotherProgramSendsThem() {
                                             15, 7,  8,  8,  15, 8,  3,  11, 3,  0,  12, 4,  11, 0, 0,
                                             13, 15, 14, 12, 8,  15, 2,  4,  14, 11, 6,  8,  6,  13};
     MfskEncoder encoder(mfskVariantForSpeed(15.625, false), 8000);
-    ScriptFeed feed;
+    modemtest::TextFeed feed;
     feed.text = "\r\x02\rcq de ea4zzz fldigi test 599 k";
     std::vector<Complex> baseband(8000 * 40);
     baseband.resize(encoder.generate(baseband, feed));

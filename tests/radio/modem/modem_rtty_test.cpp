@@ -135,16 +135,9 @@ void ModemRttyTest::copiesNearTheLimit() {
 namespace {
 // Hands the encoder a text and notes the sample at which each character's stop bit ended,
 // which in an unbroken run of letters is where the next one's start bit begins.
-struct RecordingFeed : TxFeed {
-    std::string text;
-    std::size_t next = 0;
+struct RecordingFeed : modemtest::TextFeed {
     const std::size_t* clock = nullptr;
     std::vector<std::size_t> ends;
-    std::optional<std::uint8_t> nextByte() override {
-        if (next >= text.size()) return std::nullopt;
-        return static_cast<std::uint8_t>(text[next++]);
-    }
-    bool endRequested() const override { return next >= text.size(); }
     void byteSent(std::uint8_t) override { ends.push_back(*clock); }
 };
 
