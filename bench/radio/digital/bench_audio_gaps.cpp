@@ -8,7 +8,8 @@
 // Usage: bench_audio_gaps [seconds] [load workers] [low]
 //   seconds: how long to transmit (60); load workers: stress-ng CPU workers started for the
 //   run (default: one per core; 0 for none); "low" opens the card at its low default latency,
-//   as it was opened before, for comparison.
+//   as it was opened before, for comparison (where real time is granted: without it the card
+//   still buffers its least for ordinary threads).
 #include "peers/pulse_null_sink.h"
 #include "radio/digital/modem_host.h"
 #include "radio/digital/sound_card.h"
