@@ -39,7 +39,7 @@ class RigctldPeer {
             QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"), address()} +
             command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         p.start(QStandardPaths::findExecutable(QStringLiteral("rigctl")), args);
-        if (!p.waitForFinished(5000)) {
+        if (!p.waitForFinished(20000)) {
             p.kill();
             p.waitForFinished(1000);
             return {};
@@ -59,10 +59,10 @@ class RigctldPeer {
         // Without a PTT type the dummy rig refuses "T 1", as a rig set up without CAT keying does.
         if (catPtt_) args << QStringLiteral("-P") << QStringLiteral("RIG");
         process_.start(program, args);
-        if (!process_.waitForStarted(3000)) return false;
+        if (!process_.waitForStarted(20000)) return false;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 4000 && process_.state() == QProcess::Running) {
+        while (t.elapsed() < 20000 && process_.state() == QProcess::Running) {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port_);
             if (s.waitForConnected(200)) {

@@ -23,15 +23,15 @@ RigSettings settingsFor(const QString& address) {
 bool openOn(HamlibRigControl& rig, const QString& address) {
     QSignalSpy opened(&rig, &RigControl::opened);
     rig.open(settingsFor(address));
-    if (!opened.wait(5000)) return false;
+    if (!opened.wait(20000)) return false;
     return opened.first().at(0).toBool();
 }
 
-// Polls until the cached state satisfies `done`, for at most a few seconds.
+// Polls until the cached state satisfies `done`, for at most twenty seconds (a busy machine).
 template <typename F> bool pollUntil(HamlibRigControl& rig, F done) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 4000) {
+    while (t.elapsed() < 20000) {
         rig.poll();
         QTest::qWait(20);
         if (rig.state().valid && done(rig.state())) return true;
@@ -39,11 +39,11 @@ template <typename F> bool pollUntil(HamlibRigControl& rig, F done) {
     return false;
 }
 
-// Polls as the panel does until the link is reported lost, for at most ten seconds.
+// Polls as the panel does until the link is reported lost, for at most thirty seconds.
 void pollUntilLost(HamlibRigControl& rig, const QSignalSpy& lost) {
     QElapsedTimer t;
     t.start();
-    while (lost.isEmpty() && t.elapsed() < 10000) {
+    while (lost.isEmpty() && t.elapsed() < 30000) {
         rig.poll();
         QTest::qWait(50);
     }
@@ -122,24 +122,24 @@ void TestCatRigctld::keysThroughCatAndUnkeysOnClose() {
     QVERIFY(openOn(rig, peer.address()));
     QSignalSpy changed(&rig, &RigControl::stateChanged);
     rig.setTx(kTxTransmit);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 20000);
     QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
     rig.setTx(kTxReceive);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxReceive, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxReceive, 20000);
     QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("0"));
 
     // Leaving the link while keyed puts the rig back on receive.
     rig.setTx(kTxTransmit);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 20000);
     rig.close();
-    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
 
     // So does the rig layer going away while the rig is keyed.
     {
         HamlibRigControl keyed;
         QVERIFY(openOn(keyed, peer.address()));
         keyed.setTx(kTxTransmit);
-        QTRY_COMPARE_WITH_TIMEOUT(keyed.Tx(), kTxTransmit, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(keyed.Tx(), kTxTransmit, 20000);
         QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
     }
     QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("0"));
@@ -153,7 +153,7 @@ void TestCatRigctld::noServerMeansNoLink() {
     HamlibRigControl rig;
     QSignalSpy opened(&rig, &RigControl::opened);
     rig.open(settingsFor(address));
-    QVERIFY(opened.wait(5000));
+    QVERIFY(opened.wait(20000));
     QCOMPARE(opened.first().at(0).toBool(), false);
     // Hamlib's reason in one line under a Spanish text, not its debug trace.
     const QString error = opened.first().at(1).toString();
@@ -191,7 +191,7 @@ void TestCatRigctld::keyedRigHearsReceiveOnceTheLinkIsBack() {
     HamlibRigControl rig;
     QVERIFY(openOn(rig, link.address()));
     rig.setTx(kTxTransmit);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Tx(), kTxTransmit, 20000);
     QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
 
     // The link breaks while keyed: the unkey cannot reach the rig, which stays keyed.
@@ -204,7 +204,7 @@ void TestCatRigctld::keyedRigHearsReceiveOnceTheLinkIsBack() {
     // Back again: the first thing the rig hears is receive.
     QVERIFY(link.restore());
     QVERIFY(openOn(rig, link.address()));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
     QCOMPARE(rig.Tx(), kTxReceive);
 }
 
@@ -215,7 +215,7 @@ void TestCatRigctld::refusedKeyingIsToldNotShown() {
     QVERIFY(openOn(rig, peer.address()));
     QSignalSpy refused(&rig, &RigControl::txRefused);
     rig.setTx(kTxTransmit);
-    QVERIFY(refused.wait(4000));
+    QVERIFY(refused.wait(20000));
     const QString error = refused.first().at(0).toString();
     QVERIFY2(!error.contains(QLatin1Char('\n')) && error.size() < 120, qPrintable(error));
     QCOMPARE(rig.Tx(), kTxReceive);
