@@ -39,6 +39,15 @@ bool startPortAudio() {
     return Pa_Initialize() == paNoError;
 }
 
+PaStreamParameters monoStream(PaDeviceIndex device, double latencySeconds) {
+    PaStreamParameters p{};
+    p.device = device;
+    p.channelCount = 1;
+    p.sampleFormat = paFloat32;
+    p.suggestedLatency = latencySeconds;
+    return p;
+}
+
 } // namespace
 
 PortAudioDevice::PortAudioDevice() {
@@ -95,16 +104,10 @@ bool PortAudioDevice::open(int inputCard, int outputCard, int sampleRate, std::s
         // Where real time is refused, the card's threads wait their turn behind every other
         // program's: only a deeper buffer rides that out.
         if (!startingThreads.raised()) latencySeconds = std::max(latencySeconds, kOrdinaryClassLatency);
-        PaStreamParameters inParams{};
-        inParams.device = in;
-        inParams.channelCount = 1;
-        inParams.sampleFormat = paFloat32;
-        inParams.suggestedLatency = std::max(Pa_GetDeviceInfo(in)->defaultLowInputLatency, latencySeconds);
-        PaStreamParameters outParams{};
-        outParams.device = out;
-        outParams.channelCount = 1;
-        outParams.sampleFormat = paFloat32;
-        outParams.suggestedLatency = std::max(Pa_GetDeviceInfo(out)->defaultLowOutputLatency, latencySeconds);
+        const PaStreamParameters inParams =
+            monoStream(in, std::max(Pa_GetDeviceInfo(in)->defaultLowInputLatency, latencySeconds));
+        const PaStreamParameters outParams =
+            monoStream(out, std::max(Pa_GetDeviceInfo(out)->defaultLowOutputLatency, latencySeconds));
         const PaError result =
             Pa_OpenStream(&stream, &inParams, &outParams, sampleRate, paFramesPerBufferUnspecified, paClipOff,
                           reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::callback), this);

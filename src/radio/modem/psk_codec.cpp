@@ -198,13 +198,14 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
     // loop had learnt meaningless: it starts that again.
     const double carrierMoved = context.carrierHz - lastCarrierHz_;
     if (std::fabs(carrierMoved) > variant_.baud / 16.0) {
+        const bool farOff = std::fabs(carrierMoved) > variant_.baud / 4.0;
         carrierTurn_ = 0;
         turnAverage_ = {};
         lock_ = 0;
         locked_ = false;
         qpskSignalHz_ = context.carrierHz;
         turnEvidence_.fill(0);
-        if (std::fabs(context.carrierHz - lastCarrierHz_) > variant_.baud / 4.0) {
+        if (farOff) {
             // So does the symbol timing, when the signal was heard far off. Beyond half the
             // symbol rate one of the reversals' two tones falls past the matched filter's first
             // null, where it comes out inverted, and the envelope's line points up to half a
@@ -223,7 +224,7 @@ void PskDecoder::process(std::span<const Complex> baseband, const RxContext& con
             // mixed at the old carrier has left the filters, the symbols are garbage, and read
             // again once the loop locks they would start the words with a character never
             // sent. (Nearer, they still hold the signal, and the words' first letters.)
-            if (std::fabs(carrierMoved) > variant_.baud / 4.0) heardFrom_ = filteredIndex_ + 1 + filterSpan_;
+            if (farOff) heardFrom_ = filteredIndex_ + 1 + filterSpan_;
         }
     } else if (locked_) {
         // A locked loop's frequency term is what it reports as the error, so the channel's
