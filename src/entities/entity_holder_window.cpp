@@ -22,7 +22,7 @@ QTableView* makeGrid(QWidget* parent, QAbstractItemModel* model, const QString& 
 }
 } // namespace
 
-TForm2::TForm2(zel::AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+TForm2::TForm2(zel::AppContext& ctx, QWidget* parent) : zel::HolderForm(parent), ctx_(ctx) {
     Form2 = this;
     setObjectName(QStringLiteral("Form2"));
     entitiesModel_ = new zel::TextTableModel(zel::kEntityFieldCount, this);

@@ -1,7 +1,6 @@
 #pragma once
 #include "entities/entity_tables.h"
-
-#include <QWidget>
+#include "platform/gui/window_showing.h"
 
 class QTableView;
 
@@ -10,9 +9,9 @@ struct AppContext;
 class TextTableModel;
 } // namespace zel
 
-// Entity tables holder (Form2): the hidden window that loads and keeps the entity,
-// division and cluster tables for the rest of the program.
-class TForm2 : public QWidget {
+// Entity tables holder (Form2): the window that loads and keeps the entity, division and
+// cluster tables for the rest of the program, and is never shown.
+class TForm2 : public zel::HolderForm {
     Q_OBJECT
   public:
     explicit TForm2(zel::AppContext& ctx, QWidget* parent = nullptr);

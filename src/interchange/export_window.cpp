@@ -202,7 +202,8 @@ void TForm9::SpeedButton2Click() {
     QString path = ctx_.prompter->saveFileName(title, filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
-    if (QFileInfo::exists(path) && !ctx_.prompter->question(QStringLiteral("¿Sobreinscribir archivo?..."))) {
+    if (QFileInfo::exists(path) &&
+        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?..."))) {
         accept();
         return;
     }

@@ -4,6 +4,7 @@
 #include "interchange/import_preview_model.h"
 #include "interchange/import_progress_window.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,8 +96,7 @@ void ImportPreviewWindow::showPreview() {
     CheckBox1->setChecked(true);
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
-    show();
-    raise();
+    zel::showOrBringBack(this);
 }
 
 void ImportPreviewWindow::RadioGroup1Click(int index) {

@@ -5,6 +5,7 @@
 #include "interchange/import_preview_window.h"
 #include "interchange/import_progress_window.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 
 namespace zel {
 
@@ -24,7 +25,7 @@ bool previewIsFree(AppContext& ctx, QWidget* preview) {
         QStringLiteral("Ya hay una importación en curso. Termínala o cancélala antes de empezar "
                        "otra."),
         Prompter::Kind::Warning);
-    preview->raise();
+    showOrBringBack(preview);
     return false;
 }
 

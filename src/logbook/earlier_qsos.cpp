@@ -3,6 +3,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
+#include "platform/gui/window_showing.h"
 
 #include <QHeaderView>
 #include <QHideEvent>
@@ -58,8 +59,7 @@ void TForm17::showEarlierQsos(const QString& call) {
         }
     }
     placeAndSize();
-    show();
-    raise();
+    zel::showOrBringBack(this);
 }
 
 void TForm17::placeAndSize() {

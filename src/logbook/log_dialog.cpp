@@ -116,6 +116,9 @@ TForm4::TForm4(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     buttons->addWidget(SpeedButton1);
     buttons->addWidget(SpeedButton2);
     grid->addLayout(buttons, 2, 0, 1, 2);
+    // Enter in a field creates the log (which checks what was written first); "+", made
+    // first, would otherwise take it and ask for an operator instead.
+    SpeedButton1->setDefault(true);
     Label6 = new QLabel(QStringLiteral("---"), this);
     Label6->setVisible(false);
 
@@ -210,8 +213,8 @@ void TForm4::AddOperatorClick() {
 void TForm4::RemoveOperatorClick() {
     QListWidgetItem* it = ListBox1->currentItem();
     if (!it) return;
-    if (ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar a ") + it->text() +
-                                QStringLiteral(" de la lista?")))
+    if (ctx_.prompter->destructiveQuestion(QStringLiteral("¿De verdad quieres borrar a ") + it->text() +
+                                           QStringLiteral(" de la lista?")))
         delete it;
 }
 
@@ -232,9 +235,8 @@ bool TForm4::SpeedButton1Click() {
             Edit1->setFocus();
             return false;
         }
-        if (!ctx_.prompter->question(
-                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?..."),
-                zel::Prompter::Answer::No))
+        if (!ctx_.prompter->destructiveQuestion(
+                QStringLiteral("Ya existe un Log con este nombre y se eliminará.\r¿Quiéres continuar?...")))
             return false;
     }
     if (name.size() <= 2) {

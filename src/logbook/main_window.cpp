@@ -1488,8 +1488,7 @@ void TForm1::EliminarQSOClick() {
     const int row = zel::LogGridModel::gridRow(StringGrid1->currentIndex().row());
     const zel::LogGrid& g = logbook_.grid();
     if (row < 1 || row > g.rowCount() - 2) return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar este contacto?"),
-                                 zel::Prompter::Answer::No))
+    if (!ctx_.prompter->destructiveQuestion(QStringLiteral("¿De verdad quieres borrar este contacto?")))
         return;
     DeleteRow(row);
     clearAddedNews();

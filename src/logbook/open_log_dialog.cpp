@@ -118,9 +118,8 @@ void TForm19::EliminarClick() {
         ctx_.prompter->message(QStringLiteral("No puedes eliminar el log porque lo estas utilizando..."));
         return;
     }
-    if (!ctx_.prompter->question(
-            QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?..."),
-            zel::Prompter::Answer::No))
+    if (!ctx_.prompter->destructiveQuestion(
+            QStringLiteral("Estas a punto de eliminar un log, ¿seguro que deseas continuar?...")))
         return;
     const QFileInfo fi(headerPath);
     QString dataPath =

@@ -5,6 +5,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "platform/gui/field_rules.h"
+#include "platform/gui/window_showing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -302,9 +303,7 @@ bool TForm5::openRow(int row) {
     editedLogPath_ = main_->logbook().session().rutaLog;
     // Modal without a nested event loop: the network keeps being served while the window
     // is open, and the save finds its QSO again.
-    show();
-    raise();
-    activateWindow();
+    zel::showOrBringBack(this);
     return true;
 }
 
@@ -564,7 +563,8 @@ void TForm5::EditarEntrada1Click() {
 void TForm5::EliminarEntrada1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar esta referencia?"))) return;
+    if (!ctx_.prompter->destructiveQuestion(QStringLiteral("¿De verdad quieres borrar esta referencia?")))
+        return;
     delete ListBox1->takeItem(ListBox1->row(item));
 }
 

@@ -125,10 +125,10 @@ UnsavedLogChoice resolveUnsavedLogAtClose(Prompter& prompter, const QString& dat
         const QString target = prompter.saveFileName(QStringLiteral("Guardar el log en otro fichero"),
                                                      QStringLiteral("Log de ZEL (*.zlg)|*.zlg"), name);
         if (target.isEmpty()) {
-            if (prompter.question(QStringLiteral("¿Salir sin guardar el log %1? Los cambios que no se hayan "
-                                                 "guardado se perderán.")
-                                      .arg(name),
-                                  Prompter::Answer::No))
+            if (prompter.destructiveQuestion(
+                    QStringLiteral("¿Salir sin guardar el log %1? Los cambios que no "
+                                   "se hayan guardado se perderán.")
+                        .arg(name)))
                 return UnsavedLogChoice::QuitWithoutSaving;
             continue;
         }

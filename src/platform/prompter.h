@@ -19,9 +19,12 @@ class Prompter {
         Q_UNUSED(title);
         message(text, kind);
     }
-    // Yes/No question; true on Yes. A question whose Yes destroys something (a log, every
-    // log) passes Answer::No, so that an Enter pressed without reading keeps the data.
+    // Yes/No question; true on Yes. `defaultAnswer` is the button Enter presses.
     virtual bool question(const QString& text, Answer defaultAnswer = Answer::Yes) = 0;
+    // A question whose Yes destroys, clears, replaces or overwrites something (a log, a QSO,
+    // a queue, a reference, a file): Enter alone answers No, so that an Enter pressed without
+    // reading keeps the data. Every such question is asked here.
+    bool destructiveQuestion(const QString& text) { return question(text, Answer::No); }
     // Yes/No/Cancel question.
     virtual Answer questionWithCancel(const QString& text) = 0;
     // Returns false on cancel.

@@ -3,6 +3,7 @@
 #include "entities/table_view_model.h"
 #include "logbook/main_window.h"
 #include "platform/atomic_file.h"
+#include "platform/gui/window_showing.h"
 #include "printing/label_painter.h"
 #include "printing/label_sheet_window.h"
 
@@ -277,7 +278,8 @@ void TForm28::SpeedButton2Click() {
         ctx_.prompter->saveFileName(QStringLiteral("Guardar cola de impresión de etiquetas"), kQueueFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".cie");
-    if (QFileInfo::exists(path) && !ctx_.prompter->question(QStringLiteral("¿Sobreinscribir archivo?...")))
+    if (QFileInfo::exists(path) &&
+        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?...")))
         return;
     QString error;
     if (!queue_.save(path, &error))
@@ -287,7 +289,9 @@ void TForm28::SpeedButton2Click() {
 }
 
 void TForm28::SpeedButton3Click() {
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar la cola de impresión?"))) return;
+    if (!ctx_.prompter->destructiveQuestion(
+            QStringLiteral("¿De verdad quieres borrar la cola de impresión?")))
+        return;
     clearQueue();
 }
 
@@ -300,8 +304,7 @@ void TForm28::SpeedButton4Click() {
     groups_ = queue_.groups(currentTemplate().qsosPerLabel);
     if (!Form29) new TForm29(ctx_, main_);
     Form29->setWindowModality(Qt::ApplicationModal);
-    Form29->show();
-    Form29->raise();
+    zel::showOrBringBack(Form29);
 }
 
 void TForm28::Button1Click() {

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 #include "platform/program_locale.h"
 #include "printing/label_queue_window.h"
 #include "printing/label_sheet_window.h"
@@ -39,10 +40,7 @@ void ImprimirLog1Click(zel::AppContext& ctx, TForm1* main) {
     // The CAT and cluster windows stay on top of the others; the preview must not open
     // under them.
     Form18->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    Form18->show();
-    Form18->raise();
-    Form18->raise();
-    Form18->activateWindow();
+    zel::showOrBringBack(Form18);
 }
 
 void registerPrintingWindows() {
@@ -73,9 +71,7 @@ namespace {
 
 void showLabelQueue(TForm1* main) {
     Form28->Edit2->setText(main->logbook().session().stationCall());
-    Form28->show();
-    Form28->raise();
-    Form28->activateWindow();
+    zel::showOrBringBack(Form28);
 }
 
 } // namespace
@@ -102,9 +98,7 @@ void VudidOZE1Click(TForm1* main) {
     if (Form45) {
         if (LogGridViews* views = installGridViews(main)) Form45->setCardRow(views->selectedRow());
     }
-    Form44->show();
-    Form44->raise();
-    Form44->activateWindow();
+    zel::showOrBringBack(Form44);
 }
 
 void installPrinting(zel::AppContext& ctx, TForm1* main) {

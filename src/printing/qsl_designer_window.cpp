@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
+#include "platform/gui/window_showing.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/qsl_painter.h"
@@ -476,8 +477,7 @@ void TForm44::placeSideBySide() {
 void TForm44::showPreview() {
     if (!Form45) return;
     Form45->FormShow();
-    Form45->show();
-    Form45->raise();
+    zel::showOrBringBack(Form45);
 }
 
 void TForm44::applyEqslMode() {
@@ -499,7 +499,7 @@ void TForm44::Button1Click() {
     QString path = ctx_.prompter->saveFileName(QStringLiteral("Guardar diseño de QSL"), kLayoutFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".prt");
-    if (QFileInfo::exists(path) && !ctx_.prompter->question(kOverwrite)) return;
+    if (QFileInfo::exists(path) && !ctx_.prompter->destructiveQuestion(kOverwrite)) return;
     QString error;
     if (!zel::text::writeLines(path, zel::encodeQslLayout(layout(), zel::QslWriter::Guardar, false), &error))
         ctx_.prompter->message(

@@ -174,7 +174,7 @@ void TForm45::SpeedButton1Click() {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".jpg");
     if (QFileInfo::exists(path) &&
-        !ctx_.prompter->question(QStringLiteral("¿Quieres sobreinscribir archivo?...")))
+        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Quieres sobreinscribir archivo?...")))
         return;
     QString error;
     if (jpeg.isEmpty() || !zel::saveAtomically(path, jpeg, &error))

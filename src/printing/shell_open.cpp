@@ -2,7 +2,7 @@
 
 TForm24* Form24 = nullptr;
 
-TForm24::TForm24(zel::UrlOpener* opener, QWidget* parent) : QWidget(parent), opener_(opener) {
+TForm24::TForm24(zel::UrlOpener* opener, QWidget* parent) : zel::HolderForm(parent), opener_(opener) {
     Form24 = this;
     setWindowTitle(QStringLiteral("Form24"));
 }

@@ -1,11 +1,10 @@
 #pragma once
+#include "platform/gui/window_showing.h"
 #include "platform/notifier.h"
-
-#include <QWidget>
 
 // The program's shell-open routine: hands a web address, document or program to the
 // desktop. It never shows a window of its own.
-class TForm24 : public QWidget {
+class TForm24 : public zel::HolderForm {
     Q_OBJECT
   public:
     explicit TForm24(zel::UrlOpener* opener, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
+#include "platform/gui/window_showing.h"
 #include "platform/settings_keys.h"
 #include "radio/cat/cat_scale.h"
 #include "radio/cat/hamlib_rig_control.h"
@@ -233,7 +234,7 @@ void TForm13::Timer2Timer() {
 }
 
 void TForm13::connectFromToolbar() {
-    show();
+    zel::showOrBringBack(this);
     conecta->setChecked(true);
     conectaClick();
 }

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/transceiver_dialog.h"
 
@@ -25,7 +26,7 @@ class CatPositionKeeper : public QObject {
 void openTransceiverDialog() {
     if (!Form12) return;
     Form12->loadChoice();
-    Form12->show();
+    zel::showOrBringBack(Form12);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "logbook/log_columns.h"
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
+#include "platform/gui/window_showing.h"
 #include "platform/notifier.h"
 #include "platform/settings_keys.h"
 #include "radio/cat/cat_window.h"
@@ -463,9 +464,11 @@ void TForm11::buildUi() {
     addKeyPanel = new QLabel(this);
     addKeyPanel->setAlignment(Qt::AlignCenter);
     paintLabel(addKeyPanel, QStringLiteral("F12"), QColor(0x80, 0x80, 0x00), Qt::white);
+    // F12 names the key that adds the QSO, over "Añadir QSO"; "Limpia QSO" keeps a cell of
+    // its own beside that label, where nothing lies over it.
     strip->addWidget(addKeyPanel, 0, 12);
     strip->addWidget(SpeedButton8, 1, 12);
-    strip->addWidget(SpeedButton3, 0, 12);
+    strip->addWidget(SpeedButton3, 0, 13);
     strip->addWidget(SpeedButton17, 1, 13);
     strip->addWidget(SpeedButton18, 1, 14);
     for (QPushButton* b : macroButtons)
@@ -622,8 +625,7 @@ quint32 TForm11::rigTx() const {
 
 void TForm11::showFromMain() {
     const bool wasShowing = isVisible();
-    show();
-    raise();
+    zel::showOrBringBack(this);
     if (!wasShowing) {
         if (main_) main_->esmgm = 0;
         BtnActive->setChecked(true);

@@ -266,7 +266,8 @@ void TForm14::Button1Click() {
     QString path = ctx_.prompter->saveFileName(kTitle, kFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zmc");
-    if (QFileInfo::exists(path) && !ctx_.prompter->question(QStringLiteral("¿Sobreinscribir archivo?...")))
+    if (QFileInfo::exists(path) &&
+        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?...")))
         return;
     QString error;
     if (!writeMacroSetFile(path, set, &error)) {

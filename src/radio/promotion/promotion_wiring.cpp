@@ -2,17 +2,9 @@
 
 #include "app/startup.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 #include "radio/promotion/promotion_display.h"
 #include "radio/promotion/promotion_panel.h"
-
-namespace {
-void showWindow(QWidget* w) {
-    if (!w) return;
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-} // namespace
 
 void registerPromotionWindows() {
     // Owned by the main window: closing it ends the program with these open, and takes them along.
@@ -26,6 +18,6 @@ void registerPromotionWindows() {
 
 void installPromotion(zel::AppContext& ctx, TForm1* main) {
     Q_UNUSED(ctx);
-    main->bindEntry(QStringLiteral("&Control"), [] { showWindow(Form8); });
-    main->bindEntry(QStringLiteral("&Pantalla"), [] { showWindow(Form7); });
+    main->bindEntry(QStringLiteral("&Control"), [] { zel::showOrBringBack(Form8); });
+    main->bindEntry(QStringLiteral("&Pantalla"), [] { zel::showOrBringBack(Form7); });
 }

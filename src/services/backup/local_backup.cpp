@@ -56,10 +56,9 @@ bool LocalBackup::RecuperarCopiadeSeguridad1Click() {
     const QString path =
         ctx_.prompter->openFileName(QStringLiteral("Abrir Copia de Segurar Guardada en Disco"), kFilter);
     if (path.isEmpty()) return false;
-    if (!ctx_.prompter->question(
+    if (!ctx_.prompter->destructiveQuestion(
             QStringLiteral("¿Estas seguro de PISAR todos los datos actuales con los que se "
-                           "encuentran en la copia de seguridad?"),
-            Prompter::Answer::No))
+                           "encuentran en la copia de seguridad?")))
         return false;
     // Stations sharing the log address its rows by index: the open log cannot be
     // swapped under them.

@@ -11,6 +11,7 @@
 #include "logbook/station_dialog.h"
 #include "network/program_interface_wiring.h"
 #include "platform/app_context.h"
+#include "platform/gui/window_showing.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/callbooks.h"
 
@@ -214,7 +215,7 @@ void CallbookWiring::DescargaMasivadeQRZ1Click() {
     if (ctx_.prompter->question(
             QStringLiteral("Dependiendo de la cantidad de QSOs este proceso puede tardar; podrá "
                            "detenerlo en cualquier momento con \"Cancelar\". ¿Deseas continuar?...")))
-        Form47->show();
+        showOrBringBack(Form47);
 }
 
 void CallbookWiring::Timer5Timer() {

@@ -134,7 +134,7 @@ void TForm22::DescargarLibrodeGuardia1Click() {
             : QStringLiteral("¿Quieres descargar este fichero? Se sustituirá en caso de existir "
                              "uno con el mismo nombre...");
     // Both answers replace or remove files: Enter alone keeps them.
-    if (!ctx_.prompter || !ctx_.prompter->question(question, zel::Prompter::Answer::No)) return;
+    if (!ctx_.prompter || !ctx_.prompter->destructiveQuestion(question)) return;
     ListBox1->setCursor(Qt::WaitCursor);
     Label1->setText(QStringLiteral("Descargando..."));
     Label1->setVisible(true);
@@ -163,8 +163,8 @@ void TForm22::DescargarLibrodeGuardia1Click() {
 void TForm22::borrarLibrodeGuardia1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item || !connected_ || !backup_ || !ctx_.prompter || backup_->busy()) return;
-    if (!ctx_.prompter->question(QStringLiteral("¿De verdad quieres borrar esta copia de seguridad?"),
-                                 zel::Prompter::Answer::No))
+    if (!ctx_.prompter->destructiveQuestion(
+            QStringLiteral("¿De verdad quieres borrar esta copia de seguridad?")))
         return;
     backup_->remove(member(), item->text(), [this](zel::Status r) {
         if (!r.ok()) {

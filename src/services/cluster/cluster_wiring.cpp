@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "logbook/main_window.h"
+#include "platform/gui/window_showing.h"
 #include "services/cluster/cluster_window.h"
 
 namespace zel {
@@ -13,12 +14,7 @@ void registerClusterWindows() {
 }
 
 void installCluster(AppContext&, TForm1* main) {
-    const auto open = [] {
-        if (!Form33) return;
-        Form33->show();
-        Form33->raise();
-        Form33->activateWindow();
-    };
+    const auto open = [] { showOrBringBack(Form33); };
     main->bindEntry(QStringLiteral("DX Spider CLúster"), open);
     main->bindEntry(QStringLiteral("DX Spider Clúster"), open);
     QObject::connect(main, &TForm1::closing, main, [] {
