@@ -156,11 +156,12 @@ void TestReachability::openingAnOpenWindowBringsItBack() {
     opening.choose(p.main.get());
     QWidget* w = opening.window();
     QVERIFY(w);
-    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 20000);
+    // (The bounds are for a hang: each change of state is made at once.)
     w->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), 20000);
     opening.choose(p.main.get());
-    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && !w->isMinimized(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && !w->isMinimized(), 20000);
     w->hide();
 }
 
