@@ -64,6 +64,7 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
           main->logbook(), [this] { return linked(); }, [this] { return !main_->FProcesandoRemoto; }) {
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
+    journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     // Only the open log and the awards list leave this station.
     transfer_.setFiles([this] {
@@ -208,7 +209,6 @@ void LogSharingWiring::Master1Click() {
     link_.setRole(SharingLink::Role::Master);
     // This log is the reference now: whatever it holds, the slaves download. What is
     // done to it from here on is still kept, for the day another station is the master.
-    journal_.setKeepMs(qint64(link_.timings().stallMs) * 2);
     journal_.restart();
     setSynchronising(true);
     main_->ReEnumerar1->setEnabled(false);
@@ -266,7 +266,6 @@ void LogSharingWiring::Esclavo1Click() {
     // while the files travel is then either in them or in the messages kept.
     const SharingSettings s = SharingSettings::read(ctx_.settings);
     joining_ = true;
-    journal_.setKeepMs(qint64(link_.timings().stallMs) * 2);
     link_.setHolding(true);
     link_.connectToMaster(masterHost_, s.port);
 }

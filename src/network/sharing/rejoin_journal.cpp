@@ -135,10 +135,11 @@ bool RejoinJournal::following() const {
 void RejoinJournal::append(JournalEntry entry) {
     entry.atMs = QDateTime::currentMSecsSinceEpoch();
     entry.sent = linked_();
-    // Sent long enough ago on a link still up: the others have it, or the link would
-    // have been found dead by now.
-    if (entry.sent) {
-        entries_.removeIf([&](const JournalEntry& e) { return e.sent && entry.atMs - e.atMs > keepMs_; });
+    // Sent on a link still up that has settled it: the others have it. The message of
+    // a change goes out just after the change, so a second's margin.
+    if (entry.sent && settledBefore_) {
+        const qint64 settled = settledBefore_() - 1000;
+        entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.atMs < settled; });
     }
     entries_.append(std::move(entry));
 }

@@ -63,8 +63,9 @@ class RejoinJournal : public QObject {
     // The tombstones of a file, oldest first; none when it is missing or unreadable.
     static QList<QsoTombstone> readTombstones(const QString& path);
 
-    // Sent changes older than this, while the link is up, have reached the others.
-    void setKeepMs(qint64 ms) { keepMs_ = ms; }
+    // Wall-clock milliseconds before which what was sent has reached the others (the
+    // link's own reckoning); sent changes older than that leave the journal.
+    void setSettledBefore(std::function<qint64()> settled) { settledBefore_ = std::move(settled); }
     // The log of `dataPath` is the open one now: its journal, when it has one, is kept up.
     void follow(const QString& dataPath);
     // From now on the open log's changes are weighed against a master's log: an empty
@@ -91,7 +92,7 @@ class RejoinJournal : public QObject {
     QString path_;
     QString tombstonePath_;
     bool active_ = false;
-    qint64 keepMs_ = 60000;
+    std::function<qint64()> settledBefore_;
     QList<JournalEntry> entries_;
     LogRow before_; // the row announced as about to change
 };

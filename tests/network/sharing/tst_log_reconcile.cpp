@@ -6,6 +6,7 @@
 #include "network/sharing/log_reconcile.h"
 #include "network/sharing/rejoin_journal.h"
 
+#include <QDateTime>
 #include <QTest>
 
 using namespace zel;
@@ -235,7 +236,7 @@ void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
     QCOMPARE(onDisk().size(), 7);
     // On a live link, what was sent long enough ago has reached the others.
     linked = true;
-    again.setKeepMs(-1);
+    again.setSettledBefore([] { return QDateTime::currentMSecsSinceEpoch() + 2000; });
     QVERIFY(book.addQso(typedQso("EA1CO2", "11:05")).ok());
     QCOMPARE(onDisk().first(), QStringLiteral("+EA1AW1@10:00"));
     QCOMPARE(onDisk().last(), QStringLiteral("S+EA1CO2@11:05"));
