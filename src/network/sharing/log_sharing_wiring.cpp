@@ -80,7 +80,9 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     // gets must hold every QSO logged before, the later ones reach it as messages.
     transfer_.setBeforeServe([this](const QString& path) {
         const QString open = main_->logbook().session().rutaLog;
-        if (!open.isEmpty() && QFileInfo(path) == QFileInfo(open)) main_->logbook().saveNow();
+        if (open.isEmpty() || QFileInfo(path) != QFileInfo(open)) return;
+        main_->logbook().saveNow();
+        journal_.settleAway();
     });
 
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1})

@@ -127,6 +127,11 @@ bool RejoinJournal::restart(QString* error) {
     return save(error);
 }
 
+void RejoinJournal::settleAway() {
+    if (!following() || entries_.removeIf([](const JournalEntry& e) { return !e.sent; }) == 0) return;
+    save();
+}
+
 bool RejoinJournal::following() const {
     // Another log opened without a word to this journal is not the one it keeps.
     return active_ && !path_.isEmpty() && pathForLog(book_.session().rutaLog) == path_;

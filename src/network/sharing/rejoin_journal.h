@@ -71,6 +71,9 @@ class RejoinJournal : public QObject {
     // From now on the open log's changes are weighed against a master's log: an empty
     // journal (made when there was none).
     bool restart(QString* error = nullptr);
+    // A slave is downloading the log as it stands: what was done here with nobody to
+    // hear it is in that slave's copy now.
+    void settleAway();
     bool active() const { return active_; }
     const QList<JournalEntry>& entries() const { return entries_; }
     int size() const { return int(entries_.size()); }

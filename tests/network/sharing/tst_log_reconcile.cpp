@@ -253,6 +253,9 @@ void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
         return out;
     }();
     QCOMPARE(buried, QStringList({"EA1AW2@10:00>", "EA1AW3@10:00>10:30", "EA1OLD@09:00>", "EA3OTH@09:06>"}));
+    // A slave downloads the log: what was done with nobody to hear it is in its copy.
+    again.settleAway();
+    QCOMPARE(onDisk(), QStringList{"S+EA1CO2@11:05"});
     // An older journal, QSO rows only, is QSOs logged away.
     QVERIFY(saveGridDump(path, {LogGrid::titleRow(), book.grid().row(1), LogGrid::emptyRow()},
                          QList<int>(kLogColumnCount, 64)));
