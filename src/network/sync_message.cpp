@@ -23,7 +23,9 @@ QString withoutChar(QString s, QChar c) {
 QString identityTokens(const QsoIdentity& id) {
     if (id.isEmpty()) return {};
     return token(kIdentityNumberTag, id.number) + token(kIdentityCallTag, id.call) +
-           token(kIdentityDateTag, id.date) + token(kIdentityTimeTag, id.time);
+           token(kIdentityDateTag, id.date) + token(kIdentityTimeTag, id.time) +
+           // Two QSOs with one call in one minute on two bands are two QSOs.
+           token(kIdentityBandTag, id.band) + token(kIdentityModeTag, id.mode);
 }
 
 } // namespace
@@ -32,18 +34,24 @@ const QString kIdentityNumberTag = QStringLiteral("ID_NUM");
 const QString kIdentityCallTag = QStringLiteral("ID_CALL");
 const QString kIdentityDateTag = QStringLiteral("ID_DATE");
 const QString kIdentityTimeTag = QStringLiteral("ID_TIME");
+const QString kIdentityBandTag = QStringLiteral("ID_BAND");
+const QString kIdentityModeTag = QStringLiteral("ID_MODE");
 const QString kSentExchangeTag = QStringLiteral("STX");
 
 QsoIdentity identityOfRow(const LogGrid& grid, int row) {
     if (row < 1 || row > grid.rowCount() - 2) return {};
-    return {grid.cell(colNumeral, row), grid.cell(colDistintivo, row),
-            withoutChar(grid.cell(colFecha, row), u'/'), withoutChar(grid.cell(colUTC, row), u':')};
+    return {grid.cell(colNumeral, row),
+            grid.cell(colDistintivo, row),
+            withoutChar(grid.cell(colFecha, row), u'/'),
+            withoutChar(grid.cell(colUTC, row), u':'),
+            grid.cell(colBanda, row),
+            grid.cell(colModo, row)};
 }
 
 QsoIdentity SyncMessage::identity() const {
     if (!has(kIdentityCallTag)) return {};
     return {value(kIdentityNumberTag), value(kIdentityCallTag), value(kIdentityDateTag),
-            value(kIdentityTimeTag)};
+            value(kIdentityTimeTag),   value(kIdentityBandTag), value(kIdentityModeTag)};
 }
 
 QString syncCommandWord(SyncCommand command) {
@@ -93,20 +101,24 @@ SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& req
 }
 
 SyncEditFields editFieldsOfRow(const LogGrid& grid, int row) {
+    return editFieldsOfCells(grid.row(row), row);
+}
+
+SyncEditFields editFieldsOfCells(const LogRow& c, int row) {
     SyncEditFields f;
-    f.band = grid.cell(colBanda, row);
-    f.call = grid.cell(colDistintivo, row);
-    f.freq = grid.cell(colFrecuencia, row);
-    f.mode = grid.cell(colModo, row);
-    f.qsoDate = withoutChar(grid.cell(colFecha, row), u'/');
-    f.timeOn = withoutChar(grid.cell(colUTC, row), u':');
-    f.rstSent = grid.cell(colRSTEnviado, row);
-    f.rstRcvd = grid.cell(colRSTRecibido, row);
-    f.gridsquare = grid.cell(colLocator, row);
-    f.operatorName = grid.cell(colOperador, row);
-    f.email = grid.cell(colEmail, row);
-    f.comment = commentAsTyped(grid.cell(colComentarios, row));
-    f.undiplom = grid.cell(colDiplomas, row);
+    f.band = c.value(colBanda);
+    f.call = c.value(colDistintivo);
+    f.freq = c.value(colFrecuencia);
+    f.mode = c.value(colModo);
+    f.qsoDate = withoutChar(c.value(colFecha), u'/');
+    f.timeOn = withoutChar(c.value(colUTC), u':');
+    f.rstSent = c.value(colRSTEnviado);
+    f.rstRcvd = c.value(colRSTRecibido);
+    f.gridsquare = c.value(colLocator);
+    f.operatorName = c.value(colOperador);
+    f.email = c.value(colEmail);
+    f.comment = commentAsTyped(c.value(colComentarios));
+    f.undiplom = c.value(colDiplomas);
     f.este = row;
     return f;
 }

@@ -27,11 +27,15 @@ struct QsoIdentity {
     QString call;
     QString date; // yyyymmdd
     QString time; // hhnn
+    // Empty when the sender did not write them (older stations): then they match any.
+    QString band;
+    QString mode;
     bool isEmpty() const { return call.isEmpty() && date.isEmpty() && time.isEmpty(); }
 };
 QsoIdentity identityOfRow(const LogGrid& grid, int row);
 // The tags of the identity tokens.
-extern const QString kIdentityNumberTag, kIdentityCallTag, kIdentityDateTag, kIdentityTimeTag;
+extern const QString kIdentityNumberTag, kIdentityCallTag, kIdentityDateTag, kIdentityTimeTag,
+    kIdentityBandTag, kIdentityModeTag;
 // The serial or text this station sent in a contest exchange, in an extra LOG token.
 extern const QString kSentExchangeTag;
 
@@ -63,6 +67,8 @@ struct SyncEditFields {
 SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& request);
 // What the editor's save sends for a row as it is stored now.
 SyncEditFields editFieldsOfRow(const LogGrid& grid, int row);
+// The same of `cells`, to be stored at `row`.
+SyncEditFields editFieldsOfCells(const LogRow& cells, int row);
 // A stored comment with its backslash-"n" pairs back as CR LF.
 QString commentAsTyped(const QString& stored);
 

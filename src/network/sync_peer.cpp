@@ -1,5 +1,7 @@
 #include "network/sync_peer.h"
 
+#include <QDateTime>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -86,7 +88,7 @@ bool SyncPeer::send(const QByteArray& wire) {
     const bool written = socket_->write(wire) == wire.size();
     if (written) {
         written_ += wire.size();
-        unacked_.push_back({written_, wire});
+        unacked_.push_back({written_, wire, -1, QDateTime::currentMSecsSinceEpoch()});
     }
     if (socket_->bytesToWrite() > timings_.maxUnsentBytes) {
         declareDead(QStringLiteral("demasiados datos sin enviar"));
@@ -134,6 +136,11 @@ QList<QByteArray> SyncPeer::undelivered() {
     for (const Sent& s : unacked_)
         out.append(s.wire);
     return out;
+}
+
+qint64 SyncPeer::settledBeforeMs() {
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) forgetDelivered();
+    return unacked_.empty() ? QDateTime::currentMSecsSinceEpoch() : unacked_.front().writtenAtMs;
 }
 
 void SyncPeer::close() {

@@ -74,6 +74,9 @@ class SyncPeer : public QObject {
     // connection that died may not have delivered. An acknowledgement says the bytes
     // reached the other machine, or a box on the way, not that the program there read them.
     QList<QByteArray> undelivered();
+    // Wall-clock milliseconds before which every message written has left that list:
+    // the oldest message still in it was written then (now, when none is).
+    qint64 settledBeforeMs();
 
   signals:
     // Bytes came in, before they are framed into messages.
@@ -107,7 +110,8 @@ class SyncPeer : public QObject {
     struct Sent {
         qint64 end; // bytes written up to and including this message
         QByteArray wire;
-        qint64 takenAtMs = -1; // on `clock_`, once the peer's end acknowledged every byte
+        qint64 takenAtMs = -1;  // on `clock_`, once the peer's end acknowledged every byte
+        qint64 writtenAtMs = 0; // wall clock
     };
     QElapsedTimer clock_;
     qint64 heardAtMs_ = -1; // on `clock_`, when bytes last came from the peer

@@ -52,11 +52,17 @@ int rowOfIdentity(const LogGrid& grid, const QsoIdentity& id, int index, bool* a
     if (ambiguous) *ambiguous = false;
     // Numbers are given by each station as QSOs arrive, so two QSOs added at once carry
     // different numbers on different stations: call, date and time find the QSO, the
-    // number only chooses between QSOs that share all three.
+    // number only chooses between QSOs that share all three. Band and mode, when the
+    // sender wrote them, tell apart one call worked twice in a minute on two bands.
     const QString date = slashedDate(id.date), time = colonTime(id.time);
+    const auto sameText = [&](int col, int row, const QString& wanted) {
+        return wanted.isEmpty() || grid.cell(col, row).compare(wanted, Qt::CaseInsensitive) == 0;
+    };
     QList<int> candidates;
     for (int row : grid.rowsOfCall(id.call)) {
-        if (grid.cell(colFecha, row) == date && grid.cell(colUTC, row) == time) candidates << row;
+        if (grid.cell(colFecha, row) == date && grid.cell(colUTC, row) == time &&
+            sameText(colBanda, row, id.band) && sameText(colModo, row, id.mode))
+            candidates << row;
     }
     if (candidates.contains(index) && grid.cell(colNumeral, index) == id.number) return index;
     QList<int> sameNumber;

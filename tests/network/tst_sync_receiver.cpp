@@ -327,13 +327,13 @@ void TestSyncReceiver::editFromAnotherProgramIsForwarded() {
     // What goes on is the row as stored here, the comment's break written as a break,
     // and the QSO as it was before.
     SyncEditFields stored = editFieldsOfRow(logbook_->grid(), 3);
-    stored.before = {"00003", "EA3CCC", "20261214", "1015"};
+    stored.before = {"00003", "EA3CCC", "20261214", "1015", "40M", "SSB"};
     QCOMPARE(link_.sent[0].wire, syncEditMessage(stored));
     QVERIFY(link_.sent[0].wire.contains("<COMMENT:11>LINEA\r\nOTRA "));
 }
 
 void TestSyncReceiver::changeFindsItsQso_data() {
-    // The log here holds, in this order, QSOs given as "CALL@hh:nn#number"; the change
+    // The log here holds, in this order, QSOs given as "CALL@hh:nn[/BAND]#number"; the change
     // names `index` and the QSO `target` as the sending station held it.
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("rows");
@@ -345,6 +345,8 @@ void TestSyncReceiver::changeFindsItsQso_data() {
     // Two stations added at once: the other one holds EA3CCC and EA2BBB swapped.
     const QStringList swapped = {"EA1AAA@10:15#00001", "EA3CCC@10:17#00002", "EA2BBB@10:16#00003"};
     const QStringList twins = {"EA1AAA@10:15#00001", "EA2BBB@10:16#00002", "EA2BBB@10:16#00003"};
+    // One call worked in one minute on two bands, numbered differently elsewhere.
+    const QStringList twoBands = {"EA1AAA@10:15#00001", "EA9X0@12:00/20M#00002", "EA9X0@12:00/40M#00003"};
     for (const QString command : {"ELIMINAR", "EDITAR"}) {
         const auto row = [&](const char* name) -> QTestData& {
             return QTest::newRow(qPrintable(command + ": " + name));
@@ -360,6 +362,10 @@ void TestSyncReceiver::changeFindsItsQso_data() {
         row("not in the log") << command << plain << 2 << "EA9ZZZ@10:16#00002" << -1
                               << command + " sin aplicar: EA9ZZZ 2026/12/14 10:16 no está en el log";
         row("without identity: by index") << command << swapped << 2 << "" << 2 << "";
+        row("same call and minute, the band decides")
+            << command << twoBands << 2 << "EA9X0@12:00/40M#00002" << 3 << "";
+        row("same call and minute, the band outweighs the number")
+            << command << twoBands << 3 << "EA9X0@12:00/20M#00003" << 2 << "";
     }
 }
 
@@ -372,12 +378,20 @@ void TestSyncReceiver::changeFindsItsQso() {
     QFETCH(QString, status);
     const auto parse = [](const QString& text) {
         const QStringList callRest = text.split('@'), timeNumber = callRest.value(1).split('#');
-        return QsoIdentity{timeNumber.value(1), callRest.value(0), "20261214",
-                           QString(timeNumber.value(0)).remove(':')};
+        const QString time = timeNumber.value(0).section('/', 0, 0),
+                      band = timeNumber.value(0).section('/', 1);
+        return QsoIdentity{timeNumber.value(1),
+                           callRest.value(0),
+                           "20261214",
+                           QString(time).remove(':'),
+                           band,
+                           band.isEmpty() ? QString() : QStringLiteral("SSB")};
     };
     for (const QString& r : rows) {
         const QsoIdentity id = parse(r);
-        QVERIFY(logbook_->addQso(typedQso(id.call, colonTime(id.time))).ok());
+        QsoRequest q = typedQso(id.call, colonTime(id.time));
+        if (!id.band.isEmpty()) q.band = id.band;
+        QVERIFY(logbook_->addQso(q).ok());
         logbook_->grid().setCell(colNumeral, logbook_->grid().qsoCount(), id.number);
     }
     link_.sent.clear();

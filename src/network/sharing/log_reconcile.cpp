@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -79,6 +81,113 @@ int rowOfLoggedQso(const SyncMessage& m, const LogGrid& grid) {
         return row;
     }
     return -1;
+}
+
+namespace {
+
+// The cells EDITAR carries: what stations share of a QSO.
+constexpr int kSharedColumns[] = {colDistintivo, colBanda,       colFrecuencia,  colModo,    colFecha,
+                                  colUTC,        colRSTEnviado,  colRSTRecibido, colLocator, colOperador,
+                                  colEmail,      colComentarios, colDiplomas};
+
+// Values travel upper-cased: a QSO edited here reads back from the master in capitals.
+bool sameCell(const LogRow& a, const LogRow& b, int col) {
+    return a.value(col).compare(b.value(col), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool sharedFieldsDiffer(const LogRow& a, const LogRow& b) {
+    for (int col : kSharedColumns)
+        if (!sameCell(a, b, col)) return true;
+    return false;
+}
+
+RejoinReconciler::RejoinReconciler(const QList<QsoTombstone>& tombstones) {
+    for (const QsoTombstone& t : tombstones) {
+        ++buried_[t.from];
+        moves_.insert(t.from, t.to);
+    }
+}
+
+QList<int> RejoinReconciler::rowsOfKey(const LogGrid& grid, const QString& key) const {
+    QList<int> out;
+    if (key.isEmpty()) return out;
+    for (int row : grid.rowsOfCall(key.section(QLatin1Char('|'), 0, 0))) {
+        if (keyOf(grid.cell(colDistintivo, row), grid.cell(colFecha, row), grid.cell(colUTC, row),
+                  grid.cell(colBanda, row), grid.cell(colModo, row)) == key)
+            out << row;
+    }
+    return out;
+}
+
+QString RejoinReconciler::movedTo(const QString& key) const {
+    QString k = key;
+    // Bounded: a QSO moved back and forth forms a loop.
+    for (int hops = 0; hops < 64 && moves_.contains(k); ++hops) {
+        k = moves_.value(k);
+        if (k.isEmpty()) return {};
+    }
+    return k == key ? QString() : k;
+}
+
+RejoinReconciler::Step RejoinReconciler::next(const JournalEntry& e, const LogGrid& grid) {
+    using K = Step::Kind;
+    switch (e.kind) {
+    case JournalEntry::Kind::Add: {
+        const QString key = qsoKey(e.after);
+        int& matched = matched_[key];
+        if (rowsOfKey(grid, key).size() > matched) {
+            ++matched;
+            return {};
+        }
+        // Sent, and such a QSO was deleted or moved there: the master got it.
+        if (e.sent && buried_.value(key) > 0) {
+            --buried_[key];
+            return {};
+        }
+        ++matched;
+        return {K::Log, -1, e.after};
+    }
+    case JournalEntry::Kind::Edit: {
+        QList<int> changed;
+        for (int col : kSharedColumns)
+            if (!sameCell(e.before, e.after, col)) changed << col;
+        if (changed.isEmpty()) return {};
+        const QString from = qsoKey(e.before), to = qsoKey(e.after);
+        QList<int> rows = rowsOfKey(grid, from);
+        for (const QString& key : {to, movedTo(from)})
+            if (key != from)
+                for (int row : rowsOfKey(grid, key))
+                    if (!rows.contains(row)) rows << row;
+        const auto holds = [&](int row, const LogRow& state) {
+            const LogRow r = grid.row(row);
+            return std::all_of(changed.begin(), changed.end(),
+                               [&](int col) { return sameCell(r, state, col); });
+        };
+        for (int row : rows)
+            if (holds(row, e.after)) return {};
+        for (int row : rows) {
+            if (!holds(row, e.before)) continue;
+            LogRow cells = grid.row(row);
+            for (int col : changed)
+                cells[col] = e.after.value(col);
+            return {K::Edit, row, cells};
+        }
+        return {e.sent ? K::Nothing : K::Refused, -1, {}};
+    }
+    case JournalEntry::Kind::Delete: {
+        const QString key = qsoKey(e.before);
+        const QList<int> rows = rowsOfKey(grid, key);
+        for (int row : rows)
+            if (!sharedFieldsDiffer(grid.row(row), e.before)) return {K::Delete, row, {}};
+        // Gone already: deleted here or by another station.
+        const QString moved = movedTo(key);
+        if (rows.isEmpty() && (moved.isEmpty() || rowsOfKey(grid, moved).isEmpty())) return {};
+        return {e.sent ? K::Nothing : K::Refused, -1, {}};
+    }
+    }
+    return {};
 }
 
 } // namespace zel

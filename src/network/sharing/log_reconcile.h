@@ -1,11 +1,15 @@
 #pragma once
-// A slave that joins again must not lose what it logged while it was away: those QSOs
-// (see rejoin_journal.h) and the master's log are compared QSO by QSO, and what the
-// master lacks goes to it as if just logged. Messages the master sent while the log was
-// downloading are applied afterwards, except a LOG whose QSO the download already brought.
+// A slave that joins again must not lose what it did while it was away, nor bring back
+// what the others deleted or changed meanwhile: each change of its journal (see
+// rejoin_journal.h) is weighed against the master's log, QSO by QSO, and only what the
+// master never got is made again. Messages the master sent while the log was downloading
+// are applied first, except a LOG whose QSO the download already brought.
 #include "logbook/log_grid.h"
 #include "logbook/qso_add.h"
+#include "network/sharing/rejoin_journal.h"
 #include "network/sync_message.h"
+
+#include <QHash>
 
 namespace zel {
 
@@ -27,5 +31,41 @@ int rowOfLoggedQso(const SyncMessage& message, const LogGrid& grid);
 inline bool logAlreadyHeld(const SyncMessage& message, const LogGrid& grid) {
     return rowOfLoggedQso(message, grid) >= 0;
 }
+
+// True when the two rows differ in a cell that stations share (those EDITAR carries).
+bool sharedFieldsDiffer(const LogRow& a, const LogRow& b);
+
+// Decides, change by change of a journal, what a rejoining station makes again on the
+// master's log. The log is read as each change is weighed, so the caller applies each
+// step before asking for the next.
+//
+// A QSO logged away goes again when the log lacks it. One sent on the link is there, or
+// went again, unless the log lacks it and the tombstones say the master deleted or moved
+// such a QSO: then it was got and changed, and stays as the others left it. An edit is
+// made again only on the fields it changed, and only while the master's QSO (found where
+// the tombstones say it moved) still holds in them what the edit found; a delete only
+// while the master's QSO is as the delete found it. Anything else is the master's later
+// word: the change is not made, and counts as refused when it was made away.
+class RejoinReconciler {
+  public:
+    explicit RejoinReconciler(const QList<QsoTombstone>& tombstones);
+
+    struct Step {
+        enum class Kind { Nothing, Log, Edit, Delete, Refused };
+        Kind kind = Kind::Nothing;
+        int row = -1; // Edit, Delete: the log's row
+        LogRow cells; // Log: the QSO; Edit: the row as it is to be
+    };
+    Step next(const JournalEntry& entry, const LogGrid& grid);
+
+  private:
+    QList<int> rowsOfKey(const LogGrid& grid, const QString& key) const;
+    // Where a QSO of that identity went: its last identity, empty when deleted.
+    QString movedTo(const QString& key) const;
+
+    QHash<QString, int> buried_;    // identities deleted or moved, counted
+    QHash<QString, QString> moves_; // identity -> the identity it was moved to last
+    QHash<QString, int> matched_;   // log QSOs already matched to an earlier change
+};
 
 } // namespace zel

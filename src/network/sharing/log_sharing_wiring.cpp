@@ -60,14 +60,19 @@ QString dameIPLocal() {
 
 LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     : QObject(main), ctx_(ctx), main_(main), api_(installProgramInterface(main)),
-      journal_(main->logbook(), [this] { return away(); }) {
+      journal_(
+          main->logbook(), [this] { return linked(); }, [this] { return !main_->FProcesandoRemoto; }) {
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
+    journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     // Only the open log and the awards list leave this station.
     transfer_.setFiles([this] {
         const LogSession& s = main_->logbook().session();
         QStringList files{s.rutaLog, s.headerPath};
+        // What was deleted or moved in it, so a rejoining slave tells those QSOs from
+        // ones this log never got.
+        if (!s.rutaLog.isEmpty()) files << RejoinJournal::tombstonesForLog(s.rutaLog);
         if (ctx_.paths) files << ctx_.paths->homeFile(QStringLiteral("diplomas.zel"));
         return files;
     });
@@ -75,7 +80,9 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     // gets must hold every QSO logged before, the later ones reach it as messages.
     transfer_.setBeforeServe([this](const QString& path) {
         const QString open = main_->logbook().session().rutaLog;
-        if (!open.isEmpty() && QFileInfo(path) == QFileInfo(open)) main_->logbook().saveNow();
+        if (open.isEmpty() || QFileInfo(path) != QFileInfo(open)) return;
+        main_->logbook().saveNow();
+        journal_.settleAway();
     });
 
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1})
@@ -123,19 +130,9 @@ bool LogSharingWiring::isSlave() const {
     return link_.role() == SharingLink::Role::Slave && link_.masterConnectionOpen();
 }
 
-bool LogSharingWiring::away() const {
-    return !link_.isMaster() && !(isSlave() && !link_.holding());
-}
-
-void LogSharingWiring::keepUndeliveredQsos() {
-    if (!journal_.active()) return;
-    const LogGrid& grid = main_->logbook().grid();
-    for (const QByteArray& wire : link_.unsent()) {
-        const SyncParseResult parsed = parseSyncMessage(wire);
-        if (!parsed.ok) continue;
-        const int row = rowOfLoggedQso(parsed.message, grid);
-        if (row > 0) journal_.record(grid.row(row));
-    }
+bool LogSharingWiring::linked() const {
+    if (link_.isMaster()) return link_.slaveCount() > 0;
+    return isSlave() && !link_.holding();
 }
 
 void LogSharingWiring::setMaster(const QString& host, const QString& logName) {
@@ -212,8 +209,9 @@ void LogSharingWiring::Master1Click() {
         return;
     }
     link_.setRole(SharingLink::Role::Master);
-    // This log is the reference now: whatever it holds, the slaves download.
-    journal_.drop();
+    // This log is the reference now: whatever it holds, the slaves download. What is
+    // done to it from here on is still kept, for the day another station is the master.
+    journal_.restart();
     setSynchronising(true);
     main_->ReEnumerar1->setEnabled(false);
     const QString ip = dameIPLocal();
@@ -328,15 +326,14 @@ void LogSharingWiring::afterDownload(bool ok, const QString& error) {
         failJoin(QStringLiteral("Error descargando log por FTP: ") + error);
         return;
     }
-    QList<LogRow> resend;
-    int unmatched = 0;
+    QList<JournalEntry> changes;
     QString copyName, why;
-    if (!installDownloaded(&resend, &unmatched, &copyName, &why)) {
+    if (!installDownloaded(&changes, &copyName, &why)) {
         failJoin(why);
         return;
     }
     joining_ = false;
-    catchUp(resend, unmatched, copyName);
+    catchUp(changes, copyName);
     restoreCursor();
     emit joinFinished(true);
 }
@@ -353,13 +350,14 @@ QString fileNoCase(const QString& dir, const QString& name) {
 
 } // namespace
 
-bool LogSharingWiring::installDownloaded(QList<LogRow>* resend, int* unmatched, QString* copyName,
-                                         QString* error) {
+bool LogSharingWiring::installDownloaded(QList<JournalEntry>* changes, QString* copyName, QString* error) {
     const QString dir = logsDir();
     const QString dataName = remoteName_ + QStringLiteral(".zlg"),
                   headerName = remoteName_ + QStringLiteral(".zlb");
     const QString stagedData = QDir(staging_->path()).filePath(dataName);
     const QString stagedHeader = QDir(staging_->path()).filePath(headerName);
+    const QString tombstonesName = remoteName_ + QStringLiteral(".zle");
+    const QString stagedTombstones = QDir(staging_->path()).filePath(tombstonesName);
     const GridLoadResult downloaded = loadGridDump(stagedData);
     if (!downloaded.ok) {
         *error = QStringLiteral("Error descargando log por FTP: ") + downloaded.error;
@@ -381,16 +379,22 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* resend, int* unmatched, 
         if (onDisk.ok) local = onDisk.dump.store.rows();
     }
     const QList<LogRow> notThere = qsosMissingFrom(local, downloaded.dump.store.rows());
-    // A log joined before: only what was logged here while away from the master goes
-    // again; the rest of the old log is the master's to keep, delete or change. A log
-    // never joined: every QSO of it the master lacks.
+    // A log joined before: only what was done here that the master may lack is weighed
+    // (once the log is open, see catchUp); the rest of the old log is the master's to
+    // keep, delete or change. A log never joined: every QSO of it the master lacks, as
+    // if logged away.
     const QString localJournal = AppPaths::findNoCase(dir, remoteName_ + QStringLiteral(".zlj"));
-    QList<LogRow> away;
-    *resend = RejoinJournal::read(localJournal, &away) ? qsosMissingFrom(away, downloaded.dump.store.rows())
-                                                       : notThere;
-    *unmatched = int(std::max(notThere.size(), resend->size()));
-    // Whatever the old log held that the master's lacks stays in a copy, sent or not.
-    if (*unmatched > 0 && !localData.isEmpty()) {
+    bool madeAway = false;
+    if (RejoinJournal::read(localJournal, changes)) {
+        for (const JournalEntry& e : std::as_const(*changes))
+            madeAway = madeAway || (!e.sent && e.kind != JournalEntry::Kind::Add);
+    } else {
+        for (const LogRow& row : notThere)
+            changes->append({JournalEntry::Kind::Add, {}, row});
+    }
+    // Whatever the old log held that the master's lacks, or changed away from it, stays
+    // in a copy, sent or not.
+    if ((!notThere.isEmpty() || madeAway) && !localData.isEmpty()) {
         const QDateTime now = ctx_.clock ? ctx_.clock->nowUtc() : QDateTime::currentDateTimeUtc();
         const QString stamp =
             remoteName_ + QStringLiteral("_COPIA_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -420,8 +424,22 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* resend, int* unmatched, 
         }
         if (!old.isEmpty() && old != targetPath) QFile::remove(old);
     }
+    // The master's tombstones are the log's now; an older master keeps none, and this
+    // station's own are still true of the QSOs it saw.
+    const QString localTombstones = AppPaths::findNoCase(dir, tombstonesName);
+    const QString tombstonesPath = RejoinJournal::tombstonesForLog(QDir(dir).filePath(dataName));
+    if (QFileInfo::exists(stagedTombstones)) {
+        if (::rename(QFile::encodeName(stagedTombstones).constData(),
+                     QFile::encodeName(tombstonesPath).constData()) != 0) {
+            *error = QStringLiteral("Error descargando log por FTP: no se pudo guardar ") + tombstonesName;
+            return false;
+        }
+        if (!localTombstones.isEmpty() && localTombstones != tombstonesPath) QFile::remove(localTombstones);
+    } else if (!localTombstones.isEmpty() && localTombstones != tombstonesPath) {
+        QFile::rename(localTombstones, tombstonesPath);
+    }
     // The journal goes with the name the log has now; it is started afresh once the
-    // QSOs above are on their way.
+    // changes above are weighed.
     if (!localJournal.isEmpty() && localJournal != RejoinJournal::pathForLog(QDir(dir).filePath(dataName)))
         QFile::remove(localJournal);
     staging_.reset();
@@ -433,42 +451,75 @@ bool LogSharingWiring::installDownloaded(QList<LogRow>* resend, int* unmatched, 
     return opened;
 }
 
-void LogSharingWiring::catchUp(const QList<LogRow>& missing, int unmatched, const QString& copyName) {
+void LogSharingWiring::catchUp(const QList<JournalEntry>& changes, const QString& copyName) {
     link_.setHolding(false);
     Logbook& book = main_->logbook();
+    // In step with the master from here: what is done from now on is kept anew (the
+    // changes made again below among it, until the master has them), and what the
+    // master deleted meanwhile is remembered with the log.
+    journal_.restart();
     for (const QByteArray& wire : link_.takeHeld()) {
         const SyncParseResult parsed = parseSyncMessage(wire);
         if (parsed.ok && logAlreadyHeld(parsed.message, book.grid())) continue;
         api_->ProcesarQSORecibidoDesdeMaster(wire);
     }
-    // Deletes, edits and award lists the master never took are made again here, as this
-    // station's own, and so go to the master; the QSOs they name are found by identity.
-    // A LOG is not: the comparison below finds its QSO whatever became of the message.
+    // Award lists the master never took go again; the QSO changes of that link are in
+    // the journal, weighed below.
     for (const QByteArray& wire : link_.takeUnsent()) {
         const SyncParseResult parsed = parseSyncMessage(wire);
-        if (parsed.ok && parsed.message.command != SyncCommand::Log &&
-            parsed.message.command != SyncCommand::Desconectar)
+        if (parsed.ok && parsed.message.command == SyncCommand::Diploma)
             api_->ProcesarQSODesdeCadenaTCP_External(wire);
     }
-    // Logged again here, each goes to the master as a LOG of its own.
-    int sent = 0;
+    // Each change the master lacks is made again here as this station's own, and so
+    // goes to the master.
+    RejoinReconciler reconciler(
+        RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(book.session().rutaLog)));
+    int lacked = 0, sent = 0, refused = 0;
     const bool contest = !book.intercambio.isEmpty();
-    for (const LogRow& row : missing)
-        sent += book.addQso(requestFromRow(row, contest)).ok() ? 1 : 0;
-    // In step with the master: what is logged from here on reaches it, or is kept anew.
-    journal_.restart();
-    if (unmatched == 0) return;
-    if (!missing.isEmpty()) {
+    for (const JournalEntry& change : changes) {
+        const RejoinReconciler::Step step = reconciler.next(change, book.grid());
+        switch (step.kind) {
+        case RejoinReconciler::Step::Kind::Nothing:
+            break;
+        case RejoinReconciler::Step::Kind::Refused:
+            ++refused;
+            break;
+        case RejoinReconciler::Step::Kind::Log:
+            ++lacked;
+            sent += book.addQso(requestFromRow(step.cells, contest)).ok() ? 1 : 0;
+            break;
+        case RejoinReconciler::Step::Kind::Edit: {
+            SyncEditFields f = editFieldsOfCells(step.cells, step.row);
+            f.before = identityOfRow(book.grid(), step.row);
+            api_->ProcesarQSODesdeCadenaTCP_External(syncEditMessage(f));
+            break;
+        }
+        case RejoinReconciler::Step::Kind::Delete:
+            api_->ProcesarQSODesdeCadenaTCP_External(
+                syncDeleteMessage(step.row, identityOfRow(book.grid(), step.row)));
+            break;
+        }
+    }
+    if (lacked > 0) {
         main_->Button1Click();
         main_->RecalcularPuntos1Click(true);
     }
-    QString text = QStringLiteral("Tu log tenía ") + QString::number(unmatched) +
-                   QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
-                   QString::number(sent) + QStringLiteral(".");
+    if (lacked == 0 && refused == 0 && copyName.isEmpty()) return;
+    QStringList text;
+    if (lacked > 0)
+        text << QStringLiteral("Tu log tenía ") + QString::number(lacked) +
+                    QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
+                    QString::number(sent) + QStringLiteral(".");
+    if (refused > 0)
+        text << QString::number(refused) +
+                    QStringLiteral(" cambios que hiciste sin conexión no se han aplicado: otra estación "
+                                   "había cambiado o eliminado esos QSO.");
     if (!copyName.isEmpty())
-        text += QStringLiteral(" Tu log anterior se ha guardado como ") + copyName + QStringLiteral(".");
+        text << QStringLiteral("Tu log anterior se ha guardado como ") + copyName + QStringLiteral(".");
     // Shown once the join is done, so no dialog runs inside it.
-    QTimer::singleShot(0, this, [this, text] { ctx_.prompter->message(text, Prompter::Kind::Warning); });
+    QTimer::singleShot(0, this, [this, message = text.join(QLatin1Char(' '))] {
+        ctx_.prompter->message(message, Prompter::Kind::Warning);
+    });
 }
 
 void LogSharingWiring::Desactivado1Click() {
@@ -581,7 +632,6 @@ void LogSharingWiring::wireLinkEvents() {
         if (joining_ && !client_.busy()) startDownload();
     });
     connect(&link_, &SharingLink::masterDisconnected, this, [this, tray] {
-        keepUndeliveredQsos();
         link_.setRole(SharingLink::Role::Off);
         setTicks(false, false, true);
         setSynchronising(false);

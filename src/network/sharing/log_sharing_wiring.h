@@ -70,20 +70,18 @@ class LogSharingWiring : public QObject {
     // The join could not finish: sharing off, the master forgotten, `message` shown.
     void failJoin(const QString& message);
     // Puts the downloaded files in place of the local log of that name and opens it.
-    // What this station logged while away from the master and the download lacks is
-    // returned in `resend` (a log never joined before: every QSO the download lacks);
-    // `unmatched` counts the QSOs of the old log the download lacks, and when there are
-    // any a copy of the old log is kept under a name put in `copyName`.
-    bool installDownloaded(QList<LogRow>* resend, int* unmatched, QString* copyName, QString* error);
-    // Applies what the master sent during the download, then what this station sent on
-    // a connection that died and the master never took, then logs again and sends
-    // `resend`; the log is in step with the master from then on.
-    void catchUp(const QList<LogRow>& resend, int unmatched, const QString& copyName);
-    // True while what this station logs reaches no master: the QSOs a rejoin sends.
-    bool away() const;
-    // A link that died took messages the master never got: their QSOs are kept for the
-    // rejoin like those logged afterwards.
-    void keepUndeliveredQsos();
+    // The changes of the old log's journal are returned in `changes` (a log never joined
+    // before: every QSO the download lacks, as if logged away); when the old log holds
+    // QSOs the download lacks, or changes made away, a copy of it is kept under a name
+    // put in `copyName`.
+    bool installDownloaded(QList<JournalEntry>* changes, QString* copyName, QString* error);
+    // Applies what the master sent during the download and the award lists the master
+    // never took, then makes again, as this station's own, each of `changes` the master
+    // lacks (RejoinReconciler); the log is in step with the master from then on.
+    void catchUp(const QList<JournalEntry>& changes, const QString& copyName);
+    // True while what this station changes reaches the station it shares with: a slave
+    // in step with its master, a master with a slave.
+    bool linked() const;
     QString logsDir() const;
     bool askForMaster();
     // Back to "Desactivado" with every socket of sharing closed.

@@ -28,7 +28,7 @@ QString urlFor(const LogDownloadRequest& r, const QString& fileName) {
 }
 
 bool fetchOne(CURL* curl, const LogDownloadRequest& r, const QString& fileName, QSaveFile& out,
-              QString* error) {
+              QString* error, bool* missing = nullptr) {
     if (!out.open(QIODevice::WriteOnly)) {
         *error = out.errorString();
         return false;
@@ -54,6 +54,7 @@ bool fetchOne(CURL* curl, const LogDownloadRequest& r, const QString& fileName, 
     if (rc == CURLE_OK) return true;
     *error = message[0] ? QString::fromUtf8(message) : QString::fromUtf8(curl_easy_strerror(rc));
     if (rc == CURLE_REMOTE_FILE_NOT_FOUND) *error = QStringLiteral("File not found: ") + fileName;
+    if (missing) *missing = rc == CURLE_REMOTE_FILE_NOT_FOUND;
     out.cancelWriting();
     return false;
 }
@@ -85,9 +86,20 @@ bool downloadLogFiles(const LogDownloadRequest& r, QString* error) {
         data.cancelWriting();
         return false;
     }
+    // What was deleted or moved in the log; a master that keeps none has none to give.
+    const QString tombstonesName = r.remoteName + QStringLiteral(".zle");
+    QSaveFile tombstones(QDir(r.logsDir).filePath(tombstonesName));
+    bool missing = false;
+    const bool withTombstones = fetchOne(curl.get(), r, tombstonesName, tombstones, error, &missing);
+    if (!withTombstones && !missing) {
+        data.cancelWriting();
+        header.cancelWriting();
+        return false;
+    }
     // QSaveFile::commit() reports success even when the last buffered bytes could not be
     // written (a full disk), so they are flushed, and checked, first.
-    if (!data.flush() || !header.flush() || !data.commit() || !header.commit()) {
+    if (!data.flush() || !header.flush() || !data.commit() || !header.commit() ||
+        (withTombstones && (!tombstones.flush() || !tombstones.commit()))) {
         *error = QStringLiteral("no se pudo guardar el log descargado");
         return false;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// The slave's download of the master's log: the data file and then the header file,
-// by FTP with libcurl on a worker thread. Both files are written to temporaries and
-// put in place together only when both arrived, so a failed download never leaves a
-// local log with a new data file and an old header.
+// The slave's download of the master's log: the data file, the header file, then the
+// log's tombstones (NAME.zle) when the master keeps them, by FTP with libcurl on a
+// worker thread. The files are written to temporaries and put in place together only
+// when all arrived, so a failed download never leaves a local log with a new data file
+// and an old header.
 #include <QObject>
 #include <QThread>
 

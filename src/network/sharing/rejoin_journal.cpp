@@ -4,6 +4,7 @@
 #include "logbook/logbook.h"
 #include "network/sharing/log_reconcile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,32 @@
 
 namespace zel {
 
-RejoinJournal::RejoinJournal(Logbook& book, std::function<bool()> away, QObject* parent)
-    : QObject(parent), book_(book), away_(std::move(away)) {
+namespace {
+
+// The three cells after the QSO's in a journal row.
+constexpr int kKindColumn = kLogColumnCount;
+constexpr int kSentColumn = kLogColumnCount + 1;
+constexpr int kTimeColumn = kLogColumnCount + 2;
+constexpr int kJournalColumns = kLogColumnCount + 3;
+
+const QString kAddRow = QStringLiteral("A");
+const QString kBeforeRow = QStringLiteral("B");
+const QString kEditRow = QStringLiteral("E");
+const QString kDeleteRow = QStringLiteral("D");
+
+LogRow journalRow(const LogRow& cells, const QString& kind, const JournalEntry& e) {
+    LogRow row = cells.mid(0, kLogColumnCount);
+    while (row.size() < kLogColumnCount)
+        row << QString();
+    row << kind << (e.sent ? QStringLiteral("S") : QString()) << QString::number(e.atMs);
+    return row;
+}
+
+} // namespace
+
+RejoinJournal::RejoinJournal(Logbook& book, std::function<bool()> linked, std::function<bool()> own,
+                             QObject* parent)
+    : QObject(parent), book_(book), linked_(std::move(linked)), own_(std::move(own)) {
     connect(&book_, &Logbook::qsoAdded, this,
             [this](int, const QsoAddOutcome& outcome, const QsoRequest&) { added(outcome.cells); });
     connect(&book_, &Logbook::qsosImported, this, &RejoinJournal::imported);
@@ -27,45 +52,83 @@ QString RejoinJournal::pathForLog(const QString& dataPath) {
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".zlj"));
 }
 
-bool RejoinJournal::read(const QString& path, QList<LogRow>* rows) {
+QString RejoinJournal::tombstonesForLog(const QString& dataPath) {
+    const QFileInfo info(dataPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".zle"));
+}
+
+bool RejoinJournal::read(const QString& path, QList<JournalEntry>* entries) {
+    entries->clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     GridLoadResult loaded = loadGridDump(path);
-    if (!loaded.ok || !isLogGridDump(loaded.dump)) {
+    const bool older = loaded.ok && isLogGridDump(loaded.dump);
+    if (!loaded.ok || (!older && loaded.dump.columns != kJournalColumns)) {
         qWarning("No se puede leer %s: %s", qPrintable(path), qPrintable(loaded.error));
         return false;
     }
-    *rows = loaded.dump.store.rows();
+    const QList<LogRow> rows = loaded.dump.store.rows();
+    if (older) {
+        // QSOs logged away, between the titles and the entry row.
+        for (int r = 1; r < rows.size() - 1; ++r)
+            if (!rows[r].value(colDistintivo).isEmpty())
+                entries->append({JournalEntry::Kind::Add, {}, rows[r]});
+        return true;
+    }
+    // Titles first.
+    for (int r = 1; r < rows.size(); ++r) {
+        const LogRow& row = rows[r];
+        JournalEntry e;
+        e.sent = !row[kSentColumn].isEmpty();
+        e.atMs = row[kTimeColumn].toLongLong();
+        const LogRow cells = row.mid(0, kLogColumnCount);
+        const QString& kind = row[kKindColumn];
+        if (kind == kAddRow) {
+            e.after = cells;
+        } else if (kind == kDeleteRow) {
+            e.kind = JournalEntry::Kind::Delete;
+            e.before = cells;
+        } else if (kind == kBeforeRow && r + 1 < rows.size() && rows[r + 1][kKindColumn] == kEditRow) {
+            e.kind = JournalEntry::Kind::Edit;
+            e.before = cells;
+            e.after = rows[++r].mid(0, kLogColumnCount);
+        } else {
+            continue;
+        }
+        entries->append(e);
+    }
     return true;
+}
+
+QList<QsoTombstone> RejoinJournal::readTombstones(const QString& path) {
+    QList<QsoTombstone> out;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return out;
+    const GridLoadResult loaded = loadGridDump(path);
+    if (!loaded.ok || loaded.dump.columns != 2) {
+        qWarning("No se puede leer %s: %s", qPrintable(path), qPrintable(loaded.error));
+        return out;
+    }
+    const QList<LogRow> rows = loaded.dump.store.rows();
+    // Titles first.
+    for (int r = 1; r < rows.size(); ++r)
+        out.append({rows[r].value(0), rows[r].value(1)});
+    return out;
 }
 
 void RejoinJournal::follow(const QString& dataPath) {
     path_ = dataPath.isEmpty() ? QString() : pathForLog(dataPath);
-    rows_.clear();
-    QList<LogRow> all;
-    active_ = read(path_, &all);
-    for (int r = 1; r < all.size() - 1; ++r)
-        rows_.append(all[r]);
+    tombstonePath_ = dataPath.isEmpty() ? QString() : tombstonesForLog(dataPath);
+    active_ = read(path_, &entries_);
 }
 
 bool RejoinJournal::restart(QString* error) {
     if (path_.isEmpty()) return false;
-    rows_.clear();
+    entries_.clear();
     active_ = true;
     return save(error);
 }
 
-void RejoinJournal::drop() {
-    if (!path_.isEmpty()) QFile::remove(path_);
-    active_ = false;
-    rows_.clear();
-}
-
-void RejoinJournal::record(const LogRow& cells) {
-    if (!following()) return;
-    // The same message lost twice (a join that failed before taking it) is one QSO.
-    for (const LogRow& r : std::as_const(rows_))
-        if (r == cells) return;
-    rows_.append(cells);
+void RejoinJournal::settleAway() {
+    if (!following() || entries_.removeIf([](const JournalEntry& e) { return !e.sent; }) == 0) return;
     save();
 }
 
@@ -74,52 +137,106 @@ bool RejoinJournal::following() const {
     return active_ && !path_.isEmpty() && pathForLog(book_.session().rutaLog) == path_;
 }
 
-void RejoinJournal::added(const LogRow& cells) {
-    if (following() && away_()) {
-        rows_.append(cells);
-        save();
+void RejoinJournal::append(JournalEntry entry) {
+    entry.atMs = QDateTime::currentMSecsSinceEpoch();
+    entry.sent = linked_();
+    // Sent on a link still up that has settled it: the others have it. The message of
+    // a change goes out just after the change, so a second's margin.
+    if (entry.sent && settledBefore_) {
+        const qint64 settled = settledBefore_() - 1000;
+        entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.atMs < settled; });
     }
+    entries_.append(std::move(entry));
 }
 
-void RejoinJournal::imported(int firstRow, int lastRow) {
-    if (!following() || !away_() || lastRow < firstRow) return;
-    for (int r = firstRow; r <= lastRow; ++r)
-        rows_.append(book_.grid().row(r));
+void RejoinJournal::added(const LogRow& cells) {
+    if (!following() || !own_()) return;
+    append({JournalEntry::Kind::Add, {}, cells});
     save();
 }
 
-int RejoinJournal::indexOf(const LogRow& cells) const {
+void RejoinJournal::imported(int firstRow, int lastRow) {
+    if (!following() || !own_() || lastRow < firstRow) return;
+    for (int r = firstRow; r <= lastRow; ++r)
+        append({JournalEntry::Kind::Add, {}, book_.grid().row(r)});
+    save();
+}
+
+int RejoinJournal::pendingIndexOf(const LogRow& cells) const {
     // By number and QSO; by the QSO alone when the log was renumbered meanwhile and
-    // only one row of the journal is that QSO.
+    // only one entry leaves that QSO.
     const QString key = qsoKey(cells);
     int byKey = -1, keyed = 0;
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (qsoKey(rows_[i]) != key) continue;
-        if (rows_[i].value(colNumeral) == cells.value(colNumeral)) return i;
-        byKey = i;
+    for (int i = int(entries_.size()) - 1; i >= 0; --i) {
+        const JournalEntry& e = entries_[i];
+        if (e.sent || e.kind == JournalEntry::Kind::Delete || qsoKey(e.after) != key) continue;
+        if (e.after.value(colNumeral) == cells.value(colNumeral)) return i;
+        if (byKey < 0) byKey = i;
         ++keyed;
     }
     return keyed == 1 ? byKey : -1;
 }
 
+void RejoinJournal::bury(const LogRow& before, const LogRow& after) {
+    const QString from = qsoKey(before), to = after.isEmpty() ? QString() : qsoKey(after);
+    if (from == to || tombstonePath_.isEmpty()) return;
+    QList<QsoTombstone> all = readTombstones(tombstonePath_);
+    all.append({from, to});
+    QList<LogRow> rows{{QStringLiteral("Antes"), QStringLiteral("Después")}};
+    rows.reserve(all.size() + 1);
+    for (const QsoTombstone& t : std::as_const(all))
+        rows.append({t.from, t.to});
+    QString why;
+    if (!saveGridDump(tombstonePath_, rows, {64, 64}, &why))
+        qWarning("No se pudo guardar %s: %s", qPrintable(tombstonePath_), qPrintable(why));
+}
+
 void RejoinJournal::changed(bool deleted, int row) {
     const LogRow before = std::exchange(before_, {});
-    if (!following() || rows_.isEmpty() || before.isEmpty()) return;
-    const int i = indexOf(before);
-    if (i < 0) return;
-    if (deleted)
-        rows_.removeAt(i);
-    else
-        rows_[i] = book_.grid().row(row);
+    if (!following() || before.isEmpty()) return;
+    const LogRow after = deleted ? LogRow() : book_.grid().row(row);
+    // Whoever made it, a delete or a move is remembered with the log.
+    bury(before, after);
+    if (!own_()) return;
+    if (!deleted && !sharedFieldsDiffer(before, after)) return;
+    // Made away on a change made away: one change, from the first state to the last.
+    const int i = linked_() ? -1 : pendingIndexOf(before);
+    if (i >= 0) {
+        JournalEntry& e = entries_[i];
+        if (!deleted)
+            e.after = after;
+        else if (e.kind == JournalEntry::Kind::Add)
+            entries_.removeAt(i);
+        else
+            e = {JournalEntry::Kind::Delete, e.before, {}, false, e.atMs};
+    } else if (deleted) {
+        append({JournalEntry::Kind::Delete, before, {}});
+    } else {
+        append({JournalEntry::Kind::Edit, before, after});
+    }
     save();
 }
 
 bool RejoinJournal::save(QString* error) {
-    QList<LogRow> all;
-    all.reserve(rows_.size() + 2);
-    all << LogGrid::titleRow() << rows_ << LogGrid::emptyRow();
+    LogRow titles = LogGrid::titleRow();
+    titles << QStringLiteral("Cambio") << QStringLiteral("Enviado") << QStringLiteral("Momento");
+    QList<LogRow> rows{titles};
+    rows.reserve(entries_.size() * 2 + 1);
+    for (const JournalEntry& e : std::as_const(entries_)) {
+        switch (e.kind) {
+        case JournalEntry::Kind::Add:
+            rows << journalRow(e.after, kAddRow, e);
+            break;
+        case JournalEntry::Kind::Delete:
+            rows << journalRow(e.before, kDeleteRow, e);
+            break;
+        case JournalEntry::Kind::Edit:
+            rows << journalRow(e.before, kBeforeRow, e) << journalRow(e.after, kEditRow, e);
+            break;
+        }
+    }
     QString why;
-    if (saveGridDump(path_, all, QList<int>(kLogColumnCount, 64), &why)) return true;
+    if (saveGridDump(path_, rows, QList<int>(kJournalColumns, 64), &why)) return true;
     qWarning("No se pudo guardar %s: %s", qPrintable(path_), qPrintable(why));
     if (error) *error = why;
     return false;

@@ -1,14 +1,22 @@
 #pragma once
-// What a slave logged while it was not connected to its master, kept with the log so a
-// crash or a restart does not forget it. A rejoin sends these QSOs again and nothing
-// else: a row of the old log that the master deleted or changed meanwhile is not this
-// station's to bring back.
+// What this station did to a shared log that the station it shares with may not have:
+// the QSOs it logged, edited and deleted away from its master (or, as the master, with
+// no slave to hear it), and those it sent in the last moments, which a link that died
+// may not have delivered. A rejoin weighs each against the master's log (see
+// log_reconcile.h) and makes again only what the master never got; nothing the others
+// deleted or changed meanwhile comes back.
 //
-// The journal is a file beside the log's data file, NAME.zlj in the data-file layout
-// (titles, the QSO rows, an empty entry row). It exists once the log has been joined:
-// a log without one was never in step with a master. Each change it records rewrites it
-// whole through the atomic write, at once, while the log itself is saved in the
-// background, so the journal never knows less than the log file does.
+// The journal is a file beside the log's data file, NAME.zlj, in the data-file layout:
+// one row per change with the QSO's cells and three more (what kind of change, whether
+// it was sent, when). An edit is two rows, the QSO before and after. An older journal
+// holds QSO rows only (titles first, entry row last): QSOs logged away. It exists once
+// the log has been joined or shared as master: a log without one was never in step with
+// a master. Each change rewrites it whole through the atomic write, at once, while the
+// log itself is saved in the background, so the journal never knows less than the log.
+//
+// Beside it, NAME.zle keeps, for the life of the log, which QSOs were deleted or moved to
+// another call, time, band or mode, on this station or by others: it travels with the
+// log, so a rejoining station can tell a QSO the master deleted from one it never got.
 #include "logbook/log_grid.h"
 
 #include <QObject>
@@ -19,43 +27,77 @@ namespace zel {
 
 class Logbook;
 
+struct JournalEntry {
+    enum class Kind { Add, Edit, Delete };
+    Kind kind = Kind::Add;
+    LogRow before; // Edit, Delete: the QSO as it was
+    LogRow after;  // Add, Edit: the QSO as it is
+    // Handed to a live link: the others may have it. Otherwise made away from them.
+    bool sent = false;
+    qint64 atMs = 0; // wall clock, milliseconds since 1970
+    bool operator==(const JournalEntry&) const = default;
+};
+
+// A QSO deleted (`to` empty) or moved from one identity (`qsoKey`) to another.
+struct QsoTombstone {
+    QString from;
+    QString to;
+    bool operator==(const QsoTombstone&) const = default;
+};
+
 class RejoinJournal : public QObject {
     Q_OBJECT
   public:
-    // `away`: true while what this station logs does not reach its master.
-    RejoinJournal(Logbook& book, std::function<bool()> away, QObject* parent = nullptr);
+    // `linked`: true while what this station changes reaches the others (a slave in step
+    // with its master, a master with slaves). `own`: the change under way is this
+    // station's own, not one applied from another station.
+    RejoinJournal(Logbook& book, std::function<bool()> linked, std::function<bool()> own,
+                  QObject* parent = nullptr);
 
-    // The journal of the log whose data file is `dataPath`.
+    // The journal and the tombstones of the log whose data file is `dataPath`.
     static QString pathForLog(const QString& dataPath);
-    // The journal file's rows as a whole dump (titles first, entry row last); false when
-    // there is no journal or it cannot be read.
-    static bool read(const QString& path, QList<LogRow>* rows);
+    static QString tombstonesForLog(const QString& dataPath);
+    // The journal file's changes, oldest first; false when there is no journal or it
+    // cannot be read.
+    static bool read(const QString& path, QList<JournalEntry>* entries);
+    // The tombstones of a file, oldest first; none when it is missing or unreadable.
+    static QList<QsoTombstone> readTombstones(const QString& path);
 
+    // Wall-clock milliseconds before which what was sent has reached the others (the
+    // link's own reckoning); sent changes older than that leave the journal.
+    void setSettledBefore(std::function<qint64()> settled) { settledBefore_ = std::move(settled); }
     // The log of `dataPath` is the open one now: its journal, when it has one, is kept up.
     void follow(const QString& dataPath);
-    // The open log is in step with its master from now on: an empty journal.
+    // From now on the open log's changes are weighed against a master's log: an empty
+    // journal (made when there was none).
     bool restart(QString* error = nullptr);
-    // The open log is the reference now (this station became the master): no journal.
-    void drop();
+    // A slave is downloading the log as it stands: what was done here with nobody to
+    // hear it is in that slave's copy now.
+    void settleAway();
     bool active() const { return active_; }
-    int size() const { return int(rows_.size()); }
-    // A QSO of the open log that its master never got: its message went with the link.
-    void record(const LogRow& cells);
+    const QList<JournalEntry>& entries() const { return entries_; }
+    int size() const { return int(entries_.size()); }
 
   private:
     bool following() const;
     void added(const LogRow& cells);
     void imported(int firstRow, int lastRow);
     void changed(bool deleted, int row);
-    int indexOf(const LogRow& cells) const;
+    void append(JournalEntry entry);
+    void bury(const LogRow& before, const LogRow& after);
+    // The newest unsent entry that leaves the QSO as `cells` is now; -1 when none.
+    int pendingIndexOf(const LogRow& cells) const;
     bool save(QString* error = nullptr);
 
     Logbook& book_;
-    std::function<bool()> away_;
+    std::function<bool()> linked_;
+    std::function<bool()> own_;
     QString path_;
+    QString tombstonePath_;
     bool active_ = false;
-    QList<LogRow> rows_; // QSO rows only
-    LogRow before_;      // the row announced as about to change
+    std::function<qint64()> settledBefore_;
+    QList<JournalEntry> entries_;
+    LogRow before_; // the row announced as about to change
 };
 
 } // namespace zel

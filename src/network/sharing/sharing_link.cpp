@@ -205,6 +205,19 @@ void SharingLink::closeMasterConnection(bool quietly) {
     if (wasUp && !quietly) emit masterDisconnected();
 }
 
+qint64 SharingLink::settledBeforeMs() const {
+    if (role_ == Role::Slave) return master_ ? master_->settledBeforeMs() : 0;
+    qint64 settled = 0;
+    bool any = false;
+    for (const QPointer<SyncPeer>& peer : slaves_) {
+        if (!peer) continue;
+        const qint64 t = peer->settledBeforeMs();
+        settled = any ? std::min(settled, t) : t;
+        any = true;
+    }
+    return settled;
+}
+
 bool SharingLink::masterConnectionOpen() const {
     return master_ && masterUp_ && master_->socket() &&
            master_->socket()->state() == QAbstractSocket::ConnectedState;

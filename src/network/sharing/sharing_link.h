@@ -65,6 +65,9 @@ class SharingLink : public QObject, public SyncLink {
     // took, kept until the slave joins again.
     QList<QByteArray> takeUnsent() { return std::exchange(unsent_, {}); }
     const QList<QByteArray>& unsent() const { return unsent_; }
+    // Wall-clock milliseconds before which what this station sent has reached the other
+    // end of every connection it has (see SyncPeer::settledBeforeMs); 0 without one.
+    qint64 settledBeforeMs() const;
     QList<QByteArray> takeHeld() {
         heldBytes_ = 0;
         return std::exchange(held_, {});

@@ -1,10 +1,12 @@
 // What a rejoining slave sends again, and which kept-back LOG its download already holds.
 #include "network/network_test_support.h"
 
+#include "logbook/log_files.h"
 #include "network/field_token.h"
 #include "network/sharing/log_reconcile.h"
 #include "network/sharing/rejoin_journal.h"
 
+#include <QDateTime>
 #include <QTest>
 
 using namespace zel;
@@ -28,6 +30,34 @@ QList<LogRow> rowsOf(const QStringList& qsos) {
     return rows;
 }
 
+// One QSO row of "CALL@hh:nn/BAND" with an optional "#comment".
+LogRow qsoRow(const QString& q) {
+    LogRow r = rowsOf({q.section('#', 0, 0)})[1];
+    r[colComentarios] = q.section('#', 1);
+    return r;
+}
+
+// What a step does, as the table of cases writes it.
+QString describe(const RejoinReconciler::Step& step, const LogGrid& grid) {
+    using K = RejoinReconciler::Step::Kind;
+    switch (step.kind) {
+    case K::Nothing:
+        return "nada";
+    case K::Refused:
+        return "rechazado";
+    case K::Log:
+        return "LOG " + step.cells[colDistintivo] + "@" + step.cells[colUTC] + "/" + step.cells[colBanda];
+    case K::Delete:
+        return "ELIMINAR " + grid.cell(colDistintivo, step.row) + "@" + grid.cell(colUTC, step.row) + "/" +
+               grid.cell(colBanda, step.row);
+    case K::Edit:
+        return "EDITAR " + grid.cell(colDistintivo, step.row) + "@" + grid.cell(colUTC, step.row) + "/" +
+               grid.cell(colBanda, step.row) + " -> " + step.cells[colDistintivo] + "@" + step.cells[colUTC] +
+               "/" + step.cells[colBanda] + "#" + step.cells[colComentarios];
+    }
+    return {};
+}
+
 QStringList callsOf(const QList<LogRow>& rows) {
     QStringList out;
     for (const LogRow& r : rows)
@@ -46,6 +76,8 @@ class TestLogReconcile : public QObject {
     void keptBackLogAlreadyInTheDownload_data();
     void keptBackLogAlreadyInTheDownload();
     void journalKeepsWhatWasLoggedAway();
+    void changeIsMadeAgainOnlyWhenTheMasterLacksIt_data();
+    void changeIsMadeAgainOnlyWhenTheMasterLacksIt();
 };
 
 void TestLogReconcile::missingQsosAreCounted_data() {
@@ -140,49 +172,191 @@ void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
     Logbook book;
     QTemporaryDir dir;
     openTemporaryLog(book, dir);
-    bool away = false;
+    bool linked = true, own = true;
     const QString path = RejoinJournal::pathForLog(book.session().rutaLog);
     const auto onDisk = [&] {
-        QList<LogRow> rows;
+        QList<JournalEntry> entries;
         QStringList out;
-        if (!RejoinJournal::read(path, &rows)) return QStringList{"none"};
-        for (const LogRow& r : qsosMissingFrom(rows, {}))
-            out << r[colDistintivo] + "@" + r[colUTC];
+        if (!RejoinJournal::read(path, &entries)) return QStringList{"none"};
+        for (const JournalEntry& e : entries) {
+            const QString sent = e.sent ? "S" : "";
+            if (e.kind == JournalEntry::Kind::Add)
+                out << sent + "+" + e.after[colDistintivo] + "@" + e.after[colUTC];
+            else if (e.kind == JournalEntry::Kind::Delete)
+                out << sent + "-" + e.before[colDistintivo] + "@" + e.before[colUTC];
+            else
+                out << sent + e.before[colDistintivo] + "@" + e.before[colUTC] + ">" + e.after[colUTC] + "#" +
+                           e.after[colComentarios];
+        }
         return out;
     };
+    const auto rowOf = [&](const QString& call) { return book.grid().rowsOfCall(call).first(); };
+    const auto edit = [&](const QString& call, int col, const QString& value) {
+        LogRow cells = book.grid().row(rowOf(call));
+        cells[col] = value;
+        QVERIFY(book.replaceQso(rowOf(call), cells));
+    };
     {
-        RejoinJournal journal(book, [&] { return away; });
+        RejoinJournal journal(
+            book, [&] { return linked; }, [&] { return own; });
         // A log never joined has no journal and gets none.
         journal.follow(book.session().rutaLog);
         QVERIFY(book.addQso(typedQso("EA1OLD", "09:00")).ok());
+        QVERIFY(book.addQso(typedQso("EA1OL2", "09:01")).ok());
         QCOMPARE(onDisk(), QStringList{"none"});
-        // Joined: connected, nothing is kept; away, every QSO logged, as it is edited,
-        // and not once it is deleted.
+        // Joined: what is sent is kept a while, what comes from the others is not.
         QVERIFY(journal.restart());
         QVERIFY(book.addQso(typedQso("EA1CON", "09:05")).ok());
-        away = true;
+        own = false;
+        QVERIFY(book.addQso(typedQso("EA3OTH", "09:06")).ok());
+        own = true;
+        QCOMPARE(onDisk(), QStringList({"S+EA1CON@09:05"}));
+        // Away: every QSO logged, as it is edited and not once it is deleted; edits and
+        // deletes of QSOs the master has too.
+        linked = false;
         for (const char* call : {"EA1AW1", "EA1AW2", "EA1AW3"})
             QVERIFY(book.addQso(typedQso(call, "10:00")).ok());
-        QVERIFY(book.deleteQso(book.grid().rowsOfCall("EA1AW2").first()));
-        const int row = book.grid().rowsOfCall("EA1AW3").first();
-        LogRow cells = book.grid().row(row);
-        cells[colUTC] = "10:30";
-        QVERIFY(book.replaceQso(row, cells));
-        // A change to a QSO the master has is not this journal's.
-        QVERIFY(book.deleteQso(book.grid().rowsOfCall("EA1OLD").first()));
-        QCOMPARE(onDisk(), QStringList({"EA1AW1@10:00", "EA1AW3@10:30"}));
+        QVERIFY(book.deleteQso(rowOf("EA1AW2")));
+        edit("EA1AW3", colUTC, "10:30");
+        QVERIFY(book.deleteQso(rowOf("EA1OLD")));
+        edit("EA1OL2", colComentarios, "UNO");
+        edit("EA1OL2", colComentarios, "DOS");
+        // A change away to a QSO sent on the link is one of its own.
+        edit("EA1CON", colComentarios, "SIN RED");
+        QCOMPARE(onDisk(), QStringList({"S+EA1CON@09:05", "+EA1AW1@10:00", "+EA1AW3@10:30", "-EA1OLD@09:00",
+                                        "EA1OL2@09:01>09:01#DOS", "EA1CON@09:05>09:05#SIN RED"}));
     }
     // Started again, the journal is read back and kept up.
-    RejoinJournal again(book, [&] { return away; });
+    RejoinJournal again(
+        book, [&] { return linked; }, [&] { return own; });
     again.follow(book.session().rutaLog);
     QVERIFY(again.active());
-    QCOMPARE(again.size(), 2);
+    QCOMPARE(again.size(), 6);
     QVERIFY(book.addQso(typedQso("EA1AW4", "11:00")).ok());
-    QCOMPARE(onDisk(), QStringList({"EA1AW1@10:00", "EA1AW3@10:30", "EA1AW4@11:00"}));
-    // The master's log is the reference: no journal.
-    again.drop();
-    QCOMPARE(onDisk(), QStringList{"none"});
+    QCOMPARE(onDisk().size(), 7);
+    // On a live link, what was sent long enough ago has reached the others.
+    linked = true;
+    again.setSettledBefore([] { return QDateTime::currentMSecsSinceEpoch() + 2000; });
+    QVERIFY(book.addQso(typedQso("EA1CO2", "11:05")).ok());
+    QCOMPARE(onDisk().first(), QStringLiteral("+EA1AW1@10:00"));
+    QCOMPARE(onDisk().last(), QStringLiteral("S+EA1CO2@11:05"));
+    QCOMPARE(onDisk().size(), 7);
+    // Every delete and move of a QSO is remembered with the log, whoever made it.
+    own = false;
+    QVERIFY(book.deleteQso(rowOf("EA3OTH")));
+    const QStringList buried = [&] {
+        QStringList out;
+        for (const QsoTombstone& t :
+             RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(book.session().rutaLog)))
+            out << t.from.section('|', 0, 0) + "@" + t.from.section('|', 2, 2) + ">" +
+                       t.to.section('|', 2, 2);
+        return out;
+    }();
+    QCOMPARE(buried, QStringList({"EA1AW2@10:00>", "EA1AW3@10:00>10:30", "EA1OLD@09:00>", "EA3OTH@09:06>"}));
+    // A slave downloads the log: what was done with nobody to hear it is in its copy.
+    again.settleAway();
+    QCOMPARE(onDisk(), QStringList{"S+EA1CO2@11:05"});
+    // An older journal, QSO rows only, is QSOs logged away.
+    QVERIFY(saveGridDump(path, {LogGrid::titleRow(), book.grid().row(1), LogGrid::emptyRow()},
+                         QList<int>(kLogColumnCount, 64)));
+    QList<JournalEntry> older;
+    QVERIFY(RejoinJournal::read(path, &older));
+    QCOMPARE(older.size(), 1);
+    QVERIFY(older[0].kind == JournalEntry::Kind::Add && !older[0].sent);
     book.writer().flush();
+}
+
+void TestLogReconcile::changeIsMadeAgainOnlyWhenTheMasterLacksIt_data() {
+    // The master's log, its tombstones ("FROM>TO", TO empty: deleted), one change of the
+    // rejoining station's journal ("+Q" logged, "Q>Q" edited, "-Q" deleted, each Q as
+    // "CALL@hh:nn/BAND#comment"), whether it was sent on a live link, and the step.
+    QTest::addColumn<QStringList>("master");
+    QTest::addColumn<QStringList>("tombstones");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("step");
+    const auto key = [](const QString& call, const QString& time, const QString& band) {
+        return call + "|2026/12/14|" + time + "|" + band + "|SSB";
+    };
+    const QString ea1k = key("EA1K", "10:00", "20M");
+    QTest::newRow("sent LOG the master has")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{} << "+EA1K@10:00/20M" << true << "nada";
+    QTest::newRow("sent LOG the master never got") << QStringList{"EA3M@09:00/20M"} << QStringList{}
+                                                   << "+EA1K@10:00/20M" << true << "LOG EA1K@10:00/20M";
+    QTest::newRow("sent LOG the master deleted")
+        << QStringList{"EA3M@09:00/20M"} << QStringList{ea1k + ">"} << "+EA1K@10:00/20M" << true << "nada";
+    QTest::newRow("sent LOG the master moved in time")
+        << QStringList{"EA1K@10:07/20M"} << QStringList{ea1k + ">" + key("EA1K", "10:07", "20M")}
+        << "+EA1K@10:00/20M" << true << "nada";
+    QTest::newRow("LOG made away, such a QSO deleted before")
+        << QStringList{} << QStringList{ea1k + ">"} << "+EA1K@10:00/20M" << false << "LOG EA1K@10:00/20M";
+    QTest::newRow("LOG made away, the same call and minute on another band there")
+        << QStringList{"EA1K@10:00/40M"} << QStringList{} << "+EA1K@10:00/20M" << false
+        << "LOG EA1K@10:00/20M";
+    QTest::newRow("sent edit the master applied")
+        << QStringList{"EA1K@10:00/20M#NUEVO"} << QStringList{} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO"
+        << true << "nada";
+    QTest::newRow("sent edit the master never got")
+        << QStringList{"EA1K@10:00/20M#VIEJO"} << QStringList{} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO"
+        << true << "EDITAR EA1K@10:00/20M -> EA1K@10:00/20M#NUEVO";
+    QTest::newRow("sent edit, a later one by another station")
+        << QStringList{"EA1K@10:00/20M#DE B"} << QStringList{} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO"
+        << true << "nada";
+    QTest::newRow("sent re-time the master never got")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{} << "EA1K@10:00/20M>EA1K@10:05/20M" << true
+        << "EDITAR EA1K@10:00/20M -> EA1K@10:05/20M#";
+    QTest::newRow("sent re-time the master applied, then deleted")
+        << QStringList{}
+        << QStringList{ea1k + ">" + key("EA1K", "10:05", "20M"), key("EA1K", "10:05", "20M") + ">"}
+        << "EA1K@10:00/20M>EA1K@10:05/20M" << true << "nada";
+    QTest::newRow("comment edited away on a QSO another station moved in time")
+        << QStringList{"EA1K@10:07/20M#VIEJO"} << QStringList{ea1k + ">" + key("EA1K", "10:07", "20M")}
+        << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO" << false
+        << "EDITAR EA1K@10:07/20M -> EA1K@10:07/20M#NUEVO";
+    QTest::newRow("comment edited away, another station edited it too")
+        << QStringList{"EA1K@10:00/20M#DE B"} << QStringList{} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO"
+        << false << "rechazado";
+    QTest::newRow("edited away, another station deleted it")
+        << QStringList{} << QStringList{ea1k + ">"} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO" << false
+        << "rechazado";
+    QTest::newRow("sent delete the master never got")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{} << "-EA1K@10:00/20M" << true
+        << "ELIMINAR EA1K@10:00/20M";
+    QTest::newRow("sent delete the master applied")
+        << QStringList{"EA3M@09:00/20M"} << QStringList{ea1k + ">"} << "-EA1K@10:00/20M" << true << "nada";
+    QTest::newRow("deleted away, the same call and minute on another band stays")
+        << QStringList{"EA1K@10:00/40M", "EA1K@10:00/20M"} << QStringList{} << "-EA1K@10:00/20M" << false
+        << "ELIMINAR EA1K@10:00/20M";
+    QTest::newRow("deleted away, another station edited it")
+        << QStringList{"EA1K@10:00/20M#DE B"} << QStringList{} << "-EA1K@10:00/20M" << false << "rechazado";
+}
+
+void TestLogReconcile::changeIsMadeAgainOnlyWhenTheMasterLacksIt() {
+    QFETCH(QStringList, master);
+    QFETCH(QStringList, tombstones);
+    QFETCH(QString, change);
+    QFETCH(bool, sent);
+    QFETCH(QString, step);
+    LogGrid grid;
+    for (const QString& q : master)
+        grid.addQsoAtEntryRow(qsoRow(q));
+    QList<QsoTombstone> buried;
+    for (const QString& t : tombstones)
+        buried.append({t.section('>', 0, 0), t.section('>', 1)});
+    JournalEntry e;
+    e.sent = sent;
+    if (change.startsWith('+')) {
+        e.after = qsoRow(change.mid(1));
+    } else if (change.startsWith('-')) {
+        e.kind = JournalEntry::Kind::Delete;
+        e.before = qsoRow(change.mid(1));
+    } else {
+        e.kind = JournalEntry::Kind::Edit;
+        e.before = qsoRow(change.section('>', 0, 0));
+        e.after = qsoRow(change.section('>', 1));
+    }
+    RejoinReconciler reconciler(buried);
+    QCOMPARE(describe(reconciler.next(e, grid), grid), step);
 }
 
 QTEST_MAIN(TestLogReconcile)

@@ -317,10 +317,12 @@ void TestSharingNetwork::rejoinAfterACrashBringsBackNothingTheOthersChanged() {
         QCOMPARE(s->grid().cell(colUTC, s->rowOf("EA1E01")), QStringLiteral("09:31"));
         QCOMPARE(s->grid().cell(colUTC, s->rowOf("EA1E02")), QStringLiteral("09:32"));
     }
-    // The operator hears what became of the old log, which is kept whole in a copy.
-    QTRY_VERIFY_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
-                                 "Tu log tenía 7 QSO que el MASTER no tenía; se han enviado al MASTER 2."),
-                             kWaitMs);
+    // The operator hears what became of the old log, which is kept whole in a copy: of
+    // its QSOs the master lacks, only those logged here count, not those the others
+    // deleted or moved.
+    QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                  "Tu log tenía 2 QSO que el MASTER no tenía; se han enviado al MASTER 2."),
+                              qPrintable(a.app.prompter.lastText()), kWaitMs);
     const QString copy = a.app.prompter.lastText().section("guardado como ", 1).chopped(1);
     const GridLoadResult kept = loadGridDump(a.app.paths.logsDir() + "/" + copy + ".zlg");
     QVERIFY2(kept.ok, qPrintable(copy));
@@ -335,9 +337,9 @@ void TestSharingNetwork::rejoinAfterACrashBringsBackNothingTheOthersChanged() {
     QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1AW3") > 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(a.contents() == m.contents() && b.contents() == m.contents(), kWaitMs);
     QCOMPARE(m.rowOf("EA1AWY"), -1);
-    QTRY_VERIFY_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
-                                 "Tu log tenía 2 QSO que el MASTER no tenía; se han enviado al MASTER 1."),
-                             kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                  "Tu log tenía 1 QSO que el MASTER no tenía; se han enviado al MASTER 1."),
+                              qPrintable(a.app.prompter.lastText()), kWaitMs);
 }
 
 void TestSharingNetwork::masterLogsWhileSlaveDownloads() {

@@ -1,0 +1,279 @@
+// A station that comes back to a shared log, on a real network on loopback: after its
+// link was cut with messages on the way, after its master was killed and started again,
+// and after another station became the master. Whatever the others deleted, moved or
+// edited meanwhile stays so; what it did itself, before the drop or while away, reaches
+// every station once.
+#include "network/sharing/sharing_test_support.h"
+#include "support/main_controls.h"
+
+#include "logbook/log_grid_model.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+
+// Stands between a slave and its master. `hold` stops passing bytes on (they stay on
+// the way, as on a link that has just gone); `kill` drops both connections at once.
+class KillableProxy : public QObject {
+  public:
+    explicit KillableProxy(quint16 masterPort) : masterPort_(masterPort) {
+        QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* down = server_.nextPendingConnection()) {
+                auto* up = new QTcpSocket(this);
+                up->connectToHost(QHostAddress::LocalHost, masterPort_);
+                down->setParent(this);
+                pairs_.append(std::make_pair(down, up));
+                connect(down, &QTcpSocket::readyRead, this, [this, down, up] { pass(down, up); });
+                connect(up, &QTcpSocket::readyRead, this, [this, down, up] { pass(up, down); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    void hold() { held_ = true; }
+    void kill() {
+        server_.close();
+        for (const auto& [down, up] : std::exchange(pairs_, {})) {
+            down->abort();
+            up->abort();
+        }
+    }
+
+  private:
+    void pass(QTcpSocket* from, QTcpSocket* to) {
+        if (!held_) to->write(from->readAll());
+    }
+    QTcpServer server_;
+    quint16 masterPort_;
+    bool held_ = false;
+    QList<std::pair<QTcpSocket*, QTcpSocket*>> pairs_;
+};
+
+// "Eli&minar QSO" on the row holding `call` (on `band` when given), as the operator does it.
+void deleteAsOperator(Station& s, const QString& call, const QString& band = {}) {
+    int row = -1;
+    for (int r : s.grid().rowsOfCall(call))
+        if (band.isEmpty() || s.grid().cell(colBanda, r) == band) row = r;
+    QVERIFY(row > 0);
+    ui(s.main).StringGrid1->selectRow(LogGridModel::viewRow(row));
+    s.app.prompter.answerNext(Prompter::Answer::Yes);
+    s.main->EliminarQSOClick();
+}
+
+// The editor's "&Guardar" on the row holding `call`: the row is rewritten, then sent.
+void editAsOperator(Station& s, const QString& call, int column, const QString& value,
+                    const QString& band = {}) {
+    int row = -1;
+    for (int r : s.grid().rowsOfCall(call))
+        if (band.isEmpty() || s.grid().cell(colBanda, r) == band) row = r;
+    QVERIFY(row > 0);
+    LogRow cells = s.grid().row(row);
+    cells[column] = value;
+    QVERIFY(s.main->logbook().replaceQso(row, cells));
+    sendSyncEdit(s.main, row);
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+// Every QSO of a station as call@time/band#comment, the same on every station when
+// they agree.
+QStringList qsos(Station& s) {
+    QStringList out;
+    for (int r = 1; r <= s.grid().qsoCount(); ++r)
+        out << s.grid().cell(colDistintivo, r) + "@" + s.grid().cell(colUTC, r) + "/" +
+                   s.grid().cell(colBanda, r) + "#" + s.grid().cell(colComentarios, r);
+    return sorted(out);
+}
+
+// The stations hold the same QSOs, and those are `expected`.
+bool agree(std::initializer_list<Station*> stations, const QStringList& expected) {
+    for (Station* s : stations)
+        if (qsos(*s) != expected) return false;
+    return true;
+}
+
+QString show(std::initializer_list<Station*> stations) {
+    QStringList out;
+    for (Station* s : stations)
+        out << qsos(*s).join(' ');
+    return out.join("\n  ");
+}
+
+} // namespace
+
+class TestSharingRejoin : public QObject {
+    Q_OBJECT
+  private slots:
+    void linkCutWithMessagesOnTheWay();
+    void masterKilledAndStartedAgain();
+    void formerMasterJoinsTheNewOne();
+    void sameCallSameMinuteTwoBands();
+};
+
+void TestSharingRejoin::linkCutWithMessagesOnTheWay() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    for (const char* call : {"EA1OLD", "EA1XXX", "EA1YYY"})
+        m.add(call, "09:00");
+    m.becomeMaster();
+    KillableProxy proxy(m.sharing->link().listeningPort());
+    a.join(m, "EQUIPO");
+    // A's messages go through the proxy; its download goes straight to the master.
+    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
+    a.main->Desactivado1->trigger();
+    QVERIFY(a.rejoin());
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+
+    // A logs and edits in step with the others.
+    for (const char* call : {"EA1A01", "EA1A02", "EA1A03", "EA1A04"})
+        a.add(call, "10:00");
+    editAsOperator(a, "EA1OLD", colComentarios, "DE A");
+    QTRY_VERIFY_WITH_TIMEOUT(b.rowOf("EA1A04") > 0 && m.rowOf("EA1A04") > 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.grid().cell(colComentarios, b.rowOf("EA1OLD")), QStringLiteral("DE A"),
+                              kWaitMs);
+
+    // The link goes with two QSOs and an edit of A on the way, then drops.
+    proxy.hold();
+    a.add("EA1A05", "10:05");
+    a.add("EA1A06", "10:06");
+    editAsOperator(a, "EA1A04", colComentarios, "EN CAMINO");
+    QTest::qWait(50);
+    proxy.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    QCOMPARE(m.rowOf("EA1A05"), -1);
+
+    // Meanwhile the others delete and move QSOs A logged just before, and edit after A.
+    deleteAsOperator(m, "EA1A01");
+    deleteAsOperator(b, "EA1A02");
+    editAsOperator(b, "EA1A03", colUTC, "10:33");
+    editAsOperator(b, "EA1OLD", colComentarios, "DE B DESPUES");
+    // And A, away, deletes one QSO, corrects a comment and logs one more.
+    deleteAsOperator(a, "EA1XXX");
+    editAsOperator(a, "EA1YYY", colComentarios, "CORREGIDO SIN RED");
+    a.add("EA1A07", "10:07");
+
+    a.pointAt(m);
+    a.app.prompter.clear();
+    QVERIFY(a.rejoin());
+    const QStringList expected = {"EA1A03@10:33/40M#",
+                                  "EA1A04@10:00/40M#EN CAMINO",
+                                  "EA1A05@10:05/40M#",
+                                  "EA1A06@10:06/40M#",
+                                  "EA1A07@10:07/40M#",
+                                  "EA1OLD@09:00/40M#DE B DESPUES",
+                                  "EA1YYY@09:00/40M#CORREGIDO SIN RED"};
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})), 3 * kWaitMs);
+    QTest::qWait(100);
+    QVERIFY2(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})));
+    // Counted are A's own QSOs the master lacked, not those the others deleted.
+    QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                  "Tu log tenía 3 QSO que el MASTER no tenía; se han enviado al MASTER 3."),
+                              qPrintable(a.app.prompter.texts().join('|')), kWaitMs);
+}
+
+void TestSharingRejoin::masterKilledAndStartedAgain() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    for (const char* call : {"EA1A01", "EA1A02", "EA1A03"})
+        a.add(call, "10:00");
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A03") > 0 && b.rowOf("EA1A03") > 0, kWaitMs);
+
+    // The master stops dead and is started again as master on the same log; then it
+    // deletes and moves what A logged just before.
+    m.restart("EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    m.becomeMaster();
+    b.pointAt(m);
+    QVERIFY(b.rejoin());
+    deleteAsOperator(m, "EA1A01");
+    editAsOperator(m, "EA1A02", colUTC, "10:22");
+    QTRY_VERIFY_WITH_TIMEOUT(b.rowOf("EA1A01") < 0, kWaitMs);
+
+    a.pointAt(m);
+    QVERIFY(a.rejoin());
+    const QStringList expected = {"EA1A02@10:22/40M#", "EA1A03@10:00/40M#", "EA1OLD@09:00/40M#"};
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})), 3 * kWaitMs);
+    QTest::qWait(100);
+    QVERIFY2(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})));
+}
+
+void TestSharingRejoin::formerMasterJoinsTheNewOne() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    m.add("EA3M01", "10:00");
+    m.add("EA3M02", "10:00");
+    a.add("EA1A01", "10:01");
+    QTRY_VERIFY_WITH_TIMEOUT(b.rowOf("EA3M02") > 0 && b.rowOf("EA1A01") > 0 && a.rowOf("EA3M02") > 0,
+                             kWaitMs);
+
+    // The master dies; B takes over and A joins it; B deletes and moves QSOs M and A
+    // logged just before.
+    m.restart("EQUIPO");
+    QTRY_VERIFY_WITH_TIMEOUT(!a.sharing->isSlave() && !b.sharing->isSlave(), kWaitMs);
+    b.becomeMaster();
+    a.pointAt(b);
+    QVERIFY(a.rejoin());
+    deleteAsOperator(b, "EA3M01");
+    editAsOperator(b, "EA3M02", colUTC, "10:22");
+    deleteAsOperator(b, "EA1A01");
+    m.add("EA3M03", "10:03");
+
+    // M comes back as a slave of B.
+    m.join(b, "EQUIPO");
+    const QStringList expected = {"EA1OLD@09:00/40M#", "EA3M02@10:22/40M#", "EA3M03@10:03/40M#"};
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})), 3 * kWaitMs);
+    QTest::qWait(100);
+    QVERIFY2(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})));
+}
+
+void TestSharingRejoin::sameCallSameMinuteTwoBands() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+
+    // A and B work one station in one minute on two bands, before hearing of each other:
+    // each holds the other's QSO under another number.
+    QsoRequest on20 = typedQso("EA9X0", "12:00"), on40 = typedQso("EA9X0", "12:00");
+    on20.band = "20M";
+    on20.frequency = "14.200";
+    QVERIFY(a.main->logbook().addQso(on20).ok());
+    QVERIFY(b.main->logbook().addQso(on40).ok());
+    for (Station* s : {&m, &a, &b})
+        QTRY_COMPARE_WITH_TIMEOUT(s->grid().qsoCount(), 3, kWaitMs);
+
+    // A deletes its 20M QSO while B comments its 40M one.
+    deleteAsOperator(a, "EA9X0", "20M");
+    editAsOperator(b, "EA9X0", colComentarios, "EN 40", "40M");
+    const QStringList expected = {"EA1OLD@09:00/40M#", "EA9X0@12:00/40M#EN 40"};
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})), kWaitMs);
+    QTest::qWait(100);
+    QVERIFY2(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})));
+}
+
+QTEST_MAIN(TestSharingRejoin)
+#include "tst_sharing_rejoin.moc"
