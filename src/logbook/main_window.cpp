@@ -633,6 +633,11 @@ void TForm1::buildCentral() {
         w->installEventFilter(this);
 }
 
+namespace {
+// Panel 5 never grows past this, so the status bar still fits a small screen.
+constexpr int kMaxNetworkPanelWidth = 620;
+} // namespace
+
 void TForm1::buildStatusBar() {
     const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
     // The longest fixed text of each panel must read whole in the desktop's font, which is
@@ -658,7 +663,16 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::setPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < StatusBar1.size()) StatusBar1[panel]->setText(text);
+    if (panel < 0 || panel >= StatusBar1.size()) return;
+    QLabel* l = StatusBar1[panel];
+    l->setText(text);
+    l->setToolTip(text);
+    // What panel 5 says of the station network (a failed link, a refused connection) must
+    // read whole: it widens for a longer text, within a bound, and stays that wide.
+    if (panel != 5) return;
+    const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
+    const int wanted = std::min(l->fontMetrics().horizontalAdvance(text) + margins, kMaxNetworkPanelWidth);
+    if (wanted > l->minimumWidth()) l->setFixedWidth(wanted);
 }
 
 QString TForm1::panelText(int panel) const {

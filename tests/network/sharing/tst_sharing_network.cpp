@@ -11,6 +11,7 @@
 #include "logbook/log_grid_model.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -404,7 +405,14 @@ void TestSharingNetwork::joinThatCannotConnectEndsCleanly() {
     s.main->Esclavo1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
     QCOMPARE(joined[0][0].toBool(), false);
-    QVERIFY(s.main->panelText(5).startsWith("Error de conexión con MASTER (code "));
+    // What failed, in words, and whole in its panel.
+    const QString failed =
+        QStringLiteral("Error de conexión con MASTER: conexión rechazada, nadie escucha en ese puerto");
+    QCOMPARE(s.main->panelText(5), failed);
+    const auto* panel = s.main->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+    QVERIFY(panel);
+    QVERIFY(panel->minimumWidth() > panel->fontMetrics().horizontalAdvance(failed));
+    QCOMPARE(s.app.notifier.balloons.last(), "Alerta|" + failed);
     QVERIFY(s.main->Desactivado1->isChecked() && !s.sharing->sharingActive() && !s.sharing->joining());
     QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
     QVERIFY(!QFile::exists(s.app.paths.logsDir() + "/EQUIPO.zlg"));
