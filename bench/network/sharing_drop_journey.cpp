@@ -22,7 +22,8 @@
 //   reverted     a QSO holds the values of an earlier state (a later edit undone)
 //   misapplied   a QSO holds values it never had (another QSO's edit), or nobody logged it
 //
-//   bench_sharing_drops [--seed N] [--kind cut|restart|change] [--away-seconds N]
+//   bench_sharing_drops [--seed N] [--kind cut|restart|change] [--away-seconds N] [--verbose]
+// (--verbose lists every QSO counted, station by station.)
 //
 // Without --seed each drop kind runs on a seed drawn at run time, printed with it.
 #include "sharing_rejoin_journey.h"
@@ -65,6 +66,8 @@ const QString kDate = QStringLiteral("20261214");
 class Proxy : public QObject {
   public:
     explicit Proxy(quint16 target) : target_(target) {
+        // A child, so it moves to the proxy's thread with it.
+        server_.setParent(this);
         connect(&server_, &QTcpServer::newConnection, this, &Proxy::accept);
     }
     quint16 listen() {
@@ -87,7 +90,7 @@ class Proxy : public QObject {
         while (QTcpSocket* in = server_.nextPendingConnection()) {
             auto* out = new QTcpSocket(this);
             in->setParent(this);
-            pairs_.append({in, out});
+            pairs_.append(qMakePair(QPointer<QTcpSocket>(in), QPointer<QTcpSocket>(out)));
             const auto pipe = [](QTcpSocket* from, QTcpSocket* to) {
                 connect(from, &QTcpSocket::readyRead, to, [from, to] {
                     if (to->state() == QAbstractSocket::ConnectedState) to->write(from->readAll());
@@ -171,8 +174,8 @@ const char* dropName(Drop d) {
 
 class Journey {
   public:
-    Journey(Drop drop, quint32 seed, int awaySeconds)
-        : drop_(drop), random_(seed), awaySeconds_(awaySeconds) {}
+    Journey(Drop drop, quint32 seed, int awaySeconds, bool verbose)
+        : drop_(drop), random_(seed), awaySeconds_(awaySeconds), verbose_(verbose) {}
 
     Counts run();
     int adds = 0, deletes = 0, timeEdits = 0, commentEdits = 0;
@@ -198,6 +201,7 @@ class Journey {
     Drop drop_;
     QRandomGenerator random_;
     int awaySeconds_;
+    bool verbose_;
     QTemporaryDir dir_;
     std::unique_ptr<Station> st_[3]; // 0 M, 1 A, 2 B
     std::unique_ptr<QTcpSocket> api_[3];
@@ -279,21 +283,25 @@ QSet<QString> Journey::keysHeldBy(int s) {
 }
 
 bool Journey::settle(std::initializer_list<int> stations, int ms) {
-    QSet<QString> standing;
-    for (auto it = record_.cbegin(); it != record_.cend(); ++it)
-        if (!it->deleted) standing.insert(it.key());
+    // Settled: no station joining, all holding the same rows, and nothing changed since the
+    // last look. Right or wrong, that is what the log files will hold.
     QElapsedTimer t;
     t.start();
-    int steady = 0;
+    QStringList before;
     for (;;) {
-        bool all = true;
-        for (int s : stations)
-            all = all && st_[s]->rows().size() == standing.size();
-        steady = all ? steady + 1 : 0;
-        // Twice in a row, so nothing still on its way changes it.
-        if (steady >= 2) return true;
+        QStringList now;
+        bool joining = false;
+        for (int s : stations) {
+            joining = joining || st_[s]->must(QStringLiteral("state")) == QLatin1String("joining");
+            QStringList rows = st_[s]->rows();
+            rows.sort();
+            now << rows.join(QLatin1Char(';'));
+        }
+        const bool same = !joining && now.count(now.first()) == now.size();
+        if (same && now == before) return true;
+        before = now;
         if (t.elapsed() > ms) return false;
-        QThread::msleep(300);
+        QThread::msleep(700);
     }
 }
 
@@ -346,7 +354,7 @@ Counts Journey::run() {
         }
         QThread::msleep(60);
     }
-    if (!settle({0, 1, 2}, 60000)) qFatal("the shared log did not settle");
+    if (!settle({0, 1, 2}, 60000)) std::printf("  (the shared log had not settled before the drop)\n");
     // Each twin row changed by itself: A re-comments its 20M row, B deletes its 40M row.
     operatorEdit(1, key(twin, QStringLiteral("20M")), false, QStringLiteral("DOSBANDAS"));
     operatorDelete(2, key(twin, QStringLiteral("40M")));
@@ -372,14 +380,14 @@ Counts Journey::run() {
     }
     // The others' copies of those, once there, are what they will change.
     const int other = back == 0 ? 2 : 0;
-    if (!settle({0, 1, 2}, 30000)) std::printf("  (the last seconds had not all arrived before the drop)\n");
+    if (!settle({0, 1, 2}, 15000)) std::printf("  (the last seconds had not all arrived before the drop)\n");
     const QSet<QString> seen = keysHeldBy(other);
     QList<QString> targets;
     for (const QString& k : recent)
         if (seen.contains(k)) targets << k;
-    // A last burst still on its way when the link goes.
+    // A last burst, logged by its operator and still on its way when the link goes.
     for (int i = 0; i < 6; ++i)
-        apiAdd(back, newCall(back));
+        operatorAdd(back, newCall(back), nextTime());
     operatorEdit(back, recent.value(1), false, QStringLiteral("ENVUELO"));
 
     // The drop.
@@ -458,17 +466,14 @@ Counts Journey::run() {
     }
 
     // It joins again.
+    if (proxy) proxy->listen();
     const int r = returning ? 1 : 0;
     const QString joined = st_[r]->call(rejoin, 90000);
     if (!joined.startsWith(QLatin1String("ok")))
         std::printf("  the returning station's join answered \"%s\"\n", qPrintable(joined));
-    Counts c;
-    c.settled = settle({0, 1, 2}, 60000);
-    c = [&] {
-        Counts counted = count();
-        counted.settled = c.settled;
-        return counted;
-    }();
+    const bool settled = settle({0, 1, 2}, 60000);
+    Counts c = count();
+    c.settled = settled;
     for (auto& s : st_)
         s->quit();
     return c;
@@ -478,7 +483,15 @@ Counts Journey::count() {
     Counts c;
     for (auto it = record_.cbegin(); it != record_.cend(); ++it)
         c.expected += it->deleted ? 0 : 1;
-    for (auto& s : st_) {
+    static const char* names[3] = {"M", "A", "B"};
+    for (int i = 0; i < 3; ++i) {
+        auto& s = st_[i];
+        const auto tell = [&](const char* what, const QString& k, const QString& held) {
+            if (verbose_)
+                std::printf("    %s %s: %s %s (expected %s|%s)\n", names[i], what, qPrintable(k),
+                            qPrintable(held), qPrintable(record_.value(k).time),
+                            qPrintable(record_.value(k).comment));
+        };
         // The log as it stands on the station's disk.
         const QString path = s->must(QStringLiteral("flush"));
         LogGrid grid;
@@ -488,28 +501,38 @@ Counts Journey::count() {
         QHash<QString, int> seen;
         for (int row = 1; row <= grid.qsoCount(); ++row) {
             const QString k = key(grid.cell(colDistintivo, row), grid.cell(colBanda, row));
+            const QPair<QString, QString> held{grid.cell(colUTC, row), grid.cell(colComentarios, row)};
+            const QString heldText = held.first + QLatin1Char('|') + held.second;
             if (++seen[k] > 1) {
                 ++c.duplicated;
+                tell("duplicated", k, heldText);
                 continue;
             }
             const auto q = record_.constFind(k);
             if (q == record_.constEnd()) {
                 ++c.misapplied;
+                tell("unknown", k, heldText);
                 continue;
             }
             if (q->deleted) {
                 ++c.resurrected;
+                tell("resurrected", k, heldText);
                 continue;
             }
-            const QPair<QString, QString> held{grid.cell(colUTC, row), grid.cell(colComentarios, row)};
             if (held == QPair<QString, QString>{q->time, q->comment}) continue;
-            if (q->earlier.contains(held))
+            if (q->earlier.contains(held)) {
                 ++c.reverted;
-            else
+                tell("reverted", k, heldText);
+            } else {
                 ++c.misapplied;
+                tell("misapplied", k, heldText);
+            }
         }
         for (auto it = record_.cbegin(); it != record_.cend(); ++it)
-            if (!it->deleted && !seen.contains(it.key())) ++c.lost;
+            if (!it->deleted && !seen.contains(it.key())) {
+                ++c.lost;
+                tell("lost", it.key(), QString());
+            }
     }
     return c;
 }
@@ -521,6 +544,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool seedGiven = false;
+    bool verbose = false;
     quint32 seed = 0;
     int awaySeconds = 12;
     QList<Drop> drops = {Drop::Cut, Drop::MasterRestart, Drop::MasterChange};
@@ -530,6 +554,8 @@ int main(int argc, char** argv) {
             seedGiven = true;
         } else if (args[i] == QLatin1String("--away-seconds") && i + 1 < args.size()) {
             awaySeconds = std::clamp(args[++i].toInt(), 2, 120);
+        } else if (args[i] == QLatin1String("--verbose")) {
+            verbose = true;
         } else if (args[i] == QLatin1String("--kind") && i + 1 < args.size()) {
             const QString k = args[++i];
             drops = {k == QLatin1String("restart")  ? Drop::MasterRestart
@@ -542,7 +568,7 @@ int main(int argc, char** argv) {
         const quint32 s = seedGiven ? seed : QRandomGenerator::system()->bounded(1000000u);
         QElapsedTimer t;
         t.start();
-        Journey journey(d, s, awaySeconds);
+        Journey journey(d, s, awaySeconds, verbose);
         const Counts c = journey.run();
         const auto verdict = [](int n) { return n == 0 ? "PASS" : "FAIL"; };
         std::printf("%s (seed %u): %d adds, %d deletes, %d time edits, %d comment edits; %d s away; "
