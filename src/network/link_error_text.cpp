@@ -34,7 +34,7 @@ LinkFailure linkFailureOf(QAbstractSocket::SocketError error) {
 QString linkFailureText(LinkFailure failure, const QString& detail) {
     switch (failure) {
     case LinkFailure::Refused:
-        return QStringLiteral("conexión rechazada, nadie escucha en ese puerto");
+        return QStringLiteral("nadie escucha en ese puerto");
     case LinkFailure::Closed:
         return QStringLiteral("el otro equipo cerró la conexión");
     case LinkFailure::HostNotFound:

@@ -405,13 +405,16 @@ void TestSharingNetwork::joinThatCannotConnectEndsCleanly() {
     s.main->Esclavo1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
     QCOMPARE(joined[0][0].toBool(), false);
-    // What failed, in words, and whole in its panel.
-    const QString failed =
-        QStringLiteral("Error de conexión con MASTER: conexión rechazada, nadie escucha en ese puerto");
+    // What failed, in words; whole in the panel's tooltip and balloon, and in the panel
+    // itself once the window leaves it room.
+    const QString failed = QStringLiteral("Error de conexión con MASTER: nadie escucha en ese puerto");
     QCOMPARE(s.main->panelText(5), failed);
-    const auto* panel = s.main->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+    auto* panel = s.main->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
     QVERIFY(panel);
-    QVERIFY(panel->minimumWidth() > panel->fontMetrics().horizontalAdvance(failed));
+    QCOMPARE(panel->toolTip(), failed);
+    s.main->resize(1900, 700);
+    s.main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->width() > panel->fontMetrics().horizontalAdvance(failed), kWaitMs);
     QCOMPARE(s.app.notifier.balloons.last(), "Alerta|" + failed);
     QVERIFY(s.main->Desactivado1->isChecked() && !s.sharing->sharingActive() && !s.sharing->joining());
     QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
