@@ -6,10 +6,13 @@
 // none that was deleted meanwhile, every edit in place.
 #include "sharing_rejoin_journey.h"
 
+#include "station_driver.h"
+
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
 #include "network/network_test_support.h"
+#include "network/program_interface.h"
 #include "network/program_interface_wiring.h"
 #include "network/sharing/log_sharing_wiring.h"
 #include "network/sharing/sharing_settings.h"
@@ -52,6 +55,9 @@ class StationProcess : public QObject {
         settings_.write(SharingSettings::kPortKey, QStringLiteral("0"));
         settings_.write(SharingSettings::kTransferPortKey, QStringLiteral("0"));
         settings_.write(SharingSettings::kBindAddressKey, QStringLiteral("127.0.0.1"));
+        settings_.write(ProgramInterfaceSettings::kTcpPortKey, QStringLiteral("0"));
+        settings_.write(ProgramInterfaceSettings::kUdpPortKey, QStringLiteral("0"));
+        settings_.write(ProgramInterfaceSettings::kBindAddressKey, QStringLiteral("127.0.0.1"));
         main_ = std::make_unique<TForm1>(ctx_);
         installProgramInterface(main_.get());
         sharing_ = installLogSharing(ctx_, main_.get());
@@ -85,8 +91,10 @@ class StationProcess : public QObject {
     }
     QString lastText() const { return prompter_.lastText().replace(QLatin1Char('\n'), QLatin1Char(' ')); }
     LogGrid& grid() { return main_->logbook().grid(); }
-    int rowOf(const QString& call) {
-        const QList<int> rows = grid().rowsOfCall(call);
+    // The one row of `call` (on `band`, when given).
+    int rowOf(const QString& call, const QString& band = {}) {
+        QList<int> rows = grid().rowsOfCall(call);
+        if (!band.isEmpty()) rows.removeIf([&](int r) { return grid().cell(colBanda, r) != band; });
         return rows.size() == 1 ? rows.first() : -1;
     }
 
@@ -105,6 +113,9 @@ class StationProcess : public QObject {
             return answer(ok ? QStringLiteral("ok") : QStringLiteral("err ") + lastText());
         }
         if (verb == QLatin1String("master")) {
+            // Ports of its own, whatever a join as a slave wrote before.
+            settings_.write(SharingSettings::kPortKey, QStringLiteral("0"));
+            settings_.write(SharingSettings::kTransferPortKey, QStringLiteral("0"));
             main_->Master1->trigger();
             if (!sharing_->link().isMaster()) return answer(QStringLiteral("err ") + lastText());
             return answer(QStringLiteral("ok %1 %2")
@@ -120,12 +131,32 @@ class StationProcess : public QObject {
             main_->Esclavo1->trigger();
             return; // answered when the join ends
         }
+        if (verb == QLatin1String("api")) {
+            // The program interface's listeners, as "Permitir acceso API" starts them.
+            ProgramInterface& api = programInterfaceOf(main_.get())->programInterface();
+            QString error;
+            if (!api.startListeners(&error)) return answer(QStringLiteral("err ") + error);
+            return answer(QStringLiteral("ok %1").arg(api.tcpPort()));
+        }
+        if (verb == QLatin1String("state")) {
+            const QString role = sharing_->joining()           ? QStringLiteral("joining")
+                                 : sharing_->link().isMaster() ? QStringLiteral("master")
+                                 : sharing_->isSlave()         ? QStringLiteral("slave")
+                                                               : QStringLiteral("off");
+            return answer(QStringLiteral("ok ") + role);
+        }
+        if (verb == QLatin1String("flush")) {
+            main_->logbook().writer().flush();
+            return answer(QStringLiteral("ok ") + main_->logbook().session().rutaLog);
+        }
         if (verb == QLatin1String("add")) {
-            const bool ok = main_->logbook().addQso(test::typedQso(c[1], c[2])).ok();
+            QsoRequest request = test::typedQso(c[1], c[2]);
+            if (c.size() > 3) request.band = c[3];
+            const bool ok = main_->logbook().addQso(request).ok();
             return answer(ok ? QStringLiteral("ok") : QStringLiteral("err add"));
         }
         if (verb == QLatin1String("del")) {
-            const int row = rowOf(c[1]);
+            const int row = rowOf(c[1], c.value(2));
             if (row < 0) return answer(QStringLiteral("err no row"));
             ui(*main_).StringGrid1->selectRow(LogGridModel::viewRow(row));
             prompter_.answerNext(Prompter::Answer::Yes);
@@ -134,7 +165,7 @@ class StationProcess : public QObject {
         }
         if (verb == QLatin1String("edit")) {
             // The editor's save: the row rewritten, the log saved, the change sent.
-            const int row = rowOf(c[1]);
+            const int row = rowOf(c[1], c.value(4));
             if (row < 0) return answer(QStringLiteral("err no row"));
             LogRow cells = grid().row(row);
             cells[colUTC] = c[2];
@@ -148,7 +179,8 @@ class StationProcess : public QObject {
             QStringList rows;
             for (int r = 1; r <= grid().qsoCount(); ++r)
                 rows << grid().cell(colDistintivo, r) + QLatin1Char('|') + grid().cell(colUTC, r) +
-                            QLatin1Char('|') + grid().cell(colComentarios, r);
+                            QLatin1Char('|') + grid().cell(colComentarios, r) + QLatin1Char('|') +
+                            grid().cell(colBanda, r);
             return answer(QStringLiteral("ok ") + rows.join(QLatin1Char(';')));
         }
         if (verb == QLatin1String("quit")) {
@@ -175,65 +207,6 @@ class StationProcess : public QObject {
 
 // ---------------------------------------------------------------------------------------
 // The journey, from the parent.
-
-class Station {
-  public:
-    Station(const QString& name, const QString& home) : name_(name), home_(home) {}
-    ~Station() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    void start() {
-        process_.setStandardErrorFile(home_ + QStringLiteral(".stderr"), QIODevice::Append);
-        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), home_});
-        if (!process_.waitForStarted(10000)) qFatal("station %s did not start", qPrintable(name_));
-    }
-    // One command and its answer; a station that does not answer ends the benchmark.
-    QString call(const QString& command, int timeoutMs = 60000) {
-        process_.write(command.toUtf8() + '\n');
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine()) {
-            if (waited.elapsed() > timeoutMs || process_.state() == QProcess::NotRunning)
-                qFatal("station %s: no answer to \"%s\"", qPrintable(name_), qPrintable(command));
-            process_.waitForReadyRead(100);
-        }
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    QString must(const QString& command) {
-        const QString reply = call(command);
-        if (!reply.startsWith(QLatin1String("ok")))
-            qFatal("station %s: \"%s\" answered \"%s\"", qPrintable(name_), qPrintable(command),
-                   qPrintable(reply));
-        return reply.mid(3);
-    }
-    // The program stops dead, as on a power cut: nothing is saved or said on the way.
-    void killHard() {
-        process_.kill(); // SIGKILL
-        process_.waitForFinished(10000);
-    }
-    void quit() {
-        call(QStringLiteral("quit"));
-        process_.closeWriteChannel();
-        process_.waitForFinished(10000);
-    }
-    // Every QSO row as "CALL|hh:mm|comment".
-    QStringList rows() {
-        const QString all = must(QStringLiteral("dump"));
-        return all.isEmpty() ? QStringList() : all.split(QLatin1Char(';'));
-    }
-
-  private:
-    QString name_, home_;
-    QProcess process_;
-};
-
-QString hhmm(int minute) {
-    minute = ((minute % 1440) + 1440) % 1440;
-    return QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'));
-}
 
 struct Expected {
     QString time, comment;

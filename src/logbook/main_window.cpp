@@ -633,8 +633,17 @@ void TForm1::buildCentral() {
         w->installEventFilter(this);
 }
 
+namespace {
+// Panel 7 ("IP: address (n)") is as wide as its text, from its classic width up to this.
+constexpr int kMinAddressPanelWidth = 50;
+constexpr int kMaxAddressPanelWidth = 400;
+} // namespace
+
 void TForm1::buildStatusBar() {
     const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
+    // Panel 7 holds the station's address and slave count; panel 5, what happens on the
+    // station network (a failed link, a refused connection), takes the room that is left,
+    // so its longer texts read whole wherever the window leaves room for them.
     // The longest fixed text of each panel must read whole in the desktop's font, which is
     // wider than the one the classic widths were made for.
     const QString longest[8] = {
@@ -646,19 +655,31 @@ void TForm1::buildStatusBar() {
         auto* l = new QLabel(statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
-        l->setFixedWidth(std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins));
+        const int width = std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins);
+        if (i == 5) {
+            // A long text neither widens the window nor pushes the other panels.
+            l->setMinimumWidth(width);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            l->setFixedWidth(width);
+        }
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        if (i == 7)
-            statusBar()->addWidget(l, 1);
-        else
-            statusBar()->addWidget(l);
+        statusBar()->addWidget(l, i == 5 ? 1 : 0);
         StatusBar1.append(l);
     }
 }
 
 void TForm1::setPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < StatusBar1.size()) StatusBar1[panel]->setText(text);
+    if (panel < 0 || panel >= StatusBar1.size()) return;
+    QLabel* l = StatusBar1[panel];
+    l->setText(text);
+    // The whole text, also where a narrow window cuts what the panel shows.
+    l->setToolTip(text);
+    if (panel != 7) return;
+    const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
+    l->setFixedWidth(std::clamp(l->fontMetrics().horizontalAdvance(text) + margins, kMinAddressPanelWidth,
+                                kMaxAddressPanelWidth));
 }
 
 QString TForm1::panelText(int panel) const {

@@ -13,9 +13,13 @@ QString refusedConnectionText(const QString& what, const ConnectionPool& pool) {
            QStringLiteral(" rechazadas)");
 }
 
+bool ConnectionPool::full() const {
+    return connections_ >= maxConnections_ ||
+           (overall_ && overall_->connections_ >= overall_->maxConnections_);
+}
+
 bool ConnectionPool::tryOpen() {
-    if (connections_ >= maxConnections_ ||
-        (overall_ && overall_->connections_ >= overall_->maxConnections_)) {
+    if (full()) {
         ++refused_;
         if (overall_) ++overall_->refused_;
         return false;

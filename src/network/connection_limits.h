@@ -20,6 +20,8 @@ class ConnectionPool {
 
     // False (and counted as refused) when this pool or the overall one is full.
     bool tryOpen();
+    // tryOpen() would refuse.
+    bool full() const;
     void closeOne();
     // Bytes buffered by one connection grew (or shrank) by `delta`; false when this
     // pool or the overall one is now over its byte limit.

@@ -2,6 +2,7 @@
 
 #include "logbook/logbook.h"
 #include "network/api_datagram.h"
+#include "network/link_error_text.h"
 #include "network/sync_message.h"
 #include "network/sync_peer.h"
 #include "network/sync_receiver.h"
@@ -92,9 +93,9 @@ bool ProgramInterface::startListeners(QString* error) {
     udp_ = new QUdpSocket(this);
     QString why;
     if (!tcp_->listen(bind, cfg.tcpPort))
-        why = QStringLiteral("TCP %1: %2").arg(cfg.tcpPort).arg(tcp_->errorString());
+        why = QStringLiteral("TCP %1: %2").arg(cfg.tcpPort).arg(socketErrorText(tcp_->serverError()));
     else if (!udp_->bind(bind, cfg.udpPort))
-        why = QStringLiteral("UDP %1: %2").arg(cfg.udpPort).arg(udp_->errorString());
+        why = QStringLiteral("UDP %1: %2").arg(cfg.udpPort).arg(socketErrorText(udp_->error()));
     if (!why.isEmpty()) {
         qWarning("No se pudo activar la API: %s", qPrintable(why));
         stopListeners();
@@ -146,7 +147,7 @@ void ProgramInterface::acceptConnections() {
         // Room for a new program: the connection that has been silent longest gives way.
         if (pool_->connections() >= pool_->maxConnections()) evictLongestIdle();
         if (!pool_->tryOpen()) {
-            socket->abort();
+            resetConnection(socket);
             socket->deleteLater();
             emit statusText(refusedConnectionText(QStringLiteral("Conexión API"), *pool_));
             continue;

@@ -27,6 +27,8 @@ SyncPeer::SyncPeer(QTcpSocket* socket, QObject* parent, const LinkTimings& timin
     connect(&check_, &QTimer::timeout, this, &SyncPeer::checkLiveness);
     check_.start();
     lastByte_.start();
+    lastValid_.start();
+    lastWrite_.start();
     clock_.start();
 }
 
@@ -86,6 +88,7 @@ qint64 SyncPeer::pendingBytes() const {
 bool SyncPeer::send(const QByteArray& wire) {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
     const bool written = socket_->write(wire) == wire.size();
+    lastWrite_.start();
     if (written) {
         written_ += wire.size();
         unacked_.push_back({written_, wire, -1, QDateTime::currentMSecsSinceEpoch()});
@@ -97,12 +100,24 @@ bool SyncPeer::send(const QByteArray& wire) {
     return written;
 }
 
+const QByteArray& SyncPeer::helloMessage() {
+    // Shaped like DESCONECTAR, so readers frame it as a message; stations that do not
+    // know the word apply nothing.
+    static const QByteArray hello("<COMMAND:4>HOLA<EOR>");
+    return hello;
+}
+
+bool SyncPeer::isHello(const QByteArray& wire) {
+    return wire.trimmed().compare(helloMessage(), Qt::CaseInsensitive) == 0;
+}
+
 void SyncPeer::greet() {
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-    static const QByteArray blank("\r\n");
+    const QByteArray& hello = helloMessage();
+    lastWrite_.start();
     // Counted as written, so what later messages delivered is still worked out right;
     // no message of its own to hand back if the link dies.
-    if (socket_->write(blank) == blank.size()) written_ += blank.size();
+    if (socket_->write(hello) == hello.size()) written_ += hello.size();
 }
 
 void SyncPeer::forgetDelivered() {
@@ -143,8 +158,18 @@ qint64 SyncPeer::settledBeforeMs() {
     return unacked_.empty() ? QDateTime::currentMSecsSinceEpoch() : unacked_.front().writtenAtMs;
 }
 
+void resetConnection(QTcpSocket* socket) {
+    if (!socket) return;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        const linger reset{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    socket->abort();
+}
+
 void SyncPeer::close() {
-    if (socket_) socket_->abort();
+    resetConnection(socket_);
 }
 
 void SyncPeer::checkLiveness() {
@@ -166,7 +191,16 @@ void SyncPeer::checkLiveness() {
         declareDead(QStringLiteral("mensaje incompleto"));
         return;
     }
-    if (idleLimitMs_ > 0 && lastByte_.elapsed() > idleLimitMs_) declareDead(QStringLiteral("inactiva"));
+    if (idleLimitMs_ > 0 && lastByte_.elapsed() > idleLimitMs_) {
+        declareDead(QStringLiteral("inactiva"));
+        return;
+    }
+    if (validLimitMs_ > 0 && lastValid_.elapsed() > validLimitMs_ &&
+        (validLimitEvenIfSilent_ || bytesSinceValid_)) {
+        declareDead(QStringLiteral("sin mensajes válidos"));
+        return;
+    }
+    if (helloIntervalMs_ > 0 && lastWrite_.elapsed() > helloIntervalMs_) greet();
 }
 
 void SyncPeer::declareDead(const QString& reason) {
@@ -195,13 +229,14 @@ void SyncPeer::accountHeldBytes() {
         heldBytes_ = 0;
         QPointer<SyncPeer> alive(this);
         emit overflowed();
-        if (alive && socket_) socket_->abort();
+        if (alive && socket_) resetConnection(socket_);
     }
 }
 
 void SyncPeer::readAvailable() {
     if (!socket_) return;
     lastByte_.start();
+    bytesSinceValid_ = true;
     heardAtMs_ = clock_.elapsed();
     QPointer<SyncPeer> alive(this);
     emit bytesArrived();
@@ -227,7 +262,7 @@ void SyncPeer::readAvailable() {
             decoder_.clear();
             accountHeldBytes();
             emit overflowed();
-            if (alive && socket_) socket_->abort();
+            if (alive && socket_) resetConnection(socket_);
             return;
         }
         // Whoever handled the message may have closed this connection.

@@ -32,12 +32,22 @@ struct LinkTimings {
     int partialMessageMs = 30000;
     // How often the bounds above are checked.
     int checkIntervalMs = 1000;
-    // A connection to the sharing port is a slave once it has sent its first bytes (a
-    // slave greets as it connects); one that has sent nothing for this long is dropped.
+    // A connection to the sharing port is a slave once it has sent a whole, valid message
+    // (a slave greets as it connects); one that has not within this long is dropped.
     int greetingMs = 10000;
+    // A slave greets its master again when it has sent nothing for this long...
+    int helloMs = 10000;
+    // ...so a slave that sends nothing valid for this long is not one: it is dropped when
+    // bytes came from it meanwhile, and gives its slot to a new slave when none is free.
+    int quietSlaveMs = 30000;
     // A program interface connection that sends nothing for this long is dropped.
     int apiIdleMs = 300000;
 };
+
+// Closes a connection with a reset rather than a FIN: a program that only writes would
+// otherwise have its next message taken by its own socket and lost without a word; with
+// the reset its next write fails.
+void resetConnection(QTcpSocket* socket);
 
 class SyncPeer : public QObject {
     Q_OBJECT
@@ -53,13 +63,31 @@ class SyncPeer : public QObject {
     QString address() const;
     // Writes one message; false when the connection is not open or refused the bytes.
     bool send(const QByteArray& wire);
-    // A blank line, which every reader of sync messages passes over: how a slave tells
-    // its master that it is one.
+    // How a slave tells its master that it is one, as it connects and then whenever it
+    // has sent nothing for a while: a message with a command word that every receiver
+    // of sync messages applies nothing for.
     void greet();
+    static const QByteArray& helloMessage();
+    static bool isHello(const QByteArray& wire);
+    // Greets again whenever nothing was written for `ms` (0: never).
+    void setHelloInterval(int ms) { helloIntervalMs_ = ms; }
+    // Resets the connection (resetConnection).
     void close();
     // Closed when nothing arrives for `ms` (0: never), counted from the last byte.
     void setIdleLimit(int ms) { idleLimitMs_ = ms; }
     qint64 idleMs() const { return lastByte_.elapsed(); }
+    // The owner found a whole, valid message from the peer.
+    void markValid() {
+        lastValid_.start();
+        bytesSinceValid_ = false;
+    }
+    qint64 sinceValidMs() const { return lastValid_.elapsed(); }
+    // Closed when no valid message came for `ms` (0: never), counted from the connection
+    // or the last one; with `evenIfSilent` false, only when bytes came meanwhile.
+    void setValidLimit(int ms, bool evenIfSilent) {
+        validLimitMs_ = ms;
+        validLimitEvenIfSilent_ = evenIfSilent;
+    }
     // Counted in `pool` from now on (a connection accepted before it had a slot).
     void adoptPool(SharedConnectionPool pool);
     // Gives the slot and the bytes back at once, before the peer is deleted.
@@ -102,6 +130,12 @@ class SyncPeer : public QObject {
     SharedConnectionPool pool_;
     qint64 heldBytes_ = 0;
     int idleLimitMs_ = 0;
+    int helloIntervalMs_ = 0;
+    int validLimitMs_ = 0;
+    bool validLimitEvenIfSilent_ = false;
+    bool bytesSinceValid_ = false;
+    QElapsedTimer lastValid_; // since the connection, or the last valid message
+    QElapsedTimer lastWrite_; // since bytes were last written
     QTimer check_;
     QElapsedTimer lastProgress_; // since pending bytes last went down (or appeared)
     qint64 lastPending_ = 0;

@@ -6,9 +6,50 @@
 
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace zel::test {
+
+// A client as a plain program writes it: a blocking socket that only writes, and learns
+// what became of its connection only from what its writes return.
+class RawClient {
+  public:
+    explicit RawClient(quint16 port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    // The other end closed or reset the connection (looked at without waiting).
+    bool closedByPeer() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+    }
+    // What a write of `bytes` returns: false when the system refused it.
+    bool write(const QByteArray& bytes) const {
+        return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
 
 struct SentMessage {
     SyncCommand command;

@@ -59,6 +59,8 @@ class TestProgramInterface : public QObject {
     void listenerThatCannotBindLeavesNothingOn();
     void stoppingClosesConnections();
     void silentConnectionsGiveWayToAProgram();
+    void closedClientSeesTheCloseAtItsNextWrite_data();
+    void closedClientSeesTheCloseAtItsNextWrite();
     void unfinishedMessagesAreBoundedAndTimedOut();
     void listensOnLoopbackUnlessOpenedToTheNetwork_data();
     void listensOnLoopbackUnlessOpenedToTheNetwork();
@@ -308,6 +310,38 @@ void TestProgramInterface::silentConnectionsGiveWayToAProgram() {
     QCOMPARE(api_->pool().refused(), 0);
     api_->stopListeners();
     QTRY_COMPARE_WITH_TIMEOUT(ConnectionPool::overall().connections(), overallBefore, kWaitMs);
+}
+
+void TestProgramInterface::closedClientSeesTheCloseAtItsNextWrite_data() {
+    QTest::addColumn<bool>("crowdedOut");
+    QTest::newRow("silent longest when the listener is full") << true;
+    QTest::newRow("silent past the idle bound") << false;
+}
+
+void TestProgramInterface::closedClientSeesTheCloseAtItsNextWrite() {
+    // A program closed by the listener, whatever the reason, must not go on handing
+    // QSOs to a socket that takes them and drops them: its next write fails.
+    QFETCH(bool, crowdedOut);
+    LinkTimings timings;
+    timings.checkIntervalMs = 50;
+    if (!crowdedOut) timings.apiIdleMs = 300;
+    api_->setTimings(timings);
+    api_->pool().setLimits(2, qint64(1) << 20);
+    QVERIFY(api_->startListeners());
+    RawClient first(api_->tcpPort());
+    QVERIFY(first.connected());
+    QTRY_COMPARE_WITH_TIMEOUT(api_->connectionCount(), 1, kWaitMs);
+    QTcpSocket second, third;
+    if (crowdedOut) {
+        connectClient(second);
+        // The listener is full: the one silent longest makes room.
+        third.connectToHost(QHostAddress::LocalHost, api_->tcpPort());
+        QVERIFY(third.waitForConnected(kWaitMs));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(first.closedByPeer(), kWaitMs);
+    QVERIFY(!first.write(logMessage("EA1LOST")));
+    QTest::qWait(100);
+    QCOMPARE(logbook_->grid().qsoCount(), 0);
 }
 
 void TestProgramInterface::unfinishedMessagesAreBoundedAndTimedOut() {

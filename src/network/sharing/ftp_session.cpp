@@ -36,7 +36,6 @@ QByteArray dosListingLine(const QFileInfo& info) {
 
 FtpSession::FtpSession(QTcpSocket* control, const LogTransferServer& server, QObject* parent)
     : QObject(parent), server_(server), control_(control) {
-    born_.start();
     control->setParent(this);
     connect(control, &QTcpSocket::readyRead, this, &FtpSession::readCommands);
     connect(control, &QTcpSocket::disconnected, this, [this] {
@@ -123,6 +122,7 @@ void FtpSession::handle(const QByteArray& verb, const QString& argument) {
     }
     if (verb == "USER") {
         user_ = argument;
+        namedUser_ = true;
         if (loggedIn_) loginDeadline_.start();
         loggedIn_ = false;
         idle_.stop();

@@ -1,7 +1,6 @@
 #pragma once
 // One control connection of the log transfer server: the command dialogue, passive
 // data connections and the streaming of one file or listing at a time.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +24,8 @@ class FtpSession : public QObject {
     // Closed for a newer connection: says so, and deletes itself once the socket is shut.
     void giveWay();
     bool loggedIn() const { return loggedIn_; }
-    qint64 ageMs() const { return born_.elapsed(); }
+    // A USER command came.
+    bool namedUser() const { return namedUser_; }
 
   signals:
     void finished();
@@ -48,6 +48,7 @@ class FtpSession : public QObject {
     QByteArray input_;
     QString user_;
     bool loggedIn_ = false;
+    bool namedUser_ = false;
     QString currentDir_ = QStringLiteral("/");
     QPointer<QTcpServer> passive_;
     QPointer<QTcpSocket> data_;
@@ -64,7 +65,6 @@ class FtpSession : public QObject {
     // Runs from the connection until a successful login; nothing sent before then
     // moves it.
     QTimer loginDeadline_;
-    QElapsedTimer born_;
 };
 
 } // namespace zel

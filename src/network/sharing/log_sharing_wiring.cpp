@@ -6,6 +6,7 @@
 #include "platform/app_context.h"
 
 #include "logbook/log_files.h"
+#include "network/link_error_text.h"
 #include "network/sharing/log_reconcile.h"
 #include "platform/app_paths.h"
 
@@ -612,8 +613,8 @@ void LogSharingWiring::wireLinkEvents() {
             [this, tray](const QString& address, int code, SyncPeerId peer) {
                 MensajeGlobo(tray, QStringLiteral("Error"),
                              QStringLiteral("El esclavo ") + address +
-                                 QStringLiteral(" ha tenido un error con el código: ") +
-                                 QString::number(code) + QStringLiteral("..."),
+                                 QStringLiteral(" ha tenido un error: ") +
+                                 socketErrorText(QAbstractSocket::SocketError(code)) + QStringLiteral("..."),
                              BalloonKind::Error);
                 // Only that slave is dropped; the others keep sharing with the master.
                 link_.dropSlave(peer);
@@ -642,8 +643,8 @@ void LogSharingWiring::wireLinkEvents() {
         if (joining_ && !client_.busy()) failJoin(QString());
     });
     connect(&link_, &SharingLink::masterError, this, [this, tray](int code, bool wasConnected) {
-        const QString text =
-            QStringLiteral("Error de conexión con MASTER (code ") + QString::number(code) + QLatin1Char(')');
+        const QString text = QStringLiteral("Error de conexión con MASTER: ") +
+                             socketErrorText(QAbstractSocket::SocketError(code));
         main_->setPanelText(5, text);
         MensajeGlobo(tray, QStringLiteral("Alerta"), text, BalloonKind::Error);
         if (wasConnected) return; // the disconnect event follows

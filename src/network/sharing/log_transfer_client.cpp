@@ -1,5 +1,7 @@
 #include "network/sharing/log_transfer_client.h"
 
+#include "network/link_error_text.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QUrl>
@@ -27,6 +29,35 @@ QString urlFor(const LogDownloadRequest& r, const QString& fileName) {
     return url.toString(QUrl::FullyEncoded);
 }
 
+// libcurl's outcome as the failure an operator is told of.
+LinkFailure failureOfTransfer(CURLcode rc, long reply) {
+    // A server that turns a connection away at once answers 421 instead of its greeting.
+    if (reply == 421) return LinkFailure::Busy;
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+        return LinkFailure::Refused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_URL_MALFORMAT:
+        return LinkFailure::HostNotFound;
+    case CURLE_OPERATION_TIMEDOUT:
+        return LinkFailure::Timeout;
+    case CURLE_LOGIN_DENIED:
+        return LinkFailure::LoginRefused;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return LinkFailure::FileMissing;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return LinkFailure::Cut;
+    case CURLE_GOT_NOTHING:
+        return LinkFailure::Closed;
+    case CURLE_OUT_OF_MEMORY:
+        return LinkFailure::NoResources;
+    default:
+        return LinkFailure::Unknown;
+    }
+}
+
 bool fetchOne(CURL* curl, const LogDownloadRequest& r, const QString& fileName, QSaveFile& out,
               QString* error, bool* missing = nullptr) {
     if (!out.open(QIODevice::WriteOnly)) {
@@ -52,8 +83,12 @@ bool fetchOne(CURL* curl, const LogDownloadRequest& r, const QString& fileName, 
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) return true;
-    *error = message[0] ? QString::fromUtf8(message) : QString::fromUtf8(curl_easy_strerror(rc));
-    if (rc == CURLE_REMOTE_FILE_NOT_FOUND) *error = QStringLiteral("File not found: ") + fileName;
+    long reply = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    const LinkFailure failure = failureOfTransfer(rc, reply);
+    *error = linkFailureText(failure, fileName);
+    if (failure == LinkFailure::Unknown)
+        qWarning("Descarga de %s: %s", qPrintable(fileName), message[0] ? message : curl_easy_strerror(rc));
     if (missing) *missing = rc == CURLE_REMOTE_FILE_NOT_FOUND;
     out.cancelWriting();
     return false;

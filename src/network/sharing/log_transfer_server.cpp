@@ -1,5 +1,6 @@
 #include "network/sharing/log_transfer_server.h"
 
+#include "network/link_error_text.h"
 #include "network/sharing/ftp_session.h"
 
 #include <QTcpSocket>
@@ -24,7 +25,7 @@ void LogTransferServer::setAccount(const QString& user, const QString& password)
 bool LogTransferServer::start(const QHostAddress& address, quint16 port, QString* error) {
     if (server_.isListening()) return true;
     if (server_.listen(address, port)) return true;
-    if (error) *error = server_.errorString();
+    if (error) *error = socketErrorText(server_.serverError());
     return false;
 }
 
@@ -48,18 +49,11 @@ int LogTransferServer::sessionsBeforeLogin() const {
     return n;
 }
 
-qint64 LogTransferServer::longestWaitBeforeLoginMs() const {
-    qint64 longest = 0;
-    for (const FtpSession* session : findChildren<FtpSession*>(Qt::FindDirectChildrenOnly))
-        if (!session->loggedIn()) longest = std::max(longest, session->ageMs());
-    return longest;
-}
-
 void LogTransferServer::acceptSessions() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        // A joining slave logs in at once: the session that has waited longest without
-        // logging in, once it has had time enough, gives way to the new one, so sessions
-        // kept open by others cannot keep a slave from the log.
+        // A joining slave logs in at once: when the slots are taken, a session that has
+        // not logged in gives way to the new one at once, so sessions kept open, or
+        // opened one after another, by others cannot keep a slave from the log.
         if (sessionCount() >= kMaxConnections || sessionsBeforeLogin() >= kMaxBeforeLogin)
             giveUpOldestBeforeLogin();
         if (sessionCount() >= kMaxConnections || sessionsBeforeLogin() >= kMaxBeforeLogin) {
@@ -75,16 +69,23 @@ void LogTransferServer::acceptSessions() {
 }
 
 void LogTransferServer::giveUpOldestBeforeLogin() {
+    // The oldest that has not even named a user goes first: a slave names one as soon
+    // as it is greeted, so one logging in is not pushed out by silent connections.
     // Children stand in the order they were made: the first found is the oldest.
+    FtpSession* victim = nullptr;
     for (FtpSession* session : findChildren<FtpSession*>(Qt::FindDirectChildrenOnly)) {
         if (session->loggedIn()) continue;
-        if (session->ageMs() < giveWayAfterMs_) return;
-        ++refused_;
-        session->disconnect(this);
-        session->setParent(nullptr);
-        session->giveWay();
-        return;
+        if (!session->namedUser()) {
+            victim = session;
+            break;
+        }
+        if (!victim) victim = session;
     }
+    if (!victim) return;
+    ++refused_;
+    victim->disconnect(this);
+    victim->setParent(nullptr);
+    victim->giveWay();
 }
 
 QString LogTransferServer::bareRequestedName(const QString& requested) {

@@ -23,9 +23,6 @@ class LogTransferServer : public QObject {
     // slots and a short deadline leave the others to slaves whatever idle clients do.
     static constexpr int kMaxBeforeLogin = 3;
     static constexpr int kLoginTimeoutMs = 15000;
-    // A session waiting for login this long gives way to a new connection when the
-    // slots are taken; a slave logs in well within it.
-    static constexpr int kGiveWayAfterMs = 2000;
 
     explicit LogTransferServer(QObject* parent = nullptr);
     ~LogTransferServer() override;
@@ -34,7 +31,6 @@ class LogTransferServer : public QObject {
     void setAccount(const QString& user, const QString& password);
     void setLoginTimeoutMs(int ms) { loginTimeoutMs_ = ms; }
     int loginTimeoutMs() const { return loginTimeoutMs_; }
-    void setGiveWayAfterMs(int ms) { giveWayAfterMs_ = ms; }
     // Runs before a file is served, so the owner can bring it up to date first.
     void setBeforeServe(std::function<void(const QString& path)> hook) { beforeServe_ = std::move(hook); }
     void beforeServe(const QString& path) const {
@@ -49,8 +45,6 @@ class LogTransferServer : public QObject {
     quint16 port() const { return server_.serverPort(); }
     int sessionCount() const;
     int sessionsBeforeLogin() const;
-    // How long the oldest session without a login has waited; 0 for none.
-    qint64 longestWaitBeforeLoginMs() const;
     // Connections turned away, or given up for a newer one, because the slots were taken.
     int refusedCount() const { return refused_; }
 
@@ -70,7 +64,6 @@ class LogTransferServer : public QObject {
     FileList files_;
     QString user_, password_;
     int loginTimeoutMs_ = kLoginTimeoutMs;
-    int giveWayAfterMs_ = kGiveWayAfterMs;
     int refused_ = 0;
     std::function<void(const QString& path)> beforeServe_;
 };

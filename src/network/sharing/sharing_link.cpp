@@ -1,5 +1,8 @@
 #include "network/sharing/sharing_link.h"
 
+#include "network/link_error_text.h"
+#include "network/sync_message.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -10,8 +13,8 @@ namespace zel {
 namespace {
 // A team has a handful of positions; more connections than this are refused.
 constexpr int kMaxSlaves = 32;
-// Connections that have not greeted yet; a new one pushes the oldest out, so silent
-// sockets can never keep a slave from connecting.
+// Connections that have sent no valid message yet; a new one pushes the oldest out, so
+// sockets that say nothing useful can never keep a slave from connecting.
 constexpr int kMaxPending = 16;
 constexpr qint64 kMaxHeldBytes = qint64(16) << 20;
 // Messages kept back while a slave downloads its log.
@@ -42,7 +45,7 @@ SharingLink::~SharingLink() {
 bool SharingLink::listen(const QHostAddress& address, quint16 port, QString* error) {
     if (server_.isListening()) return true;
     if (server_.listen(address, port)) return true;
-    if (error) *error = server_.errorString();
+    if (error) *error = socketErrorText(server_.serverError());
     return false;
 }
 
@@ -83,9 +86,15 @@ void SharingLink::acceptSlaves() {
             oldest->deleteLater();
         }
         auto* peer = new SyncPeer(socket, this, timings_);
-        peer->setIdleLimit(timings_.greetingMs);
+        // Bytes alone do not make a slave (one byte from each of a few dozen sockets
+        // would take every slot): a whole message that reads as one does, in time.
+        peer->setValidLimit(timings_.greetingMs, true);
         pending_.emplace_back(peer);
-        connect(peer, &SyncPeer::bytesArrived, this, [this, peer] { promote(peer); });
+        connect(peer, &SyncPeer::messageReceived, this, [this, peer](const QByteArray& wire) {
+            if (!isValidFromSlave(wire)) return;
+            if (promote(peer) && !SyncPeer::isHello(wire))
+                emit receivedFromSlave(wire, peer->id(), peer->address());
+        });
         connect(peer, &SyncPeer::closed, this, [this, peer] { forgetPending(peer); });
     }
 }
@@ -96,22 +105,33 @@ void SharingLink::forgetPending(SyncPeer* peer) {
     peer->deleteLater();
 }
 
-void SharingLink::promote(SyncPeer* peer) {
-    if (!takeOut(pending_, peer)) return;
+bool SharingLink::isValidFromSlave(const QByteArray& wire) {
+    return SyncPeer::isHello(wire) || parseSyncMessage(wire).ok;
+}
+
+bool SharingLink::promote(SyncPeer* peer) {
+    if (!takeOut(pending_, peer)) return false;
     peer->disconnect(this);
+    // A slot held by a slave that has sent nothing valid for too long goes to the
+    // connection that just did.
+    if (pool_->full()) dropQuietestSlave();
     if (!pool_->tryOpen()) {
         peer->close();
         peer->deleteLater();
         emit statusText(refusedConnectionText(QStringLiteral("Conexión de esclavo"), *pool_));
-        return;
+        return false;
     }
     peer->adoptPool(pool_);
     peer->setIdleLimit(0);
+    peer->markValid();
+    peer->setValidLimit(timings_.quietSlaveMs, false);
     slaves_.emplace_back(peer);
     const QString address = peer->address();
     const SyncPeerId id = peer->id();
-    connect(peer, &SyncPeer::messageReceived, this,
-            [this, id, address](const QByteArray& wire) { emit receivedFromSlave(wire, id, address); });
+    connect(peer, &SyncPeer::messageReceived, this, [this, peer, id, address](const QByteArray& wire) {
+        if (isValidFromSlave(wire)) peer->markValid();
+        if (!SyncPeer::isHello(wire)) emit receivedFromSlave(wire, id, address);
+    });
     connect(peer, &SyncPeer::closed, this, [this, peer] { forgetSlave(peer, true); });
     connect(peer->socket(), &QAbstractSocket::errorOccurred, this,
             [this, id, address](QAbstractSocket::SocketError e) {
@@ -120,6 +140,28 @@ void SharingLink::promote(SyncPeer* peer) {
                 emit slaveError(address, int(e), id);
             });
     emit slaveConnected(address, slaveCount());
+    return true;
+}
+
+int SharingLink::quietSlaveCount() const {
+    return int(std::count_if(slaves_.begin(), slaves_.end(), [this](const QPointer<SyncPeer>& p) {
+        return p && p->sinceValidMs() > timings_.quietSlaveMs;
+    }));
+}
+
+bool SharingLink::dropQuietestSlave() {
+    SyncPeer* quietest = nullptr;
+    for (const QPointer<SyncPeer>& p : slaves_) {
+        if (p && p->sinceValidMs() > timings_.quietSlaveMs &&
+            (!quietest || p->sinceValidMs() > quietest->sinceValidMs()))
+            quietest = p.data();
+    }
+    if (!quietest) return false;
+    quietest->close();
+    // The disconnect is announced, and the slot given back, before the new slave is counted.
+    forgetSlave(quietest, true);
+    quietest->releasePool();
+    return true;
 }
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
@@ -152,8 +194,10 @@ void SharingLink::connectToMaster(const QString& host, quint16 port) {
     heldBytes_ = 0;
     connect(socket, &QTcpSocket::connected, this, [this, peer] {
         masterUp_ = true;
-        // The master counts a connection as its slave once it has heard from it.
+        // The master counts a connection as its slave once a valid message came from it,
+        // and keeps it as one while they keep coming.
         peer->greet();
+        peer->setHelloInterval(timings_.helloMs);
         emit masterConnected();
     });
     connect(peer, &SyncPeer::messageReceived, this, [this](const QByteArray& wire) {

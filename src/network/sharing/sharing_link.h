@@ -45,8 +45,11 @@ class SharingLink : public QObject, public SyncLink {
     bool listening() const { return server_.isListening(); }
     quint16 listeningPort() const { return server_.serverPort(); }
     int slaveCount() const { return int(slaves_.size()); }
-    // Connections that have not greeted yet: no slave slot, and dropped if they stay silent.
+    // Connections that have sent no valid message yet: no slave slot, and dropped when
+    // none comes in time.
     int pendingCount() const { return int(pending_.size()); }
+    // Slaves that have sent nothing valid for longer than `quietSlaveMs`.
+    int quietSlaveCount() const;
     // Closes one slave's connection; its disconnect event follows.
     void dropSlave(SyncPeerId peer);
 
@@ -93,8 +96,11 @@ class SharingLink : public QObject, public SyncLink {
 
   private:
     void acceptSlaves();
-    // A connection that greeted becomes a slave, when a slot is free.
-    void promote(SyncPeer* peer);
+    // A connection that sent a valid message becomes a slave, when a slot is free.
+    bool promote(SyncPeer* peer);
+    // Closes the slave longest without a valid message, when that is over the bound.
+    bool dropQuietestSlave();
+    static bool isValidFromSlave(const QByteArray& wire);
     void forgetPending(SyncPeer* peer);
     void forgetSlave(SyncPeer* peer, bool announce);
     void forgetMaster();

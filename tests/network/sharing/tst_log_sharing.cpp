@@ -177,8 +177,10 @@ void TestLogSharing::masterThatCannotListenSwitchesOff() {
     m.app.settings.write(takenKey, QString::number(taken.serverPort()));
     m.main->Master1->trigger();
     QCOMPARE(m.app.prompter.shown().size(), 1);
-    QVERIFY(m.app.prompter.lastText().startsWith("No se puede activar el modo Master, el puerto " +
-                                                 QString::number(taken.serverPort())));
+    QCOMPARE(m.app.prompter.lastText(), "No se puede activar el modo Master, el puerto " +
+                                            QString::number(taken.serverPort()) +
+                                            ": otro programa ya usa ese puerto. Compruebe que otro "
+                                            "programa no esté usando el puerto.");
     QVERIFY(!m.sharing->link().listening());
     QVERIFY(!m.sharing->transferServer().listening());
     QVERIFY(!m.main->Master1->isChecked() && m.main->Desactivado1->isChecked());
@@ -193,8 +195,9 @@ void TestLogSharing::joinWithoutAUsableLog_data() {
     QTest::newRow("empty name") << "  " << kNoRemoteName;
     QTest::newRow("no log open") << "--" << kNoRemoteName;
     QTest::newRow("a path") << "../PRUEBA" << kNoRemoteName;
-    QTest::newRow("not the master's log") << "OTRO"
-                                          << "Error descargando log por FTP: File not found: OTRO.zlg";
+    QTest::newRow("not the master's log")
+        << "OTRO"
+        << "Error descargando log por FTP: el otro equipo no tiene OTRO.zlg";
     // Cancelling the address box is the user's choice: nothing follows it, no complaint
     // about a log name nobody was asked for.
     QTest::newRow("address cancelled") << QString() << QString("IP|Dirección IP del Master:");
@@ -238,7 +241,7 @@ void TestLogSharing::joinWithoutAUsableLog() {
     // it as its only slave.
     QTcpSocket marker;
     marker.connectToHost(QHostAddress::LocalHost, m.sharing->link().listeningPort());
-    marker.write("\r\n"); // as a slave greets its master
+    marker.write(SyncPeer::helloMessage()); // as a slave greets its master
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
     QCOMPARE(m.sharing->link().slaveCount(), 1);
 }

@@ -226,7 +226,7 @@ void TestLogTransfer::failedDownloadKeepsTheLocalLog() {
     QVERIFY(client.start({"127.0.0.1", m.server.port(), kTransferUser, kTransferPassword, "OTRO", logs}));
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
     QCOMPARE(done[0][0].toBool(), false);
-    QCOMPARE(done[0][1].toString(), QStringLiteral("File not found: OTRO.zlb"));
+    QCOMPARE(done[0][1].toString(), QStringLiteral("el otro equipo no tiene OTRO.zlb"));
     QCOMPARE(readFile(logs + "/OTRO.zlg"), QByteArray("local rows"));
     QCOMPARE(readFile(logs + "/OTRO.zlb"), QByteArray("local header"));
 

@@ -11,6 +11,7 @@
 #include "logbook/log_grid_model.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -406,7 +407,17 @@ void TestSharingNetwork::joinThatCannotConnectEndsCleanly() {
     s.main->Esclavo1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, kWaitMs);
     QCOMPARE(joined[0][0].toBool(), false);
-    QVERIFY(s.main->panelText(5).startsWith("Error de conexión con MASTER (code "));
+    // What failed, in words; whole in the panel's tooltip and balloon, and in the panel
+    // itself once the window leaves it room.
+    const QString failed = QStringLiteral("Error de conexión con MASTER: nadie escucha en ese puerto");
+    QCOMPARE(s.main->panelText(5), failed);
+    auto* panel = s.main->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+    QVERIFY(panel);
+    QCOMPARE(panel->toolTip(), failed);
+    s.main->resize(1900, 700);
+    s.main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->width() > panel->fontMetrics().horizontalAdvance(failed), kWaitMs);
+    QCOMPARE(s.app.notifier.balloons.last(), "Alerta|" + failed);
     QVERIFY(s.main->Desactivado1->isChecked() && !s.sharing->sharingActive() && !s.sharing->joining());
     QCOMPARE(s.main->logName(), QStringLiteral("PROPIO"));
     QVERIFY(!QFile::exists(s.app.paths.logsDir() + "/EQUIPO.zlg"));

@@ -26,7 +26,7 @@ constexpr int kWaitMs = 5000;
 
 using Clients = std::vector<std::unique_ptr<QTcpSocket>>;
 
-// `greeting`: what each sends once connected (a slave's blank line), or nothing.
+// `greeting`: what each sends once connected (a slave's hello), or nothing.
 Clients connectMany(int count, quint16 port, const QByteArray& greeting = {}) {
     Clients clients;
     for (int i = 0; i < count; ++i) {
@@ -65,8 +65,12 @@ class TestSharingPorts : public QObject {
   private slots:
     void sharingPortTurnsAwayTooManyConnections();
     void silentConnectionsHoldNoSlaveSlot();
+    void bytesWithoutAMessageHoldNoSlaveSlot_data();
+    void bytesWithoutAMessageHoldNoSlaveSlot();
+    void slavesSendingNothingValidLoseTheirSlot();
     void idleClientsCannotKeepSlavesOut();
-    void sessionsKeptWaitingGiveWayToASlave();
+    void sessionsHeldBeforeLoginGiveWayToASlave();
+    void fullServerIsReportedInWords();
 };
 
 void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
@@ -76,7 +80,7 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
     connect(&link, &SharingLink::statusText, this, [&](const QString& t) { status << t; });
     QVERIFY(link.listen(QHostAddress::LocalHost, 0));
     link.setRole(SharingLink::Role::Master);
-    Clients clients = connectMany(8, link.listeningPort(), "\r\n");
+    Clients clients = connectMany(8, link.listeningPort(), SyncPeer::helloMessage());
     QTRY_COMPARE_WITH_TIMEOUT(link.pool().refused(), 5, kWaitMs);
     QCOMPARE(link.slaveCount(), 3);
     QCOMPARE(status.last(),
@@ -85,7 +89,7 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
     // One leaves: its slot is free again.
     clients.front()->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 2, kWaitMs);
-    Clients next = connectMany(1, link.listeningPort(), "\r\n");
+    Clients next = connectMany(1, link.listeningPort(), SyncPeer::helloMessage());
     QTRY_COMPARE_WITH_TIMEOUT(link.slaveCount(), 3, kWaitMs);
     QCOMPARE(link.pool().refused(), 5);
 }
@@ -128,6 +132,108 @@ void TestSharingPorts::silentConnectionsHoldNoSlaveSlot() {
     QCOMPARE(master.pool().refused(), 0);
 }
 
+void TestSharingPorts::bytesWithoutAMessageHoldNoSlaveSlot_data() {
+    QTest::addColumn<QByteArray>("once");
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::newRow("a blank line once") << QByteArray("\r\n") << QByteArray();
+    QTest::newRow("a byte again and again") << QByteArray("x") << QByteArray("x");
+    QTest::newRow("half a message, a byte at a time")
+        << QByteArray("<COMMAND:3>Log <parameters:90>") << QByteArray("y");
+    QTest::newRow("text that is no message") << QByteArray("HELLO\r\n") << QByteArray("HELLO\r\n");
+}
+
+void TestSharingPorts::bytesWithoutAMessageHoldNoSlaveSlot() {
+    QFETCH(QByteArray, once);
+    QFETCH(QByteArray, repeated);
+    SharingLink master;
+    LinkTimings timings;
+    timings.greetingMs = 1500;
+    timings.checkIntervalMs = 50;
+    master.setTimings(timings);
+    QVERIFY(master.listen(QHostAddress::LocalHost, 0));
+    master.setRole(SharingLink::Role::Master);
+    QSignalSpy slaves(&master, &SharingLink::slaveConnected);
+    // Forty connections sending bytes that never make a message: none is a slave.
+    Clients noisy = connectMany(40, master.listeningPort(), once);
+    QTimer drip;
+    drip.setInterval(50);
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (const auto& c : noisy)
+            if (!repeated.isEmpty() && c->state() == QAbstractSocket::ConnectedState) c->write(repeated);
+    });
+    drip.start();
+    QTest::qWait(300);
+    QCOMPARE(master.slaveCount(), 0);
+
+    SharingLink slave;
+    slave.setRole(SharingLink::Role::Slave);
+    QSignalSpy heard(&slave, &SharingLink::receivedFromMaster);
+    slave.connectToMaster(QStringLiteral("127.0.0.1"), master.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(master.slaveCount(), 1, kWaitMs);
+    QCOMPARE(slaves.size(), 1);
+    master.send(SyncCommand::Diploma, syncAwardsMessage({QStringLiteral("A")}));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, kWaitMs);
+    // Past their deadline none of them is left, whatever they go on sending.
+    QTRY_COMPARE_WITH_TIMEOUT(master.pendingCount(), 0, 4 * kWaitMs);
+    QCOMPARE(master.slaveCount(), 1);
+    QVERIFY(slave.masterConnectionOpen());
+    QCOMPARE(master.pool().refused(), 0);
+}
+
+void TestSharingPorts::slavesSendingNothingValidLoseTheirSlot() {
+    SharingLink master;
+    LinkTimings timings;
+    timings.checkIntervalMs = 50;
+    timings.quietSlaveMs = 1500;
+    timings.helloMs = 100;
+    master.setTimings(timings);
+    master.pool().setLimits(2, qint64(1) << 20);
+    QVERIFY(master.listen(QHostAddress::LocalHost, 0));
+    master.setRole(SharingLink::Role::Master);
+    QSignalSpy gone(&master, &SharingLink::slaveDisconnected);
+
+    // Two connections that greet once: one then falls silent, the other only sends
+    // bytes that make no message.
+    Clients quiet = connectMany(1, master.listeningPort(), SyncPeer::helloMessage());
+    Clients noisy = connectMany(1, master.listeningPort(), SyncPeer::helloMessage());
+    QTRY_COMPARE_WITH_TIMEOUT(master.slaveCount(), 2, kWaitMs);
+    QTimer drip;
+    drip.setInterval(50);
+    connect(&drip, &QTimer::timeout, this, [&] {
+        if (noisy[0]->state() == QAbstractSocket::ConnectedState) noisy[0]->write("z");
+    });
+    drip.start();
+    // Bytes and no message for longer than the bound: that one is dropped.
+    QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, kWaitMs);
+    QCOMPARE(master.slaveCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(noisy[0]->state(), QAbstractSocket::UnconnectedState, kWaitMs);
+
+    // A slave takes the free slot and, greeting again while idle, keeps it.
+    SharingLink first;
+    first.setTimings(timings);
+    first.setRole(SharingLink::Role::Slave);
+    first.connectToMaster(QStringLiteral("127.0.0.1"), master.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(master.slaveCount(), 2, kWaitMs);
+
+    // The slots are full: a second slave takes the one of the connection that has
+    // said nothing for longer than the bound, never the idle slave's.
+    QTRY_COMPARE_WITH_TIMEOUT(master.quietSlaveCount(), 1, kWaitMs);
+    QCOMPARE(master.slaveCount(), 2);
+    SharingLink second;
+    second.setTimings(timings);
+    second.setRole(SharingLink::Role::Slave);
+    QSignalSpy secondHeard(&second, &SharingLink::receivedFromMaster);
+    second.connectToMaster(QStringLiteral("127.0.0.1"), master.listeningPort());
+    QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet[0]->state(), QAbstractSocket::UnconnectedState, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(master.slaveCount(), 2, kWaitMs);
+    QVERIFY(first.masterConnectionOpen());
+    QVERIFY(second.masterConnectionOpen());
+    master.send(SyncCommand::Diploma, syncAwardsMessage({QStringLiteral("B")}));
+    QTRY_COMPARE_WITH_TIMEOUT(secondHeard.size(), 1, kWaitMs);
+    QCOMPARE(master.pool().refused(), 0);
+}
+
 void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
     QTemporaryDir dir;
     LogTransferServer server;
@@ -166,15 +272,14 @@ void TestSharingPorts::idleClientsCannotKeepSlavesOut() {
     QVERIFY2(done[0][0].toBool(), qPrintable(done[0][1].toString()));
 }
 
-void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
+void TestSharingPorts::sessionsHeldBeforeLoginGiveWayToASlave() {
     QTemporaryDir dir;
     LogTransferServer server;
     serveLog(server, dir.filePath("logs"));
-    server.setGiveWayAfterMs(1500);
     QVERIFY(server.start(QHostAddress::LocalHost, 0));
 
     // Others hold every slot before login and open a new connection the moment one of
-    // theirs is closed.
+    // theirs is closed, so theirs are never more than a few milliseconds old.
     Clients held;
     const auto topUp = [&] {
         for (auto& c : held)
@@ -183,28 +288,52 @@ void TestSharingPorts::sessionsKeptWaitingGiveWayToASlave() {
                 c->connectToHost(QHostAddress::LocalHost, server.port());
             }
     };
-    held = connectMany(LogTransferServer::kMaxBeforeLogin, server.port());
+    held = connectMany(LogTransferServer::kMaxBeforeLogin + 2, server.port());
     QTimer keeper;
     keeper.setInterval(20);
     connect(&keeper, &QTimer::timeout, this, topUp);
     keeper.start();
     QTRY_COMPARE_WITH_TIMEOUT(server.sessionsBeforeLogin(), LogTransferServer::kMaxBeforeLogin, kWaitMs);
 
-    // Slaves joining one after another all get the log, each once the sessions held
-    // have waited long enough to give way.
-    for (int i = 0; i < 2; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(server.longestWaitBeforeLoginMs() >= 1500, 2 * kWaitMs);
+    // Slaves joining one after another all get the log.
+    for (int i = 0; i < 3; ++i) {
         QTemporaryDir slave;
         LogTransferClient client;
         QSignalSpy done(&client, &LogTransferClient::finished);
         QVERIFY(client.start(
             {"127.0.0.1", server.port(), kTransferUser, kTransferPassword, "PRUEBA", slave.path()}));
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 2 * kWaitMs);
         QVERIFY2(done[0][0].toBool(), qPrintable(done[0][1].toString()));
         QVERIFY(QFile::exists(slave.filePath("PRUEBA.zlg")));
     }
     keeper.stop();
     QVERIFY(server.sessionsBeforeLogin() <= LogTransferServer::kMaxBeforeLogin);
+}
+
+void TestSharingPorts::fullServerIsReportedInWords() {
+    QTemporaryDir dir;
+    LogTransferServer server;
+    serveLog(server, dir.filePath("logs"));
+    QVERIFY(server.start(QHostAddress::LocalHost, 0));
+    // Every slot held by a session that logged in.
+    const QByteArray login = QByteArray("USER ") + kTransferUser + "\r\nPASS " + kTransferPassword + "\r\n";
+    Clients held;
+    for (int i = 0; i < LogTransferServer::kMaxConnections; ++i) {
+        Clients one = connectMany(1, server.port(), login);
+        held.push_back(std::move(one.front()));
+        QTRY_COMPARE_WITH_TIMEOUT(server.sessionCount(), i + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.sessionsBeforeLogin(), 0, kWaitMs);
+    }
+
+    QTemporaryDir slave;
+    LogTransferClient client;
+    QSignalSpy done(&client, &LogTransferClient::finished);
+    QVERIFY(
+        client.start({"127.0.0.1", server.port(), kTransferUser, kTransferPassword, "PRUEBA", slave.path()}));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 2 * kWaitMs);
+    QCOMPARE(done[0][0].toBool(), false);
+    QCOMPARE(done[0][1].toString(),
+             QStringLiteral("el otro equipo atiende demasiadas conexiones, inténtalo de nuevo"));
 }
 
 QTEST_MAIN(TestSharingPorts)
