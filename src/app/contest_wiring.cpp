@@ -28,9 +28,7 @@ void installContestScoring(TForm1* main, EntityKeyFn entityKey) {
         main->setScoreboard(state->board);
         if (!storeInHeader) return;
         storeScoreboardInHeader(lb.session().header, state->board);
-        QString error;
-        if (!lb.session().saveHeader(&error))
-            main->setPanelText(5, QStringLiteral("No se pudo guardar la cabecera del log"));
+        main->saveLogHeader();
     };
     QObject::connect(main, &TForm1::scoreRecalculationRequested, main, rescore);
 

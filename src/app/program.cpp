@@ -125,7 +125,8 @@ int runProgram(int argc, char** argv) {
     QString error;
     if (!paths.ensureHome(&error)) prompter.message(error, Prompter::Kind::Error);
     SettingsStore settings;
-    // A failure may be seen on a worker thread; the message is always shown on this one.
+    // A file that cannot be read may be met on a worker thread; the message is always shown
+    // on this one. Failed saves are followed by the main window's mark of unsaved files.
     settings.setFailureHandler([&prompter, &app](const QString&, const QString& message) {
         QMetaObject::invokeMethod(
             &app, [&prompter, message] { prompter.message(message, Prompter::Kind::Error); },

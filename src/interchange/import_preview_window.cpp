@@ -168,12 +168,7 @@ void ImportPreviewWindow::done(int result) {
     Label2->setVisible(false);
     afterClose();
     // The header goes back to disk as it stands, as every closing of the preview does.
-    const LogSession& session = main_->logbook().session();
-    if (session.isOpen()) {
-        QString error;
-        if (!session.saveHeader(&error))
-            main_->setPanelText(5, QStringLiteral("No se pudo guardar la cabecera del log"));
-    }
+    if (main_->logbook().session().isOpen()) main_->saveLogHeader();
     closeProgress();
     QDialog::done(result);
 }

@@ -84,6 +84,15 @@ QsoEditorFields editorFieldsFromRow(const LogRow& row) {
     return f;
 }
 
+QsoEditorFields withArrivedValues(const QsoEditorFields& seen, const QsoEditorFields& now,
+                                  const QsoEditorFields& shown, const QsoEditorFields& typed) {
+    QsoEditorFields out = typed;
+    forEachEditorField([&](auto member) {
+        if (now.*member != seen.*member && typed.*member == shown.*member) out.*member = now.*member;
+    });
+    return out;
+}
+
 // Longer than any name, address or e-mail a station has; a page of text is no name.
 constexpr int kContactFieldLength = 100;
 

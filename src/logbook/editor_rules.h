@@ -35,6 +35,26 @@ struct QsoEditorFields {
     bool operator==(const QsoEditorFields&) const = default;
 };
 
+// Calls `visit` with a pointer to each member of QsoEditorFields, so a rule over every field
+// cannot miss one added later.
+template <typename Visit> void forEachEditorField(Visit&& visit) {
+    using F = QsoEditorFields;
+    visit(&F::call), visit(&F::utc), visit(&F::date), visit(&F::band), visit(&F::mode);
+    visit(&F::rstSent), visit(&F::rstReceived), visit(&F::operatorName), visit(&F::frequency);
+    visit(&F::qslSent), visit(&F::qslReceived), visit(&F::qslRoute), visit(&F::eqslSent);
+    visit(&F::eqslReceived), visit(&F::name), visit(&F::address1), visit(&F::address2);
+    visit(&F::postalCode), visit(&F::country), visit(&F::locator), visit(&F::email);
+    visit(&F::qslInfo), visit(&F::comment), visit(&F::references);
+}
+
+// The one rule for a value that reaches a QSO while the editor is open on it (a callbook
+// reply, an EDITAR from another station, an eQSL mark, the look-up the editor asked for):
+// a field whose value went from `seen` to `now` takes `now`, unless the user changed that
+// field in the editor (`typed` differs from what the editor `shown` there). What the user
+// changed is kept; nothing the user left alone is written back over what arrived.
+QsoEditorFields withArrivedValues(const QsoEditorFields& seen, const QsoEditorFields& now,
+                                  const QsoEditorFields& shown, const QsoEditorFields& typed);
+
 // What typing lets into a contact field (log columns 19 to 26, the editor's Edit5 ...
 // Edit12): at most `maxLength` characters, upper case when `upper`. Values from outside
 // (the callbooks) are held to the same rule.

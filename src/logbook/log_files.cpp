@@ -1,11 +1,14 @@
 #include "logbook/log_files.h"
 
+#include "platform/app_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <utility>
 
 namespace zel {
@@ -227,9 +230,26 @@ bool writeHeader(const QString& path, const QStringList& lines, QString* error) 
     return text::writeLines(path, padHeader(lines), error);
 }
 
+QString dataNameOf(const QString& headerName) {
+    QString out = headerName.left(std::max<qsizetype>(0, headerName.size() - 3));
+    const QString ext = headerName.right(3);
+    const char16_t data[3] = {u'z', u'l', u'g'};
+    for (int i = 0; i < 3; ++i)
+        out += i < ext.size() && ext[i].isUpper() ? QChar(data[i]).toUpper() : QChar(data[i]);
+    return out;
+}
+
 QString dataPathForHeader(const QString& headerPath) {
     if (headerPath.size() < 3) return headerPath;
-    return headerPath.left(headerPath.size() - 3) + QStringLiteral("zlg");
+    const QString stem = headerPath.left(headerPath.size() - 3);
+    const QString small = stem + QStringLiteral("zlg");
+    if (QFileInfo::exists(small)) return small;
+    const QFileInfo header(headerPath);
+    const QString found = AppPaths::findNoCase(header.absolutePath(), QFileInfo(small).fileName());
+    // The folder as the caller spelled it, the name as the folder holds it.
+    if (!found.isEmpty())
+        return headerPath.left(headerPath.size() - header.fileName().size()) + QFileInfo(found).fileName();
+    return dataNameOf(headerPath);
 }
 
 } // namespace zel

@@ -60,7 +60,13 @@ struct HeaderLoadResult {
 HeaderLoadResult readHeader(const QString& path);
 bool writeHeader(const QString& path, const QStringList& lines, QString* error = nullptr);
 
-// The data path of a header path: its last three characters become "zlg".
+// The one rule for a header's data file. Its name when none exists yet: the header name's
+// last three characters become "zlg", in the letter case of the header's ("X.ZLB" goes
+// with "X.ZLG"); the cloud copies travel under this name.
+QString dataNameOf(const QString& headerName);
+// The data file a log opens, saves and is restored onto: the partner that exists beside the
+// header, its name compared without case ("zlg" in small letters first, as a log copied
+// from Windows may spell it either way), else the name of dataNameOf.
 QString dataPathForHeader(const QString& headerPath);
 
 } // namespace zel

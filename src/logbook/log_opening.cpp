@@ -18,13 +18,7 @@ OpenedLog readLogFiles(const QString& headerPath) {
     }
     // The data file is the header's partner; a log copied from Windows may spell the
     // extension in capitals.
-    const QFileInfo fi(headerPath);
-    QString dataPath = dataPathForHeader(headerPath);
-    if (!QFileInfo::exists(dataPath)) {
-        const QString found =
-            AppPaths::findNoCase(fi.absolutePath(), fi.completeBaseName() + QStringLiteral(".zlg"));
-        if (!found.isEmpty()) dataPath = found;
-    }
+    const QString dataPath = dataPathForHeader(headerPath);
     GridLoadResult d = loadGridDump(dataPath);
     if (!d.ok || !widenToLogGrid(d.dump)) {
         out.error = QStringLiteral("Este log contiene errores...");

@@ -110,7 +110,7 @@ TForm1::TForm1(zel::AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx
     buildToolbar();
     buildCentral();
     buildStatusBar();
-    zel::wireSaveStatus(*this);
+    saveStatus_ = zel::wireSaveStatus(*this);
     Timer1.setInterval(300);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer2.setInterval(5000);
@@ -817,6 +817,7 @@ bool TForm1::FormCloseQuery() {
         grabakey({}, QLatin1String(zel::kEntryPanelHeightKey), QString::number(GridSplitter->sizes().at(1)));
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
     grabakey({}, zel::keys::kWindows, maximizado ? QStringLiteral("1") : QStringLiteral("0"));
+    QString leftLog; // a log the user chose to leave unsaved, or saved elsewhere
     if (logbook_.grid().hasQsos()) {
         QString error;
         const QString path = logbook_.session().rutaLog;
@@ -829,10 +830,44 @@ bool TForm1::FormCloseQuery() {
                      return logbook_.writer().saveNow(target, logbook_.grid(), e);
                  }});
             if (choice == zel::UnsavedLogChoice::Stay) return false;
+            if (choice != zel::UnsavedLogChoice::Saved) leftLog = path;
         }
     }
+    if (!resolveOtherUnsavedFilesAtClose(leftLog)) return false;
     if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?"))) return false;
     shutDown();
+    return true;
+}
+
+bool TForm1::saveLogHeader() {
+    const zel::LogSession& session = logbook_.session();
+    QString error;
+    const bool ok = session.saveHeader(&error);
+    if (saveStatus_) {
+        // The retry writes these lines, the newest that failed; a later save brings its own.
+        const QString path = session.headerPath;
+        const QStringList lines = session.header;
+        saveStatus_->recordFileOutcome(path, zel::SavedFile::LogHeader, ok, error, [path, lines](QString* e) {
+            return zel::writeHeader(path, lines, e);
+        });
+    }
+    return ok;
+}
+
+bool TForm1::resolveOtherUnsavedFilesAtClose(const QString& leftLogPath) {
+    if (!saveStatus_) return true;
+    for (const QString& path : saveStatus_->unsavedOtherFiles()) {
+        // The header of a log the user has just chosen to leave is left with it.
+        if (!leftLogPath.isEmpty() && saveStatus_->kindOf(path) == zel::SavedFile::LogHeader &&
+            zel::dataPathForHeader(path) == leftLogPath)
+            continue;
+        QString error;
+        if (saveStatus_->retryNow(path, &error)) continue;
+        const zel::UnsavedLogChoice choice = zel::resolveUnsavedFileAtClose(
+            *ctx_.prompter, path, saveStatus_->kindOf(path), error,
+            [this, path](QString* e) { return saveStatus_->retryNow(path, e); });
+        if (choice == zel::UnsavedLogChoice::Stay) return false;
+    }
     return true;
 }
 

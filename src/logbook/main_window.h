@@ -26,7 +26,8 @@
 
 namespace zel {
 class LogGridModel;
-}
+class SaveStatus;
+} // namespace zel
 class GuideLines;
 
 // Main window: the log grid, the entry panel, menus, toolbar and status bar.
@@ -163,6 +164,11 @@ class TForm1 : public QMainWindow {
 
     // A failed save the close step has already shown: marked and retried, not shown again.
     std::function<void(const QString& path, const QString& error)> saveFailureToldHook;
+    // Every failed save of the log, its header and the settings (the red mark, retries).
+    zel::SaveStatus* saveStatus() const { return saveStatus_; }
+    // Writes the open log's header as it stands; a failure is marked, told and retried as
+    // the log's are, and asked about at close.
+    bool saveLogHeader();
     std::function<void()> callbookLoginHook; // first show: logins of the ticked look-up switches
     // Contest parameter `fc` (score factor from header line 84).
     double fc = 0;
@@ -253,6 +259,10 @@ class TForm1 : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // At close, every file other than the log that is still unsaved (header, settings) is
+    // written again or asked about; false when the user goes back to the program.
+    bool resolveOtherUnsavedFilesAtClose(const QString& leftLogPath);
+    zel::SaveStatus* saveStatus_ = nullptr;
     // The close steps once the program is to end: features shut down, the writer flushed.
     // The green "QSO Añadido" and the status "QSO añadido (...)" go: the log changed since.
     void clearAddedNews();

@@ -31,6 +31,10 @@ TForm5::TForm5(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     setWindowTitle(QStringLiteral("Editar Contacto"));
     setWindowModality(Qt::ApplicationModal);
     build();
+    if (main_)
+        connect(&main_->logbook(), &zel::Logbook::qsoReplaced, this, [this](int row) {
+            if (isVisible() && row == locateEditedRow()) rowChangedElsewhere();
+        });
 }
 
 TForm5::~TForm5() {
@@ -257,34 +261,70 @@ zel::QsoEditorFields TForm5::fields() const {
 }
 
 void TForm5::setFields(const zel::QsoEditorFields& f) {
-    Edit1->setText(f.call);
-    MaskEdit1->setText(f.utc);
-    MaskEdit2->setText(f.date);
-    ComboBox1->setCurrentIndex(ComboBox1->findText(f.band));
-    ComboBox1->setEditText(f.band);
-    ComboBox2->setCurrentIndex(ComboBox2->findText(f.mode));
-    ComboBox2->setEditText(f.mode);
-    Edit3->setText(f.rstSent);
-    Edit2->setText(f.rstReceived);
-    Edit4->setText(f.operatorName);
-    Edit14->setText(f.frequency);
-    CheckBox1->setChecked(f.qslSent);
-    CheckBox2->setChecked(f.qslReceived);
-    ComboBox3->setCurrentIndex(ComboBox3->findText(f.qslRoute));
-    ComboBox3->setEditText(f.qslRoute);
-    CheckBox3->setChecked(f.eqslSent);
-    CheckBox4->setChecked(f.eqslReceived);
-    Edit5->setText(f.name);
-    Edit6->setText(f.address1);
-    Edit7->setText(f.address2);
-    Edit8->setText(f.postalCode);
-    Edit9->setText(f.country);
-    Edit10->setText(f.locator);
-    Edit11->setText(f.email);
-    Edit12->setText(f.qslInfo);
-    Memo3->setPlainText(f.comment);
-    ListBox1->clear();
-    ListBox1->addItems(f.references);
+    auto text = [](QLineEdit* e, const QString& v) {
+        if (e->text() != v) e->setText(v);
+    };
+    auto combo = [](QComboBox* c, const QString& v) {
+        if (c->currentText() == v) return;
+        c->setCurrentIndex(c->findText(v));
+        c->setEditText(v);
+    };
+    auto box = [](QCheckBox* b, bool v) {
+        if (b->isChecked() != v) b->setChecked(v);
+    };
+    text(Edit1, f.call);
+    text(MaskEdit1, f.utc);
+    text(MaskEdit2, f.date);
+    combo(ComboBox1, f.band);
+    combo(ComboBox2, f.mode);
+    text(Edit3, f.rstSent);
+    text(Edit2, f.rstReceived);
+    text(Edit4, f.operatorName);
+    text(Edit14, f.frequency);
+    box(CheckBox1, f.qslSent);
+    box(CheckBox2, f.qslReceived);
+    combo(ComboBox3, f.qslRoute);
+    box(CheckBox3, f.eqslSent);
+    box(CheckBox4, f.eqslReceived);
+    text(Edit5, f.name);
+    text(Edit6, f.address1);
+    text(Edit7, f.address2);
+    text(Edit8, f.postalCode);
+    text(Edit9, f.country);
+    text(Edit10, f.locator);
+    text(Edit11, f.email);
+    text(Edit12, f.qslInfo);
+    if (Memo3->toPlainText() != f.comment) Memo3->setPlainText(f.comment);
+    QStringList listed;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        listed.append(ListBox1->item(i)->text());
+    if (listed != f.references) {
+        ListBox1->clear();
+        ListBox1->addItems(f.references);
+    }
+}
+
+void TForm5::applyArrivedValues(const zel::QsoEditorFields& seen, const zel::QsoEditorFields& now,
+                                const zel::QsoEditorFields& shown) {
+    const zel::QsoEditorFields typed = fields();
+    const zel::QsoEditorFields next = zel::withArrivedValues(seen, now, shown, typed);
+    if (next == typed) return;
+    setFields(next);
+    // A field that took what arrived is again one the user has not changed.
+    const zel::QsoEditorFields after = fields();
+    zel::forEachEditorField([&](auto member) {
+        if (next.*member != typed.*member) shown_.*member = after.*member;
+    });
+}
+
+void TForm5::rowChangedElsewhere() {
+    if (!main_ || !isVisible() || saving_) return;
+    const int row = locateEditedRow();
+    if (row < 0) return;
+    const zel::QsoEditorFields now = zel::editorFieldsFromRow(main_->logbook().grid().row(row));
+    if (now == rowSeen_) return;
+    applyArrivedValues(rowSeen_, now, shown_);
+    rowSeen_ = now;
 }
 
 bool TForm5::openRow(int row) {
@@ -295,7 +335,8 @@ bool TForm5::openRow(int row) {
     for (QWidget* w :
          {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3)})
         resetColour(w);
-    setFields(zel::editorFieldsFromRow(grid.row(row)));
+    rowSeen_ = zel::editorFieldsFromRow(grid.row(row));
+    setFields(rowSeen_);
     filaEditada = row;
     editedRowId_ = grid.rowId(row);
     editedNumber_ = grid.cell(colNumeral, row);
@@ -304,6 +345,8 @@ bool TForm5::openRow(int row) {
     // Modal without a nested event loop: the network keeps being served while the window
     // is open, and the save finds its QSO again.
     zel::showOrBringBack(this);
+    // What the fields show once the window has readied them (FormShow may empty one).
+    shown_ = fields();
     return true;
 }
 
@@ -398,6 +441,8 @@ int TForm5::locateEditedRow() const {
 
 void TForm5::SpeedButton2Click() {
     if (!main_) return;
+    // A value that reached the row without a signal is taken now, not written over.
+    rowChangedElsewhere();
     zel::QsoEditorFields f = fields();
     const zel::EditorSaveResult checked = zel::buildEditedRow(f, {}, {});
     if (checked.band != f.band) {
@@ -441,7 +486,9 @@ void TForm5::SpeedButton2Click() {
     if (book.entityColumns()) entity = book.entityColumns()(f.call, f.band);
     const zel::EditorSaveResult built = zel::buildEditedRow(f, book.grid().row(row), entity);
     if (!built.ok()) return;
+    saving_ = true;
     book.replaceQso(row, built.cells);
+    saving_ = false;
     savedSinceShow_ = true;
     filaEditada = row;
     editedRowId_ = book.grid().rowId(row);

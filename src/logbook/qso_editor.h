@@ -44,7 +44,18 @@ class TForm5 : public QDialog {
     void ComboBox1Change();
 
     zel::QsoEditorFields fields() const;
+    // Sets every field that does not already hold its value (the others keep their cursor).
     void setFields(const zel::QsoEditorFields& f);
+
+    // The open QSO's row may have changed outside the editor (a callbook reply, another
+    // station's EDITAR, an eQSL mark): what arrived reaches the fields the user left alone.
+    // Runs on every replace of the row, and again before the save writes the fields, so a
+    // change made without a signal is not written over either.
+    void rowChangedElsewhere();
+    // Values from outside for the open QSO: each field that went from `seen` to `now` shows
+    // `now`, unless the user changed it since it showed `shown` (zel::withArrivedValues).
+    void applyArrivedValues(const zel::QsoEditorFields& seen, const zel::QsoEditorFields& now,
+                            const zel::QsoEditorFields& shown);
 
     // The award names as the list holds them (sorted).
     QStringList awardNames() const;
@@ -103,6 +114,11 @@ class TForm5 : public QDialog {
     QString editedCall_;
     QString editedLogPath_;
     bool savedSinceShow_ = false;
+    // The row's fields as the editor last took them from the log, and what the fields
+    // showed then: a field that differs from `shown_` is one the user changed.
+    zel::QsoEditorFields rowSeen_;
+    zel::QsoEditorFields shown_;
+    bool saving_ = false;
 };
 
 extern TForm5* Form5;

@@ -27,6 +27,10 @@ void SaveStatus::recordOutcome(const QString& path, bool ok, const QString& erro
         noteFailure(path, error, false);
         return;
     }
+    noteSaved(path);
+}
+
+void SaveStatus::noteSaved(const QString& path) {
     if (!failures_.remove(path)) return;
     if (failures_.isEmpty()) told_ = false; // the next failure is news again
     updateTimer();
@@ -37,9 +41,45 @@ void SaveStatus::recordToldFailure(const QString& path, const QString& error) {
     noteFailure(path, error, true);
 }
 
-void SaveStatus::noteFailure(const QString& path, const QString& error, bool told) {
+void SaveStatus::recordFileOutcome(const QString& path, SavedFile kind, bool ok, const QString& error,
+                                   std::function<bool(QString*)> retry) {
+    if (ok)
+        noteSaved(path);
+    else
+        noteFailure(path, error, false, kind, std::move(retry));
+}
+
+bool SaveStatus::retryNow(const QString& path, QString* error) {
+    const auto it = failures_.constFind(path);
+    if (it == failures_.cend()) return true;
+    if (!it->retry) return false;
+    const auto retry = it->retry;
+    const SavedFile kind = it->kind;
+    QString why;
+    const bool ok = retry(&why);
+    if (ok) {
+        noteSaved(path);
+    } else {
+        // Already in front of the user (the mark, or the question that asked for this).
+        noteFailure(path, why, true, kind, retry);
+        if (error) *error = why;
+    }
+    return ok;
+}
+
+QStringList SaveStatus::unsavedOtherFiles() const {
+    QStringList out;
+    for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
+        if (it->retry) out << it.key();
+    return out;
+}
+
+void SaveStatus::noteFailure(const QString& path, const QString& error, bool told, SavedFile kind,
+                             std::function<bool(QString*)> retry) {
     Failure& f = failures_[path];
     f.error = error;
+    f.kind = kind;
+    if (retry) f.retry = std::move(retry);
     ++f.failedWrites;
     const qint64 wait = std::min(kLongestRetryMs, kFirstRetryMs << std::min(f.failedWrites - 1, 8));
     f.retryAtMs = clock_.monotonicMs() + wait;
@@ -47,24 +87,35 @@ void SaveStatus::noteFailure(const QString& path, const QString& error, bool tol
     emit markChanged(markText(), markDetail());
     if (!told_) {
         told_ = true;
-        if (!told) emit failureMessage(failureMessageText(path, error));
+        if (!told) emit failureMessage(failureMessageText(path, error, kind));
     }
 }
 
 int SaveStatus::tick() {
     if (failures_.isEmpty()) return 0;
     const qint64 now = clock_.monotonicMs();
-    bool due = false;
+    bool writerDue = false;
+    QStringList ownDue;
     for (auto it = failures_.begin(); it != failures_.end(); ++it) {
         if (it->retryAtMs <= now) {
-            due = true;
+            if (it->retry) {
+                ownDue << it.key();
+                continue;
+            }
+            writerDue = true;
             // Until the outcome arrives, the next try is one whole wait away.
             it->retryAtMs = now + std::min(kLongestRetryMs, kFirstRetryMs << std::min(it->failedWrites, 8));
         }
     }
     // The writer keeps the snapshot of every failed file and never lets an older one
     // overtake a newer request, so asking it to retry them all is safe.
-    return due ? writer_.retryFailed() : 0;
+    int queued = writerDue ? writer_.retryFailed() : 0;
+    // The other files are small and written here, each with its newest content.
+    for (const QString& path : ownDue) {
+        retryNow(path);
+        ++queued;
+    }
+    return queued;
 }
 
 QString SaveStatus::lastError(const QString& path) const {
@@ -73,10 +124,15 @@ QString SaveStatus::lastError(const QString& path) const {
 
 QString SaveStatus::markText() const {
     if (failures_.isEmpty()) return {};
-    QStringList names;
+    QStringList logNames, settingsNames;
     for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
-        names << fileName(it.key());
-    return QStringLiteral("Log sin guardar: ") + names.join(QStringLiteral(", "));
+        (it->kind == SavedFile::Settings ? settingsNames : logNames) << fileName(it.key());
+    QStringList parts;
+    if (!logNames.isEmpty())
+        parts << QStringLiteral("Log sin guardar: ") + logNames.join(QStringLiteral(", "));
+    if (!settingsNames.isEmpty())
+        parts << QStringLiteral("Configuración sin guardar: ") + settingsNames.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral(" | "));
 }
 
 QString SaveStatus::markDetail() const {
@@ -84,7 +140,7 @@ QString SaveStatus::markDetail() const {
     for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
         lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(it.key()), it->error);
     if (!lines.isEmpty())
-        lines << QStringLiteral("Se reintentará guardarlo en cuanto cambie el log y cada poco tiempo.");
+        lines << QStringLiteral("Se reintentará guardarlo en cuanto cambie y cada poco tiempo.");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -94,11 +150,28 @@ qint64 SaveStatus::msUntilRetry(const QString& path) const {
     return std::max<qint64>(0, it->retryAtMs - clock_.monotonicMs());
 }
 
-QString SaveStatus::failureMessageText(const QString& path, const QString& error) {
+QString SaveStatus::fileDescription(const QString& path, SavedFile kind) {
+    switch (kind) {
+    case SavedFile::LogHeader:
+        return QStringLiteral("la cabecera del log %1").arg(fileName(path));
+    case SavedFile::Settings:
+        return QStringLiteral("la configuración (%1)").arg(fileName(path));
+    case SavedFile::Log:
+        break;
+    }
+    return QStringLiteral("el log %1").arg(fileName(path));
+}
+
+QString SaveStatus::failureMessageText(const QString& path, const QString& error, SavedFile kind) {
+    if (kind == SavedFile::Log)
+        return QStringLiteral(
+                   "No se ha podido guardar el log %1:\n%2\n\nLos QSOs siguen en la ventana. Se volverá a "
+                   "intentar guardarlo y la barra de estado lo indicará hasta que se consiga.")
+            .arg(fileName(path), error);
     return QStringLiteral(
-               "No se ha podido guardar el log %1:\n%2\n\nLos QSOs siguen en la ventana. Se volverá a "
+               "No se ha podido guardar %1:\n%2\n\nLos cambios siguen en el programa. Se volverá a "
                "intentar guardarlo y la barra de estado lo indicará hasta que se consiga.")
-        .arg(fileName(path), error);
+        .arg(fileDescription(path, kind), error);
 }
 
 void SaveStatus::updateTimer() {
@@ -140,6 +213,32 @@ UnsavedLogChoice resolveUnsavedLogAtClose(Prompter& prompter, const QString& dat
         }
         error = QStringLiteral("Tampoco se ha podido guardar en %1: %2")
                     .arg(QDir::toNativeSeparators(target), saveError);
+    }
+}
+
+} // namespace zel
+
+namespace zel {
+
+UnsavedLogChoice resolveUnsavedFileAtClose(Prompter& prompter, const QString& path, SavedFile kind,
+                                           QString error, const std::function<bool(QString*)>& retry) {
+    const QString what = SaveStatus::fileDescription(path, kind);
+    for (;;) {
+        const Prompter::Answer a = prompter.questionWithCancel(
+            QStringLiteral("No se ha podido guardar %1:\n%2\n\n¿Quieres intentarlo de nuevo?\n"
+                           "Sí: volver a intentarlo.\nNo: salir sin guardarlo.\n"
+                           "Cancelar: volver al programa sin salir.")
+                .arg(what, error));
+        if (a == Prompter::Answer::Yes) {
+            if (retry(&error)) return UnsavedLogChoice::Saved;
+            continue;
+        }
+        if (a != Prompter::Answer::No) return UnsavedLogChoice::Stay;
+        if (prompter.question(
+                QStringLiteral("¿Salir sin guardar %1? Los cambios que no se hayan guardado se perderán.")
+                    .arg(what),
+                Prompter::Answer::No))
+            return UnsavedLogChoice::QuitWithoutSaving;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the user is told about background saves of the log. A failed write must not go
-// unnoticed: the first failure shows a message once, a lasting mark names every file still
-// unsaved, the kept snapshot is written again on a growing schedule (and by the next change
-// of the log, which writes a fresh one), and the mark goes only when a write succeeds.
+// What the user is told about failed saves: the log's data file (written by the log writer),
+// its header and the settings. A failed write must not go unnoticed: the first failure
+// shows a message once, a lasting mark names every file still unsaved, the kept content is
+// written again on a growing schedule (and by the next change, which writes a fresh one),
+// the mark goes only when a write succeeds, and closing the program asks about each file.
 #include "platform/clock.h"
 #include "platform/prompter.h"
 
@@ -15,6 +16,9 @@
 namespace zel {
 
 class LogWriter;
+
+// The kinds of file whose failed saves are followed.
+enum class SavedFile { Log, LogHeader, Settings };
 
 class SaveStatus : public QObject {
     Q_OBJECT
@@ -33,12 +37,21 @@ class SaveStatus : public QObject {
     // A failure the caller has already put in front of the user (the close step): it is
     // marked and retried, but no second message follows.
     void recordToldFailure(const QString& path, const QString& error);
+    // One save's outcome for a file the log writer does not write (the header, the
+    // settings). `retry` writes the newest content again; it is kept until a save succeeds.
+    void recordFileOutcome(const QString& path, SavedFile kind, bool ok, const QString& error,
+                           std::function<bool(QString* error)> retry);
+    // Writes `path` again now with its kept retry; true when it is saved (or not failing).
+    bool retryNow(const QString& path, QString* error = nullptr);
     // The retry timer's tick: writes again every file whose wait is over. Returns how many
     // writes it queued.
     int tick();
 
     bool failing() const { return !failures_.isEmpty(); }
     QStringList unsavedFiles() const { return failures_.keys(); }
+    // The unsaved files other than the log writer's (each has a retry of its own).
+    QStringList unsavedOtherFiles() const;
+    SavedFile kindOf(const QString& path) const { return failures_.value(path).kind; }
     QString lastError(const QString& path) const;
     // Status bar text ("" when every save succeeded) and its longer explanation.
     QString markText() const;
@@ -46,7 +59,10 @@ class SaveStatus : public QObject {
     // Milliseconds until the next retry of `path` (0 when due; -1 when it is not failing).
     qint64 msUntilRetry(const QString& path) const;
 
-    static QString failureMessageText(const QString& path, const QString& error);
+    static QString failureMessageText(const QString& path, const QString& error,
+                                      SavedFile kind = SavedFile::Log);
+    // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)".
+    static QString fileDescription(const QString& path, SavedFile kind);
 
   signals:
     void markChanged(const QString& text, const QString& detail);
@@ -58,8 +74,12 @@ class SaveStatus : public QObject {
         QString error;
         int failedWrites = 0;
         qint64 retryAtMs = 0;
+        SavedFile kind = SavedFile::Log;
+        std::function<bool(QString*)> retry; // empty: the log writer's file
     };
-    void noteFailure(const QString& path, const QString& error, bool told);
+    void noteFailure(const QString& path, const QString& error, bool told, SavedFile kind = SavedFile::Log,
+                     std::function<bool(QString*)> retry = {});
+    void noteSaved(const QString& path);
     void updateTimer();
 
     LogWriter& writer_;
@@ -80,5 +100,10 @@ struct UnsavedLogActions {
 
 UnsavedLogChoice resolveUnsavedLogAtClose(Prompter& prompter, const QString& dataPath, QString error,
                                           const UnsavedLogActions& actions);
+
+// The same question for a file that has no "another file" (the header, the settings):
+// No asks whether to leave without it. Never returns SavedElsewhere.
+UnsavedLogChoice resolveUnsavedFileAtClose(Prompter& prompter, const QString& path, SavedFile kind,
+                                           QString error, const std::function<bool(QString*)>& retry);
 
 } // namespace zel

@@ -13,17 +13,21 @@ const QString kSection = QStringLiteral("section 1");
 const QString kReadFailure =
     QStringLiteral("No se ha podido acceder al registro. Cierre y vuelva a abrir el programa...");
 
+// The file's lines as bytes, split by the one rule for line ends (Latin-1 keeps every
+// byte as it is).
+QList<QByteArray> byteLines(const QByteArray& bytes) {
+    QList<QByteArray> out;
+    for (const QString& line : text::splitLines(QString::fromLatin1(bytes)))
+        out << line.toLatin1();
+    return out;
+}
+
 // Our own file is UTF-8; one edited on Windows may be in its 8-bit code page, and one
 // edited there in part may hold both. Each line is read in the encoding it is valid in,
 // so one stray byte does not garble the values of every other line (nor, once written
 // back, keep them garbled).
-QStringList decodedLines(const QByteArray& bytes) {
-    // Latin-1 keeps every byte as it is, so the lines are split by the one rule for line
-    // ends and each one's bytes decoded on its own.
-    QStringList lines = text::splitLines(QString::fromLatin1(bytes));
-    for (QString& line : lines)
-        line = text::decodeUtf8OrCp1252(line.toLatin1());
-    return lines;
+QString decodedLine(const QByteArray& line) {
+    return text::decodeUtf8OrCp1252(line);
 }
 
 // A key of nothing but control characters (a damaged line) names nothing.
@@ -41,6 +45,10 @@ bool SettingsStore::open(const QString& path) {
     path_ = path;
     index_.clear();
     entries_.clear();
+    linesBefore_.clear();
+    linesAfter_.clear();
+    unsaved_ = false;
+    saveError_.clear();
     open_ = false;
     QFile f(path);
     if (!f.exists()) {
@@ -49,17 +57,33 @@ bool SettingsStore::open(const QString& path) {
     }
     if (!f.open(QIODevice::ReadOnly)) {
         lock.unlock();
-        reportOnce(QStringLiteral("read"), kReadFailure);
+        reportReadOnce();
         return false;
     }
-    bool inSection = false;
-    for (const QString& raw : decodedLines(f.readAll())) {
+    // Where a line stands: before our section is first met, in it, or after it.
+    enum { Before, Inside, After } place = Before;
+    for (const QByteArray& bytes : byteLines(f.readAll())) {
+        const QString raw = decodedLine(bytes);
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+            const bool ours =
+                line.mid(1, line.size() - 2).trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+            // A second header of our section adds its keys to the first.
+            if (ours) {
+                place = Inside;
+                continue;
+            }
+            place = place == Before ? Before : After;
+        }
+        if (place != Inside) {
+            (place == Before ? linesBefore_ : linesAfter_) << bytes;
             continue;
         }
-        if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+        if (line.isEmpty()) continue;
+        if (line.startsWith(QLatin1Char(';'))) {
+            entries_.append({QString(), raw});
+            continue;
+        }
         const qsizetype eq = raw.indexOf(QLatin1Char('='));
         if (eq <= 0) continue;
         const QString key = raw.left(eq).trimmed();
@@ -98,7 +122,7 @@ QString SettingsStore::read(const QString& key, bool* ok) const {
     if (!open_) {
         lock.unlock();
         if (ok) *ok = false;
-        reportOnce(QStringLiteral("read"), kReadFailure);
+        reportReadOnce();
         return {};
     }
     if (ok) *ok = true;
@@ -120,21 +144,45 @@ bool SettingsStore::write(const QString& key, const QString& value) {
     } else {
         entries_[*it].second = clean;
     }
-    QString error;
+    QString error = QStringLiteral("almacén cerrado");
     const bool saved = open_ && saveLocked(&error);
+    if (open_) {
+        unsaved_ = !saved;
+        saveError_ = saved ? QString() : error;
+    }
+    const auto handler = onSave_;
     lock.unlock();
-    if (!saved)
-        reportOnce(QStringLiteral("write"),
-                   QStringLiteral("No se ha podido guardar la configuración (%1). Los cambios se perderán al "
-                                  "cerrar el programa.")
-                       .arg(open_ ? error : QStringLiteral("almacén cerrado")));
+    if (open_ && handler) handler(saved, error);
     return saved;
 }
 
+bool SettingsStore::saveAgain(QString* error) {
+    QMutexLocker lock(&mutex_);
+    QString why = QStringLiteral("almacén cerrado");
+    const bool saved = open_ && saveLocked(&why);
+    if (open_) {
+        unsaved_ = !saved;
+        saveError_ = saved ? QString() : why;
+    }
+    if (!saved && error) *error = why;
+    return saved;
+}
+
+bool SettingsStore::unsaved(QString* error) const {
+    QMutexLocker lock(&mutex_);
+    if (error) *error = saveError_;
+    return unsaved_;
+}
+
 bool SettingsStore::saveLocked(QString* error) const {
-    QByteArray out = "[" + kSection.toUtf8() + "]\r\n";
+    QByteArray out;
+    for (const QByteArray& line : linesBefore_)
+        out += line + "\r\n";
+    out += "[" + kSection.toUtf8() + "]\r\n";
     for (const auto& [k, v] : entries_)
-        out += k.toUtf8() + '=' + v.toUtf8() + "\r\n";
+        out += (k.isNull() ? v.toUtf8() : k.toUtf8() + '=' + v.toUtf8()) + "\r\n";
+    for (const QByteArray& line : linesAfter_)
+        out += line + "\r\n";
     return saveAtomically(path_, out, error, QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -143,23 +191,27 @@ void SettingsStore::setFailureHandler(std::function<void(const QString&, const Q
     onFailure_ = std::move(handler);
 }
 
-void SettingsStore::reportOnce(const QString& kind, const QString& message) const {
+void SettingsStore::setSaveHandler(std::function<void(bool, const QString&)> handler) {
+    QMutexLocker lock(&mutex_);
+    onSave_ = std::move(handler);
+}
+
+void SettingsStore::reportReadOnce() const {
     std::function<void(const QString&, const QString&)> handler;
     {
         QMutexLocker lock(&mutex_);
-        bool& flag = kind == QLatin1String("read") ? readReported_ : writeReported_;
-        if (flag) return;
-        flag = true;
+        if (readReported_) return;
+        readReported_ = true;
         handler = onFailure_;
     }
-    if (handler) handler(kind, message);
+    if (handler) handler(QStringLiteral("read"), kReadFailure);
 }
 
 QStringList SettingsStore::keys() const {
     QMutexLocker lock(&mutex_);
     QStringList out;
     for (const auto& e : entries_)
-        out << e.first;
+        if (!e.first.isNull()) out << e.first;
     return out;
 }
 

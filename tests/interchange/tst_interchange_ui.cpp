@@ -5,13 +5,17 @@
 #include "interchange/interchange_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
+#include "logbook/save_status.h"
 #include "platform/text_codec.h"
 #include "sample_log.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 #include <memory>
@@ -71,6 +75,7 @@ class TestInterchangeUi : public QObject {
     void exportAndSave();
     void adifImportThroughPreview();
     void cabrilloImportAndRefusals();
+    void headerRefusedAtThePreviewsCloseIsMarkedAndRetried();
 };
 
 void TestInterchangeUi::exportAndSave() {
@@ -199,6 +204,40 @@ void TestInterchangeUi::adifImportThroughPreview() {
     QVERIFY(LoadStringGrid(reloaded, fx.main->logbook().session().rutaLog));
     QCOMPARE(reloaded.qsoCount(), 5);
     QCOMPARE(reloaded.cell(colDistintivo, 5), QString("K1AB"));
+}
+
+// The preview's close writes the header back; a refused write is marked in the status bar
+// and retried until it is written, as the log's own saves are.
+void TestInterchangeUi::headerRefusedAtThePreviewsCloseIsMarkedAndRetried() {
+    Fixture fx;
+    QVERIFY(fx.openSampleLog());
+    const QString header = fx.main->logbook().session().headerPath;
+    const QStringList lines = fx.main->logbook().session().header;
+    // A folder in the header's place: no write can replace it until it goes.
+    QVERIFY(QFile::remove(header));
+    QVERIFY(QDir().mkdir(header));
+    fx.app.prompter.fileNext(fx.file("in.adi", "<EOH>\n<CALL:4>K1AB <QSO_DATE:8>20240311 <TIME_ON:4>0000 "
+                                               "<BAND:3>80M <MODE:3>FT8 <EOR>\n"));
+    startAdifImport(fx.app.ctx, fx.main.get());
+    QVERIFY(Form6->isVisible());
+    Form6->reject();
+    auto* mark = fx.main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    QVERIFY(mark);
+    QVERIFY(!mark->isHidden());
+    QCOMPARE(mark->text(), QString("Log sin guardar: PRUEBA.zlb"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fx.app.prompter.texts().join("\n").contains("No se ha podido guardar la cabecera del log PRUEBA.zlb"),
+        5000);
+
+    QVERIFY(QDir(header).removeRecursively());
+    auto* status = fx.main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    fx.app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(mark->isHidden());
+    const HeaderLoadResult onDisk = readHeader(header);
+    QVERIFY(onDisk.ok);
+    QCOMPARE(onDisk.lines, lines);
 }
 
 void TestInterchangeUi::cabrilloImportAndRefusals() {

@@ -1,6 +1,8 @@
 // The main window when the log cannot be saved: the "&General" save and the background
 // saves are marked in the status bar and told once; closing offers retry, another file
-// or leaving knowingly, and never reports a failed save as done.
+// or leaving knowingly, and never reports a failed save as done. The log's header and the
+// settings take the same path.
+#include "app/contest_wiring.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/save_status.h"
@@ -94,6 +96,8 @@ class TestSaveFailuresUi : public QObject {
     void closeAfterSavingElsewhere();
     void closeAfterRetrySucceeds();
     void closeKnowinglyWithoutSaving();
+    void settingsSaveFailuresAreMarkedRetriedAndAskedAtClose();
+    void headerSaveFailureIsMarkedAndRetried();
 };
 
 void TestSaveFailuresUi::generalMenuSaveFailureIsMarkedUntilSaved() {
@@ -104,7 +108,8 @@ void TestSaveFailuresUi::generalMenuSaveFailureIsMarkedUntilSaved() {
     emit log.main->General1->aboutToShow();
     QTRY_VERIFY_WITH_TIMEOUT(!log.mark()->isHidden(), 5000);
     QCOMPARE(log.mark()->text(), QString("Log sin guardar: PRUEBA.zlg"));
-    QCOMPARE(countOf(app.prompter.texts(), "No se ha podido guardar el log PRUEBA.zlg"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(app.prompter.texts(), "No se ha podido guardar el log PRUEBA.zlg"), 1,
+                              5000);
 
     // Opening the menu again fails again: still marked, not told twice.
     emit log.main->General1->aboutToShow();
@@ -184,6 +189,81 @@ void TestSaveFailuresUi::closeKnowinglyWithoutSaving() {
         if (s.text.startsWith("¿Salir sin guardar")) QCOMPARE(s.defaultAnswer, Prompter::Answer::No);
     QCOMPARE(texts.last(), QString("De verdad quieres salir?"));
     QVERIFY(!QFile::exists(log.dataPath()));
+}
+
+void TestSaveFailuresUi::settingsSaveFailuresAreMarkedRetriedAndAskedAtClose() {
+    test::TestApp app;
+    auto main = std::make_unique<TForm1>(app.ctx);
+    auto* mark = main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    QVERIFY(mark);
+    const QString ini = app.paths.settingsFile();
+    QVERIFY(app.settings.write("Callsign", "EA4ZZ"));
+    // A folder in the file's place: no save can replace it until it goes.
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    const QString told = "No se ha podido guardar la configuración (config.ini)";
+    QVERIFY(!app.settings.write("Height", "700"));
+    QVERIFY(!mark->isHidden());
+    QCOMPARE(mark->text(), QString("Configuración sin guardar: config.ini"));
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(app.prompter.texts(), told), 1, 5000);
+    // A later failure (a dialog's "Guardar", a band change) is still marked, not told again.
+    QVERIFY(!app.settings.write("Banda", "20M"));
+    QVERIFY(!mark->isHidden());
+    QTest::qWait(50);
+    QCOMPARE(countOf(app.prompter.texts(), told), 1);
+
+    // Closing asks about the settings as about the log; going back keeps the program.
+    app.prompter.answerNext(Prompter::Answer::Cancel);
+    QVERIFY(!main->FormCloseQuery());
+    QVERIFY(app.prompter.lastText().startsWith(told));
+    QVERIFY(app.settings.isOpen());
+
+    // With the way clear the retry writes every value held, and the mark goes.
+    QVERIFY(QDir(ini).removeRecursively());
+    auto* status = main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(mark->isHidden());
+    QCOMPARE(app.keyOnDisk("Banda"), QString("20M"));
+    QCOMPARE(app.keyOnDisk("Callsign"), QString("EA4ZZ"));
+
+    // Failing again, then freed while the close question is on the screen: "Sí" saves it.
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    UnblockingPrompter prompter;
+    prompter.beforeAnswer = [&] { QDir(ini).removeRecursively(); };
+    app.ctx.prompter = &prompter;
+    prompter.answerNext(Prompter::Answer::Yes); // try again
+    prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+    QVERIFY(main->FormCloseQuery());
+    QCOMPARE(prompter.texts().last(), QString("De verdad quieres salir?"));
+    QVERIFY(mark->isHidden());
+    app.ctx.prompter = &app.prompter;
+    main.reset();
+}
+
+void TestSaveFailuresUi::headerSaveFailureIsMarkedAndRetried() {
+    test::TestApp app;
+    UnsavableLog log(app);
+    installContestScoring(log.main.get());
+    // The scoreboard goes into the header after an add; the folder refuses it.
+    emit log.main->scoreRecalculationRequested(true);
+    QVERIFY(!log.mark()->isHidden());
+    QCOMPARE(log.mark()->text(), QString("Log sin guardar: PRUEBA.zlb"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        countOf(app.prompter.texts(), "No se ha podido guardar la cabecera del log PRUEBA.zlb"), 1, 5000);
+    const QStringList header = log.main->logbook().session().header;
+
+    log.unblock();
+    auto* status = log.main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(log.mark()->isHidden());
+    const HeaderLoadResult onDisk = readHeader(log.main->logbook().session().headerPath);
+    QVERIFY(onDisk.ok);
+    QCOMPARE(onDisk.lines, header);
 }
 
 QTEST_MAIN(TestSaveFailuresUi)

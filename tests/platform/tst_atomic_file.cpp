@@ -197,10 +197,11 @@ void TestAtomicFile::fullDiskReachesEveryCaller() {
     const QByteArray dataBefore = readAll(data);
     QVERIFY(fillUp(filler));
 
-    QStringList reports;
-    settings.setFailureHandler([&reports](const QString& kind, const QString&) { reports << kind; });
+    QList<bool> reports;
+    settings.setSaveHandler([&reports](bool saved, const QString&) { reports << saved; });
     QVERIFY(!settings.write("Name", "Begoña"));
-    QCOMPARE(reports, QStringList{"write"});
+    QCOMPARE(reports, QList<bool>{false});
+    QVERIFY(settings.unsaved());
     SettingsStore reread;
     QVERIFY(reread.open(home + "/config.ini"));
     QCOMPARE(reread.read("Callsign"), QString("EA4ZZ"));

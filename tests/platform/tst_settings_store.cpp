@@ -1,5 +1,6 @@
 // config.ini: one section, keys without case, values verbatim, every write atomic and
-// private, safe from worker threads, failures reported once.
+// private, safe from worker threads; a failed save is reported every time, until one is
+// written; what the file holds besides our section is kept.
 #include "platform/settings_store.h"
 #include "support/file_bytes.h"
 
@@ -45,8 +46,9 @@ class TestSettingsStore : public QObject {
     void eachLineKeepsItsOwnEncoding_data();
     void eachLineKeepsItsOwnEncoding();
     void concurrentWritesKeepEveryValue();
-    void failedWriteIsReportedOnceAndKeptInMemory_data();
-    void failedWriteIsReportedOnceAndKeptInMemory();
+    void failedWritesAreEachReportedAndKeptInMemory_data();
+    void failedWritesAreEachReportedAndKeptInMemory();
+    void otherSectionsAndCommentsAreKept();
     void readFailureIsReportedOnce();
 };
 
@@ -218,14 +220,14 @@ void TestSettingsStore::concurrentWritesKeepEveryValue() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
 }
 
-void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory_data() {
+void TestSettingsStore::failedWritesAreEachReportedAndKeptInMemory_data() {
     QTest::addColumn<bool>("readOnlyFile");
     // The folder going away stops root as well; a read-only file only stops other users.
     QTest::newRow("folder gone") << false;
     QTest::newRow("read-only file") << true;
 }
 
-void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
+void TestSettingsStore::failedWritesAreEachReportedAndKeptInMemory() {
     QFETCH(bool, readOnlyFile);
     if (readOnlyFile && ::geteuid() == 0) QSKIP("root writes read-only files");
     QTemporaryDir dir;
@@ -236,7 +238,13 @@ void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
     QVERIFY(s.open(path));
     Reports reports;
     s.setFailureHandler(reports.handler());
+    QList<bool> saves;
+    s.setSaveHandler([&](bool saved, const QString& error) {
+        saves << saved;
+        if (!saved) reports.messages << error;
+    });
     QVERIFY(s.write("Height", "700"));
+    QVERIFY(!s.unsaved());
     if (readOnlyFile) {
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner));
@@ -245,24 +253,55 @@ void TestSettingsStore::failedWriteIsReportedOnceAndKeptInMemory() {
     }
     QVERIFY(!s.write("Width", "900"));
     QVERIFY(!s.write("Left", "10"));
-    QCOMPARE(reports.kinds, QStringList{"write"});
-    QVERIFY(reports.messages.first().startsWith("No se ha podido guardar la configuración"));
+    // Every failed save is told, and the store knows it is behind the file until one is written.
+    QCOMPARE(saves, (QList<bool>{true, false, false}));
+    QVERIFY(reports.kinds.isEmpty());
+    QString error;
+    QVERIFY(s.unsaved(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!s.saveAgain());
     // The running program keeps what the user chose.
     QCOMPARE(s.read("Width"), QString("900"));
     QCOMPARE(s.read("height"), QString("700"));
-    // Once the file can be written again, the next write stores everything held in memory.
+    // Once the file can be written again, a retry stores everything held in memory.
     if (readOnlyFile) {
         QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     } else {
         QVERIFY(QDir().mkpath(home));
     }
-    QVERIFY(s.write("Top", "5"));
+    QVERIFY(s.saveAgain());
+    QVERIFY(!s.unsaved());
     SettingsStore again;
     QVERIFY(again.open(path));
     QCOMPARE(again.read("Width"), QString("900"));
     QCOMPARE(again.read("Left"), QString("10"));
-    QCOMPARE(reports.kinds, QStringList{"write"});
+    QCOMPARE(saves.size(), 3); // the retry's outcome is its caller's
+}
+
+// Sections of other programs or of the user, and ";" comment lines, come back as they were.
+void TestSettingsStore::otherSectionsAndCommentsAreKept() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    const QByteArray before = "; ajustes de la estacion\r\n"
+                              "[Otra]\r\nClave=valor con \xe9\r\n\r\n"
+                              "[section 1]\r\n; no tocar\r\nCallsign=EA4ZZ\r\n"
+                              "[Ventanas]\r\n; por ventana\r\nAlto=300\r\n";
+    QVERIFY(writeBytes(path, before));
+    SettingsStore s;
+    QVERIFY(s.open(path));
+    QCOMPARE(s.keys(), QStringList{"Callsign"});
+    QCOMPARE(s.read("Alto"), QString());
+    QVERIFY(s.write("Name", "Ana"));
+    QCOMPARE(readAll(path), QByteArray("; ajustes de la estacion\r\n"
+                                       "[Otra]\r\nClave=valor con \xe9\r\n\r\n"
+                                       "[section 1]\r\n; no tocar\r\nCallsign=EA4ZZ\r\nName=Ana\r\n"
+                                       "[Ventanas]\r\n; por ventana\r\nAlto=300\r\n"));
+    // A file without our section gets it after what was there.
+    QVERIFY(writeBytes(path, "[Otra]\r\nA=1\r\n"));
+    QVERIFY(s.open(path));
+    QVERIFY(s.write("Name", "Ana"));
+    QCOMPARE(readAll(path), QByteArray("[Otra]\r\nA=1\r\n[section 1]\r\nName=Ana\r\n"));
 }
 
 void TestSettingsStore::readFailureIsReportedOnce() {

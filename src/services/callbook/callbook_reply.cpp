@@ -110,6 +110,12 @@ QString replyError(CallbookService service, const QString& reply) {
                     service == CallbookService::HamQTH ? QStringLiteral("error") : QStringLiteral("Error"));
 }
 
+bool refusesAccount(const QString& error) {
+    for (const char* word : {"password", "user name", "username"})
+        if (error.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 bool isAnswer(CallbookService service, const QString& reply) {
     if (!isWellFormedXml(reply)) return false;
     if (!replyCall(service, reply).isEmpty()) return true;

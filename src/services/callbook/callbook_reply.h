@@ -32,6 +32,11 @@ QString replyCall(CallbookService service, const QString& reply);
 // The service's own error text, empty when there is none.
 QString replyError(CallbookService service, const QString& reply);
 
+// A login's error text refuses the account (HamQTH "Wrong user name or password", QRZ
+// "Username/password incorrect" and the like): it names the user or the password. Any
+// other error ("Internal error, try again later") passes, as a dropped link does.
+bool refusesAccount(const QString& error);
+
 // The reply is an answer about a call: a well-formed document that holds a record or says
 // the call is not known. A maintenance page, a cut or garbled reply or another error is
 // none, and changes nothing.

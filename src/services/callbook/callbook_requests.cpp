@@ -131,11 +131,12 @@ Result<QString> loginCallbook(CallbookService service, const CallbookEndpoints& 
     const QString key = tagValue(reply.value(), ham ? QStringLiteral("session_id") : QStringLiteral("Key"));
     if (!isSession(key)) {
         const QString why = replyError(service, reply.value());
-        // The service read the request and said no: the account is what it refused.
+        // Only a refusal of the account is one: the user must mend it before any other
+        // login. A passing error of the service is retried as a dropped link is.
         if (!why.isEmpty())
             return Result<QString>::failure(
                 QStringLiteral("%1 no ha abierto la sesión: %2").arg(serviceName(service), why),
-                int(net::Failure::Login));
+                int(refusesAccount(why) ? net::Failure::Login : net::Failure::Other));
         return Result<QString>::failure(
             QStringLiteral("%1 no ha abierto la sesión.").arg(serviceName(service)));
     }

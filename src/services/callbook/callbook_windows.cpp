@@ -3,9 +3,11 @@
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
 #include "platform/settings_keys.h"
+#include "platform/settings_store.h"
 #include "services/callbook/bulk_lookup.h"
 #include "services/callbook/callbook_wiring.h"
 #include "services/callbook/club_replies.h"
+#include "services/eqsl/eqsl_messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,7 +66,7 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
 
     Edit7 = new QLineEdit(this);
     Edit8 = passwordEdit(this);
-    Edit10 = new QLineEdit(QStringLiteral("Gracias por el QSO, 73..."), this);
+    Edit10 = new QLineEdit(zel::kEqslDefaultComment, this);
     Edit10->setMaxLength(31);
     // The message reads whole, and with it every field of the dialog.
     Edit10->setMinimumWidth(Edit10->fontMetrics().horizontalAdvance(Edit10->text()) +
@@ -74,6 +76,20 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     ef->addRow(QStringLiteral("Usuario:"), Edit7);
     ef->addRow(QStringLiteral("Contraseña:"), Edit8);
     ef->addRow(QStringLiteral("Mensaje:"), Edit10);
+    // The club and eQSL accounts are kept by their own dialogs ("Acceso ZEL", "Acceso eQSL"):
+    // here they are shown, not taken, so nothing typed here can be silently dropped. They
+    // look like what they are, and the focus passes them by.
+    for (QLineEdit* shown : {Edit1, Edit2, Edit7, Edit8, Edit10}) {
+        shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::NoFocus);
+        QPalette look = shown->palette();
+        look.setColor(QPalette::Base, look.color(QPalette::Window));
+        shown->setPalette(look);
+        shown->setToolTip(shown == Edit1 || shown == Edit2 ? QStringLiteral("Se cambia en \"Acceso ZEL\".")
+                                                           : QStringLiteral("Se cambia en \"Acceso eQSL\"."));
+    }
+    zf->addRow(new QLabel(QStringLiteral("Se cambian en \"Acceso ZEL\" (menú General)."), zel));
+    ef->addRow(new QLabel(QStringLiteral("Se cambian en \"Acceso eQSL\" (menú General)."), eqsl));
 
     HamQTHUser = new QLineEdit(this);
     HamQTHPass = passwordEdit(this);
@@ -125,6 +141,17 @@ void TForm42::FormShow() {
     Button1->setEnabled(true);
     const zel::CallbookAccount ham = zel::accountFromSettings(ctx_.settings, zel::CallbookService::HamQTH);
     const zel::CallbookAccount qrz = zel::accountFromSettings(ctx_.settings, zel::CallbookService::QRZ);
+    if (zel::SettingsStore* s = ctx_.settings) {
+        Edit1->setText(s->read(zel::keys::kZELUser));
+        Edit2->setText(s->read(zel::keys::kZELPass));
+        Edit7->setText(s->read(zel::keys::keQSLUser));
+        Edit8->setText(s->read(zel::keys::keQSLPass));
+        const QString comment = s->read(zel::keys::keQSLComment);
+        Edit10->setText(comment.isEmpty() ? zel::kEqslDefaultComment : comment);
+        // The message reads from its start.
+        for (QLineEdit* shown : {Edit1, Edit7, Edit10})
+            shown->setCursorPosition(0);
+    }
     HamQTHUser->setText(ham.user);
     HamQTHPass->setText(ham.password);
     QRZUser->setText(qrz.user);

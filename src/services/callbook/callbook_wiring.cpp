@@ -56,18 +56,22 @@ void editorLookup(Callbooks* callbooks, TForm1* main) {
     // or another call, is dropped.
     const int row = Form5->filaEditada;
     const quint64 rowId = main->logbook().grid().rowId(row);
+    // What the fields hold as the look-up is asked: a field the user changes while the
+    // reply travels keeps what the user typed.
+    const QsoEditorFields asked = Form5->fields();
     QPointer<TForm1> window(main);
     callbooks->lookupForEditor(
-        Form5->Edit1->text(), Form5->ComboBox1->currentText(), Form5,
-        [row, rowId, window](const EditorLookup& result) {
+        asked.call, asked.band, Form5, [row, rowId, window, asked](const EditorLookup& result) {
             if (!result.replied || !Form5 || !window) return;
             if (Form5->Edit1->text().trimmed().compare(result.call, Qt::CaseInsensitive) != 0) return;
             if (Form5->filaEditada != row || window->logbook().grid().rowId(row) != rowId) return;
-            QLineEdit* fields[] = {Form5->Edit5, Form5->Edit6,  Form5->Edit7,  Form5->Edit8,
-                                   Form5->Edit9, Form5->Edit10, Form5->Edit11, Form5->Edit12};
-            // Only the fields a reply filled change; what the user typed elsewhere stays.
+            QsoEditorFields replied = asked;
+            QString* fields[] = {&replied.name,    &replied.address1, &replied.address2, &replied.postalCode,
+                                 &replied.country, &replied.locator,  &replied.email,    &replied.qslInfo};
+            // Only the fields a reply filled change.
             for (int i = 0; i < 8; ++i)
-                if (!result.cells.value(i).isEmpty()) fields[i]->setText(result.cells.value(i));
+                if (!result.cells.value(i).isEmpty()) *fields[i] = result.cells.value(i);
+            Form5->applyArrivedValues(asked, replied, asked);
         });
 }
 

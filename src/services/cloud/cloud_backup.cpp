@@ -62,17 +62,6 @@ QStringList backupHeadersInListing(const QByteArray& listing) {
     return out;
 }
 
-QString dataNameOf(const QString& headerName) {
-    // The extension keeps the header's letter case: "X.ZLB" (a log copied from Windows)
-    // goes with "X.ZLG", and the two names travel to the server and back as they are.
-    QString out = headerName.left(headerName.size() - 3);
-    const QString ext = headerName.right(3);
-    const char16_t data[3] = {u'z', u'l', u'g'};
-    for (int i = 0; i < 3; ++i)
-        out += i < ext.size() && ext[i].isUpper() ? QChar(data[i]).toUpper() : QChar(data[i]);
-    return out;
-}
-
 bool isSameLogFile(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty()) return false;
     const QFileInfo fa(a), fb(b);
@@ -261,20 +250,24 @@ Status installDownloadedLog(const QString& logsDir, const QString& headerName, c
     if (!staging.isValid())
         return Status::failure(
             QStringLiteral("No se puede escribir en la carpeta de los libros de guardia."));
-    const QString dataName = dataNameOf(headerName);
-    const QString names[2] = {headerName, dataName};
+    // The copy goes onto the files the log really opens: a header already here in another
+    // letter case, and the data file the header's rule finds beside it.
+    const QString foundHeader = AppPaths::findNoCase(logsDir, headerName);
+    const QString localHeader = foundHeader.isEmpty() ? headerName : QFileInfo(foundHeader).fileName();
+    const QString dataName = QFileInfo(dataPathForHeader(QDir(logsDir).filePath(localHeader))).fileName();
+    const QString names[2] = {localHeader, dataName};
     const QByteArray* bytes[2] = {&header, &data};
     for (int i = 0; i < 2; ++i) {
         QFile f(staging.filePath(names[i]));
         if (!f.open(QIODevice::WriteOnly) || f.write(*bytes[i]) != bytes[i]->size() || !f.flush())
             return Status::failure(QStringLiteral("No se puede escribir la copia descargada."));
     }
-    const OpenedLog check = readLogFiles(staging.filePath(headerName));
+    const OpenedLog check = readLogFiles(staging.filePath(localHeader));
     if (!check.ok)
         return Status::failure(
             QStringLiteral("La copia descargada no es un libro de guardia válido: %1").arg(check.error));
     // The data file goes first: a header never points at a data file of another copy.
-    for (const QString& name : {dataName, headerName}) {
+    for (const QString& name : {dataName, localHeader}) {
         const QByteArray from = QFile::encodeName(staging.filePath(name));
         const QByteArray to = QFile::encodeName(QDir(logsDir).filePath(name));
         if (std::rename(from.constData(), to.constData()) != 0)

@@ -3,6 +3,7 @@
 // under a "YYYYMMDD_HHMM_" prefix in the member's folder. The names that come back from the
 // server become local file names, so only that exact form with a bare name is accepted, and
 // a download replaces the local pair only once both files arrived and read as a log.
+#include "logbook/log_files.h"
 #include "platform/app_paths.h"
 #include "platform/net/net_client.h"
 
@@ -36,9 +37,6 @@ bool isSafeClubUser(const QString& user);
 bool parseBackupHeaderName(const QString& remote, QString* localHeader = nullptr);
 // The header copies of a folder listing (one name a line), sorted; anything else is left out.
 QStringList backupHeadersInListing(const QByteArray& listing);
-// The data file's name beside a header name: its last three characters become "zlg", in
-// the letter case of the header's.
-QString dataNameOf(const QString& headerName);
 // The same file of the same folder, the name compared without case (as logs are opened).
 bool isSameLogFile(const QString& a, const QString& b);
 

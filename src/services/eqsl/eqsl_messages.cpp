@@ -82,18 +82,55 @@ EqslUploadVerdict evaluateEqslUpload(const QString& reply) {
     return v;
 }
 
+namespace {
+
+// A tag that breaks the line in a browser ("<P>", "<BR>", "</TD>"...): the words on either
+// side of it are two words.
+bool breaksLine(QStringView tag) {
+    qsizetype i = 1;
+    if (i < tag.size() && tag[i] == QLatin1Char('/')) ++i;
+    qsizetype end = i;
+    while (end < tag.size() && tag[end].isLetterOrNumber())
+        ++end;
+    const QString name = tag.mid(i, end - i).toString().toLower();
+    static const QStringList blocks{
+        QStringLiteral("p"),      QStringLiteral("br"),         QStringLiteral("div"),
+        QStringLiteral("h1"),     QStringLiteral("h2"),         QStringLiteral("h3"),
+        QStringLiteral("h4"),     QStringLiteral("h5"),         QStringLiteral("h6"),
+        QStringLiteral("li"),     QStringLiteral("ul"),         QStringLiteral("ol"),
+        QStringLiteral("tr"),     QStringLiteral("td"),         QStringLiteral("th"),
+        QStringLiteral("table"),  QStringLiteral("hr"),         QStringLiteral("title"),
+        QStringLiteral("body"),   QStringLiteral("html"),       QStringLiteral("head"),
+        QStringLiteral("center"), QStringLiteral("blockquote"), QStringLiteral("pre"),
+        QStringLiteral("dl"),     QStringLiteral("dt"),         QStringLiteral("dd")};
+    return blocks.contains(name);
+}
+
+} // namespace
+
 QString stripMarkup(const QString& text) {
     QString out;
     out.reserve(text.size());
+    bool blankDue = false;
+    // Text after a line-breaking tag is kept apart from the text before it by one blank,
+    // put only between words (never at either end, nor beside a blank already there).
+    auto append = [&](QStringView piece) {
+        if (piece.isEmpty()) return;
+        if (blankDue && !out.isEmpty() && !out.back().isSpace() && !piece.front().isSpace())
+            out += QLatin1Char(' ');
+        blankDue = false;
+        out += piece;
+    };
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('<'), i);
         const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('>'), open);
         if (open < 0 || close < 0) {
-            out += QStringView(text).mid(i);
+            append(QStringView(text).mid(i));
             break;
         }
-        out += QStringView(text).mid(i, open - i);
+        append(QStringView(text).mid(i, open - i));
+        if (breaksLine(QStringView(text).mid(open, close - open))) blankDue = true;
         i = close + 1;
     }
     return out;

@@ -15,6 +15,27 @@ const QString kWatchdogText =
 const QString kFileFailedText =
     QStringLiteral("Error recibiendo desde eQSL: no se ha podido descargar el archivo de QSOs del buzón.");
 
+// The largest reply taken; a mailbox bigger than this is asked for in shorter spans.
+constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+
+// What the user reads when a request to eQSL failed: why, where the reason is one the user
+// can act on; nothing for a cancel.
+QString failureText(const Result<net::HttpReply>& r) {
+    switch (net::Failure(r.code())) {
+    case net::Failure::Cancelled:
+        return {};
+    case net::Failure::TooLarge:
+        return QStringLiteral("La respuesta de eQSL supera los 32 MiB que se admiten: acorte el intervalo "
+                              "de fechas y pida el buzón por partes...");
+    case net::Failure::Certificate:
+    case net::Failure::NoSecureChannel:
+        return QStringLiteral("No se ha podido establecer una conexión segura con eQSL: %1").arg(r.error());
+    default:
+        break;
+    }
+    return kWatchdogText;
+}
+
 QString replyText(const net::HttpReply& reply) {
     return QString::fromUtf8(reply.body);
 }
@@ -31,7 +52,7 @@ net::Limits EqslService::limits(int readMs) const {
     l.connectTimeoutMs = 10000;
     l.readTimeoutMs = readMs;
     l.totalTimeoutMs = readMs + 10000;
-    l.maxReplyBytes = 32 * 1024 * 1024;
+    l.maxReplyBytes = kMaxReplyBytes;
     return l;
 }
 
@@ -108,7 +129,7 @@ void EqslService::loadMailbox(EqslMailbox box, const EqslAccount& account, const
         if (generation != mailboxGeneration_) return;
         if (!r.ok()) {
             ended(Mailbox);
-            emit mailboxFailed(r.code() == int(net::Failure::Cancelled) ? QString() : kWatchdogText, false);
+            emit mailboxFailed(failureText(r), false);
             return;
         }
         const EqslMailboxVerdict v = evaluateEqslMailbox(replyText(r.value()));
@@ -124,8 +145,7 @@ void EqslService::loadMailbox(EqslMailbox box, const EqslAccount& account, const
             if (generation != mailboxGeneration_) return;
             ended(Mailbox);
             if (!f.ok()) {
-                emit mailboxFailed(f.code() == int(net::Failure::Cancelled) ? QString() : kWatchdogText,
-                                   false);
+                emit mailboxFailed(failureText(f), false);
                 return;
             }
             // A file that did not come (an error page) is no empty mailbox: the table stays.
@@ -163,7 +183,7 @@ void EqslService::requestCard(const QUrl& url, int triesLeft, int generation) {
         if (generation != cardGeneration_) return;
         if (!r.ok()) {
             ended(Card);
-            if (r.code() != int(net::Failure::Cancelled)) emit cardFailed(kWatchdogText, false);
+            if (r.code() != int(net::Failure::Cancelled)) emit cardFailed(failureText(r), false);
             return;
         }
         const EqslCardVerdict v = evaluateEqslCard(replyText(r.value()));
@@ -191,7 +211,8 @@ void EqslService::requestCard(const QUrl& url, int triesLeft, int generation) {
             if (generation != cardGeneration_) return;
             ended(Card);
             if (!p.ok() || p.value().status != 200 || p.value().body.isEmpty()) {
-                if (p.ok() || p.code() != int(net::Failure::Cancelled)) emit cardFailed(kWatchdogText, false);
+                if (p.ok() || p.code() != int(net::Failure::Cancelled))
+                    emit cardFailed(p.ok() ? kWatchdogText : failureText(p), false);
                 return;
             }
             emit cardReady(p.value().body, name);

@@ -437,7 +437,7 @@ int TForm26::selectedTableRow() const {
 
 void TForm26::afterMarks(const QList<int>& rows) {
     // The editor's QSO by its identity, not by the row it had when it opened.
-    if (Form5 && rows.contains(Form5->editedRow())) Form5->CheckBox4->setChecked(true);
+    if (Form5 && rows.contains(Form5->editedRow())) Form5->rowChangedElsewhere();
     if (!main_) return;
     main_->dameconfirmados();
     // The marks are written at once rather than waiting for the next save of the log.
@@ -457,7 +457,7 @@ void TForm26::MarcarRecibida1Click() {
         if (ctx_.prompter)
             ctx_.prompter->message(QStringLiteral("El QSO ha sido marcado como confirmado mediante eQSL..."));
     } else if (ctx_.prompter) {
-        if (Form5 && Form5->editedRow() == o.row) Form5->CheckBox4->setChecked(true);
+        if (Form5 && Form5->editedRow() == o.row) Form5->rowChangedElsewhere();
         ctx_.prompter->message(QStringLiteral("El QSO ya estaba confirmado..."));
     }
 }

@@ -51,13 +51,14 @@ EqslWiring::EqslWiring(AppContext& ctx, TForm1* main)
     : QObject(main), ctx_(ctx), main_(main), service_(eqslServiceOf(main)) {
     setObjectName(QStringLiteral("EqslWiring"));
     connect(service_, &EqslService::panelChanged, main, &TForm1::setPanelText);
-    connect(service_, &EqslService::uploadMarked, this, [main](int row) {
-        main->setAddStatusText(QStringLiteral("QSO/eQSL Añadido"));
+    connect(&main->logbook(), &Logbook::qsoAdded, this,
+            [this](int row) { lastAddedRowId_ = main_->logbook().grid().rowId(row); });
+    connect(service_, &EqslService::uploadMarked, this, [this, main](int row) {
+        // An earlier QSO's upload answering after a later add says nothing of that add.
+        if (lastAddedRowId_ != 0 && main->logbook().grid().rowId(row) == lastAddedRowId_)
+            main->setAddStatusText(QStringLiteral("QSO/eQSL Añadido"));
         // An editor open on that QSO shows the marks, so its save keeps them.
-        if (Form5 && Form5->editedRow() == row) {
-            Form5->ComboBox3->setCurrentIndex(Form5->ComboBox3->findText(QStringLiteral("Digital")));
-            Form5->CheckBox3->setChecked(true);
-        }
+        if (Form5 && Form5->editedRow() == row) Form5->rowChangedElsewhere();
         main->dameconfirmados();
     });
 

@@ -37,6 +37,8 @@ class EqslWiring : public QObject {
     AppContext& ctx_;
     TForm1* main_;
     EqslService* service_;
+    // The row id of the latest add's QSO: the banner speaks of that QSO only.
+    quint64 lastAddedRowId_ = 0;
     QObject* statusBar_ = nullptr;
 };
 

@@ -31,6 +31,7 @@ class TestCallbookCore : public QObject {
     void valuesKeepToTheTypingRules();
     void serviceThatStopsAnsweringShowsOnItsPanel();
     void refusedAccountIsSaidAndNotRetried();
+    void passingLoginErrorIsRetried();
     void tricklingReplyDoesNotHoldLaterLookups();
     void editorAndDigitalModesLookups();
     void reconnectionLogsInOnlyWhenNeeded();
@@ -115,6 +116,13 @@ void TestCallbookCore::loginOutcomes_data() {
     QTest::newRow("QRZ key") << int(CallbookService::QRZ) << qrzLoginOk() << 200 << true << false;
     QTest::newRow("QRZ bad password")
         << int(CallbookService::QRZ) << qrzError("Username/password incorrect ") << 200 << false << true;
+    // A passing error of the service is no refusal of the account.
+    QTest::newRow("HamQTH internal error")
+        << int(CallbookService::HamQTH) << hamError("Internal error, try again later") << 200 << false
+        << false;
+    QTest::newRow("QRZ passing error")
+        << int(CallbookService::QRZ) << qrzError("Connection refused, try again later") << 200 << false
+        << false;
     QTest::newRow("QRZ non-subscriber still logs in")
         << int(CallbookService::QRZ) << qrzLoginOk().replace("Wed Jan 1 12:34:03 2027", "non-subscriber")
         << 200 << true << false;
@@ -538,6 +546,32 @@ void TestCallbookCore::refusedAccountIsSaidAndNotRetried() {
     QCOMPARE(logins(), asked + 1);
     QVERIFY(f.callbooks->connected(CallbookService::HamQTH));
     QVERIFY(!f.callbooks->loginRefused(CallbookService::HamQTH));
+}
+
+// "Internal error, try again later" met by the reconnection run: the account is not taken
+// for refused, nothing asks the user to mend it, and the next run logs in.
+void TestCallbookCore::passingLoginErrorIsRetried() {
+    QList<ReplayRoute> routes = workingServices({});
+    CallbookFixture f;
+    QString started = f.start(routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(f.connectBoth());
+    QStringList refused;
+    connect(f.callbooks.get(), &Callbooks::accountRefused, this,
+            [&](int, const QString& m) { refused << m; });
+    ReplayRoute passing =
+        route("/xml.php", {{"u", "ea4abc"}}, hamError("Internal error, try again later"), 1);
+    routes.prepend(passing);
+    f.server.setRoutes(routes);
+    f.callbooks->sessions().setKey(CallbookService::HamQTH, "error");
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    QVERIFY(!f.callbooks->connected(CallbookService::HamQTH));
+    QVERIFY(!f.callbooks->loginRefused(CallbookService::HamQTH));
+    f.callbooks->reconnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.callbooks->reconnecting(), 10000);
+    QVERIFY(f.callbooks->connected(CallbookService::HamQTH));
+    QVERIFY(refused.isEmpty());
 }
 
 void TestCallbookCore::tricklingReplyDoesNotHoldLaterLookups() {

@@ -5,6 +5,9 @@
 #include "logbook/grid_views_wiring.h"
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
+#include "network/sync_message.h"
+#include "network/sync_outbox.h"
+#include "network/sync_receiver.h"
 #include "services/callbook/bulk_lookup.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/callbook/callbook_wiring.h"
@@ -80,6 +83,8 @@ class TestCallbookWindows : public QObject {
     void bulkLookupWindow();
     void gridItemsAndWebPages();
     void editorDownloadInfo();
+    void valuesArrivingWhileTheEditorIsOpenAreKept_data();
+    void valuesArrivingWhileTheEditorIsOpenAreKept();
 };
 
 void TestCallbookWindows::startupLoginAndLookupAfterAnEdit() {
@@ -180,6 +185,20 @@ void TestCallbookWindows::refusedPasswordIsMendedThroughTheServicesDialog() {
     };
     entry->trigger();
     QCOMPARE(opened, 1);
+    // The club and eQSL accounts are shown as stored, and cannot be typed over here.
+    st.app.settings.write("ZELUser", "EA4ABCZEL");
+    st.app.settings.write("eQSLUser", "EA4ABC");
+    Form42->modalRunner = [&](TForm42& d) {
+        ++opened;
+        QCOMPARE(d.Edit1->text(), QString("EA4ABCZEL"));
+        QCOMPARE(d.Edit7->text(), QString("EA4ABC"));
+        for (QLineEdit* e : {d.Edit1, d.Edit2, d.Edit7, d.Edit8, d.Edit10})
+            QVERIFY2(e->isReadOnly(), qPrintable(e->toolTip()));
+        d.reject();
+    };
+    entry->trigger();
+    QCOMPARE(opened, 2);
+    opened = 1;
 
     // The service refuses the password: the user reads why and gets the dialog, whose
     // "Aceptar" with the right password ticks the switch again.
@@ -361,9 +380,11 @@ void TestCallbookWindows::editorDownloadInfo() {
 void TestCallbookWindows::editorReplyLandsOnlyInTheQsoItWasAskedFor() {
     ReplayServer server;
     QList<ReplayRoute> routes = workingServices({"OK7AN"});
-    // EA4ZZZ's reply holds only a name and a locator.
+    // EA4ZZZ's reply holds only a name and a locator; EA2BBB's takes a while.
     routes.prepend(route("/xml.php", {{"callsign", "EA4ZZZ"}},
                          hamSearch("EA4ZZZ", "<nick>Pepe</nick>\n<grid>in80dk</grid>\n")));
+    routes.prepend(route("/xml.php", {{"callsign", "EA2BBB"}},
+                         hamSearch("EA2BBB", "<nick>Luis</nick>\n<grid>in81aa</grid>\n"), 0, 800));
     Station st;
     QString started = st.start(server, routes);
     QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -393,12 +414,122 @@ void TestCallbookWindows::editorReplyLandsOnlyInTheQsoItWasAskedFor() {
     QCOMPARE(Form5->Edit6->text(), QString("CALLE MAYOR 1"));
     QCOMPARE(Form5->Edit9->text(), QString("ESPAÑA"));
 
+    // A name typed while the reply travels is the user's: the reply fills only the rest.
+    QVERIFY(Form5->openRow(3));
+    Form5->SpeedButton4->click();
+    Form5->Edit5->setText("LUISA");
+    QTRY_COMPARE_WITH_TIMEOUT(st.cb().pendingLookups(), 0, 10000);
+    QCOMPARE(Form5->Edit5->text(), QString("LUISA"));
+    QCOMPARE(Form5->Edit10->text(), QString("IN81AA"));
+    Form5->SpeedButton1->click();
+
     // A call changed in the editor while the reply travels: the reply is dropped.
     QVERIFY(Form5->openRow(1));
     Form5->SpeedButton4->click();
     Form5->Edit1->setText("OK7ANA");
     QTRY_COMPARE_WITH_TIMEOUT(st.cb().pendingLookups(), 0, 10000);
     QVERIFY(Form5->Edit5->text().isEmpty());
+}
+
+// A value that reaches the QSO the editor is open on, by every way one can arrive, is
+// neither lost from the editor nor written over by its save; what the user changed wins.
+void TestCallbookWindows::valuesArrivingWhileTheEditorIsOpenAreKept_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("arrived");
+    QTest::addColumn<QString>("typed"); // what the user types in that field, if anything
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("HamQTH reply after the add") << "callbook" << int(colNombre) << "ANA"
+                                                << ""
+                                                << "ANA";
+    QTest::newRow("HamQTH reply, name typed") << "callbook" << int(colNombre) << "ANA"
+                                              << "ANABEL"
+                                              << "ANABEL";
+    QTest::newRow("EDITAR from another station") << "master" << int(colLocator) << "IN83AB"
+                                                 << ""
+                                                 << "IN83AB";
+    QTest::newRow("EDITAR from the program interface") << "interface" << int(colEmail) << "ANA@EXAMPLE.ORG"
+                                                       << ""
+                                                       << "ANA@EXAMPLE.ORG";
+    QTest::newRow("EDITAR, locator typed") << "master" << int(colLocator) << "IN83AB"
+                                           << "IN80DK"
+                                           << "IN80DK";
+    QTest::newRow("eQSL mark without a signal") << "cell" << int(colEQSLEnviada) << "Y"
+                                                << ""
+                                                << "Y";
+}
+
+void TestCallbookWindows::valuesArrivingWhileTheEditorIsOpenAreKept() {
+    QFETCH(QString, way);
+    QFETCH(int, column);
+    QFETCH(QString, arrived);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    ReplayServer server;
+    QList<ReplayRoute> routes = workingServices({});
+    // The reply comes well after the editor has opened, as HamQTH's often does.
+    routes.prepend(
+        route("/xml.php", {{"callsign", "EA2NEAR"}},
+              hamSearch("EA2NEAR", "<nick>Ana</nick>\n<grid>in83ab</grid>\n<adr_city>Bilbao</adr_city>\n"), 0,
+              700));
+    Station st;
+    QString started = st.start(server, routes);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({"EA1AAA"});
+    Logbook& book = st.main->logbook();
+    book.session().rutaLog = st.app.dir.filePath("LOG.zlg");
+    if (way == "callbook") {
+        st.main->DatosHamQTH1->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(1), QString("Conectado a HamQTH"), 10000);
+    }
+    QsoRequest req;
+    req.callsign = "EA2NEAR";
+    req.rstReceived = req.rstSent = "59";
+    req.band = "20M";
+    req.mode = "SSB";
+    req.dateText = "2026/12/14";
+    req.timeText = "10:15";
+    const QsoAddOutcome added = book.addQso(req);
+    QVERIFY(added.ok());
+    const int row = added.row;
+    QVERIFY(Form5->openRow(row));
+    QLineEdit* field = column == colNombre ? Form5->Edit5 : column == colLocator ? Form5->Edit10 : nullptr;
+    if (!typed.isEmpty()) {
+        QVERIFY(field);
+        field->setText(typed);
+    }
+
+    SyncOutbox outbox(book, st.main->FProcesandoRemoto);
+    SyncReceiver receiver(book, st.main->FProcesandoRemoto, st.app.clock, outbox);
+    if (way == "callbook") {
+        QTRY_COMPARE_WITH_TIMEOUT(book.grid().cell(column, row), arrived, 10000);
+    } else if (way == "cell") {
+        book.grid().setCell(colQSLVia, row, "Digital");
+        book.grid().setCell(colEQSLEnviada, row, "Y");
+    } else {
+        SyncEditFields f = editFieldsOfRow(book.grid(), row);
+        f.este = row;
+        (column == colLocator ? f.gridsquare : f.email) = arrived;
+        receiver.submitMessage(syncEditMessage(f),
+                               way == "master" ? SyncOrigin::master() : SyncOrigin::programInterface());
+        QTRY_COMPARE_WITH_TIMEOUT(book.grid().cell(column, row), arrived, 10000);
+    }
+    // The editor shows what arrived in a field the user left alone.
+    if (field && typed.isEmpty()) QCOMPARE(field->text(), kept);
+
+    // The user changes the report and saves: checked at once, before any later look-up
+    // could fill the row again.
+    Form5->Edit3->setText("57");
+    Form5->SpeedButton2->click();
+    QVERIFY(!Form5->isVisible());
+    QCOMPARE(book.grid().cell(colRSTEnviado, row), QString("57"));
+    QCOMPARE(book.grid().cell(column, row), kept);
+    if (way == "cell") QCOMPARE(book.grid().cell(colQSLVia, row), QString("Digital"));
+    book.writer().flush();
+    LogGrid onDisk;
+    QVERIFY(LoadStringGrid(onDisk, book.session().rutaLog));
+    QCOMPARE(onDisk.cell(column, row), kept);
+    QCOMPARE(onDisk.cell(colRSTEnviado, row), QString("57"));
 }
 
 QTEST_MAIN(TestCallbookWindows)

@@ -63,6 +63,7 @@ class TestCloudWindows : public QObject {
     void importFromTheLogWindow();
     void restoringTheOpenLogReopensIt();
     void logCopiedFromWindowsIsBackedUpAndRestored();
+    void mixedCasePairIsRestoredOntoTheFileTheLogOpens();
 };
 
 void TestCloudWindows::uploadItem() {
@@ -233,6 +234,34 @@ void TestCloudWindows::logCopiedFromWindowsIsBackedUpAndRestored() {
     st.entry(kUpload)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!st.app.prompter.texts().isEmpty(), 10000);
     QCOMPARE(st.app.prompter.lastText(), QString("Error: No se puede leer DX.ZLG."));
+}
+
+// "MIX.ZLB" whose data file is "MIX.zlg": the copy (uploaded as "MIX.ZLB" and "MIX.ZLG")
+// goes back onto "MIX.zlg", the file the log opens, and the log shows it.
+void TestCloudWindows::mixedCasePairIsRestoredOntoTheFileTheLogOpens() {
+    Station st;
+    QString started = st.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString logs = st.app.paths.logsDir();
+    writeLogPair(logs, "MIX", {"EA1X"});
+    QVERIFY(QFile::rename(logs + "/MIX.zlb", logs + "/MIX.ZLB"));
+    QVERIFY(st.main->openLogFile(logs + "/MIX.ZLB"));
+    QCOMPARE(st.main->logbook().session().rutaLog, logs + "/MIX.zlg");
+    const QString member = st.ftp.member("EA4ABC");
+    writeLogPair(member, "20240307_0905_MIX", {"EA1X", "OK7AN"});
+    QVERIFY(QFile::rename(member + "/20240307_0905_MIX.zlb", member + "/20240307_0905_MIX.ZLB"));
+    QVERIFY(QFile::rename(member + "/20240307_0905_MIX.zlg", member + "/20240307_0905_MIX.ZLG"));
+    st.main->conexion_zel = 1;
+    st.entry(kDownload)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Form22->ListBox1->count(), 1, 10000);
+    Form22->ListBox1->setCurrentRow(0);
+    st.app.prompter.answerNext(Prompter::Answer::Yes);
+    Form22->DescargarLibrodeGuardia1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(st.app.prompter.lastText(), QString("Archivo descargado correctamente..."),
+                              10000);
+    QCOMPARE(st.main->logbook().grid().qsoCount(), 2);
+    QCOMPARE(fileBytes(logs + "/MIX.zlg"), fileBytes(member + "/20240307_0905_MIX.ZLG"));
+    QCOMPARE(QDir(logs).entryList(QDir::Files | QDir::Hidden), (QStringList{"MIX.ZLB", "MIX.zlg"}));
 }
 
 QTEST_MAIN(TestCloudWindows)

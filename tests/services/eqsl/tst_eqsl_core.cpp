@@ -37,6 +37,8 @@ class TestEqslCore : public QObject {
     void failedFileDownloadIsNoEmptyMailbox_data();
     void failedFileDownloadIsNoEmptyMailbox();
     void cancelledOrReplacedCardFetchEndsTheWait();
+    void failedMailboxSaysWhy_data();
+    void failedMailboxSaysWhy();
 };
 
 void TestEqslCore::uploadRecord_data() {
@@ -105,6 +107,13 @@ void TestEqslCore::markupStripping_data() {
                                              << "a x 3 < 4";
     QTest::newRow("nothing") << ""
                              << "";
+    // Words on either side of a line-breaking tag stay two words; inline tags join nothing.
+    QTest::newRow("paragraphs") << "<P>The server is down for maintenance</P><P>We'll be back soon.</P>"
+                                << "The server is down for maintenance We'll be back soon.";
+    QTest::newRow("line break and cells") << "one<br>two</td><td>three<BR/>four"
+                                          << "one two three four";
+    QTest::newRow("inline tags inside a word") << "main<b>ten</b>ance <i>now</i>"
+                                               << "maintenance now";
 }
 
 void TestEqslCore::markupStripping() {
@@ -476,6 +485,42 @@ void TestEqslCore::cancelledOrReplacedCardFetchEndsTheWait() {
     QVERIFY(ready.wait(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!s.eqsl->busy(), 10000);
     QCOMPARE(busy.last().value(0).toBool(), false);
+}
+
+void TestEqslCore::failedMailboxSaysWhy_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("certificate not trusted") << "certificate"
+                                             << "No se ha podido establecer una conexión segura con eQSL";
+    QTest::newRow("file over the cap") << "large"
+                                       << "La respuesta de eQSL supera los 32 MiB";
+}
+
+// A failure the user can act on is named: a certificate the program does not trust, or a
+// mailbox larger than the program takes (ask for fewer dates), not "check your connection".
+void TestEqslCore::failedMailboxSaysWhy() {
+    QFETCH(QString, failure);
+    QFETCH(QString, said);
+    ReplayServer server;
+    Service s;
+    ReplayRoute file =
+        eqslRoute("/downloadedfiles/c.adi", QString(failure == "large" ? 33 * 1024 * 1024 : 0, 'x'));
+    QString started = s.start(server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")), file});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    if (failure == "certificate") {
+        const QString other = s.dir.filePath("otra-ca.pem");
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN CERTIFICATE-----\nno es un certificado\n-----END CERTIFICATE-----\n");
+        f.close();
+        s.settings.write("CAFile", other);
+    }
+    QSignalSpy failed(s.eqsl.get(), &EqslService::mailboxFailed);
+    s.eqsl->loadMailbox(EqslMailbox::Entrada, {"ea4abc", "x"}, QDate(2024, 1, 1), QDate(2040, 12, 31));
+    QVERIFY(failed.wait(60000));
+    const QString text = failed.value(0).value(0).toString();
+    QVERIFY2(text.startsWith(said), qPrintable(text));
+    QVERIFY(!text.contains("compruebe su conexión"));
 }
 
 QTEST_GUILESS_MAIN(TestEqslCore)

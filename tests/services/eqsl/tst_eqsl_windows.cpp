@@ -92,6 +92,7 @@ class TestEqslWindows : public QObject {
 
   private slots:
     void uploadAfterAnAddAndPanelThree();
+    void earlierUploadAnsweringAfterACbAddLeavesItsBanner();
     void switchAndGridItems();
     void accountDialog();
     void mailboxPanel();
@@ -147,6 +148,26 @@ void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
     QCOMPARE(st.uploads(server), 2);
     st.main->entries.value("Gestión de eQSL")->trigger();
     QCOMPARE(st.app.prompter.lastText(), QString("En modo Esclavo no puedes utilizar esto..."));
+}
+
+// The banner speaks of the latest add: an earlier QSO's upload that answers after an 11M
+// add (never uploaded) does not say "QSO/eQSL Añadido" for it.
+void TestEqslWindows::earlierUploadAnsweringAfterACbAddLeavesItsBanner() {
+    ReplayServer server;
+    ReplayRoute slow = eqslRoute("/qslcard/importADIF.cfm", uploadAccepted("EA4XYZ"));
+    slow.delayMs = 600;
+    Station st;
+    QString started = st.start(server, {slow});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    st.setLog({});
+    st.main->EnviareQSL1->setChecked(true);
+    QVERIFY(st.add("EA4XYZ", "20M").ok());
+    QVERIFY(st.add("14AT001", "11M").ok());
+    QCOMPARE(ui(st.main).Label39->text(), QString("QSO Añadido"));
+    QTRY_COMPARE_WITH_TIMEOUT(st.main->panelText(3), QString("eQSL Enviada a EA4XYZ"), 10000);
+    const int row = st.main->logbook().grid().rowsOfCall("EA4XYZ").value(0);
+    QCOMPARE(st.main->logbook().grid().cell(colEQSLEnviada, row), QString("Y"));
+    QCOMPARE(ui(st.main).Label39->text(), QString("QSO Añadido"));
 }
 
 void TestEqslWindows::switchAndGridItems() {
