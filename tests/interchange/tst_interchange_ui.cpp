@@ -130,7 +130,9 @@ void TestInterchangeUi::exportAndSave() {
         fx.app.prompter.fileNext(path);
         QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
         const QByteArray bytes = readAll(path + "." + w.tipoExportado.toLower());
-        const QByteArray expected = generate == w.SpeedButton1 ? QByteArray("A\xa0" "B") : QByteArray("JOS\xc9\xa0LUIS");
+        const QByteArray expected = generate == w.SpeedButton1 ? QByteArray("A\xa0"
+                                                                            "B")
+                                                               : QByteArray("JOS\xc9\xa0LUIS");
         QVERIFY2(bytes.contains(expected), bytes.constData());
         if (generate == w.SpeedButton3) QVERIFY(bytes.contains("<NAME:9>JOS\xc9\xa0LUIS "));
     }
