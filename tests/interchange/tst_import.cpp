@@ -55,6 +55,8 @@ class TestImport : public QObject {
     void adifEorInsideAValue_data();
     void adifEorInsideAValue();
     void exportImportExportEveryBand();
+    void duplicateBandNames_data();
+    void duplicateBandNames();
     void adifRoundTrip_data();
     void adifRoundTrip();
     void cabrilloLine_data();
@@ -397,6 +399,39 @@ void TestImport::exportImportExportEveryBand() {
     backInto(cabrilloBack, c.rows, ImportKind::Cabrillo);
     QCOMPARE(cabrilloBack.qsoCount(), int(bands.size()));
     QCOMPARE(cabrilloExport(cabrilloBack, all, opt).lines, cabrillo);
+}
+
+void TestImport::duplicateBandNames_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("named"); // the band a duplicate is looked for on
+    QTest::newRow("ADIF's 1.25m") << "1.25M"
+                                  << ""
+                                  << "1,25M";
+    QTest::newRow("the plan's 1,25M") << "1,25M"
+                                      << ""
+                                      << "1,25M";
+    QTest::newRow("Cabrillo's 222") << "222"
+                                    << ""
+                                    << "1,25M";
+    QTest::newRow("lower case") << "1.25m"
+                                << ""
+                                << "1,25M";
+    QTest::newRow("80M phone by its frequency") << ""
+                                                << "3.950"
+                                                << "80M";
+    QTest::newRow("80M phone in kHz") << "3950"
+                                      << ""
+                                      << "80M";
+    QTest::newRow("11M beyond the channels") << "27555"
+                                             << ""
+                                             << "11M";
+}
+
+void TestImport::duplicateBandNames() {
+    QFETCH(QString, band);
+    QFETCH(QString, frequency);
+    QTEST(canonicalBand(band, frequency), "named");
 }
 
 void TestImport::adifRoundTrip_data() {
