@@ -199,8 +199,14 @@ PreviewRow parseCabrilloQsoLine(const QString& line, bool* folded, QString* refu
     }
     if (refusal) refusal->clear();
     qsizetype end = rest.size();
-    // A transmitter number after a received exchange as long as the sent one.
-    if (end - call - 1 == call + 1 && transmitterNumber(rest[end - 1].text)) --end;
+    // A transmitter number after a received exchange as long as the sent one; on a line
+    // laid out on the template's columns, only where the template puts it (column 81,
+    // past the received exchange's room), so that a serial "1" stays a serial.
+    const qsizetype ownCallAt = all[4].at;
+    const bool onTemplate = rest[0].at == ownCallAt + 14 || rest[0].at == ownCallAt + 25;
+    if (end - call - 1 == call + 1 && transmitterNumber(rest[end - 1].text) &&
+        (!onTemplate || rest[end - 1].at >= ownCallAt + 50))
+        --end;
     row[pvRstEnviado] = joined(rest, 0, call);
     row[pvIndicativo] = rest[call].text;
     // The received exchange runs to the end of the line, however long.

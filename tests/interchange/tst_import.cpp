@@ -558,6 +558,9 @@ void TestImport::cabrilloLine_data() {
     QTest::newRow("ours, a report without its serial")
         << "QSO: 14025 CW 2024-03-05 1016 EA4ZZ         599        DL1ABC        599 017  "
         << QStringList{"DL1ABC", "2024/03/05", "10:16", "20M", "CW", "599", "599 017", "EA4ZZ", "14.025"};
+    QTest::newRow("ours, a serial 1 where a transmitter number could stand")
+        << "QSO: 14025 CW 2024-03-05 1020 EA4ZZ         599        DL1ABC        599 1    "
+        << QStringList{"DL1ABC", "2024/03/05", "10:20", "20M", "CW", "599", "599 1", "EA4ZZ", "14.025"};
     QTest::newRow("ours, no sent exchange")
         << "QSO: 14025 CW 2024-03-05 1018 EA4ZZ                    DL1ABC        599 017  "
         << QStringList{"DL1ABC", "2024/03/05", "10:18", "20M", "CW", "", "599 017", "EA4ZZ", "14.025"};
