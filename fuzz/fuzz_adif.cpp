@@ -1,5 +1,5 @@
-// ADIF files to import, read as the import reads them (from the file's bytes, UTF-8 or
-// Windows-1252 decided per file) and through the older text path.
+// ADIF files to import, read as the import reads them (from the file's bytes, each value
+// UTF-8 or Windows-1252) and through the older text path.
 #include "fuzz_support.h"
 #include "interchange/adif_reader.h"
 #include "platform/text_codec.h"

@@ -1,4 +1,4 @@
-// Cabrillo files to import: every "QSO:" line by its character positions.
+// Cabrillo files to import: every "QSO:" line by its blank-separated fields.
 #include "fuzz_support.h"
 #include "interchange/adif_reader.h"
 #include "interchange/cabrillo_reader.h"

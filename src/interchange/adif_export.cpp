@@ -3,6 +3,7 @@
 #include "interchange/adif_field.h"
 #include "interchange/export_range.h"
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_grid.h"
 #include "platform/text_codec.h"
 
@@ -55,6 +56,36 @@ bool isAdifQslVia(const QString& code) {
            code == QLatin1String("M");
 }
 
+QString adifBandName(const QString& band) {
+    // The band plan's "1,25M" is ADIF's 1.25m; every other band keeps its own name.
+    return band == QLatin1String("1,25M") ? QStringLiteral("1.25M") : band;
+}
+
+QString logBandName(const QString& adifBand) {
+    return adifBand.compare(QLatin1String("1.25M"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1,25M")
+                                                                              : adifBand;
+}
+
+QString adifFrequency(const QString& cell) {
+    const QString text = cell.trimmed();
+    const auto hz = hzFromMHzText(text);
+    if (!hz) return {};
+    // Digits with one point are ADIF's number as they stand; any other form the number
+    // reader takes ("1.4e1") is written out plainly.
+    const bool plain = text.count(QLatin1Char('.')) <= 1 &&
+                       std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+    return plain ? text : mhzTextFromHz(*hz);
+}
+
+QString adifAddress(const QString& line1, const QString& line2, const QString& postalCode) {
+    QStringList parts;
+    for (const QString& p : {line1, line2, postalCode}) {
+        if (!p.trimmed().isEmpty()) parts << p;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 bool isAdifBand(const QString& band) {
     static const QSet<QString> bands = {
         "2190M", "630M", "560M", "160M", "80M",    "60M", "40M", "30M",   "20M",  "17M",  "15M",
@@ -104,7 +135,7 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "TIME_ON", time);
     // A band ADIF has no name for (11M) goes in the program's own field; the frequency
     // below says where it was for every other reader.
-    const QString& band = r[colBanda];
+    const QString band = adifBandName(r[colBanda]);
     if (isAdifBand(band) || band.isEmpty())
         field(line, "BAND", band);
     else
@@ -138,8 +169,7 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "EQSL_QSL_RCVD", r[colEQSLRecibida]);
     field(line, "EQSL_QSL_SENT", r[colEQSLEnviada]);
     field(line, "NAME", r[colNombre]);
-    field(line, "ADDRESS",
-          r[colDireccion1] + QLatin1Char(' ') + r[colDireccion2] + QLatin1Char(' ') + r[colCodigoPostal]);
+    field(line, "ADDRESS", adifAddress(r[colDireccion1], r[colDireccion2], r[colCodigoPostal]));
     // ADDRESS joins the three cells for every reader; ours takes them back apart.
     if (!r[colDireccion2].isEmpty() || !r[colCodigoPostal].isEmpty()) {
         field(line, "APP_ZELRIDEVAV_ADDRESS_LINE1", r[colDireccion1]);
@@ -151,11 +181,10 @@ QString adifRecordLine(const LogGrid& grid, int row, const QString& stationCall)
     field(line, "EMAIL", r[colEmail]);
     field(line, "QSL_VIA", r[colQSLInfo]);
     field(line, "COMMENT", r[colComentarios]);
-    // The frequency keeps its text as the band places the point; a QSO without one has
+    // The log holds MHz, as ADIF wants it, on every band; a QSO without a frequency has
     // no FREQ field rather than a frequency of 0.
-    const QString& freq = r[colFrecuencia];
-    if (std::any_of(freq.cbegin(), freq.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
-        appendField(line, QLatin1String("FREQ"), FormatRigFreq(band, freq));
+    const QString freq = adifFrequency(r[colFrecuencia]);
+    if (!freq.isEmpty()) appendField(line, QLatin1String("FREQ"), freq);
     line += QLatin1String("<EOR>");
     return line;
 }

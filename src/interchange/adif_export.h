@@ -27,6 +27,14 @@ QString qslRouteToAdif(const QString& route);
 QString qslRouteFromAdif(const QString& code);
 // True for a QSL_SENT_VIA value of ADIF's enumeration (B, D, E, M).
 bool isAdifQslVia(const QString& code);
+// A band of the log under ADIF's name ("1,25M" is 1.25M), and back.
+QString adifBandName(const QString& band);
+QString logBandName(const QString& adifBand);
+// FREQ of a frequency cell: the MHz the log holds, on every band; empty when the cell
+// holds no frequency above zero.
+QString adifFrequency(const QString& cell);
+// ADDRESS: the address cells that hold something, joined by one blank.
+QString adifAddress(const QString& line1, const QString& line2, const QString& postalCode);
 // True for a band of ADIF's enumeration ("20M", "70CM"; not "11M").
 bool isAdifBand(const QString& band);
 // The ADIF mode of a mode ADIF defines as a submode ("FT4" -> "MFSK", "PSK31" -> "PSK",

@@ -164,7 +164,9 @@ bool isUtf8(QByteArrayView b) {
 
 QString decode(QByteArrayView value, bool utf8) {
     if (value.isEmpty()) return {};
-    if (utf8) return QString::fromUtf8(value);
+    // Decided per value: files joined from two programs mix the encodings, and a value
+    // that is not UTF-8 is Windows-1252 rather than replacement marks.
+    if (utf8 && isUtf8(value)) return QString::fromUtf8(value);
     return text::decodeCp1252(QByteArray::fromRawData(value.data(), value.size()));
 }
 

@@ -74,8 +74,9 @@ class FieldReader {
     enum class Step { Field, End, Error };
     Step next(Field* out);
 
-    // A value may not run across an "<EOR>": with this on, such a field is an error and
-    // the record it would swallow stays whole for the next read.
+    // A value may run across an "<EOR>" only when a field, a marker or the end follows
+    // it: with this on, any other such field is an error (its length is wrong) and the
+    // record it would swallow stays whole for the next read.
     void setRecordBound(bool on) { recordBound_ = on; }
     void setMaxLength(qsizetype n) { maxLength_ = n; }
     // Strict: every "<" must open a field, <EOR> or <EOH>, as in the messages stations
@@ -123,7 +124,8 @@ Result<ReadFields> readAll(QByteArrayView bytes, LengthUnit unit = LengthUnit::B
 // True when the bytes are UTF-8 (plain ASCII included).
 bool isUtf8(QByteArrayView bytes);
 bool hasNonAscii(QByteArrayView bytes);
-// A value's bytes as text: UTF-8, or Windows-1252.
+// A value's bytes as text: with `utf8`, UTF-8 when the value is valid UTF-8 and
+// Windows-1252 otherwise; without it, Windows-1252.
 QString decode(QByteArrayView value, bool utf8);
 // The same upper-cased by the log's one rule (text::upperForLog; plain ASCII, most of any
 // log, in one pass); `folded` tells whether it had letters the log file cannot hold.
@@ -218,6 +220,21 @@ inline qsizetype tagCharsEnd(const char* d, qsizetype p, qsizetype limit, qsizet
 // Where "<EOR>" (any case) first stands in [from, to); -1 when it does not.
 qsizetype findEor(QByteArrayView b, qsizetype from, qsizetype to);
 
+inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength);
+
+// After a value that holds an "<EOR>": the declared length is right ("see <EOR> for end"
+// is a comment) when the next field, an "<EOR>" or the end of the file follows it across
+// blanks alone. A length too long, which would swallow the next record, ends elsewhere.
+inline bool fieldFollows(QByteArrayView b, qsizetype end) {
+    qsizetype p = end;
+    while (p < b.size() && isBlank(b[p]))
+        ++p;
+    if (p >= b.size()) return true;
+    if (b[p] != '<') return false;
+    const Header::Kind k = readHeaderAt(b, p, kMaxFieldLength).kind;
+    return k == Header::Kind::Field || k == Header::Kind::Marker;
+}
+
 inline Header readHeaderAt(QByteArrayView b, qsizetype at, qsizetype maxLength) {
     Header h;
     const char* d = b.data();
@@ -307,7 +324,8 @@ FieldReader::next(Field* out) {
             const qsizetype lt = detail::findLt(data, h.end, std::min(n, end + 2), n);
             nextLt_ = -1;
             if (lt >= 0 && lt < end) {
-                if (recordBound_ && detail::findEor(bytes_, lt, end) >= 0)
+                if (recordBound_ && detail::findEor(bytes_, lt, end) >= 0 &&
+                    !detail::fieldFollows(bytes_, end))
                     return fail("valor incompleto en", h.tag, at);
             } else if (lt >= 0) {
                 nextLt_ = lt;

@@ -149,6 +149,14 @@ bool allDigits(QStringView s) {
     return true;
 }
 
+// TIME_ON as ADIF writes it: "hhmm" or "hhmmss" with seconds below 60; "10153" or
+// "1015300" is neither and no time can be told from it. The hours and minutes are
+// checked by the add's own rule after.
+bool adifTimeDigits(QStringView s) {
+    if ((s.size() != 4 && s.size() != 6) || !allDigits(s)) return false;
+    return s.size() == 4 || s[4] < u'6';
+}
+
 // Line breaks and other control characters a cell cannot hold: the comment keeps a
 // break as backslash + "n", as the log stores it; elsewhere it becomes a blank.
 bool dropControls(QString& v, bool comment) {
@@ -372,9 +380,9 @@ bool allDigitBytes(QByteArrayView b) {
     return std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Where a time's "hhmm" is kept; -1 for a value that is not plain digits.
+// Where a time's "hhmm" is kept; -1 for a value that is not a time ADIF writes.
 int timeSlot(QByteArrayView b) {
-    if (b.size() < 4 || !allDigitBytes(b)) return -1;
+    if ((b.size() != 4 && b.size() != 6) || !allDigitBytes(b) || (b.size() == 6 && b[4] >= '6')) return -1;
     return (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
 }
 
@@ -489,6 +497,8 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             }
         }
     }
+    // ADIF's 1.25m is the band plan's "1,25M".
+    if (present[tagBand]) values[tagBand] = logBandName(values[tagBand]);
     // The program's own route field names the route exactly (Email, which QSL_SENT_VIA
     // can only give as E, like Digital).
     if (present[tagOwnQslSentVia] && !values[tagOwnQslSentVia].isEmpty()) {
@@ -530,7 +540,8 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         // rule, where the user sees why; a value held in the cache passed it before.
         bool moment = true;
         if (ok && i == tagQsoDate) {
-            ok = value.size() == 8 && allDigits(value);
+            // ADIF's dates start on 1930-01-01.
+            ok = value.size() == 8 && allDigits(value) && value >= QLatin1String("19300101");
             if (ok) {
                 QString d(10, u'/');
                 for (int k = 0; k < 8; ++k)
@@ -543,7 +554,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         }
         if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
-            ok = value.size() >= 4 && allDigits(QStringView(value).left(4));
+            ok = adifTimeDigits(value);
             if (ok) {
                 // "hhnn[ss]" becomes "hh:nn" in the same string.
                 const QChar n1 = value[2], n2 = value[3];
@@ -585,8 +596,11 @@ AdifReadResult parseAdif(const QString& text) {
 AdifReadResult parseAdifBytes(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return collect(bytes.sliced(3), adif_field::LengthUnit::Bytes, true, true);
-    const bool utf8 = adif_field::isUtf8(bytes);
-    return collect(bytes, adif_field::LengthUnit::Bytes, utf8, utf8 && adif_field::hasNonAscii(bytes));
+    // The encoding is decided value by value (a UTF-8 file with one record from a
+    // Windows-1252 program keeps both right); lengths count bytes either way.
+    AdifReadResult r = collect(bytes, adif_field::LengthUnit::Bytes, true, adif_field::hasNonAscii(bytes));
+    r.utf8 = adif_field::isUtf8(bytes);
+    return r;
 }
 
 Result<AdifReadResult> readAdifFile(const QString& path) {

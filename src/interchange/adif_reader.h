@@ -24,7 +24,9 @@ struct AdifReadResult {
     // hold ("<", ">", line breaks, letters outside Windows-1252), replaced so that the
     // QSO is not lost.
     QStringList changes;
-    bool utf8 = false; // values read as UTF-8 (else Windows-1252)
+    // The whole file is UTF-8. Each value is read as UTF-8 when it is valid UTF-8 and as
+    // Windows-1252 otherwise, so that a file joined from two programs keeps both right.
+    bool utf8 = false;
 };
 
 // The fields of one record as views into the file's bytes, first occurrence of each.
@@ -128,8 +130,8 @@ std::optional<PreviewRow> parseAdifRecord(const QString& record, QString* failed
 
 // A text whose lengths count its characters.
 AdifReadResult parseAdif(const QString& text);
-// A file's bytes: UTF-8 when they are valid UTF-8 (a BOM is passed over), Windows-1252
-// otherwise; lengths count bytes, as ADIF says. A UTF-8 record that only reads cleanly
+// A file's bytes, each value UTF-8 when it is valid UTF-8 (a BOM is passed over),
+// Windows-1252 otherwise; lengths count bytes, as ADIF says. A UTF-8 record that only reads cleanly
 // with its lengths counted in characters is read that way.
 AdifReadResult parseAdifBytes(QByteArrayView bytes);
 // The file mapped (or read) whole and parsed.

@@ -17,6 +17,18 @@ QString pad(const QString& text, int width) {
     return text.size() >= width ? text : text + QString(width - text.size(), QLatin1Char(' '));
 }
 
+// A field followed by blanks up to its column's width, and by one blank at least, so that
+// a field filling its room (an 11-character exchange, a 14-character call) never runs
+// into the next one: every reader takes the fields apart at the blanks.
+QString column(const QString& text, int width) {
+    return text.size() >= width ? text + QLatin1Char(' ') : pad(text, width);
+}
+
+// An exchange cell's fields joined by one blank, as the import gives them back.
+QString exchange(const QString& cell) {
+    return cell.simplified();
+}
+
 std::optional<qint64> wholeNumber(const QString& text, QString* error) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
@@ -72,7 +84,9 @@ QString cabrilloFrequencyField(const QString& band) {
 }
 
 QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz) {
-    // Cabrillo writes kHz below 30 MHz and a designator from 50 MHz up.
+    // Cabrillo writes kHz below 30 MHz and a designator from 50 MHz up. The QSO's own
+    // frequency is written wherever the band plan puts it on the QSO's band (3950 on 80M,
+    // 27555 on 11M), so that the import takes the same band back.
     const auto hz = hzFromMHzText(frequencyMHz);
     if (hz && *hz < 30000000 && bandFromFrequencyMHz(mhzFromHz(*hz)) == band) {
         const QString khz = QString::number(wholeKHzFromHz(*hz));
@@ -166,8 +180,8 @@ QString cabrilloQsoLine(const LogGrid& grid, int row, const QString& fallbackMod
     if (mode.isEmpty()) mode = fallbackMode;
     return QStringLiteral("QSO: ") + cabrilloFrequencyField(r[colBanda], r[colFrecuencia]) +
            QLatin1Char(' ') + mode + QLatin1Char(' ') + date + QLatin1Char(' ') + time + QLatin1Char(' ') +
-           pad(logCall, 13) + QLatin1Char(' ') + pad(r[colRSTEnviado], 11) + pad(r[colDistintivo], 14) +
-           pad(r[colRSTRecibido], 9);
+           column(logCall, 14) + column(exchange(r[colRSTEnviado]), 11) + column(r[colDistintivo], 14) +
+           pad(exchange(r[colRSTRecibido]), 9);
 }
 
 CabrilloExportResult cabrilloExport(const LogGrid& grid, const ExportRows& rows,

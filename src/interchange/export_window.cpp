@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TForm9* Form9 = nullptr;
@@ -199,7 +200,9 @@ void TForm9::SpeedButton2Click() {
     } else {
         return;
     }
-    QString path = ctx_.prompter->saveFileName(title, filter);
+    // One question about an existing file, asked here where the extension is known, with
+    // No as the answer Enter gives.
+    QString path = ctx_.prompter->saveFileNameCallerConfirms(title, filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
     if (QFileInfo::exists(path) &&
@@ -209,7 +212,7 @@ void TForm9::SpeedButton2Click() {
     }
     // Every line ends in CR LF, the last included, whatever the box holds.
     QString error;
-    const QString text = Memo2->toPlainText();
+    const QString text = resultText();
     const QStringList lines = text.isEmpty() ? QStringList() : text::splitLines(text);
     if (!text::writeLines(path, lines, &error)) {
         ctx_.prompter->message(QStringLiteral("No se pudo guardar el fichero ") + path +
@@ -218,4 +221,13 @@ void TForm9::SpeedButton2Click() {
         return;
     }
     accept();
+}
+
+QString TForm9::resultText() const {
+    // The box's plain text turns a non-breaking space into a blank; the document's raw
+    // text keeps every character, with its own marks between the lines.
+    QString text = Memo2->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
 }

@@ -50,6 +50,8 @@ class TForm9 : public QDialog {
     int firstRow_ = 1, lastRow_ = 0;
     void readRange();
     void startGeneration(const QString& kind);
+    // What the result box holds, every character kept.
+    QString resultText() const;
 
     zel::AppContext& ctx_;
     TForm1* main_;

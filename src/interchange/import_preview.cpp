@@ -1,5 +1,6 @@
 #include "interchange/import_preview.h"
 
+#include "interchange/adif_export.h"
 #include "interchange/cabrillo_export.h"
 #include "interchange/cabrillo_reader.h"
 #include "logbook/band_plan.h"
@@ -109,16 +110,17 @@ std::optional<qint64> importUnixTime(const QString& date, const QString& time, c
 }
 
 QString canonicalBand(const QString& bandCell, const QString& frequency) {
-    // Nearly every cell already names its band as the log writes it.
+    // Nearly every cell already names its band as the log writes it ("1.25M", as ADIF and
+    // earlier imports name it, is the band plan's "1,25M").
     if (!bandCell.isEmpty() && bandCell.back() == u'M' && bandCell.front() != u' ' &&
         std::none_of(bandCell.cbegin(), bandCell.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
-        return bandCell;
+        return logBandName(bandCell);
     const QString band = bandCell.trimmed().toUpper();
     if (band.isEmpty()) {
         const auto mhz = parseFrequencyMHz(frequency);
         return mhz ? bandFromFrequencyMHz(*mhz) : QString();
     }
-    if (band.endsWith(QLatin1Char('M'))) return band; // "20M", "70CM", "6MM"
+    if (band.endsWith(QLatin1Char('M'))) return logBandName(band); // "20M", "70CM", "6MM"
     const CabrilloBand c = cabrilloBand(band);
     return c.band.isEmpty() ? band : c.band;
 }

@@ -34,6 +34,12 @@ class Prompter {
     virtual QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter,
                                  const QString& suggested = {}) = 0;
+    // The same dialog without a question of its own about an existing file, for a caller
+    // that asks it once itself through `question`.
+    virtual QString saveFileNameCallerConfirms(const QString& title, const QString& filter,
+                                               const QString& suggested = {}) {
+        return saveFileName(title, filter, suggested);
+    }
 };
 
 // "Texto (*.ext)|*.ext|Otro (*.x)|*.x" -> "Texto (*.ext);;Otro (*.x)" for Qt dialogs.

@@ -75,6 +75,11 @@ class OwnerRecorder : public ScriptedPrompter {
         note();
         return ScriptedPrompter::saveFileName(title, filter, suggested);
     }
+    QString saveFileNameCallerConfirms(const QString& title, const QString& filter,
+                                       const QString& suggested) override {
+        note();
+        return ScriptedPrompter::saveFileNameCallerConfirms(title, filter, suggested);
+    }
 
   private:
     void note() { owners.append(promptParent(fallback)); }

@@ -87,8 +87,11 @@ void TestAdifInterop::foreignRecords_data() {
         << "40M" << false;
     QTest::newRow("a QSL route ADIF has no code for")
         << foreignRecord("<APP_ZELRIDEVAV_QSL_SENT_VIA:1>U ") << int(pvQslModo) << "Eurao" << false;
-    QTest::newRow("<EOR> inside a value ends nothing")
+    QTest::newRow("<EOR> inside a value is text, as its length says")
         << QByteArray("<CALL:5>K1ABC <QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW <COMMENT:9>a <EOR> b <EOR>")
+        << int(pvComentarios) << "A (EOR) B" << true;
+    QTest::newRow("a length that would end past an <EOR> inside a word")
+        << QByteArray("<CALL:5>K1ABC <QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW <COMMENT:12>a <EOR> b <EOR>")
         << int(pvIndicativo) << "" << false;
 }
 
@@ -99,8 +102,8 @@ void TestAdifInterop::foreignRecords() {
     QFETCH(bool, changed);
     const AdifReadResult r = parseAdifBytes(kForeignHeader + bytes);
     if (value.isEmpty()) {
-        // A value may not run across a record's end: the record is refused whole and the
-        // rest of the file is still read.
+        // A value whose length runs across a record's end into the middle of a word: the
+        // record is refused whole and the rest of the file is still read.
         QCOMPARE(r.rows.size(), 0);
         QCOMPARE(r.rejections.size(), 1);
         QVERIFY(r.rejections[0].contains("COMMENT"));

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,7 +111,10 @@ void TestAdifPeer::exportReadByAnotherReader() {
             {"eqsl_qsl_rcvd", c[colEQSLRecibida]},
             {"eqsl_qsl_sent", c[colEQSLEnviada]},
             {"name", text(c[colNombre])},
-            {"address", text(c[colDireccion1] + ' ' + c[colDireccion2] + ' ' + c[colCodigoPostal])},
+            // The address cells that hold something, one blank between them.
+            {"address", text(QStringList({c[colDireccion1], c[colDireccion2], c[colCodigoPostal]})
+                                 .filter(QRegularExpression("\\S"))
+                                 .join(' '))},
             {"country", text(c[colPais])},
             {"gridsquare", text(c[colLocator])},
             {"email", text(c[colEmail])},
@@ -142,7 +146,7 @@ void TestAdifPeer::exportReadByAnotherReader() {
             expected["app_zelridevav_postalcode"] = text(c[colCodigoPostal]);
         }
         if (parseFrequencyMHz(c[colFrecuencia]).value_or(0) > 0)
-            expected["freq"] = FormatRigFreq(c[colBanda], c[colFrecuencia]);
+            expected["freq"] = c[colFrecuencia]; // MHz, as the log holds it
 
         QMap<QString, QString> got;
         const QJsonObject rec = records[r - 1].toObject();

@@ -1,11 +1,16 @@
 // The three export texts of a small log, checked line by line and byte by byte.
 #include "interchange/adif_export.h"
+#include "interchange/adif_reader.h"
 #include "interchange/cabrillo_export.h"
+#include "interchange/cabrillo_reader.h"
 #include "interchange/csv_export.h"
 #include "interchange/export_range.h"
 #include "platform/text_codec.h"
 #include "sample_log.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zel;
@@ -26,6 +31,16 @@ class TestExport : public QObject {
     void claimedScore_data();
     void claimedScore();
     void csvGolden();
+    void cabrilloFieldsApart_data();
+    void cabrilloFieldsApart();
+    void cabrilloOwnFrequency_data();
+    void cabrilloOwnFrequency();
+    void adifFrequencyOnEveryBand_data();
+    void adifFrequencyOnEveryBand();
+    void adifAddress_data();
+    void adifAddress();
+    void csvCells_data();
+    void csvCells();
 };
 
 void TestExport::rowRange_data() {
@@ -76,14 +91,14 @@ void TestExport::adifGolden() {
         "<CALL:6>EA4ABC <QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
         "<QSL_SENT_VIA:1>E <APP_ZELRIDEVAV_QSL_SENT_VIA:5>Email <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N "
-        "<NAME:11>Juan: Perez <ADDRESS:9>Calle 1   "
+        "<NAME:11>Juan: Perez <ADDRESS:7>Calle 1 "
         "<COUNTRY:5>Spain <GRIDSQUARE:4>IN80 <EMAIL:6>a@b.es <QSL_VIA:0> <COMMENT:20>Hola: que tal\\nadios "
         "<FREQ:6>14.205 <EOR>\r\n"
         "<CALL:15>DL1ABCDEFGHIJKL <QSO_DATE:8>20241231 <TIME_ON:4>2359 <BAND:3>6MM <MODE:2>CW "
         "<RST_SENT:7>599 001 <RST_RCVD:7>599 017 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y "
         "<QSL_RCVD:1>N <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:18>Hans \"Big\"; "
         "M\xfcller "
-        "<ADDRESS:2>   <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <EOR>\r\n"
+        "<ADDRESS:0> <COUNTRY:0> <GRIDSQUARE:0> <EMAIL:0> <QSL_VIA:0> <COMMENT:0> <EOR>\r\n"
         "<CALL:4>K1XX <QSO_DATE:8>20250101 <TIME_ON:4>0001 <BAND:4>160M <MODE:4>RTTY <RST_SENT:2>59 "
         "<RST_RCVD:2>57 <STATION_CALLSIGN:5>EA4ZZ <OPERATOR:5>EA4ZZ <QSL_SENT:1>Y <QSL_RCVD:1>N "
         "<QSL_SENT_VIA:1>E <EQSL_QSL_RCVD:1>Y <EQSL_QSL_SENT:1>N <NAME:0> <ADDRESS:19>Main St Apt 2 02134 "
@@ -141,7 +156,7 @@ void TestExport::cabrilloGolden() {
         "SOAPBOX: Buen concurso",
         "CREATED-BY: RAZIdoruvo 1.2.3.4",
         "QSO: 14205 PH 2024-03-05 1015 EA4ZZ         59         EA4ABC        57       ",
-        "QSO:   47G CW 2024-12-31 2359 EA4ZZ         599 001    DL1ABCDEFGHIJKL599 017  ",
+        "QSO:   47G CW 2024-12-31 2359 EA4ZZ         599 001    DL1ABCDEFGHIJKL 599 017  ",
         "QSO:  1840 RY 2025-01-01 0001 EA4ZZ         59         K1XX          57       ",
         "END-OF-LOG:",
     };
@@ -268,7 +283,7 @@ void TestExport::csvGolden() {
     grid.setColWidth(colFecha, -1);
     const QStringList visible = csvExportLines(grid, exportRowsFor("2-2", 3), false);
     QCOMPARE(visible, QStringList({"Numeral;Distintivo;UTC;Banda;Modo;Nombre;",
-                                   "00002;DL1ABCDEFGHIJKL;23:59;6MM;CW;Hans Big Müller;"}));
+                                   "00002;DL1ABCDEFGHIJKL;23:59;6MM;CW;\"Hans \"\"Big\"\"; Müller\";"}));
     const QStringList all = csvExportLines(grid, exportRowsFor("1-1", 3), true);
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[0].count(';'), 29);
@@ -276,6 +291,290 @@ void TestExport::csvGolden() {
     QVERIFY(!all[0].contains("UNIX"));
     QVERIFY(all[1].startsWith(
         "00001;EA4ABC;10:15;2024/03/05;20M;SSB;59;57;;;;;EA4ZZ;Y;N;Email;N;Y;Juan: Perez;"));
+}
+
+namespace {
+
+// A log of one QSO, its cells set by `fill`.
+void oneQso(LogGrid& grid, const std::function<void(LogRow&)>& fill) {
+    grid.clear();
+    LogRow row = test::sampleRow("00001", "EA4ABC", "10:15", "2024/03/05", "20M", "CW", "");
+    fill(row);
+    grid.addQsoAtEntryRow(row);
+}
+
+} // namespace
+
+void TestExport::cabrilloFieldsApart_data() {
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("template's room")
+        << "599 001"
+        << "DL1ABC"
+        << "599 017"
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 001    DL1ABC        599 017  ";
+    QTest::newRow("exchange filling its 11 characters")
+        << "59 001 IN80"
+        << "VP2E/DL1ABCDE"
+        << "59 002 JN18"
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         59 001 IN80 VP2E/DL1ABCDE 59 002 JN18";
+    QTest::newRow("exchange past its room")
+        << "59 001 IN80FK"
+        << "VP2E/DL1ABCDE"
+        << "59 002 JN18AB"
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         59 001 IN80FK VP2E/DL1ABCDE 59 002 JN18AB";
+    QTest::newRow("14-character call")
+        << "599 001"
+        << "VP2E/DL1ABCDEF"
+        << "599 017"
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 001    VP2E/DL1ABCDEF 599 017  ";
+    QTest::newRow("received exchange past column 80") << "599 001 JUAN MADRID"
+                                                      << "DL1ABC"
+                                                      << "599 017 HANS BERLIN"
+                                                      << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 "
+                                                         "001 JUAN MADRID DL1ABC        599 017 HANS BERLIN";
+    QTest::newRow("blanks inside an exchange")
+        << "599  001"
+        << "DL1ABC"
+        << " 599 017 "
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 001    DL1ABC        599 017  ";
+}
+
+void TestExport::cabrilloFieldsApart() {
+    // At least one blank between fields, whatever fills them; our import reads every
+    // field back.
+    QFETCH(QString, sent);
+    QFETCH(QString, call);
+    QFETCH(QString, received);
+    LogGrid grid;
+    oneQso(grid, [&](LogRow& r) {
+        r[colRSTEnviado] = sent;
+        r[colDistintivo] = call;
+        r[colRSTRecibido] = received;
+        r[colFrecuencia] = "14.025";
+    });
+    const QString line = cabrilloQsoLine(grid, 1, "CW", "EA4ZZ");
+    QTEST(line, "line");
+    QString refusal;
+    const PreviewRow back = parseCabrilloQsoLine(line, nullptr, &refusal);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QCOMPARE(back[pvRstEnviado], sent.simplified());
+    QCOMPARE(back[pvIndicativo], call);
+    QCOMPARE(back[pvRstRecibido], received.simplified());
+}
+
+void TestExport::cabrilloOwnFrequency_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("20M") << "20M"
+                         << "14.0255"
+                         << "14026";
+    QTest::newRow("80M phone in Region 2") << "80M"
+                                           << "3.950"
+                                           << " 3950";
+    QTest::newRow("11M beyond the 40 channels") << "11M"
+                                                << "27.555"
+                                                << "27555";
+    QTest::newRow("11M low") << "11M"
+                             << "26.600"
+                             << "26600";
+    QTest::newRow("60M") << "60M"
+                         << "5.357"
+                         << " 5357";
+    QTest::newRow("no frequency") << "80M"
+                                  << ""
+                                  << " 3500";
+    QTest::newRow("a frequency of another band") << "20M"
+                                                 << "7.012"
+                                                 << "14000";
+    QTest::newRow("outside every band") << "80M"
+                                        << "4.050"
+                                        << " 3500";
+    QTest::newRow("VHF by designator") << "2M"
+                                       << "144.300"
+                                       << "  144";
+}
+
+void TestExport::cabrilloOwnFrequency() {
+    QFETCH(QString, band);
+    QFETCH(QString, frequency);
+    QTEST(cabrilloFrequencyField(band, frequency), "field");
+}
+
+void TestExport::adifFrequencyOnEveryBand_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("bandField");
+    QTest::addColumn<QString>("freqField"); // empty: no FREQ
+    QTest::newRow("20M") << "20M"
+                         << "14.205"
+                         << "<BAND:3>20M "
+                         << "<FREQ:6>14.205 ";
+    QTest::newRow("1.25CM") << "1.25CM"
+                            << "24048.100"
+                            << "<BAND:6>1.25CM "
+                            << "<FREQ:9>24048.100 ";
+    QTest::newRow("8M") << "8M"
+                        << "40.680"
+                        << "<BAND:2>8M "
+                        << "<FREQ:6>40.680 ";
+    QTest::newRow("5M") << "5M"
+                        << "60.100"
+                        << "<BAND:2>5M "
+                        << "<FREQ:6>60.100 ";
+    QTest::newRow("4MM") << "4MM"
+                         << "76032"
+                         << "<BAND:3>4MM "
+                         << "<FREQ:5>76032 ";
+    QTest::newRow("2190M") << "2190M"
+                           << "0.1365"
+                           << "<BAND:5>2190M "
+                           << "<FREQ:6>0.1365 ";
+    QTest::newRow("1,25M is 1.25m") << "1,25M"
+                                    << "222.100"
+                                    << "<BAND:5>1.25M "
+                                    << "<FREQ:7>222.100 ";
+    QTest::newRow("11M") << "11M"
+                         << "27.555"
+                         << "<APP_ZELRIDEVAV_BAND:3>11M "
+                         << "<FREQ:6>27.555 ";
+    QTest::newRow("1.5CM") << "1.5CM"
+                           << "24048.100"
+                           << "<APP_ZELRIDEVAV_BAND:5>1.5CM "
+                           << "<FREQ:9>24048.100 ";
+    QTest::newRow("6MM") << "6MM"
+                         << "47088.1"
+                         << "<BAND:3>6MM "
+                         << "<FREQ:7>47088.1 ";
+    QTest::newRow("no frequency") << "40M"
+                                  << "0"
+                                  << "<BAND:3>40M "
+                                  << "";
+}
+
+void TestExport::adifFrequencyOnEveryBand() {
+    // FREQ is the MHz the log holds, on every band, and our import keeps it.
+    QFETCH(QString, band);
+    QFETCH(QString, frequency);
+    QFETCH(QString, bandField);
+    QFETCH(QString, freqField);
+    LogGrid grid;
+    oneQso(grid, [&](LogRow& r) {
+        r[colBanda] = band;
+        r[colFrecuencia] = frequency;
+    });
+    const QString line = adifRecordLine(grid, 1, "EA4ZZ");
+    QVERIFY2(line.contains(bandField), qPrintable(line));
+    QCOMPARE(line.contains("<FREQ:"), !freqField.isEmpty());
+    if (freqField.isEmpty()) return;
+    QVERIFY2(line.contains(freqField), qPrintable(line));
+    const AdifReadResult r = parseAdifBytes(text::encodeLines({"<EOH>", line}));
+    QCOMPARE(r.rows.size(), 1);
+    QCOMPARE(r.rows[0][pvBanda], band);
+    QCOMPARE(r.rows[0][pvFrecuencia], frequency);
+}
+
+void TestExport::adifAddress_data() {
+    QTest::addColumn<QStringList>("cells"); // address 1, address 2, postal code
+    QTest::addColumn<QString>("field");
+    QTest::newRow("none") << QStringList{"", "", ""} << "<ADDRESS:0> ";
+    QTest::newRow("first line only") << QStringList{"Calle 1", "", ""} << "<ADDRESS:7>Calle 1 ";
+    QTest::newRow("postal code only") << QStringList{"", "", "28001"} << "<ADDRESS:5>28001 ";
+    QTest::newRow("all three") << QStringList{"Main St", "Apt 2", "02134"}
+                               << "<ADDRESS:19>Main St Apt 2 02134 ";
+}
+
+void TestExport::adifAddress() {
+    // ADDRESS is what the address holds: no blanks standing for empty cells.
+    QFETCH(QStringList, cells);
+    LogGrid grid;
+    oneQso(grid, [&](LogRow& r) {
+        r[colDireccion1] = cells[0];
+        r[colDireccion2] = cells[1];
+        r[colCodigoPostal] = cells[2];
+    });
+    const QString line = adifRecordLine(grid, 1, "EA4ZZ");
+    QFETCH(QString, field);
+    QVERIFY2(line.contains(field), qPrintable(line));
+    QVERIFY(!line.contains("  "));
+}
+
+void TestExport::csvCells_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("readBack"); // what a CSV reader gets
+    QTest::newRow("plain") << "Juan Perez"
+                           << "Juan Perez"
+                           << "Juan Perez";
+    QTest::newRow("separator") << "A;B@X.ORG"
+                               << "\"A;B@X.ORG\""
+                               << "A;B@X.ORG";
+    QTest::newRow("quotes and separator") << "RUE \"X\", 5; 2ND"
+                                          << "\"RUE \"\"X\"\", 5; 2ND\""
+                                          << "RUE \"X\", 5; 2ND";
+    QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                             << "\"'=HYPERLINK(\"\"x\"\")\""
+                             << "'=HYPERLINK(\"x\")";
+    QTest::newRow("at sign") << "@SUM(A1)"
+                             << "'@SUM(A1)"
+                             << "'@SUM(A1)";
+    QTest::newRow("plus formula") << "+A1*2"
+                                  << "'+A1*2"
+                                  << "'+A1*2";
+    QTest::newRow("minus formula") << "-2+3"
+                                   << "'-2+3"
+                                   << "'-2+3";
+    QTest::newRow("report -10") << "-10"
+                                << "-10"
+                                << "-10";
+    QTest::newRow("report +05") << "+05"
+                                << "+05"
+                                << "+05";
+    QTest::newRow("a lone dash") << "-"
+                                 << "-"
+                                 << "-";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("e-mail") << "ea4abc@example.org"
+                            << "ea4abc@example.org"
+                            << "ea4abc@example.org";
+}
+
+void TestExport::csvCells() {
+    // RFC 4180 with ";": a reader gets every value back exactly, save the apostrophe
+    // that keeps a formula from running. Read back by Python's csv module where present.
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QCOMPARE(csvCell(cell), written);
+    LogGrid grid;
+    oneQso(grid, [&](LogRow& r) {
+        r[colNombre] = cell;
+        r[colComentarios] = cell;
+    });
+    const QStringList lines = csvExportLines(grid, exportRowsFor("", 1), true);
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) QSKIP("python3 is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.csv");
+    QVERIFY(text::writeLines(path, lines));
+    QProcess reader;
+    reader.start(python, {"-c",
+                          "import csv,sys\n"
+                          "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline=''),"
+                          "delimiter=';'))\n"
+                          "sys.stdout.buffer.write(('\\n'.join(rows[1][18:28])).encode('utf-8'))",
+                          path});
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QStringList back = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+    // Columns 19 (name) and 27 (comments) of the log, as the reader split the row.
+    QCOMPARE(back.size(), 10);
+    QTEST(back[0], "readBack");
+    QTEST(back[8], "readBack");
 }
 
 QTEST_GUILESS_MAIN(TestExport)

@@ -49,10 +49,20 @@ class TestImport : public QObject {
     void adifRecord();
     void adifFileLayout();
     void adifFromOtherLoggers();
+    void adifTimesAndDatesAcrossAFile();
+    void adifOneFileTwoEncodings_data();
+    void adifOneFileTwoEncodings();
+    void adifEorInsideAValue_data();
+    void adifEorInsideAValue();
+    void exportImportExportEveryBand();
+    void duplicateBandNames_data();
+    void duplicateBandNames();
     void adifRoundTrip_data();
     void adifRoundTrip();
     void cabrilloLine_data();
     void cabrilloLine();
+    void cabrilloLineRefused_data();
+    void cabrilloLineRefused();
     void cabrilloRefusedAndFolded();
     void cabrilloRoundTrip();
     void numbering_data();
@@ -134,6 +144,22 @@ void TestImport::adifRecord_data() {
                                      << "QSO_DATE" << 0 << "";
     QTest::newRow("time not digits") << kNoTime + "<TIME_ON:4>AB12"
                                      << "TIME_ON" << 0 << "";
+    // ADIF writes a time in four or six digits, a date from 1930 on.
+    QTest::newRow("time of 5 digits") << kNoTime + "<TIME_ON:5>10153"
+                                      << "TIME_ON" << 0 << "";
+    QTest::newRow("time of 7 digits") << kNoTime + "<TIME_ON:7>1015300"
+                                      << "TIME_ON" << 0 << "";
+    QTest::newRow("second 60") << kNoTime + "<TIME_ON:6>101560"
+                               << "TIME_ON" << 0 << "";
+    QTest::newRow("second 59") << kNoTime + "<TIME_ON:6>101559"
+                               << "" << int(pvUtc) << "10:15";
+    QTest::newRow("date before 1930") << "<CALL:5>EA1AA <QSO_DATE:8>19291231 <BAND:3>20M <MODE:3>SSB"
+                                      << "QSO_DATE" << 0 << "";
+    QTest::newRow("first ADIF date") << "<CALL:5>EA1AA <QSO_DATE:8>19300101 <BAND:3>20M <MODE:3>SSB"
+                                     << "" << int(pvFecha) << "1930/01/01";
+    QTest::newRow("ADIF's 1.25m is the plan's 1,25M")
+        << "<CALL:5>EA1AA <QSO_DATE:8>20240305 <BAND:5>1.25m <MODE:2>FM <FREQ:7>222.100"
+        << "" << int(pvBanda) << "1,25M";
 }
 
 void TestImport::adifRecord() {
@@ -226,6 +252,188 @@ void TestImport::adifFromOtherLoggers() {
     QVERIFY(shown.contains("QSO 6 (SP5AB): NAME"));
 }
 
+void TestImport::adifTimesAndDatesAcrossAFile() {
+    // The same checks on a whole file, where a time read before is remembered: "1015"
+    // first must not let "10153" or "101560" in after it.
+    const QString date = "<CALL:5>EA1AA <QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW ";
+    const QString text = date + "<TIME_ON:4>1015 <EOR>\n" + date + "<TIME_ON:5>10153 <EOR>\n" + date +
+                         "<TIME_ON:7>1015300 <EOR>\n" + date + "<TIME_ON:6>101560 <EOR>\n" +
+                         "<CALL:5>EA1AA <QSO_DATE:8>19291231 <TIME_ON:4>1015 <BAND:3>20M <MODE:2>CW <EOR>\n" +
+                         date + "<TIME_ON:6>101559 <EOR>\n";
+    const AdifReadResult r = parseAdif(text);
+    QCOMPARE(r.records, 6);
+    QCOMPARE(r.rows.size(), 2);
+    const QString why = " (fecha u hora no válida), este contacto no se procesa.";
+    QCOMPARE(r.rejections, QStringList({"Hay un error en el QSO 2 campo TIME_ON" + why,
+                                        "Hay un error en el QSO 3 campo TIME_ON" + why,
+                                        "Hay un error en el QSO 4 campo TIME_ON" + why,
+                                        "Hay un error en el QSO 5 campo QSO_DATE" + why}));
+}
+
+void TestImport::adifOneFileTwoEncodings_data() {
+    QTest::addColumn<QByteArray>("record"); // fields of the record between two UTF-8 ones
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("Latin-1 record") << QByteArray("<NAME:6>J\xfcrgen <COMMENT:7>Pe\xf1\x61 73 ")
+                                    << QString::fromUtf8("JÜRGEN") << QString::fromUtf8("PEÑA 73");
+    QTest::newRow("Windows-1252 euro and quotes")
+        << QByteArray("<NAME:6>J\xfcrgen <COMMENT:8>\x80 5 \x93ok\x94 ") << QString::fromUtf8("JÜRGEN")
+        << QString::fromUtf8("€ 5 “OK”");
+    QTest::newRow("UTF-8 record") << QByteArray("<NAME:7>J\xc3\xbcrgen <COMMENT:8>Pe\xc3\xb1\x61 73 ")
+                                  << QString::fromUtf8("JÜRGEN") << QString::fromUtf8("PEÑA 73");
+    QTest::newRow("one value of each") << QByteArray("<NAME:7>J\xc3\xbcrgen <COMMENT:7>Pe\xf1\x61 73 ")
+                                       << QString::fromUtf8("JÜRGEN") << QString::fromUtf8("PEÑA 73");
+}
+
+void TestImport::adifOneFileTwoEncodings() {
+    // Two files joined: every value is read in its own encoding, lengths in bytes.
+    QFETCH(QByteArray, record);
+    const QByteArray utf8 = "<CALL:5>DL1AA <QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:2>CW "
+                            "<NAME:7>M\xc3\xbcller <COMMENT:7>Stra\xc3\x9f\x65 <EOR>\r\n";
+    const QByteArray file = "<ADIF_VER:5>3.1.4 <EOH>\r\n" + utf8 + "<CALL:5>DL2BB <QSO_DATE:8>20240305 " +
+                            "<TIME_ON:4>1016 <BAND:3>20M <MODE:2>CW " + record + "<EOR>\r\n" + utf8;
+    const AdifReadResult r = parseAdifBytes(file);
+    QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join('\n')));
+    QCOMPARE(r.rows.size(), 3);
+    for (int i : {0, 2}) {
+        QCOMPARE(r.rows[i][pvNombre], QString::fromUtf8("MÜLLER"));
+        QCOMPARE(r.rows[i][pvComentarios], QString::fromUtf8("STRASSE"));
+    }
+    QTEST(r.rows[1][pvNombre], "name");
+    QTEST(r.rows[1][pvComentarios], "comment");
+}
+
+void TestImport::adifEorInsideAValue_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("calls");      // rows taken, in order
+    QTest::addColumn<QString>("firstComment");   // of the first row
+    QTest::addColumn<QStringList>("rejections"); // by ordinal
+    const QByteArray rest = "<QSO_DATE:8>20240305 <TIME_ON:4>1015 <BAND:3>20M <MODE:2>CW ";
+    const QByteArray noCall = "<QSO_DATE:8>20240305 <BAND:3>20M <MODE:2>CW <EOR>\n";
+    const QString why = ", este contacto no se procesa.";
+    QTest::newRow("a comment telling of <EOR>")
+        << "<EOH>\n<COMMENT:17>see <EOR> for end <CALL:4>EOR1 " + rest + "<EOR>\n" + noCall +
+               "<CALL:4>EOR3 " + rest + "<EOR>\n"
+        << QStringList{"EOR1", "EOR3"} << "SEE (EOR) FOR END"
+        << QStringList{"Hay un error en el QSO 2 campo CALL" + why};
+    QTest::newRow("lower case, a type indicator, at the record's end")
+        << "<eoh>\n<call:4>EOR1 " + rest + "<comment:13:S>a<eor>b<eor>c<eor>\n" + noCall + "<call:4>EOR3 " +
+               rest + "<eor>\n"
+        << QStringList{"EOR1", "EOR3"} << "A(EOR)B(EOR)C"
+        << QStringList{"Hay un error en el QSO 2 campo CALL" + why};
+    QTest::newRow("a length that runs into the next record")
+        << "<EOH>\n<CALL:4>EOR1 " + rest + "<COMMENT:14>short <EOR>\n<CALL:4>EOR2 " + rest + "<EOR>\n" +
+               noCall + "<CALL:4>EOR4 " + rest + "<EOR>\n"
+        << QStringList{"EOR2", "EOR4"} << ""
+        << QStringList{"Hay un error en el QSO 1 campo COMMENT" + why,
+                       "Hay un error en el QSO 3 campo CALL" + why};
+}
+
+void TestImport::adifEorInsideAValue() {
+    // The declared length is read whole before any marker is looked for; a length that
+    // would end inside the next record refuses its own and leaves the next one whole.
+    QFETCH(QByteArray, file);
+    const AdifReadResult r = parseAdifBytes(file);
+    QStringList calls;
+    for (const PreviewRow& row : r.rows)
+        calls << row[pvIndicativo];
+    QTEST(calls, "calls");
+    QTEST(r.rows[0][pvComentarios], "firstComment");
+    QTEST(r.rejections, "rejections");
+    QCOMPARE(r.records, int(calls.size() + r.rejections.size()));
+}
+
+void TestImport::exportImportExportEveryBand() {
+    // Every band the program knows, with a frequency on each (and one without), goes out
+    // and comes back so that the next export is the same to the byte: ADIF and Cabrillo.
+    const QList<std::pair<QString, QString>> bands = {
+        {"160M", "1.840"},      {"80M", "3.950"},     {"60M", "5.357"},    {"40M", "7.012"},
+        {"30M", "10.120"},      {"20M", "14.205"},    {"20M", ""},         {"17M", "18.100"},
+        {"15M", "21.300"},      {"12M", "24.910"},    {"11M", "27.555"},   {"11M", "27.185"},
+        {"10M", "28.500"},      {"6M", "50.150"},     {"4M", "70.200"},    {"2M", "144.300"},
+        {"1,25M", "222.100"},   {"70CM", "432.100"},  {"33CM", "903.100"}, {"23CM", "1296.200"},
+        {"13CM", "2320.200"},   {"9CM", "3400.100"},  {"6CM", "5760.100"}, {"3CM", "10368.100"},
+        {"1.5CM", "24048.100"}, {"6MM", "47088.100"}, {"2190M", "0.1365"}, {"630M", "0.475"},
+        {"560M", "0.502"},      {"8M", "40.680"},     {"5M", "60.100"},    {"1.25CM", "24048.100"},
+        {"4MM", "76032"},       {"2.5MM", "122250"},  {"2MM", "134100"},   {"1MM", "241100"},
+    };
+    const QStringList modes = {"SSB", "CW", "FT8", "RTTY", "FM"};
+    LogGrid grid;
+    grid.clear();
+    for (int i = 0; i < bands.size(); ++i) {
+        LogRow row = test::sampleRow(formatQsoNumber(i + 1), "DL" + QString::number(i) + "AA", "12:34",
+                                     "2024/05/06", bands[i].first, modes[i % modes.size()], "Bureau");
+        row[colFrecuencia] = bands[i].second;
+        row[colRSTEnviado] = "59 0" + QString::number(10 + i);
+        grid.addQsoAtEntryRow(row);
+    }
+    const ExportRows all = exportRowsFor("", grid.qsoCount());
+    const auto backInto = [](LogGrid& back, const QList<PreviewRow>& rows, ImportKind kind) {
+        back.clear();
+        ImportOptions o = options();
+        o.kind = kind;
+        appendImportedRows(back, planImport(back, rows, o));
+    };
+
+    const AdifExportHeader header{" 1", "EA4ZZ", "hoy", "EA4ZZ", {}};
+    const QByteArray adif = text::encodeLines(adifExportLines(grid, all, header));
+    const AdifReadResult a = parseAdifBytes(adif);
+    QVERIFY2(a.rejections.isEmpty(), qPrintable(a.rejections.join('\n')));
+    QCOMPARE(a.rows.size(), bands.size());
+    LogGrid adifBack;
+    backInto(adifBack, a.rows, ImportKind::Adif);
+    QCOMPARE(adifBack.qsoCount(), int(bands.size()));
+    QCOMPARE(text::encodeLines(adifExportLines(adifBack, all, header)), adif);
+    for (int i = 0; i < bands.size(); ++i) {
+        QCOMPARE(adifBack.cell(colBanda, i + 1), bands[i].first);
+        QCOMPARE(adifBack.cell(colFrecuencia, i + 1), bands[i].second);
+    }
+
+    CabrilloExportOptions opt;
+    opt.logCall = "EA4ZZ";
+    const QStringList cabrillo = cabrilloExport(grid, all, opt).lines;
+    const CabrilloReadResult c = parseCabrillo(cabrillo.join("\r\n"));
+    QVERIFY2(c.rejections.isEmpty(), qPrintable(c.rejections.join('\n')));
+    QCOMPARE(c.rows.size(), bands.size());
+    LogGrid cabrilloBack;
+    backInto(cabrilloBack, c.rows, ImportKind::Cabrillo);
+    QCOMPARE(cabrilloBack.qsoCount(), int(bands.size()));
+    QCOMPARE(cabrilloExport(cabrilloBack, all, opt).lines, cabrillo);
+}
+
+void TestImport::duplicateBandNames_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("named"); // the band a duplicate is looked for on
+    QTest::newRow("ADIF's 1.25m") << "1.25M"
+                                  << ""
+                                  << "1,25M";
+    QTest::newRow("the plan's 1,25M") << "1,25M"
+                                      << ""
+                                      << "1,25M";
+    QTest::newRow("Cabrillo's 222") << "222"
+                                    << ""
+                                    << "1,25M";
+    QTest::newRow("lower case") << "1.25m"
+                                << ""
+                                << "1,25M";
+    QTest::newRow("80M phone by its frequency") << ""
+                                                << "3.950"
+                                                << "80M";
+    QTest::newRow("80M phone in kHz") << "3950"
+                                      << ""
+                                      << "80M";
+    QTest::newRow("11M beyond the channels") << "27555"
+                                             << ""
+                                             << "11M";
+}
+
+void TestImport::duplicateBandNames() {
+    QFETCH(QString, band);
+    QFETCH(QString, frequency);
+    QTEST(canonicalBand(band, frequency), "named");
+}
+
 void TestImport::adifRoundTrip_data() {
     QTest::addColumn<QStringList>("cells");
     // Cells as the log holds them after an import: text upper-cased by the one field rule,
@@ -298,22 +506,80 @@ void TestImport::adifRoundTrip() {
 
 void TestImport::cabrilloLine_data() {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QStringList>("cells"); // call, date, time, band, mode, sent, received, own call
+    // call, date, time, band, mode, sent, received, own call, frequency (MHz)
+    QTest::addColumn<QStringList>("cells");
     // Our own export, lower case, with a worked call of 13 characters.
     QTest::newRow("ours, lower case")
         << "QSO: 14025 ry 2024-03-05 1015 ea4zz         599 001    vp2e/dl1abcde 599 017  "
-        << QStringList{"VP2E/DL1ABCDE", "2024/03/05", "10:15", "20M", "RTTY", "599 001", "599 017", "EA4ZZ"};
+        << QStringList{"VP2E/DL1ABCDE", "2024/03/05", "10:15", "20M",   "RTTY",
+                       "599 001",       "599 017",    "EA4ZZ", "14.025"};
     // Cabrillo 3's template as contest loggers (N1MM and others) fill it, with the
     // transmitter number at the end.
     QTest::newRow("CQWW from a contest logger")
         << "QSO: 14012 CW 2019-11-23 0000 K1ABC         599 05     DL1ABC        599 14     0"
-        << QStringList{"DL1ABC", "2019/11/23", "00:00", "20M", "CW", "599 05", "599 14", "K1ABC"};
+        << QStringList{"DL1ABC", "2019/11/23", "00:00", "20M", "CW", "599 05", "599 14", "K1ABC", "14.012"};
     QTest::newRow("template example")
         << "QSO:  3799 PH 1999-03-06 0711 HC8N           59 700    W1AW           59 CT     0"
-        << QStringList{"W1AW", "1999/03/06", "07:11", "80M", "SSB", "59 700", "59 CT", "HC8N"};
+        << QStringList{"W1AW", "1999/03/06", "07:11", "80M", "SSB", "59 700", "59 CT", "HC8N", "3.799"};
     QTest::newRow("VHF designator, short line")
         << "QSO:  1.2G PH 2024-06-01 1200 EA4ZZ         59 IN80    F1ABC         59 JN18"
-        << QStringList{"F1ABC", "2024/06/01", "12:00", "23CM", "SSB", "59 IN80", "59 JN18", "EA4ZZ"};
+        << QStringList{"F1ABC", "2024/06/01", "12:00", "23CM", "SSB", "59 IN80", "59 JN18", "EA4ZZ", ""};
+    // VHF loggers: the grid alone, in the columns of their own template.
+    QTest::newRow("VHF grids, own columns")
+        << "QSO:   144 PH 2024-06-08 1800 EA4ABC        IN80   F1ABC         JN18"
+        << QStringList{"F1ABC", "2024/06/08", "18:00", "2M", "SSB", "IN80", "JN18", "EA4ABC", ""};
+    // Loggers that write one blank between fields, in lower case.
+    QTest::newRow("single blanks, lower case")
+        << "QSO: 14025 CW 2024-11-23 0010 ea4abc 599 14 w1aw 599 05"
+        << QStringList{"W1AW", "2024/11/23", "00:10", "20M", "CW", "599 14", "599 05", "EA4ABC", "14.025"};
+    QTest::newRow("serial and grid, single blanks")
+        << "QSO: 144 PH 2024-06-08 1801 EA4ABC 59 001 IN80FK F1ABC 59 002 JN18AB"
+        << QStringList{"F1ABC",         "2024/06/08",    "18:01",  "2M", "SSB",
+                       "59 001 IN80FK", "59 002 JN18AB", "EA4ABC", ""};
+    QTest::newRow("13-character call, single blanks")
+        << "QSO: 7012 CW 2024-03-05 1015 EA4ZZ 599 001 VP2E/DL1ABCDE 599 017"
+        << QStringList{"VP2E/DL1ABCDE", "2024/03/05", "10:15", "40M",  "CW",
+                       "599 001",       "599 017",    "EA4ZZ", "7.012"};
+    QTest::newRow("14-character call on the template, a blank before the report")
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599 001    VP2E/DL1ABCDEF 599 017"
+        << QStringList{"VP2E/DL1ABCDEF", "2024/03/05", "10:15", "20M",   "CW",
+                       "599 001",        "599 017",    "EA4ZZ", "14.025"};
+    QTest::newRow("transmitter number, single blanks")
+        << "QSO: 21000 CW 2024-11-23 0100 EA4ABC 599 14 K1ABC 599 05 1"
+        << QStringList{"K1ABC", "2024/11/23", "01:00", "15M", "CW", "599 14", "599 05", "EA4ABC", ""};
+    QTest::newRow("tabs between fields")
+        << "QSO:\t28500\tPH\t2024-11-23\t0102\tEA4ABC\t59\t14\tK1ABC\t59\t05"
+        << QStringList{"K1ABC", "2024/11/23", "01:02", "10M", "SSB", "59 14", "59 05", "EA4ABC", "28.500"};
+    // Our own export of an exchange that fills its room, and of a report without serial.
+    QTest::newRow("ours, exchange past its room")
+        << "QSO:   144 PH 2024-06-08 1802 EA4ZZ         59 001 IN80FK VP2E/DL1ABCDE 59 002 JN18AB"
+        << QStringList{"VP2E/DL1ABCDE", "2024/06/08",    "18:02", "2M", "SSB",
+                       "59 001 IN80FK", "59 002 JN18AB", "EA4ZZ", ""};
+    QTest::newRow("ours, a report without its serial")
+        << "QSO: 14025 CW 2024-03-05 1016 EA4ZZ         599        DL1ABC        599 017  "
+        << QStringList{"DL1ABC", "2024/03/05", "10:16", "20M", "CW", "599", "599 017", "EA4ZZ", "14.025"};
+    QTest::newRow("ours, a serial 1 where a transmitter number could stand")
+        << "QSO: 14025 CW 2024-03-05 1020 EA4ZZ         599        DL1ABC        599 1    "
+        << QStringList{"DL1ABC", "2024/03/05", "10:20", "20M", "CW", "599", "599 1", "EA4ZZ", "14.025"};
+    QTest::newRow("ours, no sent exchange")
+        << "QSO: 14025 CW 2024-03-05 1018 EA4ZZ                    DL1ABC        599 017  "
+        << QStringList{"DL1ABC", "2024/03/05", "10:18", "20M", "CW", "", "599 017", "EA4ZZ", "14.025"};
+    QTest::newRow("ours, a band name longer than its room")
+        << "QSO: 1.25CM CW 2024-03-05 1019 EA4ZZ         599        DL1ABC        599 017  "
+        << QStringList{"DL1ABC", "2024/03/05", "10:19", "1.25CM", "CW", "599", "599 017", "EA4ZZ", ""};
+    QTest::newRow("received exchange past column 80")
+        << "QSO: 14025 CW 2024-03-05 1017 EA4ZZ         599 001    DL1ABC        599 017 JOHN MASSACHUSETTS"
+        << QStringList{"DL1ABC", "2024/03/05", "10:17", "20M", "CW", "599 001", "599 017 JOHN MASSACHUSETTS",
+                       "EA4ZZ",  "14.025"};
+    // Frequencies outside the narrower plans: Region 2's 80 m phone, CB beyond the 40
+    // channels.
+    QTest::newRow("80 m phone in Region 2")
+        << "QSO:  3950 PH 2024-03-05 0300 K1ABC 59 MA W1AW 59 CT"
+        << QStringList{"W1AW", "2024/03/05", "03:00", "80M", "SSB", "59 MA", "59 CT", "K1ABC", "3.950"};
+    QTest::newRow("11 m beyond the 40 channels")
+        << "QSO: 27555 PH 2024-03-05 1200 14AT001 59 001 30AB123 59 002"
+        << QStringList{"30AB123", "2024/03/05", "12:00",   "11M",   "SSB",
+                       "59 001",  "59 002",     "14AT001", "27.555"};
 }
 
 void TestImport::cabrilloLine() {
@@ -321,11 +587,41 @@ void TestImport::cabrilloLine() {
     QFETCH(QStringList, cells);
     const CabrilloReadResult r = parseCabrillo("START-OF-LOG: 3.0\n\n" + line + "\nEND-OF-LOG:\n");
     QCOMPARE(r.found, 1);
+    QVERIFY2(r.rejections.isEmpty(), qPrintable(r.rejections.join('\n')));
     QCOMPARE(r.rows.size(), 1);
     const PreviewRow& row = r.rows[0];
     QCOMPARE(QStringList({row[pvIndicativo], row[pvFecha], row[pvUtc], row[pvBanda], row[pvModo],
-                          row[pvRstEnviado], row[pvRstRecibido], row[pvOperador]}),
+                          row[pvRstEnviado], row[pvRstRecibido], row[pvOperador], row[pvFrecuencia]}),
              cells);
+}
+
+void TestImport::cabrilloLineRefused_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no worked call") << "QSO: 14025 CW 2024-11-23 0010 EA4ABC"
+                                    << "falta el indicativo";
+    QTest::newRow("a report where the call stands") << "QSO: 14025 CW 2024-11-23 0010 EA4ABC 599 599 05"
+                                                    << "\"599\" no es un indicativo";
+    QTest::newRow("exchanges of different lengths, single blanks")
+        << "QSO: 14025 CW 2024-11-23 0010 EA4ABC 599 14 W1AW 599"
+        << "no se encuentra el indicativo: los intercambios enviado y recibido no tienen los mismos campos";
+    QTest::newRow("a serial where the template has the call")
+        << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599        001           599"
+        << "\"001\" no es un indicativo";
+}
+
+void TestImport::cabrilloLineRefused() {
+    // Refused and told, as an ADIF record without CALL is: never a row with an empty or
+    // fused call.
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    const CabrilloReadResult r = parseCabrillo(
+        "START-OF-LOG: 3.0\n" + line + "\nQSO: 14025 CW 2024-11-23 0011 EA4ABC 599 15 K1ABC 599 06\n");
+    QCOMPARE(r.found, 2);
+    QCOMPARE(r.rows.size(), 1);
+    QCOMPARE(r.rows[0][pvIndicativo], QString("K1ABC"));
+    QCOMPARE(r.rejections,
+             QStringList{"Hay un error en la línea 2 (" + reason + "), este contacto no se procesa."});
 }
 
 void TestImport::cabrilloRefusedAndFolded() {

@@ -106,15 +106,41 @@ void TestInterchangeUi::exportAndSave() {
     QVERIFY(!w.isVisible());
 
     // An existing file is kept unless the user says yes; the window closes either way.
+    // The one question is ours, Enter answering No: the dialog asks nothing itself.
     w.FormShow();
     w.show();
     QTest::mouseClick(w.SpeedButton5, Qt::LeftButton);
+    fx.app.prompter.clear();
     fx.app.prompter.fileNext(target + ".adi");
     fx.app.prompter.answerNext(Prompter::Answer::No);
     QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
-    QCOMPARE(fx.app.prompter.lastText(), QString("¿Sobreinscribir archivo?..."));
+    QCOMPARE(fx.app.prompter.shown().size(), 2);
+    QCOMPARE(fx.app.prompter.shown()[0].what, QString("save, caller asks"));
+    QCOMPARE(fx.app.prompter.shown()[1].what, QString("question"));
+    QCOMPARE(fx.app.prompter.shown()[1].text, QString("¿Sobreinscribir archivo?..."));
+    QCOMPARE(fx.app.prompter.shown()[1].defaultAnswer, Prompter::Answer::No);
     QCOMPARE(readAll(target + ".adi"), saved);
     QVERIFY(!w.isVisible());
+
+    // Every character of the box reaches the file: a non-breaking space stays one, in
+    // each of the three texts.
+    fx.grid().setCell(colNombre, 2, QString::fromUtf8("JOSÉ\u00A0LUIS"));
+    for (QPushButton* generate : {w.SpeedButton3, w.SpeedButton1, w.SpeedButton5}) {
+        w.FormShow();
+        w.show();
+        w.Edit1->clear();
+        QTest::mouseClick(generate, Qt::LeftButton);
+        if (generate == w.SpeedButton1) w.Memo2->appendPlainText(QString::fromUtf8("SOAPBOX: A\u00A0B"));
+        const QString path = fx.app.dir.path() + "/nbsp" + w.tipoExportado;
+        fx.app.prompter.fileNext(path);
+        QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+        const QByteArray bytes = readAll(path + "." + w.tipoExportado.toLower());
+        const QByteArray expected = generate == w.SpeedButton1 ? QByteArray("A\xa0"
+                                                                            "B")
+                                                               : QByteArray("JOS\xc9\xa0LUIS");
+        QVERIFY2(bytes.contains(expected), bytes.constData());
+        if (generate == w.SpeedButton3) QVERIFY(bytes.contains("<NAME:9>JOS\xc9\xa0LUIS "));
+    }
 
     // Reopened and saved without generating: an empty file of the last kind.
     w.FormShow();

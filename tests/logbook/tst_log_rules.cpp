@@ -526,7 +526,7 @@ void TestLogRules::bandFromFrequency_data() {
     QTest::newRow("27.405") << "27.405"
                             << "11M";
     QTest::newRow("27.4051") << "27.4051"
-                             << "";
+                             << "11M";
     QTest::newRow("10.15") << "10.15"
                            << "30M";
     QTest::newRow("2.0") << "2.0"
@@ -549,6 +549,23 @@ void TestLogRules::bandFromFrequency_data() {
                            << "3CM";
     QTest::newRow("0") << "0"
                        << "";
+    // Each band's whole range: Region 2's 80M phone stations and the CB rigs' 11M.
+    QTest::newRow("3.950 Region 2") << "3.950"
+                                    << "80M";
+    QTest::newRow("4.0") << "4.0"
+                         << "80M";
+    QTest::newRow("4.001") << "4.001"
+                           << "";
+    QTest::newRow("27.555") << "27.555"
+                            << "11M";
+    QTest::newRow("26.5") << "26.5"
+                          << "11M";
+    QTest::newRow("26.499") << "26.499"
+                            << "";
+    QTest::newRow("27.999999") << "27.999999"
+                               << "11M";
+    QTest::newRow("28.0") << "28.0"
+                          << "10M";
 }
 
 void TestLogRules::bandFromFrequency() {

@@ -17,7 +17,7 @@ namespace zel {
 class ScriptedPrompter : public Prompter {
   public:
     struct Shown {
-        QString what; // "message", "question", "input", "open", "save"
+        QString what; // "message", "question", "input", "open", "save", "save, caller asks"
         QString text;
         Kind kind = Kind::Information;
         Answer defaultAnswer = Answer::Ok; // the button Enter presses, for a question
@@ -50,6 +50,12 @@ class ScriptedPrompter : public Prompter {
     }
     QString saveFileName(const QString& title, const QString&, const QString& = {}) override {
         shown_.append({QStringLiteral("save"), title, Kind::Information});
+        return files_.isEmpty() ? QString() : files_.takeFirst();
+    }
+
+    // The dialog that leaves the question about an existing file to its caller.
+    QString saveFileNameCallerConfirms(const QString& title, const QString&, const QString& = {}) override {
+        shown_.append({QStringLiteral("save, caller asks"), title, Kind::Information});
         return files_.isEmpty() ? QString() : files_.takeFirst();
     }
 

@@ -88,6 +88,13 @@ QString QtPrompter::saveFileName(const QString& title, const QString& filter, co
                                                  qtFilterFromPipeFilter(filter)));
 }
 
+QString QtPrompter::saveFileNameCallerConfirms(const QString& title, const QString& filter,
+                                               const QString& suggested) {
+    return remember(QFileDialog::getSaveFileName(
+        owner(), title, fileDialogStart(suggested, lastFolder_, QDir::homePath()),
+        qtFilterFromPipeFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite));
+}
+
 QString QtPrompter::remember(const QString& chosen) {
     if (!chosen.isEmpty()) lastFolder_ = QFileInfo(chosen).absolutePath();
     return chosen;

@@ -22,6 +22,8 @@ class QtPrompter : public Prompter {
     bool inputText(const QString& title, const QString& label, QString& value) override;
     QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& suggested = {}) override;
+    QString saveFileNameCallerConfirms(const QString& title, const QString& filter,
+                                       const QString& suggested = {}) override;
 
   private:
     QString remember(const QString& chosen); // notes the folder of a chosen file
