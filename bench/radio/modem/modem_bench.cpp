@@ -3,13 +3,15 @@
 // speed, each target with PASS or FAIL. It is a measurement, not a test: it always exits 0.
 //
 //   modem_bench                      everything
-//   modem_bench curves|noise|afc|speed   one part
+//   modem_bench curves|noise|afc|speed|senders   one part (senders: other programs' audio)
 //   modem_bench targets              the targets alone (only the runs they need)
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
+//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces)
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
 //   (20 and 20261214); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"
+#include "real_senders.h"
 
 #include "radio/modem/binary_fsk_codec.h"
 #include "radio/modem/channel_simulator.h"
@@ -555,6 +557,7 @@ int main(int argc, char** argv) {
         std::printf("--- received:\n%s\n---\n", r.received.c_str());
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "wav") == 0) return probeRecording(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "channels") == 0) {
         // channels MODE BAUD SNR CHARS: every channel's figure, for looking into the worst.
         const int mode = argc > 2 ? std::atoi(argv[2]) : 4;
@@ -596,6 +599,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "noise") squelchOnNoise();
     if (only.empty() || only == "afc") afcPullIn();
     if (only.empty() || only == "speed") speed();
+    if (only.empty() || only == "senders") gAllPassed = printRealSenders() && gAllPassed;
     std::printf("\n%s\n", gAllPassed ? "All targets PASS" : "Some targets FAIL");
     return 0;
 }
