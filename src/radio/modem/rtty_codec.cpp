@@ -138,6 +138,7 @@ SignalShape RttyDecoder::shape() const {
     // tracking pulls in slowly from there: beyond a quarter the spectrum places the pair.
     s.fineCaptureHz = variant_.baud / 4.0;
     s.toneOffsetsHz = {-variant_.shiftHz / 2.0, variant_.shiftHz / 2.0};
+    s.idleTone = variant_.lowerSideband ? 0 : 1; // mark
     s.toneWidthHz = variant_.baud;
     return s;
 }
