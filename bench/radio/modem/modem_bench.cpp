@@ -551,6 +551,7 @@ int main(int argc, char** argv) {
         if (argc > 9) s.receiverCarrier = std::atoi(argv[9]);
         if (argc > 10) s.seed = static_cast<unsigned>(std::atol(argv[10]));
         s.trace = std::getenv("MODEM_TRACE") != nullptr;
+        if (const char* sq = std::getenv("MODEM_BENCH_SQUELCH")) s.squelch = std::atoi(sq);
         const std::string text = benchText(n);
         const LoopbackResult r = runLoopback(s, text);
         std::printf("CER %.4f over %zu chars, %.1f s\n", r.characterErrorRate, text.size(), r.audioSeconds);
@@ -575,6 +576,7 @@ int main(int argc, char** argv) {
             s.offsetHz = offsetFor(mode, baud, channels()[i]);
             s.clockPpm = channels()[i].ppm;
             s.seed = channels()[i].seed;
+            if (const char* sq = std::getenv("MODEM_BENCH_SQUELCH")) s.squelch = std::atoi(sq);
             results[i] = runLoopback(s, text);
         });
         std::vector<double> cer;
