@@ -12,7 +12,7 @@ struct LoopbackSetup {
     unsigned seed = 1;
     int receiverCarrier = 1000;
     bool afc = true;
-    int squelch = 300;
+    int squelch = 300;  // MODEM_BENCH_SQUELCH overrides it in probe and channels
     bool trace = false; // print carrier moves and squelch changes
 };
 

@@ -3,13 +3,15 @@
 // speed, each target with PASS or FAIL. It is a measurement, not a test: it always exits 0.
 //
 //   modem_bench                      everything
-//   modem_bench curves|noise|afc|speed   one part
+//   modem_bench curves|noise|afc|speed|senders   one part (senders: other programs' audio)
 //   modem_bench targets              the targets alone (only the runs they need)
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
+//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces)
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
 //   (20 and 20261214); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"
+#include "real_senders.h"
 
 #include "radio/modem/binary_fsk_codec.h"
 #include "radio/modem/channel_simulator.h"
@@ -549,12 +551,14 @@ int main(int argc, char** argv) {
         if (argc > 9) s.receiverCarrier = std::atoi(argv[9]);
         if (argc > 10) s.seed = static_cast<unsigned>(std::atol(argv[10]));
         s.trace = std::getenv("MODEM_TRACE") != nullptr;
+        if (const char* sq = std::getenv("MODEM_BENCH_SQUELCH")) s.squelch = std::atoi(sq);
         const std::string text = benchText(n);
         const LoopbackResult r = runLoopback(s, text);
         std::printf("CER %.4f over %zu chars, %.1f s\n", r.characterErrorRate, text.size(), r.audioSeconds);
         std::printf("--- received:\n%s\n---\n", r.received.c_str());
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "wav") == 0) return probeRecording(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "channels") == 0) {
         // channels MODE BAUD SNR CHARS: every channel's figure, for looking into the worst.
         const int mode = argc > 2 ? std::atoi(argv[2]) : 4;
@@ -572,6 +576,7 @@ int main(int argc, char** argv) {
             s.offsetHz = offsetFor(mode, baud, channels()[i]);
             s.clockPpm = channels()[i].ppm;
             s.seed = channels()[i].seed;
+            if (const char* sq = std::getenv("MODEM_BENCH_SQUELCH")) s.squelch = std::atoi(sq);
             results[i] = runLoopback(s, text);
         });
         std::vector<double> cer;
@@ -596,6 +601,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "noise") squelchOnNoise();
     if (only.empty() || only == "afc") afcPullIn();
     if (only.empty() || only == "speed") speed();
+    if (only.empty() || only == "senders") gAllPassed = printRealSenders() && gAllPassed;
     std::printf("\n%s\n", gAllPassed ? "All targets PASS" : "Some targets FAIL");
     return 0;
 }

@@ -22,6 +22,16 @@ constexpr int kFloorBlock = 64;         // 250 Hz
 // over white noise it sits this far below the mean (measured with the slow weight above).
 constexpr double kFloorPercentile = 0.4;
 constexpr double kFloorBias = 0.955;
+// The noise over most of the band standing this far above the slow average (a card that was
+// silent, a receiver switched on, the band opening) means the floor has risen: the slow average
+// starts again from the quarter-second one rather than taking two seconds to follow. Until it
+// did, the squelch opened on the noise and the AFC took noise for a signal. A signal never
+// raises most of the band's blocks.
+// While the quarter-second average is still climbing after such a rise, the slow one keeps
+// taking it up (from a smaller step) for the next second.
+constexpr double kFloorRise = 2.0;
+constexpr double kFloorStillRising = 1.25;
+constexpr long long kRiseFrames = 16;
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer(double sampleRate)
@@ -79,7 +89,7 @@ void SpectrumAnalyzer::computeFrame() {
     // Until enough frames are in, the averages are plain means, so early values are not
     // dominated by the first frame.
     const float averageWeight = std::max(kAverageWeight, 1.0f / static_cast<float>(frames_ + 1));
-    const float slowWeight = std::max(kSlowWeight, 1.0f / static_cast<float>(frames_ + 1));
+    const float slowWeight = std::max(kSlowWeight, 1.0f / static_cast<float>(slowFrames_ + 1));
     for (int k = 0; k < kBins; ++k) {
         const auto power = static_cast<float>((out[k][0] * out[k][0] + out[k][1] * out[k][1]) * windowScale_);
         latestDb_[static_cast<std::size_t>(k)] = 10.0f * std::log10(power + 1e-15f);
@@ -89,7 +99,31 @@ void SpectrumAnalyzer::computeFrame() {
         s += slowWeight * (power - s);
     }
     ++frames_;
+    ++slowFrames_;
+    if (frames_ >= 4 && floorRose(risen_ && slowFrames_ < kRiseFrames ? kFloorStillRising : kFloorRise)) {
+        slow_ = averaged_;
+        slowFrames_ = 8;
+        risen_ = true;
+    }
     updateNoiseFloor();
+}
+
+bool SpectrumAnalyzer::floorRose(double ratio) const {
+    const int blocks = kBins / kFloorBlock;
+    std::vector<double> ratios;
+    std::vector<float> fast, slow;
+    for (int b = 0; b < blocks; ++b) {
+        const auto begin = static_cast<long>(b * kFloorBlock);
+        fast.assign(averaged_.begin() + begin, averaged_.begin() + begin + kFloorBlock);
+        slow.assign(slow_.begin() + begin, slow_.begin() + begin + kFloorBlock);
+        const auto at = static_cast<long>(kFloorPercentile * kFloorBlock);
+        std::nth_element(fast.begin(), fast.begin() + at, fast.end());
+        std::nth_element(slow.begin(), slow.begin() + at, slow.end());
+        ratios.push_back(static_cast<double>(fast[static_cast<std::size_t>(at)]) /
+                         std::max(1e-30, static_cast<double>(slow[static_cast<std::size_t>(at)])));
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2] > ratio;
 }
 
 void SpectrumAnalyzer::updateNoiseFloor() {
@@ -97,7 +131,7 @@ void SpectrumAnalyzer::updateNoiseFloor() {
     const int blocks = (kBins + kFloorBlock - 1) / kFloorBlock;
     // While few frames are in, the spread is wider and the percentile sits lower still
     // (measured: 0.83 of the mean after 4 frames, 0.93 after 16).
-    const double frames = std::min<double>(static_cast<double>(frames_), 66.0);
+    const double frames = std::min<double>(static_cast<double>(slowFrames_), 66.0);
     const double early = (1.0 - 0.35 / std::sqrt(frames)) / (1.0 - 0.35 / std::sqrt(66.0));
     std::vector<double> level(static_cast<std::size_t>(blocks));
     std::vector<float> scratch;
@@ -119,7 +153,7 @@ void SpectrumAnalyzer::updateNoiseFloor() {
     constexpr double kFilledBlock = 1.2;
     constexpr long long kFramesToCompare = 32;
     std::vector<double> corrected(level);
-    for (int b = 0; b < blocks && frames_ >= kFramesToCompare; ++b) {
+    for (int b = 0; b < blocks && slowFrames_ >= kFramesToCompare; ++b) {
         double neighbour = 1e300;
         if (b > 0) neighbour = std::min(neighbour, level[static_cast<std::size_t>(b - 1)]);
         if (b + 1 < blocks) neighbour = std::min(neighbour, level[static_cast<std::size_t>(b + 1)]);

@@ -44,6 +44,8 @@ class SpectrumAnalyzer {
   private:
     void computeFrame();
     void updateNoiseFloor();
+    // Whether the noise over most of the band stands `ratio` times above the slow average.
+    bool floorRose(double ratio) const;
     int binOf(double hz) const;
 
     double sampleRate_;
@@ -61,6 +63,8 @@ class SpectrumAnalyzer {
     std::vector<float> slow_;
     std::vector<float> noiseFloor_;
     long long frames_ = 0;
+    long long slowFrames_ = 0; // frames in the slow average since it last started again
+    bool risen_ = false;       // it started again because the noise rose
 };
 
 } // namespace zel::modem

@@ -117,7 +117,7 @@ SignalShape MfskDecoder::shape() const {
     SignalShape s;
     s.occupiedBelowHz = s.occupiedAboveHz = variant_.tones / 2.0 * variant_.symbolRate;
     // Noise over many tones against one tone's worth would open the squelch on noise alone.
-    s.referenceBandwidthHz = variant_.tones * variant_.symbolRate / 8.0;
+    s.referenceBandwidthHz = variant_.tones * variant_.symbolRate / 16.0;
     // The spectrum cannot place an MFSK signal: the preamble is one tone and the tones of a
     // few seconds of text are rarely balanced. The decoder's own tracking (a tone held over
     // two symbols) pulls in half a tone spacing; the channel never re-centres from the spectrum.
@@ -287,6 +287,17 @@ void MfskDecoder::onSoftBit(float llr, DecoderSink& sink) {
     if (!trusted_) return;
     sink.decodedByte(static_cast<std::uint8_t>(byte));
     printed_ = true;
+}
+
+bool MfskDecoder::copyingSignal() const {
+    // Text printed since the squelch opened, not yet ended by the closing flush, and the pairs
+    // still fitting the code as strictly as the first character had to (noise that holds the
+    // squelch open fits at most 0.92 of its weight).
+    if (!printed_ || holding_) return false;
+    for (int which = 0; which < 2; ++which)
+        if (fitSteps_[which] >= kFitSteps && fitGrowth_[which] >= kCodeFitToStart * fitWeight_[which])
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

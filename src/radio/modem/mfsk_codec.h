@@ -34,6 +34,7 @@ class MfskDecoder final : public ModeDecoder {
     void process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) override;
     SignalShape shape() const override;
     bool holdingAfterEnd() const override { return holding_; }
+    bool copyingSignal() const override;
 
   private:
     void onSample(Complex sample, const RxContext& context, DecoderSink& sink);

@@ -57,6 +57,10 @@ struct SignalShape {
     // in the spectrum, not by its centre of power (a keyed tone pair is rarely balanced).
     std::vector<double> toneOffsetsHz;
     double toneWidthHz = 0;
+    // The tone (index into toneOffsetsHz) a sender holds while idle, RTTY's mark, or -1. A tone
+    // heard alone is then taken for that one: read as another of the set, it would place the
+    // carrier a shift beside the signal, where the pattern matches that single tone again.
+    int idleTone = -1;
 };
 
 struct RxContext {
@@ -86,6 +90,10 @@ class ModeDecoder {
     virtual void syncTrace(std::vector<float>& xy) const { xy.clear(); }
     // The decoder has seen the end of a transmission and holds its output until a new one starts.
     virtual bool holdingAfterEnd() const { return false; }
+    // The decoder is copying a signal it can tell from noise by itself (MFSK: the text fits the
+    // code as noise never does). An open squelch stays open while it does: near the limit the
+    // spectrum's measure of a signal wanders below the level while the decoder still copies.
+    virtual bool copyingSignal() const { return false; }
     // Whether locked() means anything for this decoder.
     virtual bool reportsLock() const { return false; }
     // The decoder is following a signal of its mode (its own tracking has it), as opposed to

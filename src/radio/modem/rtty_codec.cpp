@@ -48,6 +48,21 @@ constexpr double kLeastClearness = 0.4;
 // of that move is followed (all of it for the first character of a run, less for each after, as
 // a mean over the run would).
 constexpr double kTimingGain = 0.3;
+// A sender keeps stop bits from 1.4 to 2 and its own bit clock, so its character period (start
+// to start) in a run lies anywhere from about 7.2 to 8.6 bits, the same through a transmission.
+// Each character's own start is sought over that span after the one before; the slope through
+// the latest of those starts in the run, once there are a few, stands for the book's 7.5 bits.
+// The slope is the median of the slopes between every two of them: in noise one start now and
+// then lands a bit away, and the span of many characters measures the period far finer than
+// any one interval.
+constexpr double kShortestPeriod = 7.2;
+constexpr double kLongestPeriod = 8.6;
+// A few starts that lie on their line within a small part of a bit (a clean signal) are
+// enough; in noise it takes more of them.
+constexpr std::size_t kStartsKept = 24;
+constexpr std::size_t kCleanStartsToTrust = 4;
+constexpr double kCleanStartSpread = 0.06;
+constexpr std::size_t kStartsToTrust = 8;
 // A data bit read under half a clean bit's size could as well have been the other.
 constexpr float kDoubtfulBit = 0.5f;
 constexpr int kSpace = 0x04;
@@ -110,6 +125,7 @@ void RttyDecoder::reset() {
     frameHeardOpen_ = false;
     framingFaults_ = 0;
     runLength_ = 0;
+    forgetPeriod();
     figures_ = false;
     held_.clear();
 }
@@ -122,6 +138,7 @@ SignalShape RttyDecoder::shape() const {
     // tracking pulls in slowly from there: beyond a quarter the spectrum places the pair.
     s.fineCaptureHz = variant_.baud / 4.0;
     s.toneOffsetsHz = {-variant_.shiftHz / 2.0, variant_.shiftHz / 2.0};
+    s.idleTone = variant_.lowerSideband ? 0 : 1; // mark
     s.toneWidthHz = variant_.baud;
     return s;
 }
@@ -191,6 +208,7 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
     if (!context.squelchOpen) {
         releaseHeld(false, sink);
         figures_ = false;
+        forgetPeriod(); // the next station may keep another
     }
     ++sampleIndex_;
     decisions_[static_cast<std::size_t>(sampleIndex_ & (kRing - 1))] = decision;
@@ -204,7 +222,10 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
             // bits after it: that place is a far better guide than any one noisy crossing.
             // (The next character's start bit is waited for too: it tells a start bit lost in
             // noise from the end of the run.)
-            if (static_cast<double>(sampleIndex_) < expectedStart_ + 8.75 * samplesPerBit_ + 2.0) return;
+            // (And the whole span where the sender's period may put its start.)
+            const double wanted = std::max(expectedStart_ + 1.25 * samplesPerBit_ + characterPeriod_,
+                                           lastStart_ + (kLongestPeriod + 7.25) * samplesPerBit_);
+            if (static_cast<double>(sampleIndex_) < wanted + 2.0) return;
             const double expected = expectedStart_;
             expectedStart_ = -1;
             if (frameCharacter(expected, samplesPerBit_ / 8.0, true, context, sink)) continue;
@@ -247,16 +268,13 @@ float RttyDecoder::decisionAt(double sample) const {
     return a + (b - a) * frac;
 }
 
-bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
-                                 DecoderSink& sink) {
+double RttyDecoder::clearestStart(double from, double to) const {
     // The bit filters sum over one bit, so a bit is read best where the sum covers exactly
     // it: one bit after it begins. The start is placed where the whole character reads
-    // clearest near the place expected: the start bit space, the data bits as far from the
-    // threshold as they go, the stop bit mark. A narrow search: a wide one finds in the noise
-    // of the bits a timing that suits the noise. In a run only a share of the move is
-    // followed, so the timing is learnt from many characters rather than from one.
-    double bestStart = nominal, bestScore = -1e30;
-    for (double start = nominal - reach; start <= nominal + reach; start += 0.5) {
+    // clearest: the start bit space, the data bits as far from the threshold as they go, the
+    // stop bit mark.
+    double bestStart = 0.5 * (from + to), bestScore = -1e30;
+    for (double start = from; start <= to; start += 0.5) {
         if (start + samplesPerBit_ < static_cast<double>(sampleIndex_ - kRing + 2)) continue;
         double score = -decisionAt(start + samplesPerBit_) + decisionAt(start + 7.0 * samplesPerBit_);
         for (int k = 1; k <= 5; ++k)
@@ -266,6 +284,26 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
             bestStart = start;
         }
     }
+    return bestStart;
+}
+
+void RttyDecoder::forgetPeriod() {
+    runStarts_.clear();
+    lastStart_ = -1;
+    characterPeriod_ = (6.0 + kStopBits) * samplesPerBit_;
+}
+
+bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
+                                 DecoderSink& sink) {
+    // Near the place expected: a narrow search, since a wide one finds in the noise of the
+    // bits a timing that suits the noise. In a run only a share of the move is followed, so
+    // the timing is learnt from many characters rather than from one; the sender's period
+    // comes from each character's own start sought over every period a sender may keep.
+    const double bestStart = clearestStart(nominal - reach, nominal + reach);
+    const double ownStart = backToBack && lastStart_ >= 0
+                                ? clearestStart(lastStart_ + kShortestPeriod * samplesPerBit_,
+                                                lastStart_ + kLongestPeriod * samplesPerBit_)
+                                : -1;
     // The run's timing follows only a share of the move; the character itself is read where
     // it reads clearest.
     const double runStart =
@@ -297,16 +335,48 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
         framingFaults_ = 0;
         runLength_ = 0;
     } else {
-        if (startBit >= 0 && (stopBit <= 0 || decisionAt(bestStart + 8.5 * samplesPerBit_) >= 0))
+        if (startBit >= 0 && (stopBit <= 0 || decisionAt(bestStart + characterPeriod_ + samplesPerBit_) >= 0))
             return false;
         framingFaults_ = stopBit <= 0 || startBit >= 0 ? framingFaults_ + 4 : std::max(0, framingFaults_ - 1);
         if (framingFaults_ > 4) {
             framingFaults_ = 0;
+            forgetPeriod(); // a run framed on the wrong bit teaches a wrong period
             return false;
         }
     }
     if (backToBack) ++runLength_;
-    expectedStart_ = runStart + (6.0 + kStopBits) * samplesPerBit_;
+    // A character found from its start edge straight after the one before (the run's own
+    // timing missed it: the period is not yet known) tells the period as well; one after a
+    // pause begins a new sequence.
+    const double start = ownStart >= 0 ? ownStart : bestStart;
+    const double interval = (start - lastStart_) / samplesPerBit_;
+    if (lastStart_ < 0 || interval < kShortestPeriod || interval > kLongestPeriod) runStarts_.clear();
+    runStarts_.push_back(start);
+    if (runStarts_.size() > kStartsKept) runStarts_.pop_front();
+    if (runStarts_.size() >= kCleanStartsToTrust) {
+        auto median = [](std::vector<double> v) {
+            const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+            std::nth_element(v.begin(), middle, v.end());
+            return *middle;
+        };
+        std::vector<double> values;
+        for (std::size_t i = 0; i < runStarts_.size(); ++i)
+            for (std::size_t j = i + 1; j < runStarts_.size(); ++j)
+                values.push_back((runStarts_[j] - runStarts_[i]) / static_cast<double>(j - i));
+        const double slope = median(values);
+        values.clear();
+        for (std::size_t i = 0; i < runStarts_.size(); ++i)
+            values.push_back(runStarts_[i] - slope * static_cast<double>(i));
+        const double origin = median(values);
+        for (std::size_t i = 0; i < runStarts_.size(); ++i)
+            values[i] = std::fabs(runStarts_[i] - origin - slope * static_cast<double>(i));
+        const bool clean = median(values) < kCleanStartSpread * samplesPerBit_;
+        if (clean || runStarts_.size() >= kStartsToTrust)
+            characterPeriod_ =
+                std::clamp(slope, kShortestPeriod * samplesPerBit_, kLongestPeriod * samplesPerBit_);
+    }
+    lastStart_ = bestStart;
+    expectedStart_ = runStart + characterPeriod_;
     int code = 0, doubtful = 0;
     for (int k = 0; k < 5; ++k) {
         const float bit = decisionAt(bestStart + (k + 2) * samplesPerBit_);

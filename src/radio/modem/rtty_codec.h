@@ -46,6 +46,9 @@ class RttyDecoder final : public ModeDecoder {
     bool frameCharacter(double nominal, double reach, bool backToBack, const RxContext& context,
                         DecoderSink& sink);
     float decisionAt(double sample) const;
+    // Where a character starting between `from` and `to` reads clearest.
+    double clearestStart(double from, double to) const;
+    void forgetPeriod();
     // `doubtfulBits`: the data bits read too near the threshold to be sure of.
     void onCharacter(int code, int doubtfulBits, const RxContext& context, DecoderSink& sink);
     void releaseHeld(bool asLetters, DecoderSink& sink);
@@ -70,12 +73,15 @@ class RttyDecoder final : public ModeDecoder {
     std::vector<std::uint8_t> present_;
     std::vector<float> shares_; // the decision as a share of both filters, -1..1
     long long sampleIndex_ = -1;
-    long long scanFrom_ = 0;      // where the next start bit may begin
-    double pendingCrossing_ = -1; // mark-to-space crossing waiting for its character
-    double expectedStart_ = -1;   // where the next character starts if sent straight after
-    bool frameHeardOpen_ = false; // the squelch was open when this character's start bit came
-    int framingFaults_ = 0;       // framing faults lately in a run (4 each, less 1 per clean character)
-    int runLength_ = 0;           // characters framed straight after the one before
+    long long scanFrom_ = 0;       // where the next start bit may begin
+    double pendingCrossing_ = -1;  // mark-to-space crossing waiting for its character
+    double expectedStart_ = -1;    // where the next character starts if sent straight after
+    bool frameHeardOpen_ = false;  // the squelch was open when this character's start bit came
+    int framingFaults_ = 0;        // framing faults lately in a run (4 each, less 1 per clean character)
+    int runLength_ = 0;            // characters framed straight after the one before
+    double lastStart_ = -1;        // where the character before was read
+    std::deque<double> runStarts_; // the latest characters' own starts in this run
+    double characterPeriod_ = 0;   // what a run expects of it
     bool figures_ = false;
     // In figures, a character one doubtful bit from a space or a letters shift may be what
     // took the sender back to letters: it and the figures after it wait for the word to tell.

@@ -404,7 +404,7 @@ void TMMVARI::updateSquelch() {
     else if (!spectrum.settled())
         squelchOpen_ = false;
     else if (squelchOpen_)
-        squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis;
+        squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis || decoder_->copyingSignal();
     else
         squelchOpen_ = squelchMetric_ >= squelchLevel_;
     if (!squelchOpen_) {
@@ -457,14 +457,23 @@ void TMMVARI::coarseAfc() {
     if (!shape.toneOffsetsHz.empty()) {
         // Slide the mode's tone pattern over the band and keep the best match.
         const int halfTone = std::max(1, static_cast<int>(std::lround(shape.toneWidthHz / 2.0 / bin)));
+        auto toneEnergy = [&](int c, double offset) {
+            const int t = c + static_cast<int>(std::lround(offset / bin));
+            const int lo = std::clamp(t - halfTone, first, last);
+            const int hi = std::clamp(t + halfTone, first, last);
+            return sum[static_cast<std::size_t>(hi - first + 1)] - sum[static_cast<std::size_t>(lo - first)];
+        };
+        // With an idle tone, the other tones count only as far as it is there too: a sender
+        // idles on it and keys the others, so a tone alone is the idle one, and the carrier
+        // stays centred on the pair rather than a shift away with the idle tone read as another.
+        const auto idle = static_cast<std::size_t>(shape.idleTone);
         auto match = [&](int c) {
-            double e = 0;
-            for (double offset : shape.toneOffsetsHz) {
-                const int t = c + static_cast<int>(std::lround(offset / bin));
-                const int lo = std::clamp(t - halfTone, first, last);
-                const int hi = std::clamp(t + halfTone, first, last);
-                e +=
-                    sum[static_cast<std::size_t>(hi - first + 1)] - sum[static_cast<std::size_t>(lo - first)];
+            const double held = shape.idleTone >= 0 ? toneEnergy(c, shape.toneOffsetsHz[idle]) : 0.0;
+            double e = held;
+            for (std::size_t i = 0; i < shape.toneOffsetsHz.size(); ++i) {
+                if (shape.idleTone >= 0 && i == idle) continue;
+                const double tone = toneEnergy(c, shape.toneOffsetsHz[i]);
+                e += shape.idleTone >= 0 ? std::min(tone, held) : tone;
             }
             return e;
         };

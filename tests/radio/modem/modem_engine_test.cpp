@@ -3,6 +3,8 @@
 #include "loopback.h"
 
 #include "radio/modem/channel_simulator.h"
+#include "radio/modem/memory_audio.h"
+#include "radio/modem/resampler.h"
 
 #include <QtTest>
 
@@ -32,6 +34,8 @@ class ModemEngineTest : public QObject {
     void afcPullsInFortyHertz();
     void carrierStaysOnceTrackingHasTheSignal_data();
     void carrierStaysOnceTrackingHasTheSignal();
+    void fskCarrierStaysBetweenItsTones_data();
+    void fskCarrierStaysBetweenItsTones();
     void keepsSignalThroughFade();
     void signalQualityReadsSnrIn2500Hz();
     void transmitSequenceAndEvents();
@@ -310,6 +314,69 @@ void ModemEngineTest::carrierStaysOnceTrackingHasTheSignal() {
 // for good. The receiver must hold the carrier on it all the while (no running off after the
 // noise while the squelch is shut or the decoder unsure), keep copying through the fade and
 // copy the text after it; after the signal has gone, the carrier stays where it was.
+void ModemEngineTest::fskCarrierStaysBetweenItsTones_data() {
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("clicked 50 Hz above") << 1550 << 3u;
+    QTest::newRow("clicked 60 Hz above") << 1560 << 3u;
+    QTest::newRow("clicked 50 Hz below") << 1450 << 1u;
+    QTest::newRow("clicked 4 Hz below") << 1496 << 2227u;
+}
+
+// The window's engine: a 48 kHz card, one front end for the main channel and the two scanners.
+// The card was silent until the rig's audio came, noise with minimodem's RTTY (mark 1585 Hz,
+// space 1415 Hz) at -5 dB: the carrier must settle between the two tones, not walk onto the
+// mark and beyond (where the mark reads as a space).
+void ModemEngineTest::fskCarrierStaysBetweenItsTones() {
+    QFETCH(int, clicked);
+    QFETCH(unsigned, seed);
+    std::string error;
+    const auto wav = readWavFile(ZEL_MODEM_RECORDINGS "/minimodem_rtty_45.45_stop1.5.wav", error);
+    QVERIFY2(wav.has_value(), error.c_str());
+    std::vector<float> air = wav->samples;
+    const auto loud = [](float v) { return std::fabs(v) > 1e-3f; };
+    const auto first = std::find_if(air.begin(), air.end(), loud);
+    const auto last = std::find_if(air.rbegin(), air.rend(), loud).base();
+    addNoise(air, noiseSigmaFor(meanPower(std::vector<float>(first, last)), -5.0, wav->sampleRate), seed);
+    air.insert(air.begin(), static_cast<std::size_t>(wav->sampleRate), 0.0f);
+    std::vector<float> card;
+    RationalResampler(wav->sampleRate, 48000).process(air, card);
+    const auto signalStarts = static_cast<std::size_t>(
+        (static_cast<double>(first - wav->samples.begin()) / wav->sampleRate + 1.0) * 48000);
+
+    auto frontEnd = std::make_shared<ModemFrontEnd>(48000);
+    TMMVARI main(frontEnd), scan1(frontEnd), scan2(frontEnd);
+    int at = 750;
+    for (TMMVARI* s : {&scan1, &scan2}) {
+        s->wMode = kModeRttyUpper;
+        s->dblSpeed = 45.45;
+        s->wRxCarrier = at;
+        s->bAFC = false;
+        s->bActive = true;
+        at += 1500;
+    }
+    main.bNET = true;
+    main.wMode = kModeRttyUpper;
+    main.dblSpeed = 45.45;
+    main.wRxCarrier = clicked;
+    main.bActive = true;
+    std::string heard;
+    main.OnRxChar = [&](int, const std::string& s, int) { heard += s; };
+    int highest = 0, lowest = 10000;
+    for (std::size_t i = 0; i < card.size(); i += 480) {
+        main.pushRx(std::span<const float>(card.data() + i, std::min<std::size_t>(480, card.size() - i)));
+        // A second after the signal began, the AFC has had its time to find it.
+        if (i > signalStarts + 48000) {
+            highest = std::max(highest, static_cast<int>(main.wRxCarrier));
+            lowest = std::min(lowest, static_cast<int>(main.wRxCarrier));
+        }
+    }
+    QVERIFY2(lowest >= 1490 && highest <= 1510,
+             qPrintable(QStringLiteral("carrier %1..%2 Hz: %3").arg(lowest).arg(highest).arg(heard.c_str())));
+    QVERIFY2(QString::fromStdString(heard).contains("MADRID IN80DK UR RST 599 TNX 73"),
+             qPrintable(QStringLiteral("carrier %1..%2 Hz: %3").arg(lowest).arg(highest).arg(heard.c_str())));
+}
+
 void ModemEngineTest::keepsSignalThroughFade() {
     const std::string text = repeatedText("de ea4zzz the quick brown fox jumps over the lazy dog 73 ", 150);
     const int signalHz = 1223;

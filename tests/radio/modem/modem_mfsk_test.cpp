@@ -22,6 +22,8 @@ class ModemMfskTest : public QObject {
     void errorRateBoundedAtLowSnr();
     void weakSignalWhereverItSits_data();
     void weakSignalWhereverItSits();
+    void squelchPassesWhatTheDecoderCopies_data();
+    void squelchPassesWhatTheDecoderCopies();
     void noiseNeverPrints_data();
     void noiseNeverPrints();
     void frequencyErrorNearHalfASpacing_data();
@@ -152,6 +154,37 @@ void ModemMfskTest::weakSignalWhereverItSits() {
     receiver.wRxCarrier = carrier;
     const Heard heard = listen(receiver, audio);
     QVERIFY2(editDistance(text, heard.text) <= 3, heard.text.c_str());
+}
+
+void ModemMfskTest::squelchPassesWhatTheDecoderCopies_data() {
+    QTest::addColumn<int>("carrier");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("1000 Hz") << 1000 << 31u;
+    QTest::newRow("1375 Hz") << 1375 << 32u;
+    QTest::newRow("1800 Hz") << 1800 << 33u;
+}
+
+// MFSK16 near its limit (-14 dB): the default squelch lets through about what the decoder
+// copies with the squelch open, since the decoder itself keeps noise out.
+void ModemMfskTest::squelchPassesWhatTheDecoderCopies() {
+    QFETCH(int, carrier);
+    QFETCH(unsigned, seed);
+    const std::string text =
+        repeatedText("cq cq de ea4zzz ea4zzz, qth madrid in80dk, ur rst 599 tnx 73. ", 250);
+    const auto audio = throughRadio(transmit({kModeMfskUpper, 15.625, carrier + 2, 8000}, text), -14.0, seed);
+    double cer[2] = {0, 0};
+    for (int squelch : {0, 1}) {
+        TMMVARI receiver;
+        receiver.bActive = true;
+        receiver.wMode = kModeMfskUpper;
+        receiver.dblSpeed = 15.625;
+        receiver.wRxCarrier = carrier;
+        if (squelch == 0) receiver.wSQLevel = 0; // the other keeps the default
+        cer[squelch] = characterErrorRate(text, listen(receiver, audio).text);
+    }
+    QVERIFY2(cer[1] <= cer[0] + 0.10,
+             qPrintable(
+                 QStringLiteral("CER %1 with the default squelch, %2 with it open").arg(cer[1]).arg(cer[0])));
 }
 
 void ModemMfskTest::noiseNeverPrints_data() {

@@ -1,6 +1,7 @@
 // RTTY between two modems: Baudot with its shifts, both sidebands, every speed, and noise.
 #include "loopback.h"
 
+#include "radio/modem/memory_audio.h"
 #include "radio/modem/rtty_codec.h"
 
 #include <QtTest>
@@ -36,6 +37,8 @@ class ModemRttyTest : public QObject {
     void errorRateBoundedAtLowSnr();
     void copiesNearTheLimit_data();
     void copiesNearTheLimit();
+    void copiesAnotherSendersTiming_data();
+    void copiesAnotherSendersTiming();
     void runSurvivesOneBadStartBit_data();
     void runSurvivesOneBadStartBit();
     void doubtfulBitKeepsTheCase_data();
@@ -162,6 +165,34 @@ struct TextSink : DecoderSink {
     void frequencyError(double, double) override {}
 };
 } // namespace
+
+void ModemRttyTest::copiesAnotherSendersTiming_data() {
+    QTest::addColumn<QString>("recording");
+    // minimodem's RTTY: stop bits other than 1.5, and a sender whose bit clock is off, so its
+    // characters last from 7.4 to 8.2 bits of ours rather than 7.5.
+    QTest::newRow("stop bits 1.4") << "minimodem_rtty_45.45_stop1.4.wav";
+    QTest::newRow("clock 1 % fast, 7.43 bits") << "minimodem_rtty_45.9_stop1.5.wav";
+    QTest::newRow("clock 2 % slow, 7.66 bits") << "minimodem_rtty_44.5_stop1.5.wav";
+    QTest::newRow("stop bits 2, clock 2 % slow") << "minimodem_rtty_44.5_stop2.wav";
+}
+
+// A clean recording of another program prints without one error, whatever stop bits and
+// clock it keeps: every character's bits are timed from its own start.
+void ModemRttyTest::copiesAnotherSendersTiming() {
+    QFETCH(QString, recording);
+    std::string error;
+    const auto wav = readWavFile(std::string(ZEL_MODEM_RECORDINGS "/") + recording.toStdString(), error);
+    QVERIFY2(wav.has_value(), error.c_str());
+    TMMVARI receiver(wav->sampleRate);
+    receiver.bActive = true;
+    receiver.wMode = kModeRttyUpper;
+    receiver.dblSpeed = 45.45;
+    receiver.wRxCarrier = 1500;
+    std::vector<float> audio(static_cast<std::size_t>(wav->sampleRate), 0.0f);
+    audio.insert(audio.end(), wav->samples.begin(), wav->samples.end());
+    QCOMPARE(QString::fromStdString(listen(receiver, audio).text).trimmed(),
+             QStringLiteral("CQ CQ DE EA4ZZZ PSE K. NOW QTH MADRID IN80DK UR RST 599 TNX 73"));
+}
 
 void ModemRttyTest::runSurvivesOneBadStartBit_data() {
     QTest::addColumn<bool>("lowerSideband");
