@@ -436,7 +436,7 @@ void TForm1::buildCentral() {
     SpeedButton8->setObjectName(QStringLiteral("SpeedButton8"));
     Label39 = new QLabel(QStringLiteral("QSO Añadido"), Panel3);
     Label39->setObjectName(QStringLiteral("Label39"));
-    Label39->setStyleSheet(QStringLiteral("background-color: rgb(128,255,128); color: black; padding: 2px;"));
+    Label39->setStyleSheet(zel::backgroundStyle(QColor(128, 255, 128)) + QStringLiteral(" padding: 2px;"));
     Label39->setVisible(false);
     guides_ = new GuideLines(Panel3);
 

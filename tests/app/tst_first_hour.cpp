@@ -600,13 +600,24 @@ void TestFirstHour::textsAreSpanishAndWhole() {
                 QVERIFY2(!t.contains(QLatin1String(english)), qPrintable(w->objectName() + ": " + t));
         }
     }
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Añadir Operador"));
-    box.setLabelText(QStringLiteral("Escribe su indicativo o nombre"));
-    fitTitle(&box);
-    QFont bold = box.font();
-    bold.setBold(true);
-    QVERIFY(box.minimumWidth() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+    // Input boxes as the prompter makes them: on screen, each is wide enough for its title.
+    for (const auto& [title, label] : {std::pair{"Añadir Operador", "Escribe su indicativo o nombre"},
+                                       std::pair{"Nuevo Diploma", "Nombre del diploma"}}) {
+        QInputDialog box;
+        box.setWindowTitle(QString::fromUtf8(title));
+        box.setLabelText(QString::fromUtf8(label));
+        fitTitle(&box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100;
+        QVERIFY2(
+            box.width() > wanted,
+            qPrintable(
+                QStringLiteral("%1: %2 px, %3 wanted").arg(box.windowTitle()).arg(box.width()).arg(wanted)));
+        box.hide();
+    }
 }
 
 // The logo beside the statistics shrinks with the window instead of running past its edge.

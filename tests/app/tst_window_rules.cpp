@@ -13,6 +13,8 @@ class TestWindowRules : public QObject {
   private slots:
     void placeOnScreens_data();
     void placeOnScreens();
+    void fitOnScreens_data();
+    void fitOnScreens();
     void centredOver();
     void gridAndPanelHeights_data();
     void gridAndPanelHeights();
@@ -45,6 +47,41 @@ void TestWindowRules::placeOnScreens() {
     QFETCH(QList<QRect>, screens);
     QFETCH(QPoint, expected);
     QCOMPARE(zel::placeOnScreens(frame, screens), expected);
+}
+
+// The rule every window is shown with, on a 1366 x 768 laptop screen (and a second one).
+void TestWindowRules::fitOnScreens_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("expected");
+    const QList<QRect> laptop{QRect(0, 0, 1366, 768)};
+    const QList<QRect> pair{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)};
+    QTest::newRow("inside stays") << QRect(80, 80, 700, 300) << laptop << QSize() << QRect(80, 80, 700, 300);
+    QTest::newRow("label sheet taller than the screen")
+        << QRect(300, 100, 724, 886) << laptop << QSize(285, 150) << QRect(300, 0, 724, 768);
+    QTest::newRow("printed log taller than the screen")
+        << QRect(300, 40, 764, 886) << laptop << QSize() << QRect(300, 0, 764, 768);
+    QTest::newRow("title bar above the screen")
+        << QRect(300, -20, 808, 700) << laptop << QSize() << QRect(300, 0, 808, 700);
+    QTest::newRow("hanging past the right edge")
+        << QRect(1000, 80, 700, 300) << laptop << QSize() << QRect(666, 80, 700, 300);
+    QTest::newRow("hanging past the foot")
+        << QRect(100, 600, 700, 300) << laptop << QSize() << QRect(100, 468, 700, 300);
+    QTest::newRow("cannot be made smaller: title bar on the screen")
+        << QRect(100, 100, 700, 900) << laptop << QSize(700, 850) << QRect(100, 0, 700, 850);
+    QTest::newRow("on the second monitor, inside it")
+        << QRect(1500, 900, 700, 300) << pair << QSize() << QRect(1500, 780, 700, 300);
+    QTest::newRow("no screens known")
+        << QRect(-500, -500, 10, 10) << QList<QRect>{} << QSize() << QRect(-500, -500, 10, 10);
+}
+
+void TestWindowRules::fitOnScreens() {
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, expected);
+    QCOMPARE(zel::fitOnScreens(frame, screens, minimum), expected);
 }
 
 void TestWindowRules::centredOver() {
