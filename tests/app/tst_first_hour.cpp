@@ -21,20 +21,25 @@
 #include "printing/printing_wiring.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/cluster/cluster_window.h"
+#include "services/dxcc_panel/cb_statistics.h"
 #include "services/mail/mail_dialog.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -143,6 +148,29 @@ void checkCellsWhole(const QTableView* table, int columns) {
     }
 }
 
+// How far the ink of `img` stands from its background (the commonest colour), in
+// lightness: what tells whether a text can be read.
+int inkContrast(const QImage& img, const QRect& part = {}) {
+    const QRect r = part.isNull() ? img.rect() : part;
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[img.pixel(x, y)];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    const int backLight = QColor(back).lightness();
+    int far = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            far = qMax(far, qAbs(QColor(img.pixel(x, y)).lightness() - backLight));
+    return far;
+}
+
 } // namespace
 
 class TestFirstHour : public QObject {
@@ -159,6 +187,7 @@ class TestFirstHour : public QObject {
     void windowsOpenInSight();
     void entryFocusAndEditorTabs();
     void highContrastReads();
+    void highContrastEveryBackground();
     void textsAreSpanishAndWhole();
     void logoIsNeverCut();
     void firstStartCanBeLeft_data();
@@ -580,6 +609,81 @@ void TestFirstHour::highContrastReads() {
     QVERIFY2(enabled - disabled > 60, qPrintable(QStringLiteral("%1 vs %2").arg(enabled).arg(disabled)));
     app.prompter.answerNext(Prompter::Answer::Yes);
     main.close();
+}
+
+// "Alto Contraste": a window's own background colour comes with its text colour (the CB
+// statistics' light cyan), a disabled menu entry looks disabled, and an unticked check
+// box can be seen.
+void TestFirstHour::highContrastEveryBackground() {
+    struct Restore {
+        ~Restore() { applyVisualStyle(QStringLiteral("Windows")); }
+    } restore;
+    Program p;
+    QVERIFY(p.show());
+    applyVisualStyle(QStringLiteral("Carbon"));
+
+    // The colour helpers over a table of backgrounds, light and dark.
+    for (const QColor& c :
+         {QColor(128, 255, 255), QColor(0, 255, 0), QColor(Qt::red), QColor(192, 0, 0), QColor(Qt::white),
+          QColor(0xff, 0xff, 0xe0), QColor(45, 45, 48), QColor(Qt::blue)})
+        QVERIFY2(qAbs(textColourOn(c).lightness() - c.lightness()) > 100 ||
+                     qAbs(qGray(textColourOn(c).rgb()) - qGray(c.rgb())) > 100,
+                 qPrintable(c.name()));
+
+    // The CB statistics: every cell reads, its own background or the table's.
+    auto* stats = new TForm35(p.app.ctx, p.main.get(), p.main.get());
+    stats->StringGrid1->setRowCount(2);
+    for (int r = 0; r < 2; ++r) {
+        stats->StringGrid1->setItem(r, 0, new QTableWidgetItem(QStringLiteral("30")));
+        stats->StringGrid1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("MMMMMMMM")));
+        stats->StringGrid1->setItem(
+            r, 2, new QTableWidgetItem(r == 0 ? QStringLiteral("Confirmada") : QStringLiteral("No")));
+        stats->StringGrid1DrawCell(r);
+    }
+    stats->show();
+    QVERIFY(QTest::qWaitForWindowExposed(stats));
+    const QImage table = stats->StringGrid1->viewport()->grab().toImage();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QRect cell = stats->StringGrid1->visualRect(stats->StringGrid1->model()->index(r, c));
+            const QRect inner =
+                QRect(cell.topLeft() * table.devicePixelRatio(), cell.size() * table.devicePixelRatio())
+                    .adjusted(2, 2, -2, -2)
+                    .intersected(table.rect());
+            QVERIFY2(
+                inkContrast(table, inner) > 100,
+                qPrintable(QStringLiteral("cell %1,%2: %3").arg(r).arg(c).arg(inkContrast(table, inner))));
+        }
+    stats->hide();
+
+    // A disabled entry of a pop-up menu is drawn unlike an enabled one.
+    QMenu menu;
+    QAction* on = menu.addAction(QStringLiteral("Enviar MyeQSL"));
+    QAction* off = menu.addAction(QStringLiteral("Enviar MyeQSL"));
+    off->setEnabled(false);
+    menu.adjustSize();
+    const QImage shot = menu.grab().toImage();
+    const QRect onRect = menu.actionGeometry(on), offRect = menu.actionGeometry(off);
+    auto lightestInk = [&shot](const QRect& r) {
+        int light = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                light = qMax(light, QColor(shot.pixel(x, y)).lightness());
+        return light;
+    };
+    QVERIFY2(lightestInk(onRect) - lightestInk(offRect) > 60,
+             qPrintable(QStringLiteral("%1 vs %2").arg(lightestInk(onRect)).arg(lightestInk(offRect))));
+
+    // An unticked box stands out from the window around it.
+    QCheckBox box(QStringLiteral("Indicativo"));
+    box.setChecked(false);
+    box.adjustSize();
+    const QImage boxShot = box.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    QVERIFY2(inkContrast(boxShot, indicator) > 60,
+             qPrintable(QString::number(inkContrast(boxShot, indicator))));
 }
 
 // Captions a user reads are Spanish, and a short input box has room for its title.
