@@ -633,6 +633,36 @@ void TForm1::buildCentral() {
         w->installEventFilter(this);
 }
 
+namespace {
+
+// A status panel: as wide as its classic width (or its longest fixed text), or as its
+// text when that is longer (an address, a sharing error), so a message always reads
+// whole. Where the bar lacks room (a narrow window, the unsaved-log mark shown) it gives
+// up its spare width down to its text, and the panels never run over one another.
+class StatusPanel : public QLabel {
+  public:
+    StatusPanel(int classicWidth, const QString& longestText, QWidget* parent) : QLabel(parent) {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        width_ = std::max(classicWidth, fontMetrics().horizontalAdvance(longestText) + margins());
+        fit();
+    }
+    void fit() {
+        setMinimumWidth((text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text())) + margins());
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        return QLabel::sizeHint().expandedTo(QSize(std::max(width_, minimumWidth()), 0));
+    }
+
+  private:
+    int margins() const { return 2 * frameWidth() + 2 * margin() + 12; }
+    int width_ = 0;
+};
+
+} // namespace
+
 void TForm1::buildStatusBar() {
     const int widths[8] = {130, 160, 140, 175, 110, 235, 130, 50};
     // The longest fixed text of each panel must read whole in the desktop's font, which is
@@ -643,12 +673,8 @@ void TForm1::buildStatusBar() {
         QStringLiteral("API Desactivado"),     QString(),
         QStringLiteral("Comentario Activado"), QString()};
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(statusBar());
+        auto* l = new StatusPanel(widths[i], longest[i], statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
-        l->setFixedWidth(std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
         if (i == 7)
             statusBar()->addWidget(l, 1);
         else
@@ -658,7 +684,9 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::setPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < StatusBar1.size()) StatusBar1[panel]->setText(text);
+    if (panel < 0 || panel >= StatusBar1.size()) return;
+    StatusBar1[panel]->setText(text);
+    static_cast<StatusPanel*>(StatusBar1[panel])->fit();
 }
 
 QString TForm1::panelText(int panel) const {

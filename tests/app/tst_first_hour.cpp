@@ -16,9 +16,11 @@
 #include "platform/gui/qt_seams.h"
 #include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
+#include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
+#include "printing/qsl_designer_window.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/cluster/cluster_window.h"
 #include "services/dxcc_panel/cb_statistics.h"
@@ -32,6 +34,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -189,6 +192,7 @@ class TestFirstHour : public QObject {
     void highContrastReads();
     void highContrastEveryBackground();
     void textsAreSpanishAndWhole();
+    void typedTextsFollowTheLogRule();
     void logoIsNeverCut();
     void firstStartCanBeLeft_data();
     void firstStartCanBeLeft();
@@ -457,9 +461,39 @@ void TestFirstHour::statusPanelsAndContactPanel() {
         const QString text = panel == 4   ? QStringLiteral("API Desactivado")
                              : panel == 6 ? QStringLiteral("Comentario Activado")
                                           : p.main->panelText(panel);
-        l->setText(text);
+        p.main->setPanelText(panel, text);
+        QCoreApplication::processEvents();
         QVERIFY2(l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width(), qPrintable(text));
     }
+    // Panel 5's messages and the red unsaved-log mark read whole at a laptop's width, and
+    // no panel runs over another.
+    p.main->resize(1366, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(p.main->width(), 1366, 10000);
+    auto* mark = p.main->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    QVERIFY(mark);
+    for (const QString& text : {QStringLiteral("IP: 192.168.100.200:12345"),
+                                QStringLiteral("Error de conexión con MASTER (code 0)")}) {
+        p.main->setPanelText(5, text);
+        mark->setText(QStringLiteral("Log sin guardar: CONCURSO-CQ-WW"));
+        mark->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QList<QLabel*> shown;
+        for (QLabel* l : p.main->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->isVisible()) shown << l;
+        for (QLabel* l : shown) {
+            QVERIFY2(
+                l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                qPrintable(QStringLiteral("\"%1\" in %2 px").arg(l->text()).arg(l->contentsRect().width())));
+            QVERIFY2(p.main->statusBar()->rect().contains(l->geometry()), qPrintable(l->text()));
+            for (QLabel* o : shown)
+                QVERIFY2(o == l || !o->geometry().intersects(l->geometry()),
+                         qPrintable(QStringLiteral("\"%1\" over \"%2\"").arg(l->text(), o->text())));
+        }
+    }
+    mark->hide();
+    p.main->setPanelText(5, QString());
+
     // A long entity name in "Contacto Actual" leaves its neighbours where they were.
     auto* name = new QLabel(QStringLiteral("--"), ui(p.main).ContactPanelHost);
     ui(p.main).ContactPanelHost->layout()->addWidget(name);
@@ -722,6 +756,53 @@ void TestFirstHour::textsAreSpanishAndWhole() {
                 QStringLiteral("%1: %2 px, %3 wanted").arg(box.windowTitle()).arg(box.width()).arg(wanted)));
         box.hide();
     }
+}
+
+// Operator names, the editor's comment and the designer's texts show what their files will
+// hold (the log's upper-case and fold rule), not letters that change at the next opening;
+// an operator name too short to add is refused with a word.
+void TestFirstHour::typedTextsFollowTheLogRule() {
+    Program p;
+    QVERIFY(p.show());
+    const QString typed = QStringLiteral("Őrsi Łukasz");
+    const QString held = text::upperForLog(typed);
+    QVERIFY(held != typed.toUpper()); // letters Windows-1252 lacks
+
+    auto* create = new TForm4(p.app.ctx, p.main.get(), p.main.get());
+    p.recorder.inputNext(typed);
+    create->AddOperatorClick();
+    QCOMPARE(create->ListBox1->count(), 1);
+    QCOMPARE(create->ListBox1->item(0)->text(), held);
+    // Three letters or fewer: not added, and the operator is told why.
+    for (const QString& shortName : {QStringLiteral("EA1"), QStringLiteral("  ")}) {
+        const qsizetype before = p.recorder.texts().size();
+        p.recorder.inputNext(shortName);
+        create->AddOperatorClick();
+        QCOMPARE(create->ListBox1->count(), 1);
+        QVERIFY2(p.recorder.texts().size() > before + 1 &&
+                     p.recorder.lastText().contains(QStringLiteral("más de 3")),
+                 qPrintable(p.recorder.lastText()));
+    }
+
+    // The entry panel's list, as the log's header brings it.
+    p.main->entryPanel().setOperators({typed, QStringLiteral("ana")});
+    QComboBox* operators = ui(p.main).ComboBox3;
+    QCOMPARE(operators->itemText(0), held);
+    QCOMPARE(operators->itemText(1), QStringLiteral("ANA"));
+    QCOMPARE(p.main->entryPanel().operatorName(), held);
+
+    // The editor's comment: folded as typed or pasted, case kept.
+    auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());
+    editor->Memo3->insertPlainText(typed);
+    QCOMPARE(editor->Memo3->toPlainText(), text::foldToWindows1252(typed));
+    QCOMPARE(editor->Memo3->textCursor().position(), int(text::foldToWindows1252(typed).size()));
+
+    // The designer's notes.
+    auto* designer = new TForm44(p.app.ctx, p.main.get(), p.main.get());
+    designer->Edit46->clear();
+    QTest::keyClicks(designer->Edit46, QStringLiteral("73 "));
+    designer->Edit46->insert(typed);
+    QCOMPARE(designer->Edit46->text(), QStringLiteral("73 ") + text::foldToWindows1252(typed));
 }
 
 // The logo beside the statistics shrinks with the window instead of running past its edge.
