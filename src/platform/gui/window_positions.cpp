@@ -111,6 +111,32 @@ bool placedWindow(const QWidget* w) {
     }
 }
 
+// Before the window manager has framed a window its outer size is a guess: once the frame
+// is known (no event tells when; it is looked for a few times a second for a short while),
+// the rule is applied again with the real title bar, or a window that fitted by the guess
+// would hang below the screen by its title bar's height.
+class FramedPlacement : public QObject {
+  public:
+    static constexpr const char* kName = "zelFramedPlacement";
+    explicit FramedPlacement(QWidget* w) : QObject(w), window_(w) {
+        setObjectName(QLatin1String(kName));
+        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
+        tick_.start(50);
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+    }
+
+  private:
+    void look() {
+        if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
+        tick_.stop();
+        keepWindowOnScreen(window_);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QTimer tick_;
+};
+
 class WindowPlacement : public QObject {
   public:
     static constexpr const char* kName = "zelWindowPlacement";
@@ -128,6 +154,10 @@ class WindowPlacement : public QObject {
                 QTimer::singleShot(0, w, [guard] {
                     if (guard && guard->isVisible()) keepWindowOnScreen(guard);
                 });
+                if (w->frameGeometry() == w->geometry() &&
+                    !w->findChild<QObject*>(QLatin1String(FramedPlacement::kName),
+                                            Qt::FindDirectChildrenOnly))
+                    new FramedPlacement(w);
             }
         }
         return QObject::eventFilter(watched, event);
