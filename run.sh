@@ -11,5 +11,12 @@ if [ ! -f build/build.ninja ]; then
   echo "Preparando la compilación (la primera vez tarda unos minutos)..."
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_TESTS=OFF > /dev/null
 fi
-cmake --build build -j "$(nproc)" --target zel-ridevav -- --quiet
+# ninja says "no work to do." even with --quiet: that line alone is dropped; whatever else
+# the build says (an error, a warning) reaches the terminal, and a failed build stops here.
+set +e
+cmake --build build -j "$(nproc)" --target zel-ridevav -- --quiet 2>&1 |
+  { grep -v -x 'ninja: no work to do\.' || true; } >&2
+built=${PIPESTATUS[0]}
+set -e
+[ "$built" -eq 0 ] || exit "$built"
 exec ./build/src/zel-ridevav "$@"

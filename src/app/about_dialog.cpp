@@ -1,5 +1,6 @@
 #include "app/about_dialog.h"
 
+#include "platform/gui/visual_style.h"
 #include "platform/version.h"
 
 #include <QDialogButtonBox>
@@ -31,14 +32,8 @@ TForm16::TForm16(const QString& styleName, QWidget* parent) : QDialog(parent), s
 }
 
 void TForm16::FormShow() {
-    QPalette p = Memo1->palette();
-    if (styleName_ == QLatin1String("Carbon")) {
-        p.setColor(QPalette::Base, palette().color(QPalette::Shadow));
-        p.setColor(QPalette::Text, Qt::white);
-    } else {
-        p.setColor(QPalette::Base, palette().color(QPalette::Button));
-    }
-    Memo1->setPalette(p);
+    zel::setOwnBackground(Memo1, styleName_ == QLatin1String("Carbon") ? palette().color(QPalette::Shadow)
+                                                                       : palette().color(QPalette::Button));
     Label3->setText(QStringLiteral("Versión") + zel::appVersionText() + QStringLiteral(" (Beta) - Murna"));
 }
 

@@ -118,6 +118,7 @@ int runProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEL Ridevav"));
     installDialogsOverStayOnTop(&app);
+    installWindowPlacement(&app);
     // Qt's own buttons and dialogs (Sí/No, Cancelar, file dialogs) speak the program's language.
     installQtSpanishTranslations(app);
     AppPaths paths = AppPaths::fromArguments(app.arguments());

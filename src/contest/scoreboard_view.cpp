@@ -1,5 +1,7 @@
 #include "contest/scoreboard_view.h"
 
+#include "platform/gui/visual_style.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
@@ -22,8 +24,7 @@ constexpr int kCellPadding = 10;
 // button's text colour, both from one palette, so the text reads in every style.
 void paintFixed(QTableWidgetItem* item, int col, const QPalette& palette) {
     if (col == Scoreboard::kOverflowColumn) return;
-    item->setBackground(palette.brush(QPalette::Button));
-    item->setForeground(palette.brush(QPalette::ButtonText));
+    setCellBackground(item, palette.color(QPalette::Button));
 }
 
 QTableWidgetItem* itemAt(QTableWidget* table, int row, int col) {

@@ -1,6 +1,7 @@
 #include "logbook/entry_panel.h"
 
 #include "platform/gui/field_rules.h"
+#include "platform/text_codec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,17 +196,19 @@ void EntryPanel::setModeList(const QStringList& modes, const QString& selected) 
 }
 
 QString EntryPanel::operatorName() const {
-    return f_.operatorBox->currentText().trimmed().toUpper();
+    return text::upperForLog(f_.operatorBox->currentText().trimmed());
 }
 
 void EntryPanel::setOperatorName(const QString& name) {
-    place(f_.operatorBox, name.trimmed().toUpper());
+    place(f_.operatorBox, text::upperForLog(name.trimmed()));
 }
 
 void EntryPanel::setOperators(const QStringList& operators) {
     Quiet q(quiet_);
     f_.operatorBox->clear();
-    f_.operatorBox->addItems(operators);
+    // The list shows each name as the log holds it, whatever letters brought it.
+    for (const QString& name : operators)
+        f_.operatorBox->addItem(text::upperForLog(name.trimmed()));
     f_.operatorBox->setCurrentIndex(operators.isEmpty() ? -1 : 0);
 }
 

@@ -5,6 +5,7 @@
 #include "logbook/log_opening.h"
 #include "logbook/main_window.h"
 #include "platform/gui/field_rules.h"
+#include "platform/text_codec.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -207,7 +208,16 @@ void TForm4::AddOperatorClick() {
     if (!ctx_.prompter->inputText(QStringLiteral("Añadir Operador"),
                                   QStringLiteral("Escribe su indicativo o nombre"), v))
         return;
-    if (v.size() > 3) ListBox1->addItem(v.toUpper());
+    // The list shows each name as the log header will hold it.
+    const QString name = zel::text::upperForLog(v.trimmed());
+    if (name.size() <= 3) {
+        ctx_.prompter->message(QStringLiteral("No se ha añadido \"%1\": el indicativo o nombre del operador "
+                                              "ha de tener más de 3 letras.")
+                                   .arg(name),
+                               zel::Prompter::Kind::Warning);
+        return;
+    }
+    ListBox1->addItem(name);
 }
 
 void TForm4::RemoveOperatorClick() {

@@ -436,7 +436,7 @@ void TForm1::buildCentral() {
     SpeedButton8->setObjectName(QStringLiteral("SpeedButton8"));
     Label39 = new QLabel(QStringLiteral("QSO Añadido"), Panel3);
     Label39->setObjectName(QStringLiteral("Label39"));
-    Label39->setStyleSheet(QStringLiteral("background-color: rgb(128,255,128); color: black; padding: 2px;"));
+    Label39->setStyleSheet(zel::backgroundStyle(QColor(128, 255, 128)) + QStringLiteral(" padding: 2px;"));
     Label39->setVisible(false);
     guides_ = new GuideLines(Panel3);
 
@@ -634,9 +634,33 @@ void TForm1::buildCentral() {
 }
 
 namespace {
-// Panel 7 ("IP: address (n)") is as wide as its text, from its classic width up to this.
-constexpr int kMinAddressPanelWidth = 50;
-constexpr int kMaxAddressPanelWidth = 400;
+
+// A status panel: as wide as its classic width (or its longest fixed text), or as its
+// text when that is longer (an address, a sharing error), so a message always reads
+// whole. Where the bar lacks room (a narrow window, the unsaved-log mark shown) it gives
+// up its spare width down to its text, and the panels never run over one another.
+class StatusPanel : public QLabel {
+  public:
+    StatusPanel(int classicWidth, const QString& longestText, QWidget* parent) : QLabel(parent) {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        width_ = std::max(classicWidth, fontMetrics().horizontalAdvance(longestText) + margins());
+        fit();
+    }
+    void fit() {
+        setMinimumWidth((text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text())) + margins());
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        return QLabel::sizeHint().expandedTo(QSize(std::max(width_, minimumWidth()), 0));
+    }
+
+  private:
+    int margins() const { return 2 * frameWidth() + 2 * margin() + 12; }
+    int width_ = 0;
+};
+
 } // namespace
 
 void TForm1::buildStatusBar() {
@@ -652,34 +676,22 @@ void TForm1::buildStatusBar() {
         QStringLiteral("API Desactivado"),     QString(),
         QStringLiteral("Comentario Activado"), QString()};
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(statusBar());
+        auto* l = new StatusPanel(widths[i], longest[i], statusBar());
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
-        const int width = std::max(widths[i], l->fontMetrics().horizontalAdvance(longest[i]) + margins);
-        if (i == 5) {
-            // A long text neither widens the window nor pushes the other panels.
-            l->setMinimumWidth(width);
-            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        } else {
-            l->setFixedWidth(width);
-        }
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        statusBar()->addWidget(l, i == 5 ? 1 : 0);
+        if (i == 7)
+            statusBar()->addWidget(l, 1);
+        else
+            statusBar()->addWidget(l);
         StatusBar1.append(l);
     }
 }
 
 void TForm1::setPanelText(int panel, const QString& text) {
     if (panel < 0 || panel >= StatusBar1.size()) return;
-    QLabel* l = StatusBar1[panel];
-    l->setText(text);
+    StatusBar1[panel]->setText(text);
     // The whole text, also where a narrow window cuts what the panel shows.
-    l->setToolTip(text);
-    if (panel != 7) return;
-    const int margins = 2 * l->frameWidth() + 2 * l->margin() + 12;
-    l->setFixedWidth(std::clamp(l->fontMetrics().horizontalAdvance(text) + margins, kMinAddressPanelWidth,
-                                kMaxAddressPanelWidth));
+    StatusBar1[panel]->setToolTip(text);
+    static_cast<StatusPanel*>(StatusBar1[panel])->fit();
 }
 
 QString TForm1::panelText(int panel) const {

@@ -155,6 +155,7 @@ void TForm5::build() {
     ml->addWidget(new QLabel(QStringLiteral("Comentarios"), comments));
     Memo3 = new QPlainTextEdit(comments);
     Memo3->setObjectName(QStringLiteral("Memo3"));
+    zel::limitTypedText(Memo3, false);
     ml->addWidget(Memo3);
     TabbedNotebook1->addTab(comments, QStringLiteral("Comentarios"));
 

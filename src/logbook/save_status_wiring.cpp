@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "logbook/save_status.h"
+#include "platform/gui/visual_style.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -21,7 +22,7 @@ SaveStatus* wireSaveStatus(TForm1& form) {
     auto* mark = new QLabel(form.statusBar());
     mark->setObjectName(QStringLiteral("UnsavedLogMark"));
     mark->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: rgb(192, 0, 0); padding: 0 6px; }"));
+        QStringLiteral("QLabel { %1 padding: 0 6px; }").arg(backgroundStyle(QColor(192, 0, 0))));
     mark->hide();
     form.statusBar()->addPermanentWidget(mark);
     QObject::connect(status, &SaveStatus::markChanged, mark,

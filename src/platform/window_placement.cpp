@@ -40,6 +40,23 @@ QPoint placeOnScreens(const QRect& frame, const QList<QRect>& screens) {
     return wholeInside(frame, *nearest);
 }
 
+QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QSize& minimum) {
+    if (screens.isEmpty()) return frame;
+    // The screen the title bar is on (placeOnScreens leaves such a frame where it is),
+    // else the one the frame is brought onto.
+    const QPoint onScreen = placeOnScreens(frame, screens);
+    const QRect* area = &screens.first();
+    for (const QRect& s : screens) {
+        if (s.contains(onScreen)) {
+            area = &s;
+            break;
+        }
+    }
+    const QSize size = frame.size().boundedTo(area->size()).expandedTo(minimum);
+    const QRect sized(onScreen, size);
+    return QRect(wholeInside(sized, *area), size);
+}
+
 QPoint wholeInside(const QRect& frame, const QRect& area) {
     const int x =
         std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));

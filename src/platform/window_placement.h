@@ -23,6 +23,13 @@ QPoint placeOnScreens(const QRect& frame, const QList<QRect>& screens);
 // frame larger than the area keeps its top-left corner (and title bar) at the area's.
 QPoint wholeInside(const QRect& frame, const QRect& area);
 
+// The one placement rule for a window being shown: its outer rectangle `frame` wholly
+// inside the available area of the screen that holds its title bar (else of the screen
+// nearest to it), moved as little as needed and, when larger than that area, made as
+// small as the area (never smaller than `minimum`, the outer size it cannot go below; a
+// window that still does not fit keeps its title bar on the screen). No screens: unchanged.
+QRect fitOnScreens(const QRect& frame, const QList<QRect>& screens, const QSize& minimum = {});
+
 // The top-left corner that centres an outer size over `owner` (its outer rectangle).
 QPoint centredOver(const QRect& owner, const QSize& frameSize);
 

@@ -176,9 +176,7 @@ QList<QRectF> elementBoxes(const LabelDocument& doc) {
     for (const LabelElement& e : doc.elements) {
         const double left = e.offset.x() + kElementIndent;
         if (e.isLogo()) {
-            boxes.append(
-                QRectF(QPointF(left, e.offset.y()),
-                       doc.logo.isNull() ? QSizeF() : QSizeF(doc.logo.size()) * kTenthsPerLogoPixel));
+            boxes.append(QRectF(QPointF(left, e.offset.y()), labelLogoSize(doc.logo) * kTenthsPerLogoPixel));
             continue;
         }
         // An element placed past the right margin keeps a sliver of room, its text cut to it.
@@ -198,6 +196,14 @@ QList<QRectF> elementBoxes(const LabelDocument& doc) {
 }
 
 } // namespace
+
+QSizeF labelLogoSize(const QImage& logo) {
+    if (logo.isNull()) return {};
+    const QSizeF own(logo.size());
+    const QSizeF slot(kLabelLogoWidth, kLabelLogoHeight);
+    if (own.width() <= slot.width() && own.height() <= slot.height()) return own;
+    return own.scaled(slot, Qt::KeepAspectRatio);
+}
 
 QString labelDataFile(const AppPaths& paths, const QString& name) {
     if (!isBareFileName(name)) return {};

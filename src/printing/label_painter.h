@@ -26,6 +26,13 @@ struct LabelDocument {
     int pageCount() const { return labelPageCount(plan); }
 };
 
+// The logo's slot on a label, in pixels as a 96 dpi screen shows them: a larger picture
+// (one made for an older program) is fitted into it, its proportions kept.
+inline constexpr int kLabelLogoWidth = 40;
+inline constexpr int kLabelLogoHeight = 64;
+// The size `logo` prints at on a label, in those pixels.
+QSizeF labelLogoSize(const QImage& logo);
+
 // The label logo: "personal.bmp" of the program folder's etiquetas/logos, else the
 // installed "_ZEL.bmp"; a null image when neither can be read.
 QImage loadLabelLogo(const AppPaths& paths);

@@ -151,8 +151,9 @@ QByteArray LabelQueue::encode() const {
 bool LabelQueue::decode(const QByteArray& bytes, QString* error) {
     const GridLoadResult loaded = parseGridDump(bytes);
     QString why;
+    // The dump reader's own words speak of a log; here the file is not a queue at all.
     if (!loaded.ok)
-        why = loaded.error;
+        why = QStringLiteral("el fichero no es una cola de impresión de etiquetas");
     else if (loaded.dump.columns != kLabelQueueColumns)
         why = QStringLiteral("tiene %1 columnas en lugar de %2")
                   .arg(loaded.dump.columns)

@@ -317,17 +317,13 @@ void TForm28::Button1Click() {
                                zel::Prompter::Kind::Warning);
         return;
     }
-    QImage canvas = zel::loadLabelLogo(*ctx_.paths).convertToFormat(QImage::Format_RGB32);
-    if (canvas.width() < 40 || canvas.height() < 64) {
-        QImage bigger(qMax(40, canvas.width()), qMax(64, canvas.height()), QImage::Format_RGB32);
-        bigger.fill(Qt::white);
-        QPainter p(&bigger);
-        if (!canvas.isNull()) p.drawImage(0, 0, canvas);
-        canvas = bigger;
-    }
+    // The new picture replaces the old one whole: nothing of a larger old logo is left
+    // around it.
+    QImage canvas(zel::kLabelLogoWidth, zel::kLabelLogoHeight, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
     {
         QPainter p(&canvas);
-        p.drawImage(QRect(0, 0, 40, 64), jpeg);
+        p.drawImage(canvas.rect(), jpeg);
     }
     const QString dir = ctx_.paths->home() + QStringLiteral("/etiquetas/logos");
     QByteArray bmp;

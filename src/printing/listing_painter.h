@@ -1,7 +1,8 @@
 #pragma once
-// Paints a listing page by page: one paragraph a line, no wrapping, in the document's
-// fixed-width font. The painter and the area come from the caller, so the same code
-// fills a preview, a printer, a PDF file or an image.
+// Paints a listing page by page: one paragraph a line in the document's fixed-width font;
+// a line wider than the page is painted smaller, and what still does not fit goes on the
+// next lines, so no value is cut at the paper's edge. The painter and the area come from
+// the caller, so the same code fills a preview, a printer, a PDF file or an image.
 #include "printing/rtf_writer.h"
 
 #include <QRectF>

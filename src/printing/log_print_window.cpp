@@ -1,5 +1,6 @@
 #include "printing/log_print_window.h"
 
+#include "platform/gui/visual_style.h"
 #include "printing/listing_painter.h"
 
 #include <QPageLayout>
@@ -78,16 +79,16 @@ void TForm18::PrintPreviewChange() {
 
 void TForm18::FormShow() {
     // The paper stays white and the text black whatever the visual style.
-    QPalette paper = PrintPreview->palette();
-    paper.setColor(QPalette::Base, Qt::white);
-    paper.setColor(QPalette::Text, Qt::black);
-    PrintPreview->setPalette(paper);
+    zel::setOwnBackground(PrintPreview, Qt::white);
     PrintPreview->updatePreview();
 }
 
 void TForm18::showListing(const zel::RtfDocument& listing) {
     RichEdit1 = listing;
     PrintPreview->updatePreview();
+    // A listing opens at its first page, not at the page the last one was left at.
+    PrintPreview->setCurrentPage(1);
+    PrintPreviewChange();
 }
 
 void TForm18::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 #include "printing/qsl_designer_window.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/field_rules.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
 #include "platform/text_codec.h"
@@ -184,6 +185,7 @@ TForm44::TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     // The group is as tall as the column beside it: the spare height goes below the rows.
     grid->setRowStretch(checkerRow + 4, 1);
     for (QLineEdit* custom : {Edit35, Edit40, Edit41}) {
+        zel::limitTypedText(custom, 0, false);
         connect(custom, &QLineEdit::editingFinished, this, [this, custom] {
             if (custom->text().isEmpty()) custom->setText(QStringLiteral("Personalizado"));
             emit designChanged();
@@ -227,6 +229,8 @@ TForm44::TForm44(zel::AppContext& ctx, TForm1* main, QWidget* parent)
         auto* g = new QGroupBox(title, this);
         auto* gl = new QGridLayout(g);
         text = new QLineEdit(g);
+        // The design file holds only the letters the log can: a note shows them as typed.
+        zel::limitTypedText(text, 0, false);
         width = numberBox(QStringLiteral("200"));
         size = numberBox(QStringLiteral("8"));
         gl->addWidget(text, 0, 0, 1, 4);
@@ -478,6 +482,9 @@ void TForm44::showPreview() {
     if (!Form45) return;
     Form45->FormShow();
     zel::showOrBringBack(Form45);
+    // Both stay on top: the preview belongs to the designer and is kept over it, or its
+    // buttons would be covered by the designer mapped after it.
+    zel::keepAbove(Form45, this);
 }
 
 void TForm44::applyEqslMode() {

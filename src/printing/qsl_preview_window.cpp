@@ -3,6 +3,7 @@
 #include "logbook/main_window.h"
 #include "logbook/qso_editor.h"
 #include "platform/atomic_file.h"
+#include "platform/gui/visual_style.h"
 #include "platform/net/net_client.h"
 #include "platform/settings_keys.h"
 #include "printing/qsl_designer_window.h"
@@ -44,10 +45,7 @@ TForm45::TForm45(zel::AppContext& ctx, TForm1* main, QWidget* parent)
       main_(main) {
     Form45 = this;
     setWindowTitle(QStringLiteral("Vista Previa VudidOZE"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    zel::setOwnBackground(this, Qt::white);
     setMouseTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,10 +112,18 @@ void TForm45::loadScan() {
     scanTold_ = false;
     if (path.isEmpty() || !scan_.load(path)) {
         scanTold_ = true;
-        ctx_.prompter->message(
-            QStringLiteral("No ha sido posible cargar la QSL: elige la imagen de la tarjeta con "
-                           "\"Seleccionar\" en la Configuración VudidOZE."),
-            zel::Prompter::Kind::Warning);
+        // Told once the windows being shown are placed: a message run inside a show handler
+        // leaves the window it interrupts where the window manager put it meanwhile (the
+        // designer's title bar above the screen).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ctx_.prompter->message(
+                    QStringLiteral("No ha sido posible cargar la QSL: elige la imagen de la tarjeta con "
+                                   "\"Seleccionar\" en la Configuración VudidOZE."),
+                    zel::Prompter::Kind::Warning);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -16,25 +16,33 @@
 #include "platform/gui/qt_seams.h"
 #include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
+#include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/log_print_window.h"
 #include "printing/printing_wiring.h"
+#include "printing/qsl_designer_window.h"
 #include "services/callbook/callbook_windows.h"
 #include "services/cluster/cluster_window.h"
+#include "services/dxcc_panel/cb_statistics.h"
 #include "services/mail/mail_dialog.h"
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -148,6 +156,29 @@ void checkCellsWhole(const QTableView* table, int columns) {
     }
 }
 
+// How far the ink of `img` stands from its background (the commonest colour), in
+// lightness: what tells whether a text can be read.
+int inkContrast(const QImage& img, const QRect& part = {}) {
+    const QRect r = part.isNull() ? img.rect() : part;
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[img.pixel(x, y)];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    const int backLight = QColor(back).lightness();
+    int far = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            far = qMax(far, qAbs(QColor(img.pixel(x, y)).lightness() - backLight));
+    return far;
+}
+
 } // namespace
 
 class TestFirstHour : public QObject {
@@ -164,7 +195,9 @@ class TestFirstHour : public QObject {
     void windowsOpenInSight();
     void entryFocusAndEditorTabs();
     void highContrastReads();
+    void highContrastEveryBackground();
     void textsAreSpanishAndWhole();
+    void typedTextsFollowTheLogRule();
     void logoIsNeverCut();
     void firstStartCanBeLeft_data();
     void firstStartCanBeLeft();
@@ -433,9 +466,39 @@ void TestFirstHour::statusPanelsAndContactPanel() {
         const QString text = panel == 4   ? QStringLiteral("API Desactivado")
                              : panel == 6 ? QStringLiteral("Comentario Activado")
                                           : p.main->panelText(panel);
-        l->setText(text);
+        p.main->setPanelText(panel, text);
+        QCoreApplication::processEvents();
         QVERIFY2(l->fontMetrics().horizontalAdvance(text) <= l->contentsRect().width(), qPrintable(text));
     }
+    // Panel 5's messages and the red unsaved-log mark read whole at a laptop's width, and
+    // no panel runs over another.
+    p.main->resize(1366, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(p.main->width(), 1366, 10000);
+    auto* mark = p.main->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    QVERIFY(mark);
+    for (const QString& text : {QStringLiteral("IP: 192.168.100.200:12345"),
+                                QStringLiteral("Error de conexión con MASTER (code 0)")}) {
+        p.main->setPanelText(5, text);
+        mark->setText(QStringLiteral("Log sin guardar: CONCURSO-CQ-WW"));
+        mark->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QList<QLabel*> shown;
+        for (QLabel* l : p.main->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (l->isVisible()) shown << l;
+        for (QLabel* l : shown) {
+            QVERIFY2(
+                l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                qPrintable(QStringLiteral("\"%1\" in %2 px").arg(l->text()).arg(l->contentsRect().width())));
+            QVERIFY2(p.main->statusBar()->rect().contains(l->geometry()), qPrintable(l->text()));
+            for (QLabel* o : shown)
+                QVERIFY2(o == l || !o->geometry().intersects(l->geometry()),
+                         qPrintable(QStringLiteral("\"%1\" over \"%2\"").arg(l->text(), o->text())));
+        }
+    }
+    mark->hide();
+    p.main->setPanelText(5, QString());
+
     // A long entity name in "Contacto Actual" leaves its neighbours where they were.
     auto* name = new QLabel(QStringLiteral("--"), ui(p.main).ContactPanelHost);
     ui(p.main).ContactPanelHost->layout()->addWidget(name);
@@ -587,6 +650,81 @@ void TestFirstHour::highContrastReads() {
     main.close();
 }
 
+// "Alto Contraste": a window's own background colour comes with its text colour (the CB
+// statistics' light cyan), a disabled menu entry looks disabled, and an unticked check
+// box can be seen.
+void TestFirstHour::highContrastEveryBackground() {
+    struct Restore {
+        ~Restore() { applyVisualStyle(QStringLiteral("Windows")); }
+    } restore;
+    Program p;
+    QVERIFY(p.show());
+    applyVisualStyle(QStringLiteral("Carbon"));
+
+    // The colour helpers over a table of backgrounds, light and dark.
+    for (const QColor& c :
+         {QColor(128, 255, 255), QColor(0, 255, 0), QColor(Qt::red), QColor(192, 0, 0), QColor(Qt::white),
+          QColor(0xff, 0xff, 0xe0), QColor(45, 45, 48), QColor(Qt::blue)})
+        QVERIFY2(qAbs(textColourOn(c).lightness() - c.lightness()) > 100 ||
+                     qAbs(qGray(textColourOn(c).rgb()) - qGray(c.rgb())) > 100,
+                 qPrintable(c.name()));
+
+    // The CB statistics: every cell reads, its own background or the table's.
+    auto* stats = new TForm35(p.app.ctx, p.main.get(), p.main.get());
+    stats->StringGrid1->setRowCount(2);
+    for (int r = 0; r < 2; ++r) {
+        stats->StringGrid1->setItem(r, 0, new QTableWidgetItem(QStringLiteral("30")));
+        stats->StringGrid1->setItem(r, 1, new QTableWidgetItem(QStringLiteral("MMMMMMMM")));
+        stats->StringGrid1->setItem(
+            r, 2, new QTableWidgetItem(r == 0 ? QStringLiteral("Confirmada") : QStringLiteral("No")));
+        stats->StringGrid1DrawCell(r);
+    }
+    stats->show();
+    QVERIFY(QTest::qWaitForWindowExposed(stats));
+    const QImage table = stats->StringGrid1->viewport()->grab().toImage();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QRect cell = stats->StringGrid1->visualRect(stats->StringGrid1->model()->index(r, c));
+            const QRect inner =
+                QRect(cell.topLeft() * table.devicePixelRatio(), cell.size() * table.devicePixelRatio())
+                    .adjusted(2, 2, -2, -2)
+                    .intersected(table.rect());
+            QVERIFY2(
+                inkContrast(table, inner) > 100,
+                qPrintable(QStringLiteral("cell %1,%2: %3").arg(r).arg(c).arg(inkContrast(table, inner))));
+        }
+    stats->hide();
+
+    // A disabled entry of a pop-up menu is drawn unlike an enabled one.
+    QMenu menu;
+    QAction* on = menu.addAction(QStringLiteral("Enviar MyeQSL"));
+    QAction* off = menu.addAction(QStringLiteral("Enviar MyeQSL"));
+    off->setEnabled(false);
+    menu.adjustSize();
+    const QImage shot = menu.grab().toImage();
+    const QRect onRect = menu.actionGeometry(on), offRect = menu.actionGeometry(off);
+    auto lightestInk = [&shot](const QRect& r) {
+        int light = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                light = qMax(light, QColor(shot.pixel(x, y)).lightness());
+        return light;
+    };
+    QVERIFY2(lightestInk(onRect) - lightestInk(offRect) > 60,
+             qPrintable(QStringLiteral("%1 vs %2").arg(lightestInk(onRect)).arg(lightestInk(offRect))));
+
+    // An unticked box stands out from the window around it.
+    QCheckBox box(QStringLiteral("Indicativo"));
+    box.setChecked(false);
+    box.adjustSize();
+    const QImage boxShot = box.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    QVERIFY2(inkContrast(boxShot, indicator) > 60,
+             qPrintable(QString::number(inkContrast(boxShot, indicator))));
+}
+
 // Captions a user reads are Spanish, and a short input box has room for its title.
 void TestFirstHour::textsAreSpanishAndWhole() {
     Program p;
@@ -605,13 +743,71 @@ void TestFirstHour::textsAreSpanishAndWhole() {
                 QVERIFY2(!t.contains(QLatin1String(english)), qPrintable(w->objectName() + ": " + t));
         }
     }
-    QInputDialog box;
-    box.setWindowTitle(QStringLiteral("Añadir Operador"));
-    box.setLabelText(QStringLiteral("Escribe su indicativo o nombre"));
-    fitTitle(&box);
-    QFont bold = box.font();
-    bold.setBold(true);
-    QVERIFY(box.minimumWidth() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+    // Input boxes as the prompter makes them: on screen, each is wide enough for its title.
+    for (const auto& [title, label] : {std::pair{"Añadir Operador", "Escribe su indicativo o nombre"},
+                                       std::pair{"Nuevo Diploma", "Nombre del diploma"}}) {
+        QInputDialog box;
+        box.setWindowTitle(QString::fromUtf8(title));
+        box.setLabelText(QString::fromUtf8(label));
+        fitTitle(&box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100;
+        QVERIFY2(
+            box.width() > wanted,
+            qPrintable(
+                QStringLiteral("%1: %2 px, %3 wanted").arg(box.windowTitle()).arg(box.width()).arg(wanted)));
+        box.hide();
+    }
+}
+
+// Operator names, the editor's comment and the designer's texts show what their files will
+// hold (the log's upper-case and fold rule), not letters that change at the next opening;
+// an operator name too short to add is refused with a word.
+void TestFirstHour::typedTextsFollowTheLogRule() {
+    Program p;
+    QVERIFY(p.show());
+    const QString typed = QStringLiteral("Őrsi Łukasz");
+    const QString held = text::upperForLog(typed);
+    QVERIFY(held != typed.toUpper()); // letters Windows-1252 lacks
+
+    auto* create = new TForm4(p.app.ctx, p.main.get(), p.main.get());
+    p.recorder.inputNext(typed);
+    create->AddOperatorClick();
+    QCOMPARE(create->ListBox1->count(), 1);
+    QCOMPARE(create->ListBox1->item(0)->text(), held);
+    // Three letters or fewer: not added, and the operator is told why.
+    for (const QString& shortName : {QStringLiteral("EA1"), QStringLiteral("  ")}) {
+        const qsizetype before = p.recorder.texts().size();
+        p.recorder.inputNext(shortName);
+        create->AddOperatorClick();
+        QCOMPARE(create->ListBox1->count(), 1);
+        QVERIFY2(p.recorder.texts().size() > before + 1 &&
+                     p.recorder.lastText().contains(QStringLiteral("más de 3")),
+                 qPrintable(p.recorder.lastText()));
+    }
+
+    // The entry panel's list, as the log's header brings it.
+    p.main->entryPanel().setOperators({typed, QStringLiteral("ana")});
+    QComboBox* operators = ui(p.main).ComboBox3;
+    QCOMPARE(operators->itemText(0), held);
+    QCOMPARE(operators->itemText(1), QStringLiteral("ANA"));
+    QCOMPARE(p.main->entryPanel().operatorName(), held);
+
+    // The editor's comment: folded as typed or pasted, case kept.
+    auto* editor = new TForm5(p.app.ctx, p.main.get(), p.main.get());
+    editor->Memo3->insertPlainText(typed);
+    QCOMPARE(editor->Memo3->toPlainText(), text::foldToWindows1252(typed));
+    QCOMPARE(editor->Memo3->textCursor().position(), int(text::foldToWindows1252(typed).size()));
+
+    // The designer's notes.
+    auto* designer = new TForm44(p.app.ctx, p.main.get(), p.main.get());
+    designer->Edit46->clear();
+    QTest::keyClicks(designer->Edit46, QStringLiteral("73 "));
+    designer->Edit46->insert(typed);
+    QCOMPARE(designer->Edit46->text(), QStringLiteral("73 ") + text::foldToWindows1252(typed));
 }
 
 // The logo beside the statistics shrinks with the window instead of running past its edge.

@@ -217,6 +217,9 @@ void LabelsCoreTest::queueFileRoundTripAndDamage() {
     bytes.chop(20);
     QVERIFY(!back.decode(bytes, &error));
     QVERIFY(error.startsWith(QStringLiteral("La cola de impresión de etiquetas no se puede leer")));
+    // In its own words: not the log's "Este log contiene errores".
+    QVERIFY2(error.contains(QStringLiteral("no es una cola de impresión de etiquetas")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("log")), qPrintable(error));
     QCOMPARE(back.rows(), q.rows());
     QVERIFY(!back.decode(encodeGridDump({LogGrid::emptyRow()}, QList<int>(30, 64)), &error));
     QVERIFY(!back.load(dir.filePath(QStringLiteral("missing.cie")), &error));

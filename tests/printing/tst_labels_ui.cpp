@@ -13,8 +13,10 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace zel;
@@ -122,6 +125,7 @@ class LabelsUiTest : public QObject {
     void longestValuesStayInTheirElements();
     void a5SheetsUseTheirOwnPaper();
     void shellOpenHandsOnToTheDesktop();
+    void largeLogoFitsItsSlot();
 };
 
 void LabelsUiTest::entriesFillTheQueue() {
@@ -215,7 +219,12 @@ void LabelsUiTest::queueFilesAskBeforeOverwriting() {
     QVERIFY(Form28->FormCloseQuery());
     QVERIFY(!Form28->queueFromFile());
 
-    // A logo picked for the labels is stored as the program's own BMP.
+    // A logo picked for the labels is stored as the program's own BMP, in place of the
+    // old one whole, however large that was.
+    QImage old(200, 300, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    QVERIFY(QDir().mkpath(s.app.paths.home() + QStringLiteral("/etiquetas/logos")));
+    QVERIFY(old.save(s.app.paths.home() + QStringLiteral("/etiquetas/logos/personal.bmp"), "BMP"));
     QImage picked(20, 30, QImage::Format_RGB32);
     picked.fill(Qt::red);
     const QString jpeg = s.app.dir.filePath(QStringLiteral("logo.jpg"));
@@ -224,8 +233,62 @@ void LabelsUiTest::queueFilesAskBeforeOverwriting() {
     Form28->Button1Click();
     const QImage stored(s.app.paths.home() + QStringLiteral("/etiquetas/logos/personal.bmp"), "BMP");
     QVERIFY(!stored.isNull());
-    QVERIFY(stored.width() >= 40 && stored.height() >= 64);
-    QVERIFY(QColor(stored.pixel(5, 5)).red() > 200);
+    QCOMPARE(stored.size(), QSize(kLabelLogoWidth, kLabelLogoHeight));
+    for (const QPoint& at : {QPoint(5, 5), QPoint(39, 63), QPoint(0, 63)})
+        QVERIFY2(QColor(stored.pixel(at)).red() > 200 && QColor(stored.pixel(at)).blue() < 100,
+                 qPrintable(QColor(stored.pixel(at)).name()));
+}
+
+// A logo larger than its slot (carried over from an older installation) is fitted into
+// the slot on paper, its proportions kept, and prints over nothing else.
+void LabelsUiTest::largeLogoFitsItsSlot() {
+    test::TestApp app;
+    QImage big(300, 200, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    QVERIFY(QDir().mkpath(app.paths.home() + QStringLiteral("/etiquetas/logos")));
+    QVERIFY(big.save(app.paths.home() + QStringLiteral("/etiquetas/logos/personal.bmp"), "BMP"));
+    int checked = 0;
+    for (const LabelTemplate& sheet : labelTemplates()) {
+        LabelDocumentLoad loaded = loadLabelDocument(app.paths, sheet);
+        QVERIFY2(loaded.ok, qPrintable(loaded.error));
+        LabelDocument doc = loaded.doc;
+        const auto logo = std::find_if(doc.elements.cbegin(), doc.elements.cend(),
+                                       [](const LabelElement& e) { return e.isLogo(); });
+        if (logo == doc.elements.cend()) continue;
+        ++checked;
+        doc.labels.append(LabelData{});
+        doc.plan = planLabels(sheet, 1, 1);
+        const QSize paper = labelPaper(sheet);
+        const double dots = 0.5; // per tenth of a millimetre
+        QImage page(int(paper.width() * dots) + 1, int(paper.height() * dots) + 1, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            paintLabelPage(p, doc, 0, dots);
+        }
+        // The slot: 40 x 64 pixels of a 96 dpi screen, 2.4 mm in from the logo's place.
+        const QRectF slot(QPointF(doc.plan[0].rect.left() + logo->offset.x() + 24,
+                                  doc.plan[0].rect.top() + logo->offset.y()) *
+                              dots,
+                          QSizeF(kLabelLogoWidth, kLabelLogoHeight) * 254.0 / 96.0 * dots);
+        QRect inked;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (QColor(page.pixel(x, y)).blue() > 200 && QColor(page.pixel(x, y)).red() < 100)
+                    inked |= QRect(x, y, 1, 1);
+        QVERIFY2(!inked.isEmpty(), qPrintable(sheet.caption));
+        QVERIFY2(slot.adjusted(-1, -1, 1, 1).contains(QRectF(inked)),
+                 qPrintable(QStringLiteral("%1: logo over %2,%3 %4x%5")
+                                .arg(sheet.caption)
+                                .arg(inked.x())
+                                .arg(inked.y())
+                                .arg(inked.width())
+                                .arg(inked.height())));
+        // Proportions kept: 3 wide for 2 high, as wide as the slot.
+        QVERIFY(qAbs(inked.width() - slot.width()) <= 2);
+        QVERIFY(qAbs(inked.width() * 2.0 / 3.0 - inked.height()) <= 2);
+    }
+    QVERIFY(checked > 0);
 }
 
 void LabelsUiTest::slaveMayNotOpenTheQueue() {

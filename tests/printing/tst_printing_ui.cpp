@@ -60,6 +60,8 @@ class PrintingUiTest : public QObject {
     void initTestCase();
     void pagesAdvanceAndCoverEveryLine();
     void pdfHoldsEveryCall();
+    void longLinesKeepEveryValue_data();
+    void longLinesKeepEveryValue();
     void menuEntryWritesFileAndShowsPreview();
     void printButtonUsesTheChosenPrinter();
     void previewPagesAreThePapersPages_data();
@@ -123,6 +125,44 @@ void PrintingUiTest::pdfHoldsEveryCall() {
     QVERIFY(text.indexOf("EA1TST1 ") < text.indexOf("EA9TST119 "));
 }
 
+void PrintingUiTest::longLinesKeepEveryValue_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("op");
+    QTest::newRow("a little too long: painted smaller") << "DIGITALVOICE"
+                                                        << "MARIA DEL CARMEN FERNANDEZ";
+    QTest::newRow("far too long: goes on the next line")
+        << "DIGITALVOICE"
+        << "MARIA DEL CARMEN FERNANDEZ DE LA SANTISIMA TRINIDAD Y TODOS LOS SANTOS DEL CIELO";
+}
+
+// A line wider than the paper loses nothing at the right edge: read back from the PDF,
+// the operator is whole, and the QSO after it is still there.
+void PrintingUiTest::longLinesKeepEveryValue() {
+    QFETCH(QString, mode);
+    QFETCH(QString, op);
+    QTemporaryDir dir;
+    LogGrid grid;
+    grid.addQsoAtEntryRow(test::QsoRow(1, "EA1AAA")
+                              .when("2026/03/01", "10:15")
+                              .mode(mode)
+                              .band("40M")
+                              .set(colRSTEnviado, "599")
+                              .operatorName(op));
+    grid.addQsoAtEntryRow(qso(2, "EA2BBB"));
+    const RtfDocument doc = buildLogListing(grid, {"EA4ZZ", "Largas", "hoy"});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(dir.filePath("log.pdf"));
+    QVERIFY(printListing(printer, doc));
+    const QString text = pdfText(dir.filePath("log.pdf"));
+    QVERIFY(!text.isEmpty());
+    const QString line = text.simplified();
+    for (const QString& value : {QString("EA1AAA 2026/03/01 10:15"), mode, QString("599 ") + op})
+        QVERIFY2(line.contains(value), qPrintable(value + "\n" + text));
+    QVERIFY(text.contains("EA2BBB "));
+}
+
 void PrintingUiTest::menuEntryWritesFileAndShowsPreview() {
     test::TestApp app;
     auto main = std::make_unique<TForm1>(app.ctx);
@@ -160,6 +200,13 @@ void PrintingUiTest::menuEntryWritesFileAndShowsPreview() {
     QCOMPARE(preview->PageNavigator->count(), preview->PrintPreview->pageCount());
     preview->PageNavigator->setCurrentIndex(1);
     QCOMPARE(preview->PrintPreview->currentPage(), 2);
+    preview->close();
+
+    // Opened again, the listing starts at its first page, its tab with it.
+    entry->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 10000);
+    QCOMPARE(preview->PrintPreview->currentPage(), 1);
+    QCOMPARE(preview->PageNavigator->currentIndex(), 0);
     preview->close();
 }
 

@@ -382,9 +382,15 @@ void QslUiTest::missingCardPictureIsToldOnce() {
         Form44->showBoxes[qslPara]->setChecked(on);
     emit s.main->logRowSelected(2);
     QStringList told;
-    for (const QString& t : s.app.prompter.texts())
-        if (t.startsWith(QStringLiteral("No ha sido posible cargar la QSL"))) told << t;
-    QCOMPARE(told.size(), 1);
+    const auto collect = [&] {
+        told.clear();
+        for (const QString& t : s.app.prompter.texts())
+            if (t.startsWith(QStringLiteral("No ha sido posible cargar la QSL"))) told << t;
+        return told.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(collect(), 1, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(collect(), 1);
     QVERIFY(told.first().contains(QStringLiteral("\"Seleccionar\"")));
     Form45->hide();
 }

@@ -1,16 +1,18 @@
 #include "platform/gui/field_rules.h"
 
+#include "platform/gui/visual_style.h"
 #include "platform/text_codec.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
 namespace zel {
 
 namespace {
-const QString kRefusedStyle = QStringLiteral("background-color: rgb(255,0,0);");
+const QString kRefusedStyle = backgroundStyle(QColor(255, 0, 0));
 }
 
 TypedTextValidator::TypedTextValidator(int maxLength, bool upper, QObject* parent)
@@ -39,6 +41,23 @@ void upperCaseTyping(QComboBox* box) {
     if (box && box->isEditable()) box->setValidator(new TypedTextValidator(0, true, box));
 }
 
+void limitTypedText(QPlainTextEdit* box, bool upper) {
+    if (!box) return;
+    auto* rule = new TypedTextValidator(0, upper, box);
+    QObject::connect(box, &QPlainTextEdit::textChanged, rule, [box, rule] {
+        QString text = box->toPlainText();
+        int pos = box->textCursor().position();
+        const QString before = text;
+        rule->validate(text, pos);
+        if (text == before) return;
+        // Setting the ruled text calls this again, and then it is unchanged.
+        box->setPlainText(text);
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(qBound(0, pos, int(text.size())));
+        box->setTextCursor(cursor);
+    });
+}
+
 void paintRefused(QWidget* field) {
     if (field) field->setStyleSheet(kRefusedStyle);
 }
@@ -56,7 +75,7 @@ void flashRed(QWidget* field, int ms) {
     if (!field->property("zelFlashing").toBool())
         field->setProperty("zelStyleBeforeFlash", field->styleSheet());
     field->setProperty("zelFlashing", true);
-    field->setStyleSheet(QStringLiteral("background-color: red;"));
+    field->setStyleSheet(kRefusedStyle);
     QPointer<QWidget> guard(field);
     QTimer::singleShot(ms, field, [guard] {
         if (!guard) return;

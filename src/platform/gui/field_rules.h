@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace zel {
@@ -28,6 +29,9 @@ class TypedTextValidator : public QValidator {
 void limitTypedText(QLineEdit* edit, int maxLength, bool upper);
 // Upper case for the text typed into an editable combo box.
 void upperCaseTyping(QComboBox* box);
+// The same rule for a text box of several lines (a comment): letters the log cannot hold
+// folded as typed or pasted, upper case too when `upper`.
+void limitTypedText(QPlainTextEdit* box, bool upper);
 
 // A field the program refused (the add, the editor's save): red until the user changes it.
 void paintRefused(QWidget* field);

@@ -3,9 +3,11 @@
 #include "platform/window_placement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -80,6 +82,110 @@ void moveFrameOnScreen(QWidget* w, const QPoint& framePos) {
         static_cast<FramePositionKeeper*>(found)->setWanted(p);
     else
         new FramePositionKeeper(w, p);
+}
+
+void keepWindowOnScreen(QWidget* w) {
+    if (!w || !w->isWindow()) return;
+    const QSize outer = frameSize(w);
+    const QSize margins = outer - w->size();
+    const QRect frame(framePosition(w), outer);
+    const QRect fitted = fitOnScreens(frame, screenAreas(), w->minimumSize() + margins);
+    if (fitted.size() != outer) w->resize(fitted.size() - margins);
+    if (fitted.topLeft() != frame.topLeft()) moveFrameOnScreen(w, fitted.topLeft());
+}
+
+namespace {
+
+// Windows of every kind but the short-lived ones the style places itself (menus, tips).
+bool placedWindow(const QWidget* w) {
+    if (!w->isWindow()) return false;
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Before the window manager has framed a window its outer size is a guess: once the frame
+// is known (no event tells when; it is looked for a few times a second for a short while),
+// the rule is applied again with the real title bar, or a window that fitted by the guess
+// would hang below the screen by its title bar's height.
+class FramedPlacement : public QObject {
+  public:
+    static constexpr const char* kName = "zelFramedPlacement";
+    explicit FramedPlacement(QWidget* w) : QObject(w), window_(w) {
+        setObjectName(QLatin1String(kName));
+        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
+        tick_.start(50);
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+    }
+
+  private:
+    void look() {
+        if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
+        tick_.stop();
+        keepWindowOnScreen(window_);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QTimer tick_;
+};
+
+class WindowPlacement : public QObject {
+  public:
+    static constexpr const char* kName = "zelWindowPlacement";
+    explicit WindowPlacement(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(kName)); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (placedWindow(w)) {
+                // Before the window system maps it, and again after the window's own show
+                // handler has placed it (a place kept from a larger screen).
+                keepWindowOnScreen(w);
+                QPointer<QWidget> guard(w);
+                QTimer::singleShot(0, w, [guard] {
+                    if (guard && guard->isVisible()) keepWindowOnScreen(guard);
+                });
+                if (w->frameGeometry() == w->geometry() &&
+                    !w->findChild<QObject*>(QLatin1String(FramedPlacement::kName),
+                                            Qt::FindDirectChildrenOnly))
+                    new FramedPlacement(w);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void installWindowPlacement(QObject* application) {
+    if (!application ||
+        application->findChild<QObject*>(QLatin1String(WindowPlacement::kName), Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new WindowPlacement(application));
+}
+
+void keepAbove(QWidget* w, QWidget* owner) {
+    if (!w || !w->isWindow()) return;
+    QWidget* top = owner ? owner->window() : nullptr;
+    const bool over = top && top != w && top->isVisible();
+    w->winId(); // the window system's window, so that it can be told whose it is
+    if (QWindow* window = w->windowHandle()) window->setTransientParent(over ? top->windowHandle() : nullptr);
+    if (!over) return;
+    w->raise();
+    // The owner may be mapped after this call (it is being shown): raised again after it.
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(0, w, [guard] {
+        if (guard && guard->isVisible()) guard->raise();
+    });
 }
 
 QRect keptOnScreen(const QRect& rect) {
@@ -182,6 +288,15 @@ void fitTitle(QWidget* w) {
     int room = needed;
     if (const QScreen* screen = w->screen()) room = qMin(needed, screen->availableGeometry().width());
     if (w->minimumWidth() < room) w->setMinimumWidth(room);
+    // A window whose layout sets its size (an input box's does, from its contents) would
+    // put its own narrower minimum back when it is shown: the layout is told the width too.
+    (void)w->minimumSizeHint(); // an input box makes its layout only when it is measured
+    if (auto* box = qobject_cast<QBoxLayout*>(w->layout())) {
+        const QMargins m = box->contentsMargins();
+        const bool vertical =
+            box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
+        if (vertical) box->addStrut(room - m.left() - m.right());
+    }
 }
 
 } // namespace zel

@@ -19,6 +19,18 @@ QRect keptOnScreen(const QRect& rect);
 // The frame position to store for `w`: what moveFrameOnScreen takes back.
 QPoint framePosition(const QWidget* w);
 
+// Applies the placement rule (fitOnScreens) to window `w`: wholly inside the screen,
+// made smaller when larger than it.
+void keepWindowOnScreen(QWidget* w);
+// Applies keepWindowOnScreen to every window the application shows, as it is shown and
+// again once its own show handlers have placed it.
+void installWindowPlacement(QObject* application);
+
+// Keeps window `w` above window `owner` while both are shown (the window manager keeps a
+// window over the one it belongs to): a wait window over the panel that waits, the card
+// preview over the designer. `w` is raised once `owner` is on screen.
+void keepAbove(QWidget* w, QWidget* owner);
+
 // Centres window `w` over window `owner` (kept on a screen); no owner: over the screen
 // that holds the mouse pointer.
 void centreOver(QWidget* w, const QWidget* owner);

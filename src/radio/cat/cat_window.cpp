@@ -1,6 +1,7 @@
 #include "radio/cat/cat_window.h"
 
 #include "logbook/main_window.h"
+#include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
 #include "platform/settings_keys.h"
@@ -62,10 +63,7 @@ TForm13::TForm13(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     line->setGeometry(zel::cat::kBarLeft, 10, zel::cat::kBarRight - zel::cat::kBarLeft + 8, 4);
     Shape4 = new QFrame(scaleBar);
     Shape4->setFrameShape(QFrame::Box);
-    Shape4->setAutoFillBackground(true);
-    QPalette markerPalette = Shape4->palette();
-    markerPalette.setColor(QPalette::Window, Qt::red);
-    Shape4->setPalette(markerPalette);
+    zel::setOwnBackground(Shape4, Qt::red);
     Shape4->setGeometry(zel::cat::kBarLeft, kMarkerTop, 8, 20);
     Shape4->installEventFilter(this);
 

@@ -4,6 +4,7 @@
 #include "logbook/frequency_units.h"
 #include "logbook/log_columns.h"
 #include "logbook/main_window.h"
+#include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
 #include "platform/notifier.h"
@@ -271,10 +272,11 @@ void TForm11::buildUi() {
     CBSpeed = new QComboBox(this);
     Frecuencia = new QComboBox(this);
     Frecuencia->addItems(callingFrequencies());
-    left->addWidget(new QLabel(QStringLiteral("Modo"), this));
-    left->addWidget(CBMode);
-    left->addWidget(new QLabel(QStringLiteral("Velocidad"), this));
-    left->addWidget(CBSpeed);
+    // Captions beside their boxes: the window's height has to fit a 768-line screen.
+    auto* choices = new QFormLayout;
+    choices->addRow(QStringLiteral("Modo"), CBMode);
+    choices->addRow(QStringLiteral("Velocidad"), CBSpeed);
+    left->addLayout(choices);
     left->addWidget(Frecuencia);
     auto* mem = new QGridLayout;
     for (int i = 0; i < 6; ++i) {
@@ -297,8 +299,10 @@ void TForm11::buildUi() {
     S_Meter->setValue(-26);
     S_Meter->setTextVisible(false);
     Label9 = new QLabel(QStringLiteral("--- dB"), this);
-    left->addWidget(S_Meter);
-    left->addWidget(Label9);
+    auto* meter = new QHBoxLayout;
+    meter->addWidget(S_Meter, 1);
+    meter->addWidget(Label9);
+    left->addLayout(meter);
     auto* datos = new QGroupBox(QStringLiteral("DATOS"), this);
     auto* df = new QFormLayout(datos);
     auto field = [&](QLineEdit*& e, const QString& label, CaptureField f) {
@@ -415,7 +419,7 @@ void TForm11::buildUi() {
     TrackBar3->setToolTip(QStringLiteral("PWR"));
     bottom->addWidget(TrackBar3);
     LEVEL = new TXMMVLvl(this);
-    LEVEL->setMinimumSize(16, 120);
+    LEVEL->setMinimumSize(16, 80);
     LEVEL->installEventFilter(this);
     bottom->addWidget(LEVEL);
     auto* views = new QVBoxLayout;
@@ -423,7 +427,7 @@ void TForm11::buildUi() {
     XMMVView1->setMinimumHeight(30);
     XMMVView1->setMaximumHeight(40);
     VIEW = new TXMMVView(this);
-    VIEW->setMinimumHeight(120);
+    VIEW->setMinimumHeight(80);
     views->addWidget(XMMVView1);
     views->addWidget(VIEW);
     // SmartScan's two sweeps, each under its half of the waterfall.
@@ -1348,7 +1352,7 @@ void TForm11::captureWord(Capture what) {
         break;
     case Capture::Intercambio:
         Edit7->setText(exchangeRule(cleanCapture(CaptureField::Exchange, w).toUpper()));
-        Edit7->setStyleSheet(QStringLiteral("background: #ffffe0;"));
+        Edit7->setStyleSheet(zel::backgroundStyle(QColor(0xff, 0xff, 0xe0)));
         if (main_ && main_->entryPanel().exchangeEnabled()) main_->entryPanel().setExchange(Edit7->text());
         break;
     case Capture::Limpiar:

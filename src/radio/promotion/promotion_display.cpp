@@ -1,5 +1,7 @@
 #include "radio/promotion/promotion_display.h"
 
+#include "platform/gui/visual_style.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -79,10 +81,7 @@ TForm7::TForm7(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     resize(721, 525);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    zel::setOwnBackground(this, Qt::white);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,9 +134,7 @@ TForm7::~TForm7() {
 void TForm7::SpeedButton1Click() {
     QColor colour = Label1->palette().color(QPalette::Window);
     if (!chooseColourHook || !chooseColourHook(colour)) return;
-    QPalette p = Label1->palette();
-    p.setColor(QPalette::Window, colour);
-    Label1->setPalette(p);
+    zel::setOwnBackground(Label1, colour);
 }
 
 void TForm7::SpeedButton2Click() {

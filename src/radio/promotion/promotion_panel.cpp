@@ -32,7 +32,7 @@ const QStringList& designTexts() {
     return t;
 }
 
-const char* const kFilter = "Ficheros de Promoción de la Radio (*.zpr)|*.zpr";
+const QString kFilter = QStringLiteral("Ficheros de Promoción de la Radio (*.zpr)|*.zpr");
 } // namespace
 
 TForm8::TForm8(zel::AppContext& ctx, TForm1* main, QWidget* parent)
@@ -157,8 +157,7 @@ void TForm8::setCaptionsFromFields() {
 }
 
 void TForm8::Button8Click() {
-    const QString path =
-        ctx_.prompter->saveFileName(QStringLiteral("Guardar Promoción Radio"), QLatin1String(kFilter));
+    const QString path = ctx_.prompter->saveFileName(QStringLiteral("Guardar Promoción Radio"), kFilter);
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QLatin1String(".zpr"), Qt::CaseInsensitive) ? path : path + ".zpr";
     QString error;
@@ -169,8 +168,7 @@ void TForm8::Button8Click() {
 }
 
 void TForm8::Button9Click() {
-    const QString path =
-        ctx_.prompter->openFileName(QStringLiteral("Abrir Promoción Radio"), QLatin1String(kFilter));
+    const QString path = ctx_.prompter->openFileName(QStringLiteral("Abrir Promoción Radio"), kFilter);
     if (path.isEmpty()) return;
     QString error;
     if (!loadPromotionFile(path, &error))

@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/gui/window_positions.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "services/callbook/bulk_lookup.h"
@@ -230,8 +231,13 @@ TForm43::~TForm43() {
 }
 
 void TForm43::showEvent(QShowEvent* event) {
-    // Whoever shows it (a callbook login, the eQSL panel), it stands over the main window.
-    if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+    // Over the window the user waits in: the modal one in front (the eQSL panel), else the
+    // main window; kept above it, as both may stay on top.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner || owner == this || !owner->isVisible())
+        owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner) move(owner->geometry().center() - rect().center());
+    zel::keepAbove(this, owner);
     QWidget::showEvent(event);
 }
 

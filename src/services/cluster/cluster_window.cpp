@@ -5,6 +5,7 @@
 #include "logbook/band_plan.h"
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
 #include "platform/settings_keys.h"
 #include "services/cluster/cluster_client.h"
@@ -329,7 +330,7 @@ int TForm33::spotRowCount() const {
 void TForm33::writeStanding(int row, bool workedEntity, bool workedOnBand) {
     const auto paint = [&](int col, bool yes) {
         auto* item = new QTableWidgetItem(yes ? QStringLiteral("SI") : QStringLiteral("NO"));
-        item->setBackground(yes ? QColor(0, 255, 0) : QColor(Qt::red));
+        zel::setCellBackground(item, yes ? QColor(0, 255, 0) : QColor(Qt::red));
         StringGrid1->setItem(row, col, item);
     };
     paint(colSpotEnt, workedEntity);

@@ -2,6 +2,7 @@
 
 #include "entities/entity_holder_window.h"
 #include "logbook/main_window.h"
+#include "platform/gui/visual_style.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -32,7 +33,7 @@ TForm35::TForm35(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     StringGrid1->verticalHeader()->setDefaultSectionSize(20);
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background-color: rgb(128,255,255); }"));
+    zel::setOwnBackground(StringGrid1, kGridBackground);
     StringGrid1->setMinimumWidth(numberWidth + 231 + 84 + 30);
     Button1 = new QPushButton(QStringLiteral("Actualizar"), this);
     l->addWidget(StringGrid1, 1);
@@ -60,5 +61,5 @@ void TForm35::Button1Click() {
 void TForm35::StringGrid1DrawCell(int row) {
     QTableWidgetItem* it = StringGrid1->item(row, 2);
     if (!it) return;
-    it->setBackground(it->text() == QLatin1String("Confirmada") ? kConfirmed : kGridBackground);
+    zel::setCellBackground(it, it->text() == QLatin1String("Confirmada") ? kConfirmed : kGridBackground);
 }

@@ -2,6 +2,7 @@
 
 #include "entities/entity_holder_window.h"
 #include "logbook/main_window.h"
+#include "platform/gui/visual_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,10 +16,7 @@ QFrame* square(QWidget* parent, const QColor& c) {
     auto* f = new QFrame(parent);
     f->setFrameShape(QFrame::Box);
     f->setFixedSize(22, 22);
-    f->setAutoFillBackground(true);
-    QPalette p = f->palette();
-    p.setColor(QPalette::Window, c);
-    f->setPalette(p);
+    zel::setOwnBackground(f, c);
     return f;
 }
 
@@ -102,8 +100,6 @@ void TForm34::ComboBox1Change() {
 void TForm34::paint(const zel::DxccMatrix& matrix) {
     states_ = matrix;
     for (int i = 0; i < zel::kDxccSquares; ++i) {
-        QPalette p = Shape[i]->palette();
-        p.setColor(QPalette::Window, colorOf(matrix[size_t(i)]));
-        Shape[i]->setPalette(p);
+        zel::setOwnBackground(Shape[i], colorOf(matrix[size_t(i)]));
     }
 }

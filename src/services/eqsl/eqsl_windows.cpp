@@ -5,6 +5,7 @@
 #include "logbook/qso_editor.h"
 #include "platform/app_context.h"
 #include "platform/atomic_file.h"
+#include "platform/gui/window_positions.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "services/callbook/callbook_windows.h"
@@ -351,7 +352,7 @@ void TForm26::placeWaitWindow() {
     // the panel shows).
     if (!Form43 || !Form43->isVisible() || !isVisible()) return;
     Form43->move(geometry().center() - Form43->rect().center());
-    Form43->raise();
+    zel::keepAbove(Form43, this);
 }
 
 void TForm26::done(int result) {
