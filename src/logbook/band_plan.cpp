@@ -14,12 +14,33 @@ struct BandRange {
     double low, high;
 };
 constexpr BandRange kBands[] = {
-    {"6MM", 47000, 47200}, {"1.5CM", 24000, 24250}, {"3CM", 10000, 10500},   {"6CM", 5650, 5925},
-    {"9CM", 3300, 3500},   {"13CM", 2300, 2450},    {"23CM", 1240, 1300},    {"33CM", 902, 928},
-    {"70CM", 420, 450},    {"1,25M", 220, 225},     {"2M", 144, 148},        {"4M", 70, 70.5},
-    {"6M", 50, 54},        {"10M", 28, 29.7},       {"11M", 26.965, 27.405}, {"12M", 24.89, 24.99},
-    {"15M", 21, 21.45},    {"17M", 18.068, 18.168}, {"20M", 14, 14.35},      {"30M", 10, 10.15},
-    {"40M", 7, 7.3},       {"60M", 5.2, 5.5},       {"80M", 3.5, 3.9},       {"160M", 1.8, 2.0},
+    {"6MM", 47000, 47200},
+    {"1.5CM", 24000, 24250},
+    {"3CM", 10000, 10500},
+    {"6CM", 5650, 5925},
+    {"9CM", 3300, 3500},
+    {"13CM", 2300, 2450},
+    {"23CM", 1240, 1300},
+    {"33CM", 902, 928},
+    {"70CM", 420, 450},
+    {"1,25M", 220, 225},
+    {"2M", 144, 148},
+    {"4M", 70, 70.5},
+    // 11M is the whole 26.5-28 MHz a CB rig tunes (its channels, the export frequencies the
+    // CAT panel calls 11M too), and 80M reaches 4 MHz as in Region 2: a rig's frequency and a
+    // typed one give the same band, and a QSO there is never left without one.
+    {"6M", 50, 54},
+    {"10M", 28, 29.7},
+    {"11M", 26.5, 27.999999},
+    {"12M", 24.89, 24.99},
+    {"15M", 21, 21.45},
+    {"17M", 18.068, 18.168},
+    {"20M", 14, 14.35},
+    {"30M", 10, 10.15},
+    {"40M", 7, 7.3},
+    {"60M", 5.2, 5.5},
+    {"80M", 3.5, 4.0},
+    {"160M", 1.8, 2.0},
 };
 } // namespace
 
@@ -178,15 +199,26 @@ QString FormatRigFreq(const QString& band, const QString& frequency) {
     return digits;
 }
 
+namespace {
+
+// CW and every keyboard mode of the digital-modes window are reported with a tone figure.
+bool reportsWithTone(int index, const QString& text) {
+    if (index == 1 || index == 4 || index == 5) return true;
+    static const QStringList modes = {QStringLiteral("CW"), QStringLiteral("RTTY"), QStringLiteral("PSK"),
+                                      QStringLiteral("MFSK")};
+    return modes.contains(text);
+}
+
+bool reportsInDecibels(const QString& text) {
+    return text == QLatin1String("FT8") || text == QLatin1String("FT4");
+}
+
+} // namespace
+
 RstPair rstForModeChange(int index, const QString& text) {
-    RstPair p;
-    if (index == 1 || index == 4 || index == 5)
-        p = {QStringLiteral("599"), QStringLiteral("599")};
-    else
-        p = {QStringLiteral("59"), QStringLiteral("59")};
-    if (text == QLatin1String("FT8") || text == QLatin1String("FT4"))
-        p = {QStringLiteral("+00"), QStringLiteral("+00")};
-    return p;
+    if (reportsInDecibels(text)) return {QStringLiteral("+00"), QStringLiteral("+00")};
+    if (reportsWithTone(index, text)) return {QStringLiteral("599"), QStringLiteral("599")};
+    return {QStringLiteral("59"), QStringLiteral("59")};
 }
 
 RstPair rstOnCallEntered(int modeIndex, const QString& modeText, const RstPair& current) {
@@ -194,10 +226,9 @@ RstPair rstOnCallEntered(int modeIndex, const QString& modeText, const RstPair& 
     if ((modeIndex == 0 || modeIndex == 2 || modeIndex == 3) &&
         (p.received == QLatin1String("599") || p.sent == QLatin1String("599")))
         p = {QStringLiteral("59"), QStringLiteral("59")};
-    if (modeText == QLatin1String("CW") || modeText == QLatin1String("RTTY") ||
-        modeText == QLatin1String("PSK"))
+    if (reportsWithTone(-1, modeText))
         p = {QStringLiteral("599"), QStringLiteral("599")};
-    else if (modeText == QLatin1String("FT8") || modeText == QLatin1String("FT4"))
+    else if (reportsInDecibels(modeText))
         p = {QStringLiteral("+00"), QStringLiteral("+00")};
     return p;
 }

@@ -59,7 +59,7 @@ void TestCatCore::scaleFollowsRig_data() {
                              << "26500"
                              << "27999"
                              << "27999.999"
-                             << ""
+                             << "11M"
                              << "27.999999";
     QTest::newRow("11M channel") << qint64(27165000) << "11M"
                                  << "26500"
@@ -73,12 +73,18 @@ void TestCatCore::scaleFollowsRig_data() {
                                 << "28000.000"
                                 << "10M"
                                 << "28.000";
-    QTest::newRow("between 80M and 60M") << qint64(3950000) << "OUT"
-                                         << "3850"
-                                         << "4050"
-                                         << "3950.000"
+    QTest::newRow("Region 2's 80M") << qint64(3950000) << "OUT"
+                                    << "3850"
+                                    << "4050"
+                                    << "3950.000"
+                                    << "80M"
+                                    << "3.950";
+    QTest::newRow("between 80M and 60M") << qint64(4500000) << "OUT"
+                                         << "4400"
+                                         << "4600"
+                                         << "4500.000"
                                          << ""
-                                         << "3.950";
+                                         << "4.500";
     QTest::newRow("40M half kHz") << qint64(7074500) << "40M"
                                   << "7000"
                                   << "7300"
