@@ -34,6 +34,7 @@ class TstDigitalPttPeer : public QObject {
     void linkGoneEndsTheTransmission();
     void refusedKeyingEndsTheCqLoopWithoutAudioOrSpot();
     void aceptarMidTransmissionEndsItAndSaysWhy();
+    void secondMacroJoinsOurOwnTransmission();
 };
 
 namespace {
@@ -273,6 +274,25 @@ void TstDigitalPttPeer::linkGoneEndsTheTransmission() {
     QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().isEmpty(), 5000);
     s.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+}
+
+// A macro pressed while our own transmission is on joins it: its text goes out in the same
+// over and no message claims that nothing is sent.
+void TstDigitalPttPeer::secondMacroJoinsOurOwnTransmission() {
+    Station s;
+    QVERIFY(s.up(true));
+    s.editor->macro[1]->setPlainText(QStringLiteral("<TX>\n") + QString(300, QLatin1Char('E')));
+    s.editor->macro[2]->setPlainText(QStringLiteral("DE EA4ZZZ K\n<RX>"));
+    s.digi->macroButtons[1]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 20000);
+    s.digi->macroButtons[2]->click();
+    QVERIFY(s.digi->statusLabel->text().isEmpty());
+    QVERIFY(s.modemTransmitting());
+    QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("DE EA4ZZZ K")));
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("ReqRX"), 20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
 }
 
 QTEST_MAIN(TstDigitalPttPeer)
