@@ -282,7 +282,7 @@ void TstDigitalPttPeer::secondMacroJoinsOurOwnTransmission() {
     Station s;
     QVERIFY(s.up(true));
     s.editor->macro[1]->setPlainText(QStringLiteral("<TX>\n") + QString(300, QLatin1Char('E')));
-    s.editor->macro[2]->setPlainText(QStringLiteral("DE EA4ZZZ K\n<RX>"));
+    s.editor->macro[2]->setPlainText(QStringLiteral("<TX>\nDE EA4ZZZ K\n<RX>"));
     s.digi->macroButtons[1]->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 20000);
