@@ -22,8 +22,8 @@ struct BandEdges {
     bool contains(double khz) const { return khz >= lowKHz && khz <= highKHz; }
 };
 enum class BandEdgeSet {
-    // A typed frequency in the entry panel and the QSO editor: first match wins, and
-    // "9CM", "33CM" and "1,25M" are found although the band box does not list them.
+    // A frequency in the entry panel (typed or the rig's) and the QSO editor: first match
+    // wins, and "9CM", "33CM" and "1,25M" are found although the band box does not list them.
     Entry,
     // The DX cluster's band filter: 160M reaches up to 2700 kHz and 60M is the narrow
     // 5351-5367 kHz segment the spots use.
@@ -66,7 +66,8 @@ QString FormatRigFreq(const QString& band, const QString& frequency);
 struct RstPair {
     QString received, sent;
 };
-// Mode box changed to `index`/`text`.
+// Mode box changed to `index`/`text`: 599 for CW and every digital mode of the digital-modes
+// window (RTTY, PSK, MFSK, by position or by text), +00 for FT8 and FT4, 59 for the rest.
 RstPair rstForModeChange(int index, const QString& text);
 // Callsign field entered: returns the new pair (unchanged for other modes).
 RstPair rstOnCallEntered(int modeIndex, const QString& modeText, const RstPair& current);

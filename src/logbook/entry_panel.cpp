@@ -1,5 +1,6 @@
 #include "logbook/entry_panel.h"
 
+#include "logbook/frequency_units.h"
 #include "platform/gui/field_rules.h"
 #include "platform/text_codec.h"
 
@@ -217,12 +218,14 @@ QString EntryPanel::frequency() const {
 }
 
 void EntryPanel::setFrequency(const QString& mhz) {
-    if (f_.frequency->text() != mhz) f_.frequency->setText(mhz);
+    // A rig or a list may give more digits than the field holds: rounded, not cut.
+    const QString text = frequencyFieldText(mhz);
+    if (f_.frequency->text() != text) f_.frequency->setText(text);
 }
 
 void EntryPanel::showFrequency(const QString& mhz) {
     Quiet q(quiet_);
-    f_.frequency->setText(mhz);
+    f_.frequency->setText(frequencyFieldText(mhz));
 }
 
 void EntryPanel::setBandAndFrequencyEnabled(bool on) {

@@ -2,6 +2,7 @@
 
 #include "logbook/band_plan.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zel {
@@ -21,6 +22,38 @@ QString mhzTextFromHz(qint64 hz) {
         fraction.chop(1);
     return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 1000000) +
            QLatin1Char('.') + fraction;
+}
+
+QString frequencyFieldText(const QString& mhz) {
+    QString s = mhz;
+    s.remove(QLatin1Char(','));
+    s = s.trimmed();
+    if (s.size() <= kFrequencyFieldLength) return s;
+    const qsizetype point = s.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? s : s.left(point);
+    QString fraction = point < 0 ? QString() : s.mid(point + 1);
+    const auto digitsOnly = [](const QString& t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() || !digitsOnly(whole) || !digitsOnly(fraction)) return s.left(kFrequencyFieldLength);
+    // Decimal rounding on the digits themselves: no binary fraction creeps in.
+    const int decimals = std::max<int>(0, kFrequencyFieldLength - int(whole.size()) - 1);
+    const bool up = fraction.size() > decimals && fraction.at(decimals) >= u'5';
+    QString digits = whole + fraction.left(decimals);
+    if (up) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits.at(i) == u'9'; --i)
+            digits[i] = u'0';
+        if (i >= 0)
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+        else
+            digits.prepend(u'1');
+    }
+    whole = digits.left(digits.size() - decimals);
+    fraction = digits.right(decimals);
+    while (fraction.size() > 3 && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return fraction.isEmpty() ? whole : whole + u'.' + fraction;
 }
 
 qint64 hzFromKHz(double khz) {

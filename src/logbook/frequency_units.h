@@ -15,6 +15,12 @@ std::optional<qint64> hzFromMHzText(const QString& mhz);
 // The entry panel's MHz text of a frequency: at least three decimals, no trailing zero
 // beyond them (14070000 -> "14.070", 7035500 -> "7.0355", 27405000 -> "27.405").
 QString mhzTextFromHz(qint64 hz);
+// The entry panel's frequency field and the log's frequency column hold this many characters.
+inline constexpr int kFrequencyFieldLength = 9;
+// An MHz text as the field and the log keep it: every "," removed and, when longer than the
+// field, rounded to the decimals that fit (1296.21251 -> "1296.2125", 10368.8755 ->
+// "10368.876"), never cut. A text that is not a number is only cut to the field.
+QString frequencyFieldText(const QString& mhz);
 // Hz of a frequency in kHz (calling frequencies, memories, cluster spots).
 qint64 hzFromKHz(double khz);
 // Whole kHz of a frequency, rounded to the nearest (Cabrillo's field, the memories' band).

@@ -4,6 +4,8 @@
 
 #include "contest/scoreboard_view.h"
 #include "logbook/band_plan.h"
+#include "logbook/editor_rules.h"
+#include "logbook/frequency_units.h"
 #include "logbook/log_files.h"
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
@@ -414,7 +416,11 @@ void TForm1::buildCentral() {
     ComboBox3->setEditable(true);
     Edit4 = new QLineEdit(QStringLiteral("00000"), Panel3);
     Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setMaxLength(9);
+    Edit4->setMaxLength(zel::kFrequencyFieldLength);
+    // Wide enough that every character the field holds shows (10368.875 MHz, 1296.2125 MHz).
+    Edit4->setMinimumWidth(
+        Edit4->fontMetrics().horizontalAdvance(QString(zel::kFrequencyFieldLength, QLatin1Char('0'))) +
+        2 * Edit4->fontMetrics().averageCharWidth() + 8);
     MaskEdit1 = new QLineEdit(Panel3);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setInputMask(QStringLiteral("99:99;_"));
@@ -1036,11 +1042,7 @@ void TForm1::CambioBanda() {
     if (!mhz) return;
     const QString band = zel::bandFromFrequencyMHz(*mhz);
     if (band.isEmpty()) {
-        ctx_.prompter->message(
-            QStringLiteral(
-                "La frecuencia debe de tener los MHZ separados del resto por un punto\r\ny debe estar "
-                "dentro de las asignadas para el uso por radioaficionados.\r\nEjemplo: 7.000 MHZ"),
-            zel::Prompter::Kind::Warning);
+        ctx_.prompter->message(zel::frequencyFormatMessage(), zel::Prompter::Kind::Warning);
         Edit4->setFocus();
         Edit4->selectAll();
         return;
@@ -1049,12 +1051,19 @@ void TForm1::CambioBanda() {
     // The frequency chose the band: its usual frequency must not replace the typed one.
     entry_->showBand(band);
     compruebapartereves(Edit1->text());
-    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
+    storeLastBand();
+}
+
+void TForm1::storeLastBand() {
+    // A band the box does not list ("1,25M", "33CM", "9CM") has no index to keep: the last
+    // listed band stays, rather than an index no box can show.
+    if (ComboBox1->currentIndex() >= 0)
+        grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
 }
 
 void TForm1::ComboBox1Change() {
     compruebapartereves(Edit1->text());
-    grabakey({}, zel::keys::kLastBand, QString::number(ComboBox1->currentIndex()));
+    storeLastBand();
     if (!isCatConnected()) {
         const QString f = zel::defaultFrequencyForBand(entry_->band());
         if (!f.isEmpty()) entry_->setFrequency(f);
@@ -1250,6 +1259,14 @@ void TForm1::SpeedButton1Click() {
         break;
     case R::RstSent:
         paintRefused(Edit3);
+        break;
+    case R::Frequency:
+        // As a typed frequency outside every band is told; a rig's frequency the same.
+        ctx_.prompter->message(zel::frequencyFormatMessage(), zel::Prompter::Kind::Warning);
+        if (Edit4->isEnabled()) {
+            Edit4->setFocus();
+            Edit4->selectAll();
+        }
         break;
     case R::DateTime:
     case R::Number:
@@ -1534,9 +1551,8 @@ void TForm1::makeLogCurrent(const QStringList& header, const QString& headerPath
     if (last >= 1) {
         StringGrid1->selectRow(zel::LogGridModel::viewRow(last));
         StringGrid1->scrollToBottom();
-        QString f = g.cell(colFrecuencia, last);
-        f.remove(QLatin1Char(','));
-        if (!f.isEmpty()) entry_->showFrequency(f.left(8));
+        const QString f = g.cell(colFrecuencia, last);
+        if (!f.isEmpty()) entry_->showFrequency(f);
     } else {
         StringGrid1->selectRow(zel::LogGridModel::viewRow(g.entryRow()));
     }

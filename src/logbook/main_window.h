@@ -69,6 +69,7 @@ class TForm1 : public QMainWindow {
     void Timer2Timer();
     void Timer3Timer();
     void CambioBanda();
+    void storeLastBand();
     void compruebapartereves(const QString& indi);
     void compruebabuscar(const QString& indi);
     void BorraLog();

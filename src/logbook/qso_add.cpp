@@ -1,6 +1,7 @@
 #include "logbook/qso_add.h"
 
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 
 #include <cmath>
 
@@ -92,6 +93,16 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
     const QString dateText = moment->date().toString(QStringLiteral("yyyy/MM/dd"));
     const QString timeText = moment->time().toString(QStringLiteral("HH:mm"));
 
+    // The band: the one chosen, else the one the band plan gives for the frequency.
+    QString band = orStaged(req.bandasocket, req.band).trimmed();
+    if (band.isEmpty()) {
+        if (const auto mhz = parseFrequencyMHz(req.frequency)) band = bandFromFrequencyMHz(*mhz);
+        if (band.isEmpty()) {
+            out.refusal = R::Frequency;
+            return out;
+        }
+    }
+
     // 5. Numbers: one above the highest number in the log, so a sorted log or a row
     // with a damaged number never blocks or repeats a number.
     out.number = grid.highestNumber() + 1;
@@ -103,7 +114,7 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
     c[colDistintivo] = out.callsign;
     c[colUTC] = orStaged(req.horasocket, timeText);
     c[colFecha] = orStaged(req.fechasocket, dateText);
-    c[colBanda] = orStaged(req.bandasocket, req.band);
+    c[colBanda] = band;
     c[colModo] = orStaged(req.modosocket, req.mode);
     const QString rstR = orStaged(req.recibidasocket, req.rstReceived);
     const QString rstS = orStaged(req.enviadasocket, req.rstSent);
@@ -138,8 +149,7 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
     if (!req.freqsocket.isEmpty()) {
         c[colFrecuencia] = req.freqsocket;
     } else {
-        if (parseFrequencyMHz(req.frequency))
-            c[colFrecuencia] = QString(req.frequency).remove(QLatin1Char(',')).left(8);
+        if (parseFrequencyMHz(req.frequency)) c[colFrecuencia] = frequencyFieldText(req.frequency);
     }
     c[colComentarios] = req.permanente ? req.comentarioPermanente : req.comment;
     c[colQSLEnviada] = c[colQSLRecibida] = c[colEQSLEnviada] = c[colEQSLRecibida] = QStringLiteral("N");

@@ -44,7 +44,9 @@ struct QsoRequest {
 };
 
 struct QsoAddOutcome {
-    enum class Refusal { None, Exchange, Callsign, RstReceived, RstSent, DateTime, Number };
+    // Frequency: no band was chosen and the frequency is in no band of the band plan; a QSO
+    // is never logged without a band.
+    enum class Refusal { None, Exchange, Callsign, RstReceived, RstSent, DateTime, Frequency, Number };
     Refusal refusal = Refusal::None;
     bool ok() const { return refusal == Refusal::None; }
 

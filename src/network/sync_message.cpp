@@ -1,6 +1,7 @@
 #include "network/sync_message.h"
 
 #include "interchange/adif_field.h"
+#include "logbook/frequency_units.h"
 #include "network/field_token.h"
 #include "platform/text_codec.h"
 
@@ -201,8 +202,7 @@ QString colonTime(const QString& t) {
 }
 
 QString stagedFrequency(const QString& text) {
-    QString s = text;
-    return s.remove(u',').left(9);
+    return frequencyFieldText(text);
 }
 
 namespace {

@@ -115,7 +115,8 @@ QString refusedMessageText(const QString& reason);
 // "yyyymmdd" -> "yyyy/mm/dd"; "hhnn" or "hhnnss" -> "hh:nn".
 QString slashedDate(const QString& yyyymmdd);
 QString colonTime(const QString& hhnn);
-// Frequency as both receivers stage it: every "," removed, at most 9 characters.
+// Frequency as both receivers stage it: every "," removed, rounded to the 9 characters the
+// field holds (never cut).
 QString stagedFrequency(const QString& text);
 
 } // namespace zel

@@ -88,6 +88,8 @@ QString addRefusalText(QsoAddOutcome::Refusal refusal) {
         return QStringLiteral("RST enviado no válido");
     case R::DateTime:
         return dateTimeRefusalText();
+    case R::Frequency:
+        return QStringLiteral("frecuencia fuera de las bandas");
     case R::Number:
         return QStringLiteral("número no válido");
     case R::None:

@@ -197,6 +197,52 @@ QString foldToWindows1252(QStringView text) {
     return out;
 }
 
+QString charactersWithoutPlainForm(QStringView text) {
+    if (fitsWindows1252(text)) return {};
+    const QString joined = text.toString().normalized(QString::NormalizationForm_C);
+    const QStringView s(joined);
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        qsizetype length = 1;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            length = 2;
+        }
+        const QString original = s.mid(i, length).toString();
+        i += length - 1;
+        if (c == U'?' || isWindows1252(c)) continue;
+        QString folded;
+        if (!QChar::isSurrogate(c)) appendFolded(folded, c, false, 0);
+        // What folds to nothing but "?" (or to nothing at all) is lost; a letter that keeps a
+        // plain form is not.
+        const bool lost =
+            QChar::isSurrogate(c) || folded.isEmpty() ? !isMark(c) : folded.count(u'?') == folded.size();
+        if (lost && !out.contains(original)) out += original;
+    }
+    return out;
+}
+
+bool linesKeepTheirLetters(const QStringList& lines, QString* error) {
+    QString lost;
+    for (const QString& line : lines) {
+        const QString chars = charactersWithoutPlainForm(line);
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const qsizetype n = chars[i].isHighSurrogate() && i + 1 < chars.size() ? 2 : 1;
+            const QString one = chars.mid(i, n);
+            if (!lost.contains(one)) lost += one;
+            i += n - 1;
+        }
+    }
+    if (lost.isEmpty()) return true;
+    if (error)
+        *error = QStringLiteral(
+                     "El archivo no puede guardar estos caracteres: %1\nQuítelos o cámbielos por letras "
+                     "antes de guardar.")
+                     .arg(lost);
+    return false;
+}
+
 QString upperForLog(QStringView text) {
     // Plain ASCII, nearly every value, without a string in between.
     bool ascii = true;

@@ -23,6 +23,14 @@ bool fitsWindows1252(QStringView text);
 // transliterated, and anything else is a visible "?". Text that fits comes back as it is.
 QString foldToWindows1252(QStringView text);
 
+// The characters of `text` the fold above can only write as "?" (an emoji, an ideograph),
+// each once and in the order met; empty when nothing would be lost so.
+QString charactersWithoutPlainForm(QStringView text);
+// For a file a person writes from a window (a macro set, a promotion): true when every line
+// can be saved as the operator sees it, letters the fold gives a plain form included; else
+// false with the Spanish reason naming what could not be kept, and nothing should be written.
+bool linesKeepTheirLetters(const QStringList& lines, QString* error);
+
 // The one upper-case rule for a value bound for the log, whatever brings it (typing,
 // imports, other stations, other programs): every letter upper-cased (ñ -> Ñ, é -> É,
 // ß -> SS), then folded as above.

@@ -94,7 +94,7 @@ QString kilohertzText(qint64 hz) {
 }
 
 EntryReading entryReading(qint64 hz) {
-    return {bandFromFrequencyMHz(mhzFromHz(hz)), mhzTextFromHz(hz)};
+    return {bandFromFrequencyMHz(mhzFromHz(hz)), frequencyFieldText(mhzTextFromHz(hz))};
 }
 
 } // namespace zel::cat

@@ -42,7 +42,8 @@ int clampMarker(int left);
 // kHz with exactly three decimals and "." as point: 7074000 -> "7074.000".
 QString kilohertzText(qint64 hz);
 // What the main window's band box and frequency field show for a rig frequency: the band
-// the band plan names (empty outside every band: "OUT" is the panel's word alone) and MHz.
+// the band plan names (11M and Region 2's 80M included; empty outside every band, where the
+// add refuses the QSO: "OUT" is the panel's word alone) and MHz as the field holds it.
 struct EntryReading {
     QString band;
     QString frequency;

@@ -107,6 +107,10 @@ TForm13::TForm13(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     statusText = new QLabel(this);
     statusText->setWordWrap(true);
     statusText->setTextFormat(Qt::PlainText);
+    statusText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest message (Hamlib's reason after ours) from the start: a message
+    // never resizes the panel, which stays where the operator put it over other windows.
+    statusText->setFixedHeight(3 * statusText->fontMetrics().lineSpacing() + 4);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -169,6 +173,9 @@ bool TForm13::CreateRigControl() {
                 QStringLiteral("El transceptor no ha pasado a transmisión por CAT. %1").arg(error);
             setStatus(why);
             emit pttLost(why);
+        });
+        connect(rig_.get(), &zel::cat::RigControl::txConfirmed, this, [this](bool transmitting) {
+            if (transmitting && conectado) emit pttKeyed();
         });
     }
     connecting_ = true;
@@ -368,8 +375,7 @@ void TForm13::FormClose() {
 void TForm13::setStatus(const QString& text) {
     if (statusText->text() == text) return;
     statusText->setText(text);
-    // The panel takes the height the message needs, and gives it back when it goes.
-    if (isWindow()) adjustSize();
+    statusText->setToolTip(text);
 }
 
 void TForm13::setConectaLook(const QString& caption, const QColor& colour) {

@@ -77,6 +77,8 @@ class TForm13 : public QWidget {
     // A transmission keyed through CAT cannot go on: the link closed (disconnected, lost,
     // the panel closed) or the rig refused to key. `reason` is for the operator.
     void pttLost(const QString& reason);
+    // The rig confirmed it went to transmit when told through CAT.
+    void pttKeyed();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -4,8 +4,10 @@
 
 #include <hamlib/rig.h>
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 
+#include <atomic>
 #include <clocale>
 #include <mutex>
 
@@ -96,11 +98,19 @@ bool setConf(RIG* rig, const char* name, const QString& value) {
 
 } // namespace
 
-// Lives on the rig thread; owns the Hamlib handle. Results go back to the control by
-// queued calls carrying the generation they belong to.
+// What the links share with the control and outlive it with: the way back to the control
+// (gone once the control is), and a rig that still owes a receive across links.
+struct HamlibMailbox {
+    std::mutex mutex;
+    HamlibRigControl* control = nullptr;
+    std::atomic<bool> owesReceive{false};
+};
+
+// Lives on its link's thread; owns the Hamlib handle. Results go back to the control by
+// queued calls carrying the generation they belong to, while the control is there.
 class HamlibWorker : public QObject {
   public:
-    explicit HamlibWorker(HamlibRigControl* control) : control_(control) {}
+    explicit HamlibWorker(std::shared_ptr<HamlibMailbox> mailbox) : mailbox_(std::move(mailbox)) {}
     ~HamlibWorker() override { release(); }
 
     void open(const RigSettings& settings, quint64 generation) {
@@ -108,7 +118,7 @@ class HamlibWorker : public QObject {
         quietHamlib();
         RIG* rig = rig_init(rig_model_t(settings.model));
         if (!rig) {
-            report([=, c = control_] {
+            report([=](HamlibRigControl* c) {
                 c->onOpened(generation, false,
                             QStringLiteral("Modelo de transceptor desconocido: %1").arg(settings.model));
             });
@@ -122,18 +132,19 @@ class HamlibWorker : public QObject {
         if (rc != RIG_OK) {
             const QString error = hamlibErrorText(rc);
             rig_cleanup(rig);
-            report([=, c = control_] { c->onOpened(generation, false, error); });
+            report([=](HamlibRigControl* c) { c->onOpened(generation, false, error); });
             return;
         }
         // The poll must see the rig itself, or a dead server would go unnoticed.
         rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);
         // The link broke while we had the rig keyed and it never heard the unkey: it may
         // still be transmitting, so it is put back on receive before anything else.
-        if (owesReceive_ && rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK) owesReceive_ = false;
+        if (mailbox_->owesReceive.load() && rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK)
+            mailbox_->owesReceive.store(false);
         rig_ = rig;
         generation_ = generation;
         failures_ = 0;
-        report([=, c = control_] { c->onOpened(generation, true, QString()); });
+        report([=](HamlibRigControl* c) { c->onOpened(generation, true, QString()); });
     }
 
     void close(quint64 generation) {
@@ -151,9 +162,9 @@ class HamlibWorker : public QObject {
             const QString error = hamlibErrorText(rc);
             if (++failures_ >= HamlibRigControl::kFailuresBeforeLost) {
                 release();
-                report([=, c = control_] { c->onLinkLost(generation, error); });
+                report([=](HamlibRigControl* c) { c->onLinkLost(generation, error); });
             } else {
-                report([=, c = control_] { c->onPolled(generation, false, 0, 0, error); });
+                report([=](HamlibRigControl* c) { c->onPolled(generation, false, 0, 0, error); });
             }
             return;
         }
@@ -165,7 +176,7 @@ class HamlibWorker : public QObject {
         ptt_t ptt = RIG_PTT_OFF;
         const int pttRc = rig_get_ptt(rig_, RIG_VFO_CURR, &ptt);
         const int tx = pttRc == RIG_OK ? (ptt != RIG_PTT_OFF ? 1 : 0) : -1;
-        report([=, c = control_] { c->onPolled(generation, true, hz, value, QString(), tx); });
+        report([=](HamlibRigControl* c) { c->onPolled(generation, true, hz, value, QString(), tx); });
     }
 
     void setFrequency(quint64 generation, qint64 hz) {
@@ -183,7 +194,7 @@ class HamlibWorker : public QObject {
         if (!current(generation)) return;
         const rmode_t hamlibMode = hamlibModeFromValue(mode);
         if (hamlibMode == RIG_MODE_NONE) {
-            report([=, c = control_] {
+            report([=](HamlibRigControl* c) {
                 c->onCommandFailed(generation, QStringLiteral("Modo no admitido por el transceptor"));
             });
             return;
@@ -200,7 +211,7 @@ class HamlibWorker : public QObject {
         const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, transmit ? RIG_PTT_ON : RIG_PTT_OFF);
         if (!transmit && rc == RIG_OK) keyed_ = false;
         const QString error = rc == RIG_OK ? QString() : hamlibErrorText(rc);
-        report([=, c = control_] { c->onTxSet(generation, rc == RIG_OK, transmit, error); });
+        report([=](HamlibRigControl* c) { c->onTxSet(generation, rc == RIG_OK, transmit, error); });
     }
 
   private:
@@ -208,67 +219,141 @@ class HamlibWorker : public QObject {
 
     void failed(quint64 generation, int rc) {
         const QString error = hamlibErrorText(rc);
-        report([=, c = control_] { c->onCommandFailed(generation, error); });
+        report([=](HamlibRigControl* c) { c->onCommandFailed(generation, error); });
     }
 
-    template <typename F> void report(F&& f) {
-        QMetaObject::invokeMethod(control_, std::forward<F>(f), Qt::QueuedConnection);
+    template <typename F> void report(F f) {
+        // Posted under the lock, so the control cannot go away in between; a posted call to a
+        // control that is gone by the time it would run is dropped with it.
+        std::lock_guard lock(mailbox_->mutex);
+        HamlibRigControl* c = mailbox_->control;
+        if (!c) return;
+        QMetaObject::invokeMethod(
+            c, [c, f = std::move(f)] { f(c); }, Qt::QueuedConnection);
     }
 
     void release() {
         if (!rig_) return;
         // Leaving the link must never leave the transmitter keyed; when the rig cannot be
         // told now (the link is what broke), it is told at the next opening.
-        if (keyed_) owesReceive_ = rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF) != RIG_OK;
+        if (keyed_) mailbox_->owesReceive.store(rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF) != RIG_OK);
         keyed_ = false;
         rig_close(rig_);
         rig_cleanup(rig_);
         rig_ = nullptr;
     }
 
-    HamlibRigControl* control_;
+    std::shared_ptr<HamlibMailbox> mailbox_;
     RIG* rig_ = nullptr;
     quint64 generation_ = 0;
     int failures_ = 0;
     bool keyed_ = false;
-    bool owesReceive_ = false;
 };
 
-HamlibRigControl::HamlibRigControl(QObject* parent) : RigControl(parent) {
+namespace {
+
+// Link threads still inside Hamlib when their control went away; the program does not wait
+// for them.
+QList<QThread*>& leftBehind() {
+    static auto* threads = new QList<QThread*>;
+    return *threads;
+}
+std::mutex& leftBehindMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+} // namespace
+
+HamlibRigControl::HamlibRigControl(QObject* parent)
+    : RigControl(parent), mailbox_(std::make_shared<HamlibMailbox>()) {
     // Hamlib switches LC_NUMERIC to "C" around each rig exchange and then restores the name
     // it read before the switch, which glibc has freed by then unless the name was "C"
     // already. The program converts its numbers with QLocale::c() and never with the
     // process locale, so numbers in "C" from here on cost nothing and spare that read.
     std::setlocale(LC_NUMERIC, "C");
-    worker_ = new HamlibWorker(this);
-    worker_->moveToThread(&thread_);
-    thread_.setObjectName(QStringLiteral("rig"));
-    thread_.start();
+    mailbox_->control = this;
 }
 
 HamlibRigControl::~HamlibRigControl() {
     close();
-    thread_.quit();
-    thread_.wait();
-    // The thread has ended, so the handle is released here without a race.
-    delete worker_;
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->control = nullptr;
+    }
+    // Each link lets go of its rig (unkeying it first) and ends; the wait is bounded, so a
+    // link stuck inside Hamlib never keeps the program from ending.
+    QDeadlineTimer deadline(kLetGoWaitMs);
+    std::lock_guard lock(leftBehindMutex());
+    QList<QThread*>& left = leftBehind();
+    // Links left behind by earlier controls that have ended since go now.
+    for (qsizetype i = left.size() - 1; i >= 0; --i) {
+        if (left[i]->isFinished() && left[i]->wait(0)) delete left.takeAt(i);
+    }
+    for (const Link& link : std::as_const(links_)) {
+        if (link.thread->wait(deadline)) {
+            delete link.worker;
+            delete link.thread;
+            continue;
+        }
+        // Left to end on its own: its worker goes with it, whatever it still brings back
+        // has nowhere to go, and its thread object waits in the list above.
+        QObject::connect(
+            link.thread, &QThread::finished, link.thread, [worker = link.worker] { delete worker; },
+            Qt::DirectConnection);
+        left.append(link.thread);
+    }
+    links_.clear();
+}
+
+template <typename F> void HamlibRigControl::toWorker(F&& f) {
+    if (!current_.worker) return;
+    QMetaObject::invokeMethod(current_.worker, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+void HamlibRigControl::retireCurrent() {
+    if (!current_.thread) return;
+    // The thread ends once its worker has done what was asked of it, however long that takes.
+    current_.thread->quit();
+    current_ = Link{};
+}
+
+void HamlibRigControl::reap(QThread* thread) {
+    for (qsizetype i = 0; i < links_.size(); ++i) {
+        if (links_[i].thread != thread) continue;
+        const Link link = links_.takeAt(i);
+        if (current_.thread == thread) current_ = Link{};
+        link.thread->wait();
+        delete link.worker;
+        delete link.thread;
+        return;
+    }
 }
 
 void HamlibRigControl::open(const RigSettings& settings) {
     close();
     opening_ = true;
     const quint64 g = ++generation_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, settings, g] { w->open(settings, g); }, Qt::QueuedConnection);
+    Link link;
+    link.thread = new QThread;
+    link.thread->setObjectName(QStringLiteral("rig"));
+    link.worker = new HamlibWorker(mailbox_);
+    link.worker->moveToThread(link.thread);
+    QThread* thread = link.thread;
+    connect(
+        thread, &QThread::finished, this, [this, thread] { reap(thread); }, Qt::QueuedConnection);
+    links_.append(link);
+    current_ = link;
+    thread->start();
+    toWorker([w = link.worker, settings, g] { w->open(settings, g); });
 }
 
 void HamlibRigControl::close() {
     const quint64 g = generation_;
-    // The worker unkeys a rig it keyed before letting go of it, even when the thread
-    // ends before this request is reached.
-    if (open_ || opening_)
-        QMetaObject::invokeMethod(
-            worker_, [w = worker_, g] { w->close(g); }, Qt::QueuedConnection);
+    // The worker unkeys a rig it keyed before letting go of it; the link's thread then ends
+    // on its own, and nothing here waits for it.
+    if (current_.worker) toWorker([w = current_.worker, g] { w->close(g); });
+    retireCurrent();
     ++generation_;
     open_ = false;
     opening_ = false;
@@ -280,30 +365,26 @@ void HamlibRigControl::poll() {
     if (!open_ || pollPending_) return;
     pollPending_ = true;
     const quint64 g = generation_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, g] { w->poll(g); }, Qt::QueuedConnection);
+    toWorker([w = current_.worker, g] { w->poll(g); });
 }
 
 void HamlibRigControl::SetSimplexMode(qint64 hz) {
     if (!open_) return;
     const quint64 g = generation_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, g, hz] { w->setFrequency(g, hz); }, Qt::QueuedConnection);
+    toWorker([w = current_.worker, g, hz] { w->setFrequency(g, hz); });
 }
 
 void HamlibRigControl::setMode(quint32 mode) {
     if (!open_) return;
     const quint64 g = generation_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, g, mode] { w->setMode(mode, g); }, Qt::QueuedConnection);
+    toWorker([w = current_.worker, g, mode] { w->setMode(mode, g); });
 }
 
 void HamlibRigControl::setTx(quint32 tx) {
     if (!open_) return;
     const bool transmit = tx == kTxTransmit;
     const quint64 g = generation_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, g, transmit] { w->setPtt(transmit, g); }, Qt::QueuedConnection);
+    toWorker([w = current_.worker, g, transmit] { w->setPtt(transmit, g); });
 }
 
 void HamlibRigControl::onOpened(quint64 generation, bool ok, const QString& error) {
@@ -338,6 +419,7 @@ void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, c
         return;
     }
     state_.transmitting = transmitting;
+    emit txConfirmed(transmitting);
     emit stateChanged();
 }
 
@@ -347,7 +429,8 @@ void HamlibRigControl::onCommandFailed(quint64 generation, const QString& error)
 
 void HamlibRigControl::onLinkLost(quint64 generation, const QString& error) {
     if (generation != generation_) return;
-    // The worker has already released the handle; only forget our side.
+    // The worker has already released the handle; its thread may end, and our side forgets it.
+    retireCurrent();
     ++generation_;
     open_ = false;
     pollPending_ = false;

@@ -13,9 +13,12 @@ PttLine::~PttLine() {
 }
 
 bool PttLine::keyDown(const PttChoice& choice, QString* error) {
-    if (keyed_ && (choice.means != keyedWith_.means || choice.portName != keyedWith_.portName ||
-                   choice.signal != keyedWith_.signal))
-        keyUp();
+    const bool same = choice.means == keyedWith_.means && choice.portName == keyedWith_.portName &&
+                      choice.signal == keyedWith_.signal;
+    // Keyed already by this very means (the rig was keyed first and the modem now starts):
+    // nothing more to ask of it.
+    if (keyed_ && same) return true;
+    if (keyed_) keyUp();
     switch (choice.means) {
     case PttMeans::Vox:
         break;

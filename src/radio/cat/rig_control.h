@@ -50,6 +50,8 @@ class RigControl : public QObject {
     void commandFailed(const QString& error);
     // The rig did not go to transmit when told to (a rig or server that refuses CAT PTT).
     void txRefused(const QString& error);
+    // The rig took a keying or an unkeying it was told (`transmitting`: which).
+    void txConfirmed(bool transmitting);
     // The link broke while up (the rig or its server stopped answering); it is closed now.
     void linkLost(const QString& error);
 };

@@ -158,7 +158,10 @@ void TForm12::acceptClick() {
     rig.path = rigPathEdit->text().trimmed();
     rig.serialSpeed = rigSpeedBox->value();
     zel::cat::writeRigSettings(store, rig);
-    // The next keying opens the port chosen now.
+    // The next keying opens the port chosen now. A transmission keyed on the old line ends
+    // with it, and the window sending it is told so, rather than going on unkeyed.
+    if (ptt_->keyed())
+        emit pttClosed(QStringLiteral("Transmisión detenida: ha cambiado la forma de pasar a transmisión."));
     ptt_->closePort();
     close();
 }

@@ -52,6 +52,10 @@ class TForm12 : public QDialog {
     QLineEdit* rigPathEdit = nullptr;
     QSpinBox* rigSpeedBox = nullptr;
 
+  signals:
+    // "Aceptar" let go of the line that had the transmitter keyed: the transmission ends.
+    void pttClosed(const QString& reason);
+
   private:
     zel::AppContext& ctx_;
     std::unique_ptr<zel::cat::PttLine> ptt_;

@@ -96,7 +96,8 @@ QString memoryCaption(int number, const QString& value) {
     return value.isEmpty() ? QStringLiteral("M%1").arg(number) : value;
 }
 
-bool focusStartsNewQso(Qt::FocusReason reason) {
+bool focusStartsNewQso(Qt::FocusReason reason, bool callFieldEmpty, bool qsoLoggedSince) {
+    if (!callFieldEmpty || !qsoLoggedSince) return false;
     switch (reason) {
     case Qt::MouseFocusReason:
     case Qt::TabFocusReason:

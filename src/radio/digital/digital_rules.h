@@ -54,9 +54,10 @@ int captureLength(CaptureField field);
 QString cleanCapture(CaptureField field, const QString& text);
 
 // Focus coming into the call field starts a new QSO (and so clears the QSO fields) only when
-// the operator moved it there: a click, Tab or a shortcut. Focus given back after another
-// window, a message box or a menu keeps what was captured.
-bool focusStartsNewQso(Qt::FocusReason reason);
+// the operator moved it there (a click, Tab, Shift+Tab or a shortcut), the field is empty and a
+// QSO was logged since the fields were last filled. Going back to the call of the QSO being
+// captured, or focus given back after another window, a message box or a menu, keeps it.
+bool focusStartsNewQso(Qt::FocusReason reason, bool callFieldEmpty, bool qsoLoggedSince);
 
 // Caption of the transmit button for a modem transmit state.
 QString txButtonCaption(int state);

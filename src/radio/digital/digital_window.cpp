@@ -199,7 +199,10 @@ TForm11::TForm11(zel::AppContext& ctx, TForm1* main, QWidget* parent)
             if (isVisible()) close();
             host_->stop();
         });
-        connect(main_, &TForm1::qsoLogged, this, [this](int row) { reportLoggedQso(row); });
+        connect(main_, &TForm1::qsoLogged, this, [this](int row) {
+            qsoLogged_ = true;
+            reportLoggedQso(row);
+        });
         main_->digiFields = [this](zel::QsoRequest& r) {
             r.digiName = Edit3->text();
             r.digiTown = Edit5->text();
@@ -531,6 +534,9 @@ void TForm11::buildUi() {
         senalIndicativo = Label9->text();
         if (Edit2->text().size() > 2) startLookup(Edit2->text());
     });
+    // What the operator types into the QSO fields belongs to the QSO now being made.
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        connect(e, &QLineEdit::textEdited, this, [this] { qsoLogged_ = false; });
     connect(Edit7, &QLineEdit::editingFinished, this, [this] {
         Edit7->setText(exchangeRule(Edit7->text()));
         if (main_ && main_->entryPanel().exchangeEnabled()) main_->entryPanel().setExchange(Edit7->text());
@@ -653,8 +659,9 @@ void TForm11::FormShow() {
     signalTimer.start();
     if (main_) {
         zel::EntryPanel& entry = main_->entryPanel();
-        entryBefore_ = EntryBefore{entry.mode(), entry.rstReceived(), entry.rstSent()};
+        entryBefore_ = EntryModeAndReports{entry.mode(), entry.rstReceived(), entry.rstSent()};
         entry.setRst(QStringLiteral("599"), QStringLiteral("599"));
+        noteEntrySet();
     }
     firstTickDone_ = false;
     XMMVView1->wType = 0;
@@ -699,6 +706,8 @@ void TForm11::FormClose() {
     signalTimer.stop();
     if (Form12) Form12->keyTransmitter(false);
     keyed_ = false;
+    awaitingKey_ = KeyFor::Nothing;
+    receiveAfterKey_ = false;
     pskr_->setEnabled(false);
     pskrTimer.stop();
     storeKeys();
@@ -706,12 +715,32 @@ void TForm11::FormClose() {
         ctx_.settings->write(QStringLiteral("pskrmap"), CheckBox1->isChecked() ? "true" : "false");
     BtnActive->setChecked(false);
     BtnActiveClick();
-    if (main_ && entryBefore_) {
-        zel::EntryPanel& entry = main_->entryPanel();
-        entry.setMode(entryBefore_->mode);
-        entry.setRst(entryBefore_->rstReceived, entryBefore_->rstSent);
-    }
+    giveEntryBack();
     entryBefore_.reset();
+}
+
+void TForm11::noteEntrySet() {
+    if (!main_) return;
+    const zel::EntryPanel& entry = main_->entryPanel();
+    entrySet_ = {entry.mode(), entry.rstReceived(), entry.rstSent()};
+}
+
+void TForm11::giveEntryBack() {
+    if (!main_ || !entryBefore_) return;
+    zel::EntryPanel& entry = main_->entryPanel();
+    // The operator chose another mode in the main window: that mode, and the reports that
+    // came with it or were typed since, are the operator's.
+    if (entry.mode() != entrySet_.mode) return;
+    const bool reportsAsSet =
+        entry.rstReceived() == entrySet_.rstReceived && entry.rstSent() == entrySet_.rstSent;
+    const QString received = entry.rstReceived();
+    const QString sent = entry.rstSent();
+    entry.setMode(entryBefore_->mode);
+    // Giving the mode back runs the mode box's report rule; reports the operator typed stay.
+    if (reportsAsSet)
+        entry.setRst(entryBefore_->rstReceived, entryBefore_->rstSent);
+    else
+        entry.setRst(received, sent);
 }
 
 void TForm11::storeKeys() {
@@ -773,7 +802,9 @@ void TForm11::BtnActiveClick() {
 void TForm11::applyMainMode(int entry) {
     if (!main_ || entry < 0 || entry >= digiModes().size()) return;
     const QString m = digiModes().at(entry).mainMode;
-    if (!m.isEmpty()) main_->entryPanel().setMode(m);
+    if (m.isEmpty()) return;
+    main_->entryPanel().setMode(m);
+    if (entryBefore_) noteEntrySet();
 }
 
 void TForm11::writeRigMode(int entry) {
@@ -935,9 +966,7 @@ void TForm11::onTxState(int state) {
     transmitting_ = state != 0;
     switch (state) {
     case 0:
-        posicionTx = 0;
-        RichEdit2->clear();
-        host_->resetTransmitText();
+        keepUnsentText();
         BtnTX->setText(QStringLiteral("TX"));
         tuneTimer.stop();
         BtnTune->setText(QStringLiteral("TUNE"));
@@ -967,6 +996,7 @@ void TForm11::onPtt(bool on) {
     setLamp(on);
     if (!Form12) {
         keyed_ = on;
+        if (on && runner_) runner_->transmissionKeyed();
         return;
     }
     if (!on) {
@@ -977,15 +1007,96 @@ void TForm11::onPtt(bool on) {
     QString error;
     if (!Form12->keyTransmitter(true, &error)) {
         // The transmitter could not be keyed: sending into a dead line helps nobody.
-        showStatus(error);
         setLamp(false);
         host_->withModem([](ModemChannels& c) { c.main.bTX = false; });
+        keyingFailed(error);
         return;
     }
     keyed_ = true;
+    // Why an earlier transmission stopped or never keyed is old news once this one is on the air.
+    if (keyingStatus_) {
+        keyingStatus_ = false;
+        showStatus(QString());
+    }
+    if (runner_) runner_->transmissionKeyed();
+}
+
+void TForm11::keyingFailed(const QString& reason) {
+    awaitingKey_ = KeyFor::Nothing;
+    receiveAfterKey_ = false;
+    showStatus(reason);
+    keyingStatus_ = true;
+    if (runner_) runner_->keyingRefused();
+}
+
+void TForm11::beginTransmit(KeyFor what) {
+    bool active = false;
+    host_->withModem([&](ModemChannels& c) { active = c.main.bActive; });
+    // A modem that is off keys nothing: it says so itself, and the rig is left alone.
+    if (!catType() || !Form12 || !active) {
+        runTransmit(what);
+        return;
+    }
+    awaitingKey_ = what;
+    receiveAfterKey_ = false;
+    // A rig that answers at once confirms inside this call.
+    QString error;
+    if (!Form12->keyTransmitter(true, &error)) keyingFailed(error);
+}
+
+void TForm11::catPttKeyed() {
+    if (awaitingKey_ == KeyFor::Nothing) return;
+    const KeyFor what = awaitingKey_;
+    awaitingKey_ = KeyFor::Nothing;
+    keyed_ = true;
+    // The rig is on the air from now: the lamp says so before the first audio reaches it.
+    setLamp(true);
+    runTransmit(what);
+    if (receiveAfterKey_) {
+        receiveAfterKey_ = false;
+        requestReceive();
+    }
+}
+
+void TForm11::runTransmit(KeyFor what) {
+    bool on = false;
+    host_->withModem([&](ModemChannels& c) {
+        if (what == KeyFor::Tone)
+            c.main.SendTone();
+        else
+            c.main.bTX = true;
+        on = c.main.bTX;
+    });
+    if (!on) {
+        // The modem did not start (its reason comes as a modem error): whatever was keyed
+        // for it is let go, and nothing counts down as if it had gone out.
+        if (keyed_ && Form12) Form12->keyTransmitter(false);
+        if (keyed_) setLamp(false);
+        keyed_ = false;
+        if (runner_) runner_->keyingRefused();
+        return;
+    }
+    if (what == KeyFor::Tone) {
+        segundosTune = 20;
+        BtnTune->setText(QStringLiteral("20"));
+        tuneTimer.start();
+    }
+}
+
+void TForm11::keepUnsentText() {
+    posicionTx = 0;
+    const QString text = RichEdit2->toPlainText();
+    const int sent = std::clamp(host_->transmitPosition(), 0, int(text.size()));
+    host_->resetTransmitText();
+    if (sent >= text.size())
+        RichEdit2->clear();
+    else
+        RichEdit2->setPlainText(text.mid(sent));
 }
 
 void TForm11::stopTransmitting() {
+    awaitingKey_ = KeyFor::Nothing;
+    receiveAfterKey_ = false;
     RichEdit2->clear();
     host_->resetTransmitText();
     if (Form12) Form12->keyTransmitter(false);
@@ -996,10 +1107,28 @@ void TForm11::stopTransmitting() {
 }
 
 void TForm11::catPttLost(const QString& reason) {
-    if (!keyed_ || !catType()) return;
-    stopTransmitting();
+    if (!catType()) return;
+    pttLineClosed(reason);
+}
+
+void TForm11::pttLineClosed(const QString& reason) {
+    if (awaitingKey_ != KeyFor::Nothing) {
+        // The rig never keyed: no audio went out, and the text waits in the pane.
+        if (Form12) Form12->keyTransmitter(false);
+        keyed_ = false;
+        keyingFailed(reason);
+        return;
+    }
+    if (!keyed_) return;
+    if (Form12) Form12->keyTransmitter(false);
+    keyed_ = false;
+    setLamp(false);
+    tuneTimer.stop();
+    // The end of transmission keeps what had not gone out yet in the pane.
     host_->withModem([](ModemChannels& c) { c.main.bTX = false; });
     showStatus(reason);
+    keyingStatus_ = true;
+    if (runner_) runner_->keyingRefused();
 }
 
 void TForm11::BtnTXClick() {
@@ -1007,7 +1136,7 @@ void TForm11::BtnTXClick() {
     if (runner_ && runner_->txButtonClicked()) return;
     bool tx = false;
     host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
-    if (tx) {
+    if (tx || awaitingKey_ != KeyFor::Nothing) {
         stopTransmitting();
         return;
     }
@@ -1023,7 +1152,7 @@ void TForm11::BtnTXClick() {
         showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
         return;
     }
-    host_->withModem([](ModemChannels& c) { c.main.bTX = true; });
+    beginTransmit(KeyFor::Text);
 }
 
 void TForm11::BtnTuneClick() {
@@ -1040,10 +1169,9 @@ void TForm11::BtnTuneClick() {
         showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
         return;
     }
-    segundosTune = 20;
-    BtnTune->setText(QStringLiteral("20"));
-    tuneTimer.start();
-    host_->withModem([](ModemChannels& c) { c.main.SendTone(); });
+    if (awaitingKey_ != KeyFor::Nothing) return;
+    // The count starts with the tone itself: a modem that is off sends none.
+    beginTransmit(KeyFor::Tone);
 }
 
 void TForm11::TuneTimer() {
@@ -1095,22 +1223,39 @@ void TForm11::clearTransmitPane() {
 }
 
 bool TForm11::isTransmitting() const {
+    // Waiting for the rig to key counts: the rig is not put back on receive meanwhile.
+    if (awaitingKey_ != KeyFor::Nothing) return true;
     bool tx = false;
     host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
     return tx;
 }
 
 void TForm11::startTransmit() {
+    // A macro pressed during our own transmission joins it: its text is already in the pane,
+    // and the transmitter is keyed (or about to be).
+    if (awaitingKey_ != KeyFor::Nothing) return;
+    bool tx = false;
+    host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
+    if (tx) {
+        if (keyed_ && runner_) runner_->transmissionKeyed();
+        return;
+    }
     // A macro keys through the same path as the button: never over a transmitting rig.
     if (rigTx() != zel::cat::kTxReceive) {
         showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+        if (runner_) runner_->keyingRefused();
         return;
     }
     tuneTimer.stop();
-    host_->withModem([](ModemChannels& c) { c.main.bTX = true; });
+    beginTransmit(KeyFor::Text);
 }
 
 void TForm11::requestReceive() {
+    // A transmission still waiting for the rig returns to receive once its text has gone out.
+    if (awaitingKey_ != KeyFor::Nothing) {
+        receiveAfterKey_ = true;
+        return;
+    }
     host_->withModem([](ModemChannels& c) { c.main.bReqRX = true; });
 }
 
@@ -1292,6 +1437,7 @@ void TForm11::SpeedButton3Click() {
 }
 
 void TForm11::setCall(const QString& call) {
+    qsoLogged_ = false;
     Edit2->setText(call);
     if (main_) main_->entryPanel().setCallsign(call);
 }
@@ -1324,6 +1470,7 @@ void TForm11::RichEdit1DblClick(const QString& selected) {
 
 void TForm11::captureWord(Capture what) {
     const QString w = palabraPulsada;
+    qsoLogged_ = false;
     switch (what) {
     case Capture::Indicativo: {
         const QString call = cleanCapture(CaptureField::Call, w);
@@ -1610,8 +1757,10 @@ bool TForm11::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::FocusIn && watched == Edit2 &&
-        focusStartsNewQso(static_cast<QFocusEvent*>(event)->reason()))
+        focusStartsNewQso(static_cast<QFocusEvent*>(event)->reason(), Edit2->text().isEmpty(), qsoLogged_)) {
         clearQsoFields(true);
+        qsoLogged_ = false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == RichEdit1->viewport() || watched == RichEdit2->viewport())) {
         stopAutoRepeat();

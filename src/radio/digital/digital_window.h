@@ -66,8 +66,14 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void TuneTimer();
     void SpeedButton8Click(); // "Añadir QSO"
     void SpeedButton3Click(); // "Limpia QSO"
-    // The CAT link closed or the rig would not key: a transmission keyed by CAT ends.
+    // The CAT link closed or the rig would not key: a transmission keyed by CAT ends, or one
+    // waiting for the rig never starts.
     void catPttLost(const QString& reason);
+    // The rig confirmed the keying asked for through CAT: the transmission waiting for it starts.
+    void catPttKeyed();
+    // The line that keyed the transmitter was let go of (a new choice in the transceiver
+    // dialog, the CAT link gone): the transmission ends, keeping what was not sent, and says why.
+    void pttLineClosed(const QString& reason);
     void SpeedButton15Click(); // "ABRIR"
     void CheckBox1Click();
     // A macro button or its function key.
@@ -198,6 +204,14 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void onPtt(bool keyed);
     void setLamp(bool tx);
     void stopTransmitting();
+    // What a transmission is started for: the pane's text or the tuning tone.
+    enum class KeyFor { Nothing, Text, Tone };
+    void beginTransmit(KeyFor what);
+    void runTransmit(KeyFor what);
+    // The transmitter would not key: nothing goes out, and the CQ loop ends.
+    void keyingFailed(const QString& reason);
+    // The transmission ended: what went out leaves the pane, what did not stays for the next over.
+    void keepUnsentText();
     void showStatus(const QString& text);
     void setCall(const QString& call);
     bool callIsDupe() const;
@@ -223,13 +237,27 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     bool firstTickDone_ = false;
     bool creating_ = false;
     bool keyed_ = false;
-    // The main window's mode and reports before the window set its own; given back when
-    // it closes, so the voice or CW QSOs that follow are not logged as PSK 599.
-    struct EntryBefore {
+    // Through CAT the rig is keyed first and the modem starts only once the rig says it keyed:
+    // a rig that refuses (or a VOX behind it) never hears a transmission that did not key.
+    KeyFor awaitingKey_ = KeyFor::Nothing;
+    bool receiveAfterKey_ = false;
+    // The status line tells why a transmission stopped or did not key.
+    bool keyingStatus_ = false;
+    // The main window's mode and reports before the window set its own, and what the window
+    // last set there. Closing gives back only what still stands as the window set it: the
+    // voice QSOs that follow are not logged as PSK 599, and a mode the operator chose in the
+    // main window meanwhile stays.
+    struct EntryModeAndReports {
         QString mode, rstReceived, rstSent;
     };
-    std::optional<EntryBefore> entryBefore_;
+    std::optional<EntryModeAndReports> entryBefore_;
+    EntryModeAndReports entrySet_;
+    void noteEntrySet();
+    void giveEntryBack();
     bool transmitting_ = false;
+    // A QSO went into the log since the QSO fields were last filled: moving into the empty
+    // call field starts the next one.
+    bool qsoLogged_ = false;
     int txState_ = 0;
     int memoryMenuFor_ = 0;
     QPointer<zel::MacroRunner> runner_;

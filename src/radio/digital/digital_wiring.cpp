@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
+#include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
 #include "services/callbook/callbook_wiring.h"
 #include "services/callbook/callbooks.h"
@@ -25,7 +26,11 @@ void installDigital(zel::AppContext& ctx, TForm1* main) {
         Form13->hitListResetHook = [] {
             if (Form11) Form11->smartScan().resetHitList();
         };
-    if (Form13) QObject::connect(Form13, &TForm13::pttLost, Form11, &TForm11::catPttLost);
+    if (Form12) QObject::connect(Form12, &TForm12::pttClosed, Form11, &TForm11::pttLineClosed);
+    if (Form13) {
+        QObject::connect(Form13, &TForm13::pttLost, Form11, &TForm11::catPttLost);
+        QObject::connect(Form13, &TForm13::pttKeyed, Form11, &TForm11::catPttKeyed);
+    }
     // A call taken in the window is looked up in the callbooks; the reply fills its fields.
     Form11->lookupHook = [main](const QString& call) {
         zel::Callbooks* callbooks = zel::callbooksOf(main);

@@ -99,7 +99,10 @@ bool MacroRunner::runMacroOne() {
     if (!catAllowsSending()) return false;
     const QString text = source_ ? source_->macroText(1) : QString();
     const MacroPlan plan = planMacro(1, text);
+    const int refusalsBefore = refusals_;
     runPlan(plan, currentValues());
+    // Refused at once: there is no loop to start.
+    if (refusals_ != refusalsBefore) return false;
     if (plan.automatic) {
         MacroAuto();
         cuentaAuto_ = autoTime_;
@@ -113,13 +116,32 @@ void MacroRunner::runPlan(const MacroPlan& plan, const MacroValues& values) {
     const QString expanded = expandMacroVars(plan.text, values);
     if (plan.clearFields) window_->clearQsoFields();
     window_->appendToTransmitPane(expanded);
+    // A CQ that goes out is reported once the transmitter keys, never for one that did not.
+    cqAwaitsKeying_ = plan.cqReport && plan.transmit;
     if (plan.transmit) {
         window_->startTransmit();
         if (plan.returnRx) window_->requestReceive();
     } else if (plan.returnRx) {
         window_->requestReceive();
     }
-    if (plan.cqReport) reportCq();
+    if (plan.cqReport && !plan.transmit) reportCq();
+}
+
+void MacroRunner::transmissionKeyed() {
+    if (!cqAwaitsKeying_) return;
+    cqAwaitsKeying_ = false;
+    reportCq();
+}
+
+void MacroRunner::keyingRefused() {
+    cqAwaitsKeying_ = false;
+    ++refusals_;
+    if (!Timer4.isActive() && cuentaAuto_ <= 0) return;
+    Timer4.stop();
+    cuentaAuto_ = 0;
+    if (window_ && window_->txButtonCaption() == QLatin1String("CANCEL"))
+        window_->setTxButtonCaption(QStringLiteral("TX"));
+    restoreMacroOneColours();
 }
 
 void MacroRunner::reportCq() {

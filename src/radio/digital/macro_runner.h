@@ -111,6 +111,12 @@ class MacroRunner : public QObject {
     // The window's other controls (modem switch, mode, speed, calling frequency, memories)
     // stop a running automatic mode by clicking BtnTX.
     void stopAutoRepeat();
+    // The window's transmitter went to transmit: a CQ sent now is reported.
+    void transmissionKeyed();
+    // The transmitter would not key (a refused CAT keying, a port that cannot be raised, a
+    // rig something else keyed): no CQ is reported, and the automatic mode ends as when the
+    // link is down, leaving what was not sent in the pane.
+    void keyingRefused();
 
     // Each show of the window: AutoTime from the editor, the button colours from the
     // default set in the program folder (`styleName` decides the fallback font colour).
@@ -167,6 +173,9 @@ class MacroRunner : public QObject {
     QString styleName_ = QStringLiteral("Windows");
     int autoTime_ = 10;
     int cuentaAuto_ = 0;
+    // A CQ macro was sent and its report waits for the transmitter to key.
+    bool cqAwaitsKeying_ = false;
+    int refusals_ = 0;
 };
 
 } // namespace zel

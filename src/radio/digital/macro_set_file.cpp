@@ -30,7 +30,10 @@ MacroSetFileRead readMacroSetFile(const QString& path, const MacroSet& base) {
 }
 
 bool writeMacroSetFile(const QString& path, const MacroSet& set, QString* error) {
-    if (text::writeLines(path, encodeMacroSet(set))) return true;
+    const QStringList lines = encodeMacroSet(set);
+    // A letter the file cannot hold is told before anything is written, not found as "?" later.
+    if (!text::linesKeepTheirLetters(lines, error)) return false;
+    if (text::writeLines(path, lines)) return true;
     if (error)
         *error = QStringLiteral("No se ha podido guardar el archivo de macros %1.")
                      .arg(QFileInfo(path).fileName());

@@ -19,7 +19,8 @@ struct MacroSetFileRead {
 };
 MacroSetFileRead readMacroSetFile(const QString& path, const MacroSet& base);
 
-// Replaces the file atomically; false with a Spanish `error` when it cannot be written.
+// Replaces the file atomically; false with a Spanish `error` when it cannot be written, or
+// when a text holds a character the file could only keep as "?" (nothing is written then).
 bool writeMacroSetFile(const QString& path, const MacroSet& set, QString* error = nullptr);
 
 // The default set in the program folder, copied there from the installed data when it is

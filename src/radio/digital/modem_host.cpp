@@ -226,6 +226,8 @@ void ModemHost::start(std::unique_ptr<modem::AudioDevice> device, int periodMs, 
         const int aheadMs = std::max({0, playAheadMs, 2 * cardMs});
         playAhead_ = std::size_t(aheadMs) * std::size_t(cardRate_) / 1000;
         gaps_ = {};
+        txGaps_ = shownTxGaps_ = 0;
+        wasSending_ = false;
         // The modem counts its tail at its own rate: the last sample is heard once what is
         // queued ahead of the card and what the card holds have played, and a little more.
         main_->setPttTailSamples(std::size_t(aheadMs + cardMs + 20) * 8);
@@ -265,10 +267,21 @@ void ModemHost::pumpOnce() {
     std::unique_lock lock(mutex_);
     if (!device_) return;
     const int error = modem::exchangeAudio(*device_, *frontEnd_, playAhead_);
+    const bool sending = main_->isTransmitting();
     if (const modem::AudioGapCounts gaps = device_->gapCounts(); !(gaps == gaps_)) {
+        // The card runs dry in receive too, where it only plays silence: a gap is counted for
+        // the transmission when it came while one was on the air (or just ending).
+        if ((sending || wasSending_) && gaps.outputUnderflows > gaps_.outputUnderflows)
+            txGaps_ += gaps.outputUnderflows - gaps_.outputUnderflows;
+        const bool shownChanged = gaps.inputOverflows != gaps_.inputOverflows || txGaps_ != shownTxGaps_;
         gaps_ = gaps;
-        post([this, gaps] { emit audioGaps(gaps.outputUnderflows, gaps.inputOverflows); });
+        shownTxGaps_ = txGaps_;
+        if (shownChanged) {
+            const std::uint64_t tx = txGaps_, rx = gaps.inputOverflows;
+            post([this, tx, rx] { emit audioGaps(tx, rx); });
+        }
     }
+    wasSending_ = sending;
     received_.store(frontEnd_->receivedSamples());
     if (!audioPending_.exchange(true)) {
         post([this] {

@@ -87,7 +87,8 @@ class ModemHost : public QObject {
     void audioAdvanced(qint64 receivedSamples);
     // The sound card stopped: receive is off until a card is opened again.
     void audioFailed(const QString& message);
-    // The card's gaps so far (transmit audio that ran dry, received audio lost) changed.
+    // The card's gaps so far changed: transmit audio that ran dry during a transmission (the
+    // card running dry in receive plays only silence and is not counted), received audio lost.
     void audioGaps(qulonglong outputUnderflows, qulonglong inputOverflows);
 
   private:
@@ -118,6 +119,10 @@ class ModemHost : public QObject {
     std::atomic<bool> audioPending_{false};
     std::atomic<long long> received_{0};
     modem::AudioGapCounts gaps_;
+    // Output gaps heard in a transmission, what the window last showed, and whether the
+    // previous exchange was sending.
+    std::uint64_t txGaps_ = 0, shownTxGaps_ = 0;
+    bool wasSending_ = false;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 

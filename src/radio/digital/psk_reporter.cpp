@@ -151,6 +151,8 @@ bool PskReporterClient::report(const PskrStation& station, const PskrSpot& spot)
     station_ = station;
     queue_.append(spot);
     tick();
+    // A spot the pacing holds back is shown waiting until its turn comes.
+    if (!queue_.isEmpty()) emit statusChanged(statusText());
     return true;
 }
 

@@ -29,6 +29,8 @@ PromotionFileRead readPromotionFile(const QString& path) {
 }
 
 bool writePromotionFile(const QString& path, const QStringList& lines, QString* error) {
+    // A letter the file cannot hold is told before anything is written, not found as "?" later.
+    if (!text::linesKeepTheirLetters(lines, error)) return false;
     return text::writeLines(path, lines, error);
 }
 

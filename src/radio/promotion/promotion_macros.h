@@ -30,7 +30,8 @@ struct PromotionFileRead {
 };
 
 PromotionFileRead readPromotionFile(const QString& path);
-// Writes the 14 lines (Windows-1252, CR LF) in one step.
+// Writes the 14 lines (Windows-1252, CR LF) in one step; refuses, writing nothing, a line with
+// a character the file could only keep as "?".
 bool writePromotionFile(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 inline constexpr const char* kDefaultPromotionFile = "escuela.zpr";

@@ -41,7 +41,10 @@ class FakeRig : public cat::RigControl {
     void setTx(quint32 tx) override {
         txSet.append(tx);
         rig.transmitting = tx == cat::kTxTransmit;
+        if (confirmsTx) emit txConfirmed(rig.transmitting);
     }
+    // When false, a keying is taken but never confirmed (a rig that has not answered yet).
+    bool confirmsTx = true;
     void setFrequency(qint64 hz) {
         rig.valid = true;
         rig.frequencyHz = hz;

@@ -3,6 +3,7 @@
 // network cable or a server machine that went away would, and put back on the same port.
 // It relays on a thread of its own, so a test that blocks (asking rigctld with rigctl) does
 // not stall the link.
+#include <QAtomicInt>
 #include <QHostAddress>
 #include <QList>
 #include <QMetaObject>
@@ -10,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace zel::test {
 
@@ -102,6 +104,75 @@ class LinkProxy {
 
     QThread thread_;
     Relay* relay_;
+};
+
+// A peer that takes the connection and then answers nothing whole: one byte at a time, far
+// apart, never a line end, as a server or an adapter that hangs mid-answer. A Hamlib opening
+// against it waits on each byte and so stays inside rig_open for minutes; the peer gives up
+// after `lastsMs` (a bound for the test, not a figure).
+class TricklePeer {
+  public:
+    explicit TricklePeer(int lastsMs = 60000) : trickler_(new Trickler(lastsMs)) {
+        trickler_->moveToThread(&thread_);
+        thread_.start();
+        run([this] { trickler_->listen(); });
+    }
+    ~TricklePeer() {
+        run([this] { delete trickler_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    bool ready() const { return trickler_->port() != 0; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(trickler_->port()); }
+    int bytesSent() const { return trickler_->sent.loadRelaxed(); }
+
+  private:
+    class Trickler : public QObject {
+      public:
+        explicit Trickler(int lastsMs) : lastsMs_(lastsMs) {}
+        quint16 port() const { return port_; }
+        void listen() {
+            server_ = new QTcpServer(this);
+            QObject::connect(server_, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket* s = server_->nextPendingConnection())
+                    clients_ << s;
+            });
+            if (server_->listen(QHostAddress::LocalHost, 0)) port_ = server_->serverPort();
+            timer_ = new QTimer(this);
+            QObject::connect(timer_, &QTimer::timeout, this, [this] {
+                if (++ticks_ * kEveryMs > lastsMs_) {
+                    for (const QPointer<QTcpSocket>& s : std::as_const(clients_))
+                        if (s) s->abort();
+                    timer_->stop();
+                    return;
+                }
+                for (const QPointer<QTcpSocket>& s : std::as_const(clients_)) {
+                    if (!s || s->state() != QAbstractSocket::ConnectedState) continue;
+                    s->readAll();
+                    s->write("x", 1);
+                    sent.fetchAndAddRelaxed(1);
+                }
+            });
+            timer_->start(kEveryMs);
+        }
+        QAtomicInt sent{0};
+
+      private:
+        static constexpr int kEveryMs = 300;
+        int lastsMs_;
+        int ticks_ = 0;
+        QTcpServer* server_ = nullptr;
+        QTimer* timer_ = nullptr;
+        quint16 port_ = 0;
+        QList<QPointer<QTcpSocket>> clients_;
+    };
+
+    template <typename F> void run(F f) {
+        QMetaObject::invokeMethod(trickler_, f, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    Trickler* trickler_;
 };
 
 } // namespace zel::test

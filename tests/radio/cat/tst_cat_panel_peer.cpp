@@ -1,10 +1,12 @@
 // The CAT panel on Hamlib against the dummy rig behind a real rigctld.
 #include "link_proxy.h"
+#include "logbook/editor_rules.h"
 #include "logbook/log_columns.h"
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "radio/cat/cat_window.h"
 #include "radio/cat/cat_wiring.h"
+#include "radio/cat/hamlib_rig_control.h"
 #include "radio/cat/rig_modes.h"
 #include "rigctld_peer.h"
 #include "support/main_controls.h"
@@ -49,6 +51,7 @@ class TestCatPanelPeer : public QObject {
     void entryTakesTheBandPlansBandAndMegahertz();
     void sixtyMetresTunesInsideTheAllocation();
     void hamlibErrorsAreOneSpanishLine();
+    void watchdogLeavesAStuckLinkBehind();
 };
 
 void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
@@ -122,6 +125,49 @@ void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
     peer.ask(QStringLiteral("F 10368000000"));
     QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("10368.000"), 4000);
     QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("3CM"));
+
+    // Every QSO the rig feeds goes into the log with the band plan's band for its frequency,
+    // and with the frequency as the field holds it, whole; LastBand never keeps a band the box
+    // cannot show.
+    struct Case {
+        const char* hz;
+        const char* mhz;
+        const char* band;
+    };
+    const Case cases[] = {{"27555000", "27.555", "11M"},         {"26700000", "26.700", "11M"},
+                          {"3950000", "3.950", "80M"},           {"222100000", "222.100", "1,25M"},
+                          {"902100000", "902.100", "33CM"},      {"3400100000", "3400.100", "9CM"},
+                          {"10368875000", "10368.875", "3CM"},   {"1296212500", "1296.2125", "23CM"},
+                          {"24048100000", "24048.100", "1.5CM"}, {"1296212512", "1296.2125", "23CM"}};
+    int row = g.qsoCount();
+    for (const Case& c : cases) {
+        peer.ask(QStringLiteral("F ") + QLatin1String(c.hz));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->frecuenciaRig, QByteArray(c.hz).toLongLong(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QLatin1String(c.mhz), 4000);
+        QCOMPARE(ui(main).ComboBox1->currentText(), QLatin1String(c.band));
+        ui(main).Edit1->setText(QStringLiteral("G4ABC"));
+        main.SpeedButton1Click();
+        ++row;
+        QCOMPARE(g.qsoCount(), row);
+        QCOMPARE(g.cell(colBanda, row), QLatin1String(c.band));
+        QCOMPARE(g.cell(colFrecuencia, row), QLatin1String(c.mhz));
+        QVERIFY(app.keyOnDisk(QStringLiteral("LastBand")).toInt() >= 0);
+    }
+    // A frequency in no band is refused at the add with the message a typed one gets.
+    peer.ask(QStringLiteral("F 2500000"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("2.500"), 4000);
+    app.prompter.clear();
+    ui(main).Edit1->setText(QStringLiteral("G4ABC"));
+    main.SpeedButton1Click();
+    QCOMPARE(g.qsoCount(), row);
+    QCOMPARE(app.prompter.lastText(), frequencyFormatMessage());
+    QVERIFY(app.keyOnDisk(QStringLiteral("LastBand")).toInt() >= 0);
+    // The field shows all nine characters it holds.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QLineEdit* field = ui(main).Edit4;
+    QVERIFY2(field->width() - 8 >= field->fontMetrics().horizontalAdvance(QStringLiteral("10368.875")),
+             qPrintable(QString::number(field->width())));
     main.logbook().writer().flush();
 }
 
@@ -174,6 +220,10 @@ void TestCatPanelPeer::hamlibErrorsAreOneSpanishLine() {
     const QString refused = panel->statusText->text();
     QVERIFY2(!refused.contains(QLatin1Char('\n')) && refused.size() < 200, qPrintable(refused));
     QVERIFY2(refused.contains(QStringLiteral("Invalid parameter")), qPrintable(refused));
+    // However long, a message never resizes the panel.
+    QCoreApplication::processEvents();
+    QCOMPARE(panel->height(), height);
+    QCOMPARE(panel->statusText->toolTip(), refused);
 
     // The link breaks: the message is one line, and the panel gives its height back once
     // the link is up again.
@@ -187,6 +237,38 @@ void TestCatPanelPeer::hamlibErrorsAreOneSpanishLine() {
     QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 5000);
     QVERIFY(panel->statusText->text().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(panel->height(), height, 4000);
+}
+
+// The watchdog gives up on a link stuck inside Hamlib's opening; "Conectar" to a healthy
+// rigctld then links at once, and the program's end does not wait for the stuck one.
+void TestCatPanelPeer::watchdogLeavesAStuckLinkBehind() {
+    Station s;
+    QVERIFY(s.peer.ready());
+    test::TricklePeer trickle;
+    QVERIFY(trickle.ready());
+    s.make();
+    TForm13* panel = s.panel;
+    s.app.settings.write(QStringLiteral("CatRigPath"), trickle.address());
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(trickle.bytesSent() >= 3, 20000);
+    QVERIFY(!panel->conectado);
+    panel->Timer2Timer(); // the ten seconds are up
+    QCOMPARE(s.app.prompter.lastText(),
+             QStringLiteral("Error al iniciar CAT, compruebe su equipo de radio..."));
+    QCOMPARE(panel->conecta->text(), QStringLiteral("Conectar"));
+
+    s.app.settings.write(QStringLiteral("CatRigPath"), s.peer.address());
+    panel->conecta->setChecked(true);
+    panel->conectaClick();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui(*s.main).Edit4->text() != QLatin1String("00000"), 20000);
+
+    // The main window goes away with the panel, the stuck link still inside Hamlib.
+    QElapsedTimer t;
+    t.start();
+    s.main.reset();
+    QVERIFY2(t.elapsed() < zel::cat::HamlibRigControl::kLetGoWaitMs + 8000,
+             qPrintable(QString::number(t.elapsed())));
 }
 
 QTEST_MAIN(TestCatPanelPeer)

@@ -62,6 +62,7 @@ class TestCatRigctld : public QObject {
     void linkDropsWhenRigctldDies();
     void keyedRigHearsReceiveOnceTheLinkIsBack();
     void refusedKeyingIsToldNotShown();
+    void stuckOpeningHoldsNoOtherLinkNorTheEnd();
 };
 
 void TestCatRigctld::followsAndTunesTheRig() {
@@ -219,6 +220,33 @@ void TestCatRigctld::refusedKeyingIsToldNotShown() {
     const QString error = refused.first().at(0).toString();
     QVERIFY2(!error.contains(QLatin1Char('\n')) && error.size() < 120, qPrintable(error));
     QCOMPARE(rig.Tx(), kTxReceive);
+}
+
+// A link stuck inside Hamlib's opening (a peer that trickles its answer) is given up: the
+// next link to a healthy rigctld opens at once, and going away does not wait for the stuck one.
+void TestCatRigctld::stuckOpeningHoldsNoOtherLinkNorTheEnd() {
+    test::TricklePeer trickle;
+    QVERIFY(trickle.ready());
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    auto rig = std::make_unique<HamlibRigControl>();
+    QSignalSpy opened(rig.get(), &RigControl::opened);
+    rig->open(settingsFor(trickle.address()));
+    // Hamlib is inside its opening once the peer has been read from a few times.
+    QTRY_VERIFY_WITH_TIMEOUT(trickle.bytesSent() >= 3, 20000);
+    QVERIFY(opened.isEmpty());
+
+    // Given up (the panel's watchdog does this), and a healthy rig asked for instead.
+    rig->close();
+    QVERIFY(openOn(*rig, peer.address()));
+    QVERIFY(pollUntil(*rig, [](const RigState& st) { return st.frequencyHz > 0; }));
+    QCOMPARE(rig->linkThreads(), 2);
+
+    // Going away ends within the bounded wait, the stuck link still inside Hamlib.
+    QElapsedTimer t;
+    t.start();
+    rig.reset();
+    QVERIFY2(t.elapsed() < HamlibRigControl::kLetGoWaitMs + 8000, qPrintable(QString::number(t.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestCatRigctld)

@@ -116,8 +116,8 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QCOMPARE(s.hitListResets, 0);
     s.pollAt(4050000);
     QCOMPARE(s.hitListResets, 1);
-    // Outside every band of the band plan the band box is left empty; "OUT" is the panel's.
-    QCOMPARE(ui(s.main).ComboBox1->currentText(), QString());
+    // Off the panel's scale ("OUT") the entry panel still takes the band plan's band.
+    QCOMPARE(ui(s.main).ComboBox1->currentText(), QStringLiteral("80M"));
     QCOMPARE(s.panel->Label7->text(), QStringLiteral("OUT"));
     QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("4.050"));
     QCOMPARE(s.panel->Label9->text(), QStringLiteral("3950"));

@@ -11,9 +11,13 @@
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
+#include "radio/digital/macro_editor.h"
+#include "radio/digital/macro_wiring.h"
 #include "support/test_app.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -28,6 +32,9 @@ class TstDigitalPttPeer : public QObject {
     void refusedCatKeyingStopsTheTransmission();
     void linkGoneEndsTheTransmission_data();
     void linkGoneEndsTheTransmission();
+    void refusedKeyingEndsTheCqLoopWithoutAudioOrSpot();
+    void aceptarMidTransmissionEndsItAndSaysWhy();
+    void secondMacroJoinsOurOwnTransmission();
 };
 
 namespace {
@@ -46,16 +53,20 @@ struct Station {
     TForm12* dialog = nullptr;
     TForm13* panel = nullptr;
     TForm11* digi = nullptr;
+    TForm14* editor = nullptr;
     test::PipeDevice* device = nullptr;
 
-    bool up() {
+    // `macros`: the macro editor and its runner too, as the program wires them.
+    bool up(bool macros = false) {
         if (!peer.ready()) return false;
         app.settings.write(QStringLiteral("CatRigPath"), link ? link->address() : peer.address());
         main = std::make_unique<TForm1>(app.ctx);
         dialog = new TForm12(app.ctx, main.get(), main.get());
         panel = new TForm13(app.ctx, main.get(), main.get());
         digi = new TForm11(app.ctx, main.get(), main.get());
+        if (macros) editor = new TForm14(app.ctx, new MacroRunner(app.ctx), main.get());
         installDigital(app.ctx, main.get());
+        if (macros) installMacros(app.ctx, main.get());
         auto cable = std::make_shared<test::AudioCable>();
         digi->audioFactory = [this, cable] {
             auto d = std::make_unique<test::PipeDevice>(cable, true);
@@ -67,6 +78,15 @@ struct Station {
         if (!QTest::qWaitFor([&] { return panel->conectado; }, 20000)) return false;
         digi->showFromMain();
         return digi->host().running();
+    }
+    // Our station, and PSK Reporter's collector on the loopback as the settings name it.
+    bool reportTo(QUdpSocket& collector) {
+        app.settings.write(QStringLiteral("Callsign"), QStringLiteral("EA4ZZZ"));
+        app.settings.write(QStringLiteral("Locator"), QStringLiteral("IN80DJ"));
+        if (!collector.bind(QHostAddress::LocalHost, 0)) return false;
+        app.settings.write(QStringLiteral("PskrHost"), QStringLiteral("127.0.0.1"));
+        app.settings.write(QStringLiteral("PskrPort"), QString::number(collector.localPort()));
+        return true;
     }
     bool modemTransmitting() {
         bool tx = false;
@@ -95,7 +115,8 @@ void TstDigitalPttPeer::everyWayOutUnkeysTheRig() {
                                                                 : QString(200, QLatin1Char('E')));
     s.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
-    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    // The rig's yes reaches the window after rigctld has keyed.
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("TX"), 20000);
     if (way == QLatin1String("button")) {
         s.digi->BtnTXClick();
     } else if (way == QLatin1String("window")) {
@@ -146,7 +167,63 @@ void TstDigitalPttPeer::refusedCatKeyingStopsTheTransmission() {
         s.digi->statusLabel->text().contains(QStringLiteral("no ha pasado a transmisión")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 5000);
     QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
-    QVERIFY(s.digi->RichEdit2->toPlainText().isEmpty());
+    // Nothing went out: the text waits in the pane for the next try.
+    QCOMPARE(s.digi->RichEdit2->toPlainText(), QString(200, QLatin1Char('E')));
+}
+
+// A rig that refuses CAT keying ends the CQ loop as a lost link does: the audio waits for the
+// rig's yes, so none goes into the unkeyed rig, and no spot reports a CQ never sent.
+void TstDigitalPttPeer::refusedKeyingEndsTheCqLoopWithoutAudioOrSpot() {
+    Station s(false);
+    QUdpSocket collector;
+    QVERIFY(s.reportTo(collector));
+    QVERIFY(s.up(true));
+    QVERIFY(s.digi->CheckBox1->isChecked());
+    QSignalSpy modemKeyed(&s.digi->host(), &digital::ModemHost::ptt);
+    MacroRunner& runner = *s.editor->runner();
+    s.editor->macro[0]->setPlainText(QStringLiteral("<TX>\nCQ CQ de EA4ZZZ K\n<RX>\n<AUTO>"));
+    s.digi->macroButtons[0]->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.digi->statusLabel->text().contains(QStringLiteral("no ha pasado a transmisión")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.autoRunning(), 20000);
+    QCOMPARE(runner.cuentaAuto(), 0);
+    QCOMPARE(s.digi->BtnTX->text(), QStringLiteral("TX"));
+    QVERIFY(!s.modemTransmitting());
+    for (const QList<QVariant>& e : std::as_const(modemKeyed))
+        QVERIFY2(!e.at(0).toBool(), "the modem went to transmit before the rig keyed");
+    QCOMPARE(s.digi->pskReporter().datagramsSent() + s.digi->pskReporter().pending(), 0);
+    QVERIFY(!collector.hasPendingDatagrams());
+    QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("CQ CQ de EA4ZZZ K")));
+}
+
+// "Aceptar" in the transceiver dialog while transmitting lets go of the line that keyed the
+// rig: the transmission ends there and the window says why; the next one clears that.
+void TstDigitalPttPeer::aceptarMidTransmissionEndsItAndSaysWhy() {
+    Station s;
+    QVERIFY(s.up());
+    const QString text(400, QLatin1Char('E'));
+    s.digi->RichEdit2->setPlainText(text);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->posicionTx > 0, 20000);
+    s.dialog->acceptClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.modemTransmitting(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QCOMPARE(s.digi->statusLabel->text(),
+             QStringLiteral("Transmisión detenida: ha cambiado la forma de pasar a transmisión."));
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
+    // What had not gone out stays in the pane.
+    const QString left = s.digi->RichEdit2->toPlainText();
+    QVERIFY2(!left.isEmpty() && left.size() < text.size(), qPrintable(QString::number(left.size())));
+
+    // A later transmission keys on the line now chosen, and the old reason goes.
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxReceive), 20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().isEmpty(), 20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
 }
 
 void TstDigitalPttPeer::linkGoneEndsTheTransmission_data() {
@@ -164,7 +241,8 @@ void TstDigitalPttPeer::linkGoneEndsTheTransmission() {
     s.digi->RichEdit2->setPlainText(QString(400, QLatin1Char('E')));
     s.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
-    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    // The rig's yes reaches the window after rigctld has keyed.
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("TX"), 20000);
     if (way == QLatin1String("disconnect"))
         s.panel->conecta->click();
     else if (way == QLatin1String("close"))
@@ -182,6 +260,39 @@ void TstDigitalPttPeer::linkGoneEndsTheTransmission() {
         QTRY_VERIFY_WITH_TIMEOUT(s.panel->conectado, 5000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+    // Why the last transmission stopped is shown until the next one is on the air.
+    QCOMPARE(s.digi->statusLabel->text(),
+             QStringLiteral("Transmisión detenida: el control CAT se ha cerrado."));
+    if (!s.panel->conectado) {
+        s.panel->show();
+        s.panel->conecta->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.panel->conectado, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxReceive), 20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().isEmpty(), 5000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 5000);
+}
+
+// A macro pressed while our own transmission is on joins it: its text goes out in the same
+// over and no message claims that nothing is sent.
+void TstDigitalPttPeer::secondMacroJoinsOurOwnTransmission() {
+    Station s;
+    QVERIFY(s.up(true));
+    s.editor->macro[1]->setPlainText(QStringLiteral("<TX>\n") + QString(300, QLatin1Char('E')));
+    s.editor->macro[2]->setPlainText(QStringLiteral("<TX>\nDE EA4ZZZ K\n<RX>"));
+    s.digi->macroButtons[1]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 20000);
+    s.digi->macroButtons[2]->click();
+    QVERIFY(s.digi->statusLabel->text().isEmpty());
+    QVERIFY(s.modemTransmitting());
+    QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("DE EA4ZZZ K")));
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("ReqRX"), 20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
 }
 
 QTEST_MAIN(TstDigitalPttPeer)

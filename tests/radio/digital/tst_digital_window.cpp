@@ -97,6 +97,10 @@ class TstDigitalWindow : public QObject {
     void addRefusals();
     void limpiaQsoClearsTheQso();
     void keysAtCloseAndDefaults();
+    void closingGivesBackOnlyWhatTheWindowSet_data();
+    void closingGivesBackOnlyWhatTheWindowSet();
+    void everyDigitalModeTakes599_data();
+    void everyDigitalModeTakes599();
     void callingFrequencyAndMemories();
     void frequencyReachesEveryEdgeInOneUnit();
     void clickInTheViewsTunesTheReceiver();
@@ -106,6 +110,9 @@ class TstDigitalWindow : public QObject {
     void focusBackFromAnotherWindowKeepsTheCapture();
     void pskReporterSpotsTheWorkedStationWithItsLocator();
     void audioGapsAreShown();
+    void unsentTextStaysInThePane_data();
+    void unsentTextStaysInThePane();
+    void tuneWithTheModemOffDoesNotCount();
     void keyStripLevelLabelAndMemoryDialog();
     void tuneCountsDownAndReturnsToReceive();
     void serialPushToTalk();
@@ -322,6 +329,67 @@ void TstDigitalWindow::keysAtCloseAndDefaults() {
     }
 }
 
+// The window sets PSK 599 in the main window while it shows; closing it gives back the
+// operator's own mode and reports, unless the operator changed them in the meantime.
+void TstDigitalWindow::closingGivesBackOnlyWhatTheWindowSet_data() {
+    QTest::addColumn<QString>("operatorMode");   // chosen in the main window while the window shows
+    QTest::addColumn<QString>("operatorReport"); // typed into both reports meanwhile
+    QTest::addColumn<QString>("modeAfter");
+    QTest::addColumn<QString>("reportAfter");
+    QTest::newRow("nothing changed") << QString() << QString() << "SSB"
+                                     << "59";
+    QTest::newRow("operator chose CW") << "CW" << QString() << "CW"
+                                       << "599";
+    QTest::newRow("operator chose FM") << "FM" << QString() << "FM"
+                                       << "59";
+    QTest::newRow("operator typed the reports") << QString() << "579"
+                                                << "SSB"
+                                                << "579";
+}
+
+void TstDigitalWindow::closingGivesBackOnlyWhatTheWindowSet() {
+    QFETCH(QString, operatorMode);
+    QFETCH(QString, operatorReport);
+    QFETCH(QString, modeAfter);
+    QFETCH(QString, reportAfter);
+    Station s;
+    zel::EntryPanel& entry = s.main->entryPanel();
+    entry.setMode(QStringLiteral("SSB"));
+    QCOMPARE(entry.rstReceived(), QStringLiteral("59"));
+    s.digi->show();
+    QCOMPARE(entry.mode(), QStringLiteral("PSK"));
+    QCOMPARE(entry.rstReceived(), QStringLiteral("599"));
+    if (!operatorMode.isEmpty()) entry.setMode(operatorMode);
+    if (!operatorReport.isEmpty()) entry.setRst(operatorReport, operatorReport);
+    s.digi->close();
+    QCOMPARE(entry.mode(), modeAfter);
+    QCOMPARE(entry.rstReceived(), reportAfter);
+    QCOMPARE(entry.rstSent(), reportAfter);
+}
+
+// Every mode the window sets in the main window is reported on the 599 scale.
+void TstDigitalWindow::everyDigitalModeTakes599_data() {
+    QTest::addColumn<int>("entry");
+    for (int e = 0; e < digital::digiModes().size(); ++e)
+        if (!digital::digiModes().at(e).mainMode.isEmpty())
+            QTest::newRow(qPrintable(digital::digiModes().at(e).text)) << e;
+}
+
+void TstDigitalWindow::everyDigitalModeTakes599() {
+    QFETCH(int, entry);
+    Station s;
+    s.main->entryPanel().setMode(QStringLiteral("SSB"));
+    s.digi->show();
+    s.digi->CBMode->setCurrentIndex(entry);
+    s.digi->CBModeChange();
+    QCOMPARE(s.main->entryPanel().mode(), digital::digiModes().at(entry).mainMode);
+    // From SSB's 59 and from the window's own 599 alike.
+    s.main->entryPanel().setMode(QStringLiteral("SSB"));
+    s.digi->CBModeChange();
+    QCOMPARE(s.main->entryPanel().rstReceived(), QStringLiteral("599"));
+    QCOMPARE(s.main->entryPanel().rstSent(), QStringLiteral("599"));
+}
+
 void TstDigitalWindow::callingFrequencyAndMemories() {
     Station s;
     s.digi->Frecuencia->setCurrentIndex(s.digi->Frecuencia->findText(QStringLiteral("14070.000 BPSK")));
@@ -456,32 +524,50 @@ void TstDigitalWindow::modeChangeRunsTheSpeedTheBoxShows() {
     }
 }
 
-// Focus given back to "Indicativo" (after another window, a message box, a menu) keeps the
-// captured QSO; moving into the field to start a new one clears it.
+// Focus given back to "Indicativo" (after another window, a message box, a menu), or the
+// operator going back to the call of the QSO being captured, keeps the capture; moving into
+// the empty call field after a QSO was logged starts the next one.
 void TstDigitalWindow::focusBackFromAnotherWindowKeepsTheCapture_data() {
     QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("callTyped");
+    QTest::addColumn<bool>("logged");
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
-    QTest::newRow("menu or message closed") << int(Qt::PopupFocusReason) << false;
-    QTest::newRow("set by the program") << int(Qt::OtherFocusReason) << false;
-    QTest::newRow("click into the field") << int(Qt::MouseFocusReason) << true;
-    QTest::newRow("tab into the field") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false << true << false;
+    QTest::newRow("menu or message closed") << int(Qt::PopupFocusReason) << false << true << false;
+    QTest::newRow("set by the program") << int(Qt::OtherFocusReason) << false << true << false;
+    QTest::newRow("click into the empty field after a QSO")
+        << int(Qt::MouseFocusReason) << false << true << true;
+    QTest::newRow("tab into the empty field after a QSO") << int(Qt::TabFocusReason) << false << true << true;
+    QTest::newRow("shortcut to the empty field after a QSO")
+        << int(Qt::ShortcutFocusReason) << false << true << true;
+    QTest::newRow("shift+tab back to the call being captured")
+        << int(Qt::BacktabFocusReason) << true << false << false;
+    QTest::newRow("click into the call being captured")
+        << int(Qt::MouseFocusReason) << true << false << false;
+    QTest::newRow("click into a filled call after a QSO")
+        << int(Qt::MouseFocusReason) << true << true << false;
+    QTest::newRow("tab into the empty field, nothing logged")
+        << int(Qt::TabFocusReason) << false << false << false;
 }
 
 void TstDigitalWindow::focusBackFromAnotherWindowKeepsTheCapture() {
     QFETCH(int, reason);
+    QFETCH(bool, callTyped);
+    QFETCH(bool, logged);
     QFETCH(bool, cleared);
     Station s;
     s.digi->show();
-    s.digi->Edit2->setText(QStringLiteral("EA1ABC"));
-    s.digi->Edit3->setText(QStringLiteral("PEPE"));
-    s.digi->Edit4->setText(QStringLiteral("IN80DJ"));
+    // Call, name and locator typed in, then (or not) a QSO logged.
+    if (callTyped) QTest::keyClicks(s.digi->Edit2, QStringLiteral("EA2TWO"));
+    QTest::keyClicks(s.digi->Edit3, QStringLiteral("PEPE"));
+    QTest::keyClicks(s.digi->Edit4, QStringLiteral("IN80DJ"));
+    if (logged) emit s.main->qsoLogged(0);
     QFocusEvent in(QEvent::FocusIn, Qt::FocusReason(reason));
     QApplication::sendEvent(s.digi->Edit2, &in);
-    QCOMPARE(s.digi->Edit2->text().isEmpty(), cleared);
+    QCOMPARE(s.digi->Edit2->text().isEmpty(), cleared || !callTyped);
     QCOMPARE(s.digi->Edit3->text().isEmpty(), cleared);
     QCOMPARE(s.digi->Edit4->text().isEmpty(), cleared);
-    QVERIFY(digital::focusStartsNewQso(Qt::ShortcutFocusReason));
+    if (callTyped) QCOMPARE(s.main->entryPanel().callsign(), QStringLiteral("EA2TWO"));
 }
 
 // The logged-QSO spot names the station worked with its own locator; our own locator goes in
@@ -531,11 +617,79 @@ void TstDigitalWindow::audioGapsAreShown() {
     s.digi->showFromMain();
     QVERIFY(s.digi->host().running());
     QCOMPARE(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 0 TX, 0 RX"));
+    // In receive the card only plays silence: running dry then is no gap in a transmission.
     device->setGaps(3, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 3 TX, 1 RX"),
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 0 TX, 1 RX"),
+                              20000);
+    s.digi->RichEdit2->setPlainText(QString(200, QLatin1Char('E')));
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("RX"), 20000);
+    device->setGaps(5, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 2 TX, 1 RX"),
+                              20000);
+    s.digi->BtnTXClick();
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->Label7->text(), QStringLiteral("RX"), 20000);
+    device->setGaps(9, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->audioGapsLabel->text(), QStringLiteral("Cortes de audio: 2 TX, 2 RX"),
                               20000);
     s.digi->BtnActive->click();
     QVERIFY(s.digi->audioGapsLabel->text().isEmpty());
+}
+
+// A transmission that ends before its text went out (the sound card failed, the mode was
+// changed mid-over) leaves what was not sent in the pane.
+void TstDigitalWindow::unsentTextStaysInThePane_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("sound card lost") << "card";
+    QTest::newRow("mode changed") << "mode";
+    QTest::newRow("speed changed") << "speed";
+}
+
+void TstDigitalWindow::unsentTextStaysInThePane() {
+    QFETCH(QString, way);
+    auto cable = std::make_shared<AudioCable>();
+    Station s;
+    PipeDevice* device = nullptr;
+    s.digi->audioFactory = [&] {
+        auto d = std::make_unique<PipeDevice>(cable, true);
+        device = d.get();
+        return d;
+    };
+    s.digi->showFromMain();
+    QVERIFY(s.digi->host().running());
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    s.digi->RichEdit2->setPlainText(text);
+    s.digi->BtnTXClick();
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->posicionTx > 2, 20000);
+    if (way == QLatin1String("card")) {
+        device->failWith(zel::modem::kErrorSoundOutput);
+    } else if (way == QLatin1String("mode")) {
+        s.digi->CBMode->setCurrentIndex(1); // RTTY
+        s.digi->CBModeChange();
+    } else {
+        s.digi->CBSpeed->setCurrentIndex(s.digi->CBSpeed->findText(QStringLiteral("62.5")));
+        s.digi->CBSpeedChange();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    const QString left = s.digi->RichEdit2->toPlainText();
+    QVERIFY2(!left.isEmpty() && left.size() < text.size() && text.endsWith(left), qPrintable(left));
+    QCOMPARE(s.digi->posicionTx, 0);
+}
+
+// TUNE with the modem off sends no tone: nothing counts down as if it went out.
+void TstDigitalWindow::tuneWithTheModemOffDoesNotCount() {
+    Station s;
+    s.digi->audioFactory = [] { return std::unique_ptr<zel::modem::AudioDevice>(); };
+    s.digi->showFromMain();
+    QVERIFY(!s.digi->host().running());
+    s.digi->BtnTuneClick();
+    QVERIFY(!s.digi->tuneTimer.isActive());
+    QCOMPARE(s.digi->BtnTune->text(), QStringLiteral("TUNE"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().contains(QStringLiteral("apagado")), 20000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
 }
 
 // "F12" over "Añadir QSO"; no reading while the modem is off; the memory dialog over the main

@@ -223,6 +223,25 @@ void MacroEditorTest::saveThenOpen() {
     QCOMPARE(e.runner->caption(1), QStringLiteral("Concurso"));
     QCOMPARE(e.runner->panelColour(4).text(), QStringLiteral("clYellow"));
 
+    // A character the file could only keep as "?" (an emoji) is told, and the file stays as
+    // it was; a letter with a plain form is saved in that form.
+    const QStringList before = e.fileLines(written);
+    e.editor->setResult(0);
+    e.editor->macro[1]->setPlainText(QString::fromUtf8("73 😀 <INDI>"));
+    e.app.prompter.fileNext(written);
+    e.app.prompter.answerNext(Prompter::Answer::Yes);
+    e.editor->Button1->click();
+    QVERIFY(!e.accepted());
+    QVERIFY2(e.app.prompter.lastText().contains(QString::fromUtf8("😀")),
+             qPrintable(e.app.prompter.lastText()));
+    QCOMPARE(e.fileLines(written), before);
+    e.editor->macro[1]->setPlainText(QString::fromUtf8("73 Łódź <INDI>"));
+    e.app.prompter.fileNext(written);
+    e.app.prompter.answerNext(Prompter::Answer::Yes);
+    e.editor->Button1->click();
+    QVERIFY(e.accepted());
+    QVERIFY(e.fileLines(written).join(QLatin1Char('\n')).contains(QString::fromUtf8("73 Lódz <INDI>")));
+
     // Cancelled dialogs change nothing and keep the editor open.
     e.editor->setResult(0);
     e.editor->Button1->click();

@@ -38,7 +38,12 @@ struct FakeWindow : MacroWindow {
     void appendToTransmitPane(const QString& text) override { log << QStringLiteral("append:") + text; }
     void clearTransmitPane() override { log << QStringLiteral("clear-pane"); }
     bool isTransmitting() const override { return transmitting; }
-    void startTransmit() override { log << QStringLiteral("tx"); }
+    // A transmitter that keys at once, unless told otherwise.
+    bool keysAtOnce = true;
+    void startTransmit() override {
+        log << QStringLiteral("tx");
+        if (runner && keysAtOnce) runner->transmissionKeyed();
+    }
     void requestReceive() override { log << QStringLiteral("reqrx"); }
     void clickTxButton() override {
         if (runner && runner->txButtonClicked()) return;
@@ -125,6 +130,7 @@ class MacroRunnerTest : public QObject {
     void captionsAndAutoTimeFromTheEditor();
     void cqSpot_data();
     void cqSpot();
+    void cqSpotWaitsForTheTransmitterToKey();
 };
 
 void MacroRunnerTest::sending_data() {
@@ -468,6 +474,42 @@ void MacroRunnerTest::cqSpot() {
     QCOMPARE(qFromBigEndian<quint32>(d.constData() + at), 14070000u);
     QCOMPARE(d.mid(at + 4, 4), QByteArray("\x03PSK"));
     QCOMPARE(int(d.at(at + 8)), 1);
+}
+
+// A CQ that is transmitted is reported once the transmitter keys; a keying refused reports
+// nothing and ends the CQ loop, the text left in the pane.
+void MacroRunnerTest::cqSpotWaitsForTheTransmitterToKey() {
+    Rig r;
+    QUdpSocket collector;
+    QVERIFY(collector.bind(QHostAddress::LocalHost, 0));
+    PskReporterClient client(&r.app.clock);
+    client.setCollector(QStringLiteral("127.0.0.1"), collector.localPort());
+    client.setEnabled(true);
+    r.runner.setReporter(&client);
+    r.window.report = {true,
+                       QString(),
+                       QStringLiteral("EA4ZZ"),
+                       QStringLiteral("IN80DJ"),
+                       QStringLiteral("PSK"),
+                       QStringLiteral("14.070")};
+    r.window.keysAtOnce = false;
+    r.setText(1, QStringLiteral("<TX>\nCQ CQ de <MIINDI>\n<RX>\n<AUTO>"));
+    r.runner.sendMacro(1);
+    QVERIFY(r.runner.autoRunning());
+    QCOMPARE(client.datagramsSent() + client.pending(), 0);
+    r.runner.keyingRefused();
+    QVERIFY(!r.runner.autoRunning());
+    QCOMPARE(r.runner.cuentaAuto(), 0);
+    QCOMPARE(r.window.txCaption, QStringLiteral("TX"));
+    QVERIFY(!r.window.log.contains(QStringLiteral("clear-pane")));
+    r.runner.transmissionKeyed(); // a late word from the rig reports nothing either
+    QCOMPARE(client.datagramsSent() + client.pending(), 0);
+
+    r.runner.sendMacro(1);
+    QCOMPARE(client.datagramsSent() + client.pending(), 0);
+    r.runner.transmissionKeyed();
+    QCOMPARE(client.datagramsSent() + client.pending(), 1);
+    QVERIFY(collector.waitForReadyRead(10000));
 }
 
 QTEST_GUILESS_MAIN(MacroRunnerTest)

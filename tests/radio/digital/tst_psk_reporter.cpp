@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,8 +165,12 @@ void PskReporterTest::pacingAndDeduplication() {
 
     clock.advanceMs(60 * 1000);
     QVERIFY(!client.report(station(), spot("ea4zz"))); // the same call within five minutes
+    QSignalSpy shown(&client, &PskReporterClient::statusChanged);
     QVERIFY(client.report(station(), spot("EA1ABC", 2)));
     QVERIFY(client.report(station(), spot("EA7XYZ", 2)));
+    // What the window shows says the spots held back are waiting.
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().at(0).toString(), QStringLiteral("PSKReporter: 1 envíos, 2 en espera"));
     client.tick();
     QCOMPARE(collector.take(0).size(), 0); // one datagram every five minutes at most
     QCOMPARE(client.pending(), 2);

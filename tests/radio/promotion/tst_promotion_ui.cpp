@@ -161,6 +161,17 @@ void PromotionUiTest::saveAndOpenFiles() {
     QVERIFY(read.ok);
     QCOMPARE(read.lines, p.panel->fieldLines());
 
+    // A character the file could only keep as "?" (an emoji in a caption) is told, and the
+    // file stays as it was.
+    const QString kept = p.panel->captionFields[1]->text();
+    p.panel->captionFields[1]->setText(QString::fromUtf8("QRV 📻"));
+    p.app.prompter.fileNext(saved);
+    p.panel->Button8->click();
+    QVERIFY2(p.app.prompter.lastText().contains(QString::fromUtf8("📻")),
+             qPrintable(p.app.prompter.lastText()));
+    QCOMPARE(text::readLines(saved + ".zpr").lines, read.lines);
+    p.panel->captionFields[1]->setText(kept);
+
     // A file that cannot be written says so.
     p.app.prompter.fileNext(p.app.dir.filePath("no/such/folder/x.zpr"));
     p.panel->Button8->click();
