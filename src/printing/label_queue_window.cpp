@@ -274,8 +274,8 @@ void TForm28::SpeedButton1Click() {
 }
 
 void TForm28::SpeedButton2Click() {
-    QString path =
-        ctx_.prompter->saveFileName(QStringLiteral("Guardar cola de impresión de etiquetas"), kQueueFilter);
+    QString path = ctx_.prompter->saveFileNameCallerConfirms(
+        QStringLiteral("Guardar cola de impresión de etiquetas"), kQueueFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".cie");
     if (QFileInfo::exists(path) &&

@@ -503,7 +503,8 @@ void TForm44::CheckBox18Click() {
 
 void TForm44::Button1Click() {
     writeLayout(zel::QslWriter::Guardar, false);
-    QString path = ctx_.prompter->saveFileName(QStringLiteral("Guardar diseño de QSL"), kLayoutFilter);
+    QString path =
+        ctx_.prompter->saveFileNameCallerConfirms(QStringLiteral("Guardar diseño de QSL"), kLayoutFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".prt");
     if (QFileInfo::exists(path) && !ctx_.prompter->destructiveQuestion(kOverwrite)) return;

@@ -175,8 +175,8 @@ void TForm45::mouseMoveEvent(QMouseEvent* event) {
 void TForm45::SpeedButton1Click() {
     const zel::QslCardScene s = scene();
     const QByteArray jpeg = zel::qslJpeg(zel::renderQslCard(s, zel::qslPictureSize(s.layout)), 90);
-    QString path = ctx_.prompter->saveFileName(QStringLiteral("Guardar QSL Digital"),
-                                               QStringLiteral("JPEG Image File (*.jpg)|*.jpg"));
+    QString path = ctx_.prompter->saveFileNameCallerConfirms(QStringLiteral("Guardar QSL Digital"),
+                                                             QStringLiteral("JPEG Image File (*.jpg)|*.jpg"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".jpg");
     if (QFileInfo::exists(path) &&

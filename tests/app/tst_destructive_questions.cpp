@@ -133,6 +133,13 @@ void TestDestructiveQuestions::enterAnswersNo() {
         if (s.what == "question" && s.text == question) asked = &s;
     QVERIFY2(asked, qPrintable(p.app.prompter.texts().join(" | ")));
     QCOMPARE(asked->defaultAnswer, Prompter::Answer::No);
+    // A file replaced is asked about once: the save dialog leaves the question to its caller.
+    if (question.contains("obreinscribir")) {
+        bool dialogAsksNothing = false;
+        for (const auto& s : p.app.prompter.shown())
+            if (s.what == "save, caller asks") dialogAsksNothing = true;
+        QVERIFY2(dialogAsksNothing, qPrintable(p.app.prompter.texts().join(" | ")));
+    }
 }
 
 void TestDestructiveQuestions::enterInTheCreationDialogCreates() {

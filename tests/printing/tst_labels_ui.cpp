@@ -188,7 +188,7 @@ void LabelsUiTest::queueFilesAskBeforeOverwriting() {
     Form28->SpeedButton2Click();
     QVERIFY(QFile::exists(path + QStringLiteral(".cie")));
     for (const auto& shown : s.app.prompter.shown())
-        QCOMPARE(shown.what, QStringLiteral("save")); // no question for a new file
+        QCOMPARE(shown.what, QStringLiteral("save, caller asks")); // no question for a new file
 
     // Saving over it asks; No leaves the file as it was.
     Form28->queue().toggleMark(0);

@@ -263,7 +263,7 @@ void TForm14::Button1Click() {
         set.panels[k - 1] = ColorGrid1->backgroundColor();
         set.fonts[k - 1] = ColorGrid1->foregroundColor();
     }
-    QString path = ctx_.prompter->saveFileName(kTitle, kFilter);
+    QString path = ctx_.prompter->saveFileNameCallerConfirms(kTitle, kFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zmc");
     if (QFileInfo::exists(path) &&
