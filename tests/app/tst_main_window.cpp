@@ -126,7 +126,8 @@ void TestMainWindow::firstStartWithoutSettings() {
     QCOMPARE(m.panelText(4), QString("API Desactivado"));
     QCOMPARE(m.FLastRowInfo, -1);
     QCOMPARE(ui(m).StatusBar1.size(), 8);
-    QCOMPARE(ui(m).StatusBar1[5]->width(), 235);
+    // Its classic width while the bar has room (it gives up spare width only when the bar lacks it).
+    QCOMPARE(ui(m).StatusBar1[5]->sizeHint().width(), 235);
     QCOMPARE(ui(m).ComboBox1->currentText(), QString("40M"));
     QCOMPARE(ui(m).ComboBox2->currentText(), QString("SSB"));
     QCOMPARE(ui(m).Edit4->text(), QString("00000"));

@@ -111,8 +111,12 @@ void setCellBackground(QTableWidgetItem* item, const QColor& background) {
 }
 
 QString backgroundStyle(const QColor& background) {
-    return QStringLiteral("background-color: %1; color: %2;")
-        .arg(background.name(), textColourOn(background).name());
+    const QColor c = background.toRgb();
+    return QStringLiteral("background-color: rgb(%1,%2,%3); color: %4;")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(textColourOn(background).name());
 }
 
 } // namespace zel
