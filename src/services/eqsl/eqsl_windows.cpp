@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -170,6 +169,72 @@ void TForm27::SpeedButton1Click() {
 }
 
 // ---------------------------------------------------------------------------------------
+// MailboxGrid
+
+class MailboxGrid::Model : public QAbstractTableModel {
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+    static constexpr int kColumns = 6;
+
+    void setRows(QList<zel::MailboxRow> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        // A list emptied keeps its capacity; a new one lets the memory go.
+        if (rows_.isEmpty()) rows_ = QList<zel::MailboxRow>();
+        endResetModel();
+    }
+    const QList<zel::MailboxRow>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows_.size()) + 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size()) return {};
+        return rows_[index.row()].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const QStringList titles = {QStringLiteral("Distintivo"),  QStringLiteral("Fecha/Hora"),
+                                           QStringLiteral("Banda"),       QStringLiteral("Modo"),
+                                           QStringLiteral("RST Rc./En."), QStringLiteral("Comentarios")};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return titles.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+  private:
+    QList<zel::MailboxRow> rows_;
+};
+
+MailboxGrid::MailboxGrid(QWidget* parent) : QTableView(parent), model_(new Model(this)) {
+    setModel(model_);
+}
+
+void MailboxGrid::setRows(QList<zel::MailboxRow> rows) {
+    model_->setRows(std::move(rows));
+}
+
+const QList<zel::MailboxRow>& MailboxGrid::rows() const {
+    return model_->rows();
+}
+
+int MailboxGrid::rowCount() const {
+    return model_->rowCount();
+}
+
+QString MailboxGrid::text(int row, int column) const {
+    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+}
+
+int MailboxGrid::currentRow() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void MailboxGrid::setCurrentCell(int row, int column) {
+    setCurrentIndex(model_->index(row, column));
+}
+
+// ---------------------------------------------------------------------------------------
 // TForm26
 
 namespace {
@@ -177,9 +242,6 @@ namespace {
 // The eQSL boxes carry the service in their title, so a reader knows who answered.
 const QString kEqslErrorTitle = QStringLiteral("ERROR eQSL");
 const QString kEqslInfoTitle = QStringLiteral("INFO eQSL");
-const QStringList kMailboxTitles = {QStringLiteral("Distintivo"),  QStringLiteral("Fecha/Hora"),
-                                    QStringLiteral("Banda"),       QStringLiteral("Modo"),
-                                    QStringLiteral("RST Rc./En."), QStringLiteral("Comentarios")};
 
 // Leaving a date picker, or Enter in it, reloads the mailbox.
 class DateExit : public QObject {
@@ -226,8 +288,7 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
     Button1->setEnabled(false);
     Label14 = new QLabel(this);
     Label14->setVisible(false);
-    StringGrid1 = new QTableWidget(1, 6, this);
-    StringGrid1->setHorizontalHeaderLabels(kMailboxTitles);
+    StringGrid1 = new MailboxGrid(this);
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -281,17 +342,12 @@ TForm26::TForm26(zel::AppContext& ctx, TForm1* main, zel::EqslService* service, 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(MarcarRecibida1, &QAction::triggered, this, [this] { MarcarRecibida1Click(); });
     connect(DescargarTarjeta1, &QAction::triggered, this, [this] { DescargarTarjeta1Click(); });
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this] { StringGrid1DblClick(); });
 
     if (service_) {
         connect(service_, &zel::EqslService::mailboxLoaded, this,
                 [this](const QList<zel::MailboxRow>& rows, const QString& problem) {
-                    Label14->setVisible(false);
-                    loaded_ = requested_;
-                    fillTable(rows);
-                    Button1->setEnabled(loaded_ == zel::EqslMailbox::Confirmadas);
-                    if (!problem.isEmpty() && ctx_.prompter)
-                        ctx_.prompter->message(problem, zel::Prompter::Kind::Warning);
+                    mailboxLoaded(rows, problem);
                 });
         connect(service_, &zel::EqslService::mailboxFailed, this,
                 [this](const QString& text, bool closePanel) {
@@ -356,9 +412,19 @@ void TForm26::placeWaitWindow() {
 }
 
 void TForm26::done(int result) {
-    // However the panel closes, a load still running ends with it.
+    // However the panel closes, a load still running ends with it, and the rows it showed
+    // (the whole mailbox) are let go: the next opening loads them again.
     if (service_) service_->cancelRequests();
+    limpiaimporta();
     QDialog::done(result);
+}
+
+void TForm26::mailboxLoaded(const QList<zel::MailboxRow>& rows, const QString& problem) {
+    Label14->setVisible(false);
+    loaded_ = requested_;
+    fillTable(rows);
+    Button1->setEnabled(loaded_ == zel::EqslMailbox::Confirmadas);
+    if (!problem.isEmpty() && ctx_.prompter) ctx_.prompter->message(problem, zel::Prompter::Kind::Warning);
 }
 
 void TForm26::FormShow() {
@@ -405,29 +471,16 @@ void TForm26::descargaBuzon() {
 }
 
 void TForm26::limpiaimporta() {
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(1);
+    StringGrid1->clearRows();
 }
 
 void TForm26::fillTable(const QList<zel::MailboxRow>& rows) {
-    limpiaimporta();
-    StringGrid1->setRowCount(int(rows.size()) + 1);
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 6; ++c)
-            StringGrid1->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
+    // The table shares the rows as read (no copy of them is made).
+    StringGrid1->setRows(rows);
 }
 
-QList<zel::MailboxRow> TForm26::tableRows() const {
-    QList<zel::MailboxRow> rows;
-    for (int r = 0; r < StringGrid1->rowCount() - 1; ++r) {
-        zel::MailboxRow row;
-        for (int c = 0; c < 6; ++c) {
-            const QTableWidgetItem* item = StringGrid1->item(r, c);
-            row << (item ? item->text() : QString());
-        }
-        rows << row;
-    }
-    return rows;
+const QList<zel::MailboxRow>& TForm26::tableRows() const {
+    return StringGrid1->rows();
 }
 
 int TForm26::selectedTableRow() const {

@@ -2,7 +2,9 @@
 // The eQSL windows: the account dialog, the mailbox panel and the card viewer.
 #include "services/eqsl/eqsl_messages.h"
 
+#include <QAbstractTableModel>
 #include <QDialog>
+#include <QTableView>
 
 #include <functional>
 
@@ -13,7 +15,6 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
-class QTableWidget;
 class TForm1;
 
 namespace zel {
@@ -69,6 +70,28 @@ class TForm27 : public QDialog {
     QString name_;
 };
 
+// The mailbox table: the rows as they were read (each value held once, repeated values
+// shared between rows), shown through a model rather than one item per cell, which took
+// several times the size of the reply. The last row is always the empty one.
+class MailboxGrid : public QTableView {
+    Q_OBJECT
+  public:
+    explicit MailboxGrid(QWidget* parent = nullptr);
+
+    void setRows(QList<zel::MailboxRow> rows);
+    // Lets go of every row: the table shows only the empty one.
+    void clearRows() { setRows({}); }
+    const QList<zel::MailboxRow>& rows() const;
+    int rowCount() const;
+    QString text(int row, int column) const;
+    int currentRow() const;
+    void setCurrentCell(int row, int column);
+
+  private:
+    class Model;
+    Model* model_;
+};
+
 // eQSL panel "Panel de eQSL": the mailboxes, marking and cards.
 class TForm26 : public QDialog {
     Q_OBJECT
@@ -90,13 +113,15 @@ class TForm26 : public QDialog {
     void DescargarTarjeta1Click();
 
     zel::EqslMailbox shownMailbox() const;
-    QList<zel::MailboxRow> tableRows() const;
+    const QList<zel::MailboxRow>& tableRows() const;
+    // A mailbox read from the service's file, sorted newest first: into the table.
+    void mailboxLoaded(const QList<zel::MailboxRow>& rows, const QString& problem);
 
     QLabel *Label2 = nullptr, *Label14 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     QPushButton* Button1 = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
+    MailboxGrid* StringGrid1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *DescargarTarjeta1 = nullptr, *MarcarRecibida1 = nullptr;
 

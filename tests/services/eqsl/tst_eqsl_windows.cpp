@@ -102,6 +102,7 @@ class TestEqslWindows : public QObject {
     void cardRepliesAreTitledByTheService();
     void datePickersReloadOnlyAChangedRange();
     void failedFileKeepsTheTable();
+    void closedPanelLetsItsRowsGo();
 };
 
 void TestEqslWindows::uploadAfterAnAddAndPanelThree() {
@@ -274,8 +275,8 @@ void TestEqslWindows::mailboxPanel() {
     for (const QPoint& c : waitCentres)
         QVERIFY((c - st.main->geometry().center()).manhattanLength() <= 2);
     QVERIFY(Form26->Button1->isEnabled());
-    QCOMPARE(Form26->StringGrid1->item(0, 0)->text(), QString("OK7AN"));
-    QCOMPARE(Form26->StringGrid1->item(1, 1)->text(), QString("2024/03/07 09:05"));
+    QCOMPARE(Form26->StringGrid1->text(0, 0), QString("OK7AN"));
+    QCOMPARE(Form26->StringGrid1->text(1, 1), QString("2024/03/07 09:05"));
     // A QSO's date and time stand on one line.
     QVERIFY(!Form26->StringGrid1->wordWrap());
     QVERIFY(Form26->StringGrid1->columnWidth(1) >
@@ -493,7 +494,29 @@ void TestEqslWindows::failedFileKeepsTheTable() {
     QVERIFY2(st.app.prompter.lastText().startsWith("Error recibiendo desde eQSL"),
              qPrintable(st.app.prompter.lastText()));
     QCOMPARE(Form26->StringGrid1->rowCount(), 3);
-    QCOMPARE(Form26->StringGrid1->item(0, 0)->text(), QString("OK7AN"));
+    QCOMPARE(Form26->StringGrid1->text(0, 0), QString("OK7AN"));
+}
+
+void TestEqslWindows::closedPanelLetsItsRowsGo() {
+    ReplayServer server;
+    Station st;
+    QString started = st.start(server, {eqslRoute("/qslcard/DownloadInBox.cfm", inboxPage("c.adi")),
+                                        eqslRoute("/downloadedfiles/c.adi", inboxAdif())});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    // However the panel closes, the mailbox it showed is not kept until the program ends.
+    for (const bool accepted : {false, true}) {
+        Form26->openModal();
+        QTRY_COMPARE_WITH_TIMEOUT(Form26->StringGrid1->rowCount(), 3, 10000);
+        QCOMPARE(Form26->tableRows().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!eqslServiceOf(st.main.get())->busy(), 10000);
+        if (accepted)
+            Form26->accept();
+        else
+            Form26->reject();
+        QCOMPARE(Form26->StringGrid1->rowCount(), 1);
+        QVERIFY(Form26->tableRows().isEmpty());
+        QCOMPARE(Form26->StringGrid1->text(0, 0), QString());
+    }
 }
 
 QTEST_MAIN(TestEqslWindows)
