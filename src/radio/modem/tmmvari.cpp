@@ -466,6 +466,9 @@ void TMMVARI::coarseAfc() {
         // With an idle tone, the other tones count only as far as it is there too: a sender
         // idles on it and keys the others, so a tone alone is the idle one, and the carrier
         // stays centred on the pair rather than a shift away with the idle tone read as another.
+        // (A text keys the space a while longer than the mark now and then: up to three times
+        // the idle tone's power counts.)
+        constexpr double kIdleToneShare = 3.0;
         const auto idle = static_cast<std::size_t>(shape.idleTone);
         auto match = [&](int c) {
             const double held = shape.idleTone >= 0 ? toneEnergy(c, shape.toneOffsetsHz[idle]) : 0.0;
@@ -473,18 +476,28 @@ void TMMVARI::coarseAfc() {
             for (std::size_t i = 0; i < shape.toneOffsetsHz.size(); ++i) {
                 if (shape.idleTone >= 0 && i == idle) continue;
                 const double tone = toneEnergy(c, shape.toneOffsetsHz[i]);
-                e += shape.idleTone >= 0 ? std::min(tone, held) : tone;
+                e += shape.idleTone >= 0 ? std::min(tone, kIdleToneShare * held) : tone;
             }
             return e;
         };
         int bestMatch = centre;
-        double bestScore = -1;
+        double bestScore = -1, bestPlain = 0;
         for (int c = std::max(first, centre - reach); c <= std::min(last, centre + reach); ++c) {
             const double e = match(c);
             if (e > bestScore) {
                 bestScore = e;
                 bestMatch = c;
             }
+            double plain = 0;
+            for (double offset : shape.toneOffsetsHz)
+                plain += toneEnergy(c, offset);
+            bestPlain = std::max(bestPlain, plain);
+        }
+        // A tone heard without the idle one (a sender that starts on the space) matches no
+        // place as a pair: nothing to move to.
+        if (shape.idleTone >= 0 && bestScore < 0.5 * bestPlain) {
+            afcAgreeingFrames_ = 0;
+            return;
         }
         // Between bins: the top of a parabola through the best match and its neighbours.
         const double left = match(bestMatch - 1), right = match(bestMatch + 1);
