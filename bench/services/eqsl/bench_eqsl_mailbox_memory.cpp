@@ -116,6 +116,9 @@ void measure(const QString& what, const std::function<QByteArray()>& make, doubl
     QByteArray reply = make();
     const double replyMb = reply.size() / (1024.0 * 1024.0);
     // What the process holds with the reply in hand, as the network layer hands it over.
+    // Memory freed while the reply was made goes back first, or the fill would reuse it
+    // unseen by the peak.
+    malloc_trim(0);
     const long heldKb = statusKb("VmRSS:");
     resetPeak();
     QElapsedTimer t;
