@@ -417,10 +417,6 @@ void TForm1::buildCentral() {
     Edit4 = new QLineEdit(QStringLiteral("00000"), Panel3);
     Edit4->setObjectName(QStringLiteral("Edit4"));
     Edit4->setMaxLength(zel::kFrequencyFieldLength);
-    // Wide enough that every character the field holds shows (10368.875 MHz, 1296.2125 MHz).
-    Edit4->setMinimumWidth(
-        Edit4->fontMetrics().horizontalAdvance(QString(zel::kFrequencyFieldLength, QLatin1Char('0'))) +
-        2 * Edit4->fontMetrics().averageCharWidth() + 8);
     MaskEdit1 = new QLineEdit(Panel3);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setInputMask(QStringLiteral("99:99;_"));

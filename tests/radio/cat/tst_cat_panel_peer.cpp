@@ -162,12 +162,6 @@ void TestCatPanelPeer::entryTakesTheBandPlansBandAndMegahertz() {
     QCOMPARE(g.qsoCount(), row);
     QCOMPARE(app.prompter.lastText(), frequencyFormatMessage());
     QVERIFY(app.keyOnDisk(QStringLiteral("LastBand")).toInt() >= 0);
-    // The field shows all nine characters it holds.
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QLineEdit* field = ui(main).Edit4;
-    QVERIFY2(field->width() - 8 >= field->fontMetrics().horizontalAdvance(QStringLiteral("10368.875")),
-             qPrintable(QString::number(field->width())));
     main.logbook().writer().flush();
 }
 
