@@ -180,15 +180,26 @@ QString FormatRigFreq(const QString& band, const QString& frequency) {
     return digits;
 }
 
+namespace {
+
+// CW and every keyboard mode of the digital-modes window are reported with a tone figure.
+bool reportsWithTone(int index, const QString& text) {
+    if (index == 1 || index == 4 || index == 5) return true;
+    static const QStringList modes = {QStringLiteral("CW"), QStringLiteral("RTTY"), QStringLiteral("PSK"),
+                                      QStringLiteral("MFSK")};
+    return modes.contains(text);
+}
+
+bool reportsInDecibels(const QString& text) {
+    return text == QLatin1String("FT8") || text == QLatin1String("FT4");
+}
+
+} // namespace
+
 RstPair rstForModeChange(int index, const QString& text) {
-    RstPair p;
-    if (index == 1 || index == 4 || index == 5)
-        p = {QStringLiteral("599"), QStringLiteral("599")};
-    else
-        p = {QStringLiteral("59"), QStringLiteral("59")};
-    if (text == QLatin1String("FT8") || text == QLatin1String("FT4"))
-        p = {QStringLiteral("+00"), QStringLiteral("+00")};
-    return p;
+    if (reportsInDecibels(text)) return {QStringLiteral("+00"), QStringLiteral("+00")};
+    if (reportsWithTone(index, text)) return {QStringLiteral("599"), QStringLiteral("599")};
+    return {QStringLiteral("59"), QStringLiteral("59")};
 }
 
 RstPair rstOnCallEntered(int modeIndex, const QString& modeText, const RstPair& current) {
@@ -196,10 +207,9 @@ RstPair rstOnCallEntered(int modeIndex, const QString& modeText, const RstPair& 
     if ((modeIndex == 0 || modeIndex == 2 || modeIndex == 3) &&
         (p.received == QLatin1String("599") || p.sent == QLatin1String("599")))
         p = {QStringLiteral("59"), QStringLiteral("59")};
-    if (modeText == QLatin1String("CW") || modeText == QLatin1String("RTTY") ||
-        modeText == QLatin1String("PSK"))
+    if (reportsWithTone(-1, modeText))
         p = {QStringLiteral("599"), QStringLiteral("599")};
-    else if (modeText == QLatin1String("FT8") || modeText == QLatin1String("FT4"))
+    else if (reportsInDecibels(modeText))
         p = {QStringLiteral("+00"), QStringLiteral("+00")};
     return p;
 }

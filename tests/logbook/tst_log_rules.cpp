@@ -166,9 +166,39 @@ void TestLogRules::prepareQso_data() {
     r = panel();
     r.frequency = "7,042";
     QTest::newRow("comma frequency") << r << "" << none << Refusal::None << QStringList{"29="} << "";
-    r.frequency = "14.0700001";
-    QTest::newRow("frequency cut to 8")
-        << r << "" << none << Refusal::None << QStringList{"29=14.07000"} << "";
+    // What the field holds (9 characters) is logged whole; a longer text is rounded, never cut.
+    for (const auto& [typed, logged] : {std::pair{"14.0700001", "14.070"},
+                                        {"10368.875", "10368.875"},
+                                        {"1296.2125", "1296.2125"},
+                                        {"24048.100", "24048.100"},
+                                        {"1296.21251", "1296.2125"},
+                                        {"10368.8755", "10368.876"},
+                                        {"47088.99999", "47089.000"}}) {
+        r.frequency = QString::fromLatin1(typed);
+        r.band = bandFromFrequencyMHz(*parseFrequencyMHz(r.frequency));
+        QTest::newRow(qPrintable(QStringLiteral("frequency %1").arg(r.frequency)))
+            << r << "" << none << Refusal::None << QStringList{QStringLiteral("29=") + logged} << "";
+    }
+    // No band chosen (a rig's frequency the box could not show): the band plan's band for the
+    // frequency, and a frequency in no band is refused rather than logged without a band.
+    r = panel();
+    r.band.clear();
+    for (const auto& [freq, band] : {std::pair{"27.555", "11M"},
+                                     {"26.700", "11M"},
+                                     {"3.950", "80M"},
+                                     {"222.1", "1,25M"},
+                                     {"902.1", "33CM"},
+                                     {"3400.1", "9CM"}}) {
+        r.frequency = QString::fromLatin1(freq);
+        QTest::newRow(qPrintable(QStringLiteral("band from %1").arg(r.frequency)))
+            << r << "" << none << Refusal::None << QStringList{QStringLiteral("4=") + band} << "";
+    }
+    for (const char* freq : {"2.500", "", "abc"}) {
+        r.frequency = QString::fromLatin1(freq);
+        QTest::newRow(qPrintable(QStringLiteral("no band for \"%1\"").arg(r.frequency)))
+            << r << "" << none << Refusal::Frequency << none << "";
+    }
+    r = panel();
     r.frequency = "";
     QTest::newRow("no frequency") << r << "" << none << Refusal::None << QStringList{"29="} << "";
 
@@ -525,6 +555,7 @@ void TestLogRules::bandFromFrequency_data() {
                             << "11M";
     QTest::newRow("27.405") << "27.405"
                             << "11M";
+    // 11M is the whole range a CB rig tunes, as the CAT panel shows it; 80M reaches 4 MHz.
     QTest::newRow("27.4051") << "27.4051"
                              << "11M";
     QTest::newRow("10.15") << "10.15"
@@ -662,6 +693,11 @@ void TestLogRules::rstDefaults() {
             (i == 1 || i == 4 || i == 5) ? "599" : (modes[i].startsWith("FT") ? "+00" : "59");
         QCOMPARE(p.received, want);
         QCOMPARE(p.sent, want);
+    }
+    // Typed or set by the digital-modes window: every digital mode by its text.
+    for (const char* mode : {"CW", "RTTY", "PSK", "MFSK"}) {
+        QCOMPARE(rstForModeChange(-1, mode).received, QString("599"));
+        QCOMPARE(rstOnCallEntered(-1, mode, {"59", "59"}).sent, QString("599"));
     }
     // Entering the callsign field.
     const RstPair six{"599", "59"};

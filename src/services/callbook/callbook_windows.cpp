@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "platform/app_context.h"
+#include "platform/gui/visual_style.h"
 #include "platform/gui/window_positions.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
@@ -83,9 +84,7 @@ TForm42::TForm42(zel::AppContext& ctx, TForm1* main, QWidget* parent)
     for (QLineEdit* shown : {Edit1, Edit2, Edit7, Edit8, Edit10}) {
         shown->setReadOnly(true);
         shown->setFocusPolicy(Qt::NoFocus);
-        QPalette look = shown->palette();
-        look.setColor(QPalette::Base, look.color(QPalette::Window));
-        shown->setPalette(look);
+        zel::setOwnBackground(shown, shown->palette().color(QPalette::Window));
         shown->setToolTip(shown == Edit1 || shown == Edit2 ? QStringLiteral("Se cambia en \"Acceso ZEL\".")
                                                            : QStringLiteral("Se cambia en \"Acceso eQSL\"."));
     }

@@ -114,14 +114,14 @@ void TestCatWindow::followsTheRigIntoTheEntryPanel() {
     QCOMPARE(s.hitListResets, 0);
     s.pollAt(7074500);
     QCOMPARE(s.hitListResets, 0);
-    s.pollAt(4050000);
+    s.pollAt(3950000);
     QCOMPARE(s.hitListResets, 1);
     // Off the panel's scale ("OUT") the entry panel still takes the band plan's band.
     QCOMPARE(ui(s.main).ComboBox1->currentText(), QStringLiteral("80M"));
     QCOMPARE(s.panel->Label7->text(), QStringLiteral("OUT"));
-    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("4.050"));
-    QCOMPARE(s.panel->Label9->text(), QStringLiteral("3950"));
-    QCOMPARE(s.panel->Label10->text(), QStringLiteral("4150"));
+    QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("3.950"));
+    QCOMPARE(s.panel->Label9->text(), QStringLiteral("3850"));
+    QCOMPARE(s.panel->Label10->text(), QStringLiteral("4050"));
     s.pollAt(144300000);
     QCOMPARE(ui(s.main).Edit4->text(), QStringLiteral("144.300"));
 
