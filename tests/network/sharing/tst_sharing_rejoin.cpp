@@ -108,6 +108,15 @@ QString show(std::initializer_list<Station*> stations) {
     return out.join("\n  ");
 }
 
+// A team on the log "EQUIPO": M the master with one old QSO, A and B joined as slaves.
+void startTeam(Station& m, Station& a, Station& b) {
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+}
+
 } // namespace
 
 class TestSharingRejoin : public QObject {
@@ -184,11 +193,7 @@ void TestSharingRejoin::linkCutWithMessagesOnTheWay() {
 
 void TestSharingRejoin::masterKilledAndStartedAgain() {
     Station m, a, b;
-    m.createLog("EQUIPO");
-    m.add("EA1OLD", "09:00");
-    m.becomeMaster();
-    a.join(m, "EQUIPO");
-    b.join(m, "EQUIPO");
+    startTeam(m, a, b);
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
     for (const char* call : {"EA1A01", "EA1A02", "EA1A03"})
         a.add(call, "10:00");
@@ -215,11 +220,7 @@ void TestSharingRejoin::masterKilledAndStartedAgain() {
 
 void TestSharingRejoin::formerMasterJoinsTheNewOne() {
     Station m, a, b;
-    m.createLog("EQUIPO");
-    m.add("EA1OLD", "09:00");
-    m.becomeMaster();
-    a.join(m, "EQUIPO");
-    b.join(m, "EQUIPO");
+    startTeam(m, a, b);
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
     m.add("EA3M01", "10:00");
     m.add("EA3M02", "10:00");
@@ -249,11 +250,7 @@ void TestSharingRejoin::formerMasterJoinsTheNewOne() {
 
 void TestSharingRejoin::sameCallSameMinuteTwoBands() {
     Station m, a, b;
-    m.createLog("EQUIPO");
-    m.add("EA1OLD", "09:00");
-    m.becomeMaster();
-    a.join(m, "EQUIPO");
-    b.join(m, "EQUIPO");
+    startTeam(m, a, b);
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
 
     // A and B work one station in one minute on two bands, before hearing of each other:
