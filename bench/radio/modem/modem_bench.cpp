@@ -9,7 +9,7 @@
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
 //   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces)
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
-//   (20 and 20261214); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
+//   (20, and a seed drawn at each run); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"
 #include "real_senders.h"
 
@@ -92,7 +92,7 @@ std::vector<Channel> drawChannels(std::size_t count, std::uint32_t seed) {
 }
 
 std::size_t gChannelCount = 20;
-std::uint32_t gChannelSeed = 20261214;
+std::uint32_t gChannelSeed = std::random_device{}();
 
 const std::vector<Channel>& channels() {
     static const std::vector<Channel> c = drawChannels(gChannelCount, gChannelSeed);
@@ -197,9 +197,9 @@ Spread measure(const ModeCase& m, double snr) {
 
 const std::vector<ModeCase>& modeCases() {
     static const std::vector<ModeCase> cases = {
-        {"BPSK31", kModeBpsk, 31.25, 1500, {-15, -14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
-        {"BPSK63", kModeBpsk, 62.5, 2000, {-12, -11, -10, -9, -8, -7, -6, -5}, Theory::Dbpsk},
-        {"BPSK125", kModeBpsk, 125, 3000, {-9, -8, -7, -6, -5, -4, -3, -2}, Theory::Dbpsk},
+        {"BPSK31", kModeBpsk, 31.25, 3000, {-15, -14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
+        {"BPSK63", kModeBpsk, 62.5, 4000, {-12, -11, -10, -9, -8, -7, -6, -5}, Theory::Dbpsk},
+        {"BPSK125", kModeBpsk, 125, 6000, {-9, -8, -7, -6, -5, -4, -3, -2}, Theory::Dbpsk},
         {"QPSK31 (U)", kModeQpskUpper, 31.25, 1500, {-14, -13, -12, -11, -10, -9, -8}, Theory::Dbpsk},
         {"QPSK31 (L)", kModeQpskLower, 31.25, 1500, {-12, -10, -9, -8}, Theory::Dbpsk},
         {"QPSK63 (U)", kModeQpskUpper, 62.5, 2000, {-11, -10, -9, -8, -7, -6}, Theory::Dbpsk},

@@ -40,12 +40,10 @@ constexpr float kTurnAverageWeight = 1.0f / 8.0f;
 constexpr double kAveragedErrorWeight = 0.5;
 constexpr double kAveragedErrorReachFast = 0.16; // of the symbol rate, 40 baud and above
 constexpr double kAveragedErrorReachSlow = 0.24;
-// Symbols kept from the squelch opening until the loop locks, to be read again then; the
-// backward loop's gain; and when BPSK output starts: once the loop locks (and this many
-// symbols after the squelch opened), or without the lock after the second count, with
-// differential detection.
+// Symbols kept from the squelch opening until the loop locks, to be read again then; and when
+// BPSK output starts: once the loop locks (and this many symbols after the squelch opened), or
+// without the lock after the second count, with differential detection.
 constexpr std::size_t kReplaySymbols = 512;
-constexpr double kReplayPhaseGain = 0.1;
 constexpr int kSettleSymbolsLocked = 8;
 constexpr int kSettleSymbolsUnlocked = 192;
 
@@ -559,22 +557,22 @@ void PskDecoder::checkTurns(Complex d, const RxContext& context) {
 }
 
 bool PskDecoder::replayHeard(const RxContext& context, DecoderSink& sink) {
-    // The loop has just locked: walk it back over what was heard since the squelch opened,
-    // now that the carrier's phase and turn are known, so the words sent while the receiver
-    // was still finding the carrier are read after all. Each step back undoes a symbol's
-    // turn as it was at the time (the channel's carrier has moved since).
+    // The loop has just locked: read again what was heard since the squelch opened, now that
+    // the carrier's turn is known, so the words sent while the receiver was still finding the
+    // carrier are read after all. Each symbol is taken against the one before, turned back by
+    // the carrier's turn as it was then (the channel's carrier has moved since): a phase loop
+    // walked back from the lock went astray wherever the carrier had moved, and lost the first
+    // words it was meant to save.
     if (heard_.size() < 2) return false;
-    const double amplitude = std::sqrt(static_cast<double>(averagePower_)) + 1e-20;
     std::vector<bool> signs(heard_.size());
-    double phase = carrierPhase_ - carrierTurn_;
-    for (std::size_t k = heard_.size(); k-- > 0;) {
-        const Complex z = heard_[k].symbol *
-                          Complex(static_cast<float>(std::cos(phase)), static_cast<float>(-std::sin(phase)));
-        const bool sign = z.real() >= 0;
-        signs[k] = sign;
-        phase += kReplayPhaseGain * std::clamp((sign ? z.imag() : -z.imag()) / amplitude, -1.0, 1.0);
+    bool sign = true;
+    signs[0] = sign;
+    for (std::size_t k = 1; k < heard_.size(); ++k) {
         const double turn = carrierTurn_ + kTwoPi * (lastCarrierHz_ - heard_[k].carrierHz) / variant_.baud;
-        phase = std::remainder(phase - turn, kTwoPi);
+        const Complex d = heard_[k].symbol * std::conj(heard_[k - 1].symbol) *
+                          Complex(static_cast<float>(std::cos(turn)), static_cast<float>(-std::sin(turn)));
+        if (d.real() < 0) sign = !sign;
+        signs[k] = sign;
     }
     // What came before the first pair of zeros may be the tail of a word heard in part.
     bits_.reset();

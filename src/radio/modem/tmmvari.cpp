@@ -17,6 +17,8 @@ constexpr int kPullInMeasurements = 48;
 // Spectrum frames (about two seconds) the decoder must have been without a signal before the
 // AFC searches again with the squelch open.
 constexpr int kUnlockedFramesToSearch = 32;
+// Spectrum frames (about a second) a placement of the carrier waits for the squelch to open.
+constexpr int kPlacementGraceFrames = 16;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
 constexpr double kSquelchHysteresis = 100;
 constexpr int kToneRampSamples = 40;
@@ -407,9 +409,11 @@ void TMMVARI::updateSquelch() {
         squelchOpen_ = squelchMetric_ >= squelchLevel_ - kSquelchHysteresis || decoder_->copyingSignal();
     else
         squelchOpen_ = squelchMetric_ >= squelchLevel_;
+    framesSincePlaced_ = std::min(framesSincePlaced_ + 1, kPlacementGraceFrames + 1);
     if (!squelchOpen_) {
         afcMeasurements_ = 0;
-        afcJumpedWhileOpen_ = false;
+        // A signal placed a moment before it opens the squelch is still the one placed on.
+        if (framesSincePlaced_ > kPlacementGraceFrames) afcPlaced_ = false;
     }
 }
 
@@ -526,8 +530,8 @@ void TMMVARI::coarseAfc() {
     }
     // After a first jump with the squelch open, only a place beyond twice the decoder's
     // pull-in justifies another: nearer, its own tracking is the better judge.
-    const bool farOff = std::fabs(target - carrier_) >
-                        (squelchOpen_ && afcJumpedWhileOpen_ ? 2.0 : 1.0) * shape.fineCaptureHz;
+    const bool farOff =
+        std::fabs(target - carrier_) > (squelchOpen_ && afcPlaced_ ? 2.0 : 1.0) * shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
     // The same signal: the one inside the window the squelch measures.
@@ -572,17 +576,17 @@ void TMMVARI::coarseAfc() {
         // only its first 48 measurements to be moved in. A lock in doubt is left only after
         // half a second of agreement.)
         const int needed =
-            squelchOpen_ && (afcJumpedWhileOpen_ || afcMeasurements_ >= kPullInMeasurements || doubtfulLock)
-                ? 8
-            : lockAware ? 4
-                        : 2;
+            squelchOpen_ && (afcPlaced_ || afcMeasurements_ >= kPullInMeasurements || doubtfulLock) ? 8
+            : lockAware                                                                             ? 4
+                                                                                                    : 2;
         if (afcAgreeingFrames_ >= needed) {
             // Frames that agreed within the pull-in range may have been overtaken by the
             // decoder's own tracking, which brought the carrier onto the signal meanwhile: their
             // place, a weak signal's wandering one, would only throw the carrier off it again.
             if (std::fabs(afcPendingTarget_ - carrier_) > shape.fineCaptureHz) {
                 moveCarrier(afcPendingTarget_);
-                afcJumpedWhileOpen_ = squelchOpen_;
+                afcPlaced_ = true;
+                framesSincePlaced_ = 0;
             }
             afcAgreeingFrames_ = 0;
         }

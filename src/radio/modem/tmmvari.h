@@ -198,7 +198,11 @@ class TMMVARI final : private FrontEndClient, private DecoderSink, private TxFee
     bool squelchOpen_ = false;
     int afcAgreeingFrames_ = 0;
     double afcPendingTarget_ = 0;
-    bool afcJumpedWhileOpen_ = false;
+    // The carrier has been placed on the signal being heard: another jump then needs a place
+    // well beyond the decoder's own pull-in. A placement the squelch does not open on within a
+    // second or so found nothing, and is forgotten.
+    bool afcPlaced_ = false;
+    int framesSincePlaced_ = 0;
     double afcMeasurements_ = 0;
     int unlockedFrames_ = 0;
 

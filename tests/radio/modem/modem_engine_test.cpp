@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using namespace zel::modem;
 using namespace modemtest;
 
@@ -26,6 +28,8 @@ class ModemEngineTest : public QObject {
     void qpskFindsSignalOffTheFold();
     void weakSignalCopiedFromFirstToLastWord_data();
     void weakSignalCopiedFromFirstToLastWord();
+    void oversStartingOffTheCarrierKeepTheirFirstWords_data();
+    void oversStartingOffTheCarrierKeepTheirFirstWords();
     void leavesLockHalfTheSymbolRateOff_data();
     void leavesLockHalfTheSymbolRateOff();
     void copiesAtOnceWhenTunedOntoSignal_data();
@@ -155,6 +159,50 @@ void ModemEngineTest::weakSignalCopiedFromFirstToLastWord() {
     const std::string heard = listen(receiver, audio).text;
     QVERIFY2(editDistance(kShortText, heard) <= 1, heard.c_str());
     QVERIFY2(heard.ends_with("73!"), heard.c_str());
+}
+
+void ModemEngineTest::oversStartingOffTheCarrierKeepTheirFirstWords_data() {
+    QTest::addColumn<double>("baud");
+    QTest::addColumn<int>("allowedErrors");
+    QTest::newRow("BPSK31") << 31.25 << 10;
+    QTest::newRow("BPSK63") << 62.5 << 10;
+}
+
+// Many short overs, each starting anywhere within the AFC's reach of where the receiver was
+// left, at the limit of clean copy: what is lost while the receiver finds the carrier is the
+// start of the over ("cq cq"), so the errors of them all together tell how well it is found.
+// (Any one over may lose a character to the noise, so no single one is the measure.)
+void ModemEngineTest::oversStartingOffTheCarrierKeepTheirFirstWords() {
+    QFETCH(double, baud);
+    QFETCH(int, allowedErrors);
+    const double snr = -10.0 + 10.0 * std::log10(baud / 31.25);
+    std::mt19937 draw(20261215);
+    std::uniform_int_distribution<int> offset(-48, 48), receiver(800, 2200);
+    std::size_t errors = 0;
+    std::string worst;
+    std::size_t worstErrors = 0;
+    for (int over = 0; over < 24; ++over) {
+        const int receiverHz = receiver(draw);
+        const int offsetHz = offset(draw);
+        const auto audio =
+            throughRadio(transmit({kModeBpsk, baud, receiverHz + offsetHz, 8000}, kShortText, 1.0), snr,
+                         static_cast<unsigned>(draw()), 1.0);
+        TMMVARI receiverModem;
+        receiverModem.bActive = true;
+        receiverModem.dblSpeed = baud;
+        receiverModem.wRxCarrier = receiverHz;
+        const std::string heard = listen(receiverModem, audio).text;
+        const std::size_t e = editDistance(kShortText, heard);
+        errors += e;
+        if (e > worstErrors) {
+            worstErrors = e;
+            worst = heard;
+        }
+    }
+    QVERIFY2(errors <= static_cast<std::size_t>(allowedErrors),
+             qPrintable(QString("%1 character errors in 24 overs; the worst heard \"%2\"")
+                            .arg(errors)
+                            .arg(QString::fromStdString(worst))));
 }
 
 void ModemEngineTest::leavesLockHalfTheSymbolRateOff_data() {
