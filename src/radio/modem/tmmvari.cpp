@@ -21,6 +21,9 @@ constexpr int kUnlockedFramesToSearch = 32;
 constexpr int kPlacementGraceFrames = 16;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
 constexpr double kSquelchHysteresis = 100;
+// The share of the strongest place's power the squelch's window must hold for the signal
+// there to be the one being heard.
+constexpr double kHeardInWindowShare = 0.5;
 constexpr int kToneRampSamples = 40;
 
 std::mutex& registryMutex() {
@@ -535,8 +538,12 @@ void TMMVARI::coarseAfc() {
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
     // The same signal: the one inside the window the squelch measures.
-    const bool sameSignal = std::fabs(target - carrier_) <
-                            std::min(shape.occupiedBelowHz, shape.occupiedAboveHz) + kWindowMarginBins * bin;
+    // (A signal whose place lies just beyond that window but whose power the window mostly
+    // holds is the one the squelch opened on too: a keyed CW signal's spectrum is wide.)
+    const bool sameSignal =
+        std::fabs(target - carrier_) <
+            std::min(shape.occupiedBelowHz, shape.occupiedAboveHz) + kWindowMarginBins * bin ||
+        energyAt(centre) >= kHeardInWindowShare * bestEnergy;
     const bool nothingBetterHere = !squelchOpen_ || energyAt(centre) < 0.7 * bestEnergy;
     // Still acquiring until the decoder's own tracking has the signal: a squelch opened by a
     // signal at the edge of the window must not end the search while the carrier is off it.

@@ -17,6 +17,8 @@ class ModemCwTest : public QObject {
     void speedFollowsTheEntry();
     void textArrivesWhole_data();
     void textArrivesWhole();
+    void carrierGoesToAWeakSignalAtTheEdgeOfItsReach_data();
+    void carrierGoesToAWeakSignalAtTheEdgeOfItsReach();
 };
 
 void ModemCwTest::morseRoundTrip() {
@@ -72,6 +74,37 @@ void ModemCwTest::textArrivesWhole() {
     const std::string heard = listen(receiver, audio).text;
     const std::string expected = "CQ CQ DE EA4ZZZ EA4ZZZ PSE K 599 TU 73/QRP?";
     QVERIFY2(static_cast<int>(editDistance(expected, heard)) <= allowedErrors, heard.c_str());
+}
+
+void ModemCwTest::carrierGoesToAWeakSignalAtTheEdgeOfItsReach_data() {
+    QTest::addColumn<int>("receiverHz");
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("1861 Hz +48 Hz") << 1861 << 48 << 2117234665u;
+    QTest::newRow("1861 Hz -48 Hz") << 1861 << -48 << 2117234665u;
+    QTest::newRow("900 Hz +48 Hz") << 900 << 48 << 11u;
+    QTest::newRow("2200 Hz -48 Hz") << 2200 << -48 << 11u;
+}
+
+// A keyed CW signal's spectrum is wide: one 48 Hz from the receiver's carrier (the AFC reaches
+// 50 Hz) puts most of its power inside the squelch's window although its centre lies beyond
+// it. The carrier must go to it while the first call is being sent, not seconds later.
+void ModemCwTest::carrierGoesToAWeakSignalAtTheEdgeOfItsReach() {
+    QFETCH(int, receiverHz);
+    QFETCH(int, offsetHz);
+    QFETCH(unsigned, seed);
+    const std::string text = "CQ CQ CQ DE EA4ZZZ EA4ZZZ PSE K";
+    const auto audio = throughRadio(transmit({kModeCw, 31.25, receiverHz + offsetHz, 8000}, text, 1.0), -3.0,
+                                    seed, 1.0, 30.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeCw;
+    receiver.dblSpeed = 31.25;
+    receiver.wRxCarrier = receiverHz;
+    // The signal starts 1 s in; its first "CQ" is over 2 s later.
+    listen(receiver, std::vector<float>(audio.begin(), audio.begin() + 3 * 8000));
+    QVERIFY2(std::abs(receiver.carrierHz() - (receiverHz + offsetHz)) <= 5.0,
+             qPrintable(QString::number(receiver.carrierHz())));
 }
 
 QTEST_GUILESS_MAIN(ModemCwTest)
