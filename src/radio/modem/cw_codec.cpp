@@ -85,7 +85,12 @@ SignalShape CwDecoder::shape() const {
     const double width = std::max(25.0, 2.0 * rate_ / dotSamples_);
     s.occupiedBelowHz = s.occupiedAboveHz = width;
     s.referenceBandwidthHz = 2.0 * width;
-    s.fineCaptureHz = width / 2.0;
+    // Nothing here tracks the carrier: the spectrum alone centres it, and what this decoder
+    // tolerates off centre is set by the speed asked for. A speed learnt from the noise of a
+    // signal heard off centre (short marks, so a wide signal) must not widen it, or the
+    // carrier is never moved onto the signal.
+    const double askedWidth = std::max(25.0, 2.0 * cwWordsPerMinute(baud_) / 1.2);
+    s.fineCaptureHz = std::min(width, askedWidth) / 2.0;
     return s;
 }
 

@@ -17,8 +17,8 @@ class ModemCwTest : public QObject {
     void speedFollowsTheEntry();
     void textArrivesWhole_data();
     void textArrivesWhole();
-    void carrierGoesToAWeakSignalAtTheEdgeOfItsReach_data();
-    void carrierGoesToAWeakSignalAtTheEdgeOfItsReach();
+    void carrierGoesToAWeakSignalOffCentre_data();
+    void carrierGoesToAWeakSignalOffCentre();
 };
 
 void ModemCwTest::morseRoundTrip() {
@@ -76,7 +76,7 @@ void ModemCwTest::textArrivesWhole() {
     QVERIFY2(static_cast<int>(editDistance(expected, heard)) <= allowedErrors, heard.c_str());
 }
 
-void ModemCwTest::carrierGoesToAWeakSignalAtTheEdgeOfItsReach_data() {
+void ModemCwTest::carrierGoesToAWeakSignalOffCentre_data() {
     QTest::addColumn<int>("receiverHz");
     QTest::addColumn<int>("offsetHz");
     QTest::addColumn<unsigned>("seed");
@@ -84,12 +84,16 @@ void ModemCwTest::carrierGoesToAWeakSignalAtTheEdgeOfItsReach_data() {
     QTest::newRow("1861 Hz -48 Hz") << 1861 << -48 << 2117234665u;
     QTest::newRow("900 Hz +48 Hz") << 900 << 48 << 11u;
     QTest::newRow("2200 Hz -48 Hz") << 2200 << -48 << 11u;
+    QTest::newRow("2274 Hz -27 Hz") << 2274 << -27 << 715659239u;
+    QTest::newRow("1500 Hz +30 Hz") << 1500 << 30 << 7u;
 }
 
-// A keyed CW signal's spectrum is wide: one 48 Hz from the receiver's carrier (the AFC reaches
-// 50 Hz) puts most of its power inside the squelch's window although its centre lies beyond
-// it. The carrier must go to it while the first call is being sent, not seconds later.
-void ModemCwTest::carrierGoesToAWeakSignalAtTheEdgeOfItsReach() {
+// The carrier must go to a weak CW signal while its first call is being sent, not seconds
+// later. A keyed signal's spectrum is wide: one 48 Hz off (the AFC reaches 50 Hz) has most of
+// its power inside the squelch's window although its centre lies beyond it. Nearer, heard off
+// centre through the noise its marks come out short, and the speed learnt from them must not
+// make the decoder look able to take it where it is.
+void ModemCwTest::carrierGoesToAWeakSignalOffCentre() {
     QFETCH(int, receiverHz);
     QFETCH(int, offsetHz);
     QFETCH(unsigned, seed);
