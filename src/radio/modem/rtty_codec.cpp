@@ -120,6 +120,7 @@ void RttyDecoder::reset() {
     shares_.assign(kRing, 0.0f);
     sampleIndex_ = -1;
     scanFrom_ = 0;
+    lastCarrierHz_ = -1;
     pendingCrossing_ = -1;
     expectedStart_ = -1;
     frameHeardOpen_ = false;
@@ -144,6 +145,16 @@ SignalShape RttyDecoder::shape() const {
 }
 
 void RttyDecoder::process(std::span<const Complex> baseband, const RxContext& context, DecoderSink& sink) {
+    // A jump of the carrier (the spectrum placing the pair) leaves the filters holding the
+    // tones as mixed at the old place: a start bit found in that is noise, and its character
+    // would print before the first one sent. The search starts again once they have cleared.
+    if (lastCarrierHz_ >= 0 && std::fabs(context.carrierHz - lastCarrierHz_) > shape().fineCaptureHz) {
+        pendingCrossing_ = -1;
+        expectedStart_ = -1;
+        scanFrom_ = sampleIndex_ + 1 + static_cast<long long>(std::ceil(2.0 * samplesPerBit_));
+        forgetPeriod();
+    }
+    lastCarrierHz_ = context.carrierHz;
     Complex filtered;
     for (const Complex& s : baseband)
         if (lowpass_.push(s, filtered)) onSample(filtered, context, sink);

@@ -74,6 +74,7 @@ class RttyDecoder final : public ModeDecoder {
     std::vector<float> shares_; // the decision as a share of both filters, -1..1
     long long sampleIndex_ = -1;
     long long scanFrom_ = 0;       // where the next start bit may begin
+    double lastCarrierHz_ = -1;    // the channel's carrier at the block before
     double pendingCrossing_ = -1;  // mark-to-space crossing waiting for its character
     double expectedStart_ = -1;    // where the next character starts if sent straight after
     bool frameHeardOpen_ = false;  // the squelch was open when this character's start bit came

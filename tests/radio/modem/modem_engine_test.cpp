@@ -30,6 +30,8 @@ class ModemEngineTest : public QObject {
     void weakSignalCopiedFromFirstToLastWord();
     void oversStartingOffTheCarrierKeepTheirFirstWords_data();
     void oversStartingOffTheCarrierKeepTheirFirstWords();
+    void rttyHeardFarOffPrintsNothingBeforeItsFirstCharacter_data();
+    void rttyHeardFarOffPrintsNothingBeforeItsFirstCharacter();
     void leavesLockHalfTheSymbolRateOff_data();
     void leavesLockHalfTheSymbolRateOff();
     void copiesAtOnceWhenTunedOntoSignal_data();
@@ -203,6 +205,37 @@ void ModemEngineTest::oversStartingOffTheCarrierKeepTheirFirstWords() {
              qPrintable(QString("%1 character errors in 24 overs; the worst heard \"%2\"")
                             .arg(errors)
                             .arg(QString::fromStdString(worst))));
+}
+
+void ModemEngineTest::rttyHeardFarOffPrintsNothingBeforeItsFirstCharacter_data() {
+    QTest::addColumn<int>("receiverHz");
+    QTest::addColumn<int>("offsetHz");
+    QTest::addColumn<unsigned>("seed");
+    for (int receiverHz : {1000, 1853})
+        for (int offsetHz : {-45, 47})
+            for (unsigned seed : {979400629u, 4052439091u})
+                QTest::addRow("%d Hz %+d Hz seed %u", receiverHz, offsetHz, seed)
+                    << receiverHz << offsetHz << seed;
+}
+
+// An RTTY station calling 45 Hz from where the receiver was left, at -5 dB: the spectrum places
+// the pair as the first characters come. What the filters held from before the jump is no
+// character: the copy starts with the call, not with a letter never sent.
+void ModemEngineTest::rttyHeardFarOffPrintsNothingBeforeItsFirstCharacter() {
+    QFETCH(int, receiverHz);
+    QFETCH(int, offsetHz);
+    QFETCH(unsigned, seed);
+    const std::string text = "CQ CQ CQ DE EA4ZZZ EA4ZZZ PSE K";
+    const auto audio = throughRadio(transmit({kModeRttyUpper, 45.45, receiverHz + offsetHz, 8000}, text, 1.0),
+                                    -5.0, seed, 1.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.wMode = kModeRttyUpper;
+    receiver.dblSpeed = 45.45;
+    receiver.wRxCarrier = receiverHz;
+    const std::string heard = listen(receiver, audio).text;
+    const auto first = heard.find_first_not_of(" \r\n");
+    QVERIFY2(first != std::string::npos && heard.compare(first, 6, "CQ CQ ") == 0, heard.c_str());
 }
 
 void ModemEngineTest::leavesLockHalfTheSymbolRateOff_data() {
