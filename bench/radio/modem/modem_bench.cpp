@@ -23,7 +23,6 @@
 #include "radio/modem/varicode.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +31,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -43,24 +41,6 @@ namespace {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Workers for the many independent loopbacks: the machine may be shared, so a few at most.
-unsigned workerCount() {
-    if (const char* env = std::getenv("MODEM_BENCH_THREADS")) return std::max(1, std::atoi(env));
-    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-}
-
-template <class F> void parallelFor(std::size_t count, F&& body) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (unsigned w = 0; w < workerCount(); ++w)
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                body(i);
-        });
-    for (auto& t : workers)
-        t.join();
 }
 
 // ---------------------------------------------------------------------------------------
