@@ -7,7 +7,8 @@
 //   modem_bench targets              the targets alone (only the runs they need)
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
-//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces)
+//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces,
+//                                    MODEM_SAVE_AUDIO=FILE keeps the noisy audio)
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
 //   (20 and 20261214); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"

@@ -192,6 +192,9 @@ int probeRecording(int argc, char** argv) {
     setup.windowPath = argc > 8 && std::atoi(argv[8]) != 0;
     if (argc > 8 && std::atoi(argv[8]) > 1) setup.cardRate = std::atoi(argv[8]);
     setup.trace = std::getenv("MODEM_TRACE") != nullptr;
+    // MODEM_SAVE_AUDIO=FILE keeps the noisy audio, for the other programs to copy.
+    if (const char* keep = std::getenv("MODEM_SAVE_AUDIO"))
+        writeWavFile(keep, WavAudio{audio.sampleRate, audio.samples}, error);
     const CopyResult r = copyAudio(audio, setup);
     std::printf("--- received:\n%s\n---\n", normalised(r.text).c_str());
     return 0;

@@ -57,6 +57,12 @@ constexpr double kTimingGain = 0.3;
 // any one interval.
 constexpr double kShortestPeriod = 7.2;
 constexpr double kLongestPeriod = 8.6;
+// The character before was read where the run placed it, which until the period is learnt
+// trails or leads the sender by up to about half a bit (further, its bits no longer read): the
+// next one's own start is sought that much wider, or a sender at either end of the span (7.33
+// bits: 1.4 stop bits at 45.9 baud) would have its starts cut off at the span's edge and never
+// teach its period.
+constexpr double kOwnStartSlack = 0.5;
 // A few starts that lie on their line within a small part of a bit (a clean signal) are
 // enough; in noise it takes more of them.
 constexpr std::size_t kStartsKept = 24;
@@ -223,8 +229,9 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
             // (The next character's start bit is waited for too: it tells a start bit lost in
             // noise from the end of the run.)
             // (And the whole span where the sender's period may put its start.)
-            const double wanted = std::max(expectedStart_ + 1.25 * samplesPerBit_ + characterPeriod_,
-                                           lastStart_ + (kLongestPeriod + 7.25) * samplesPerBit_);
+            const double wanted =
+                std::max(expectedStart_ + 1.25 * samplesPerBit_ + characterPeriod_,
+                         lastStart_ + (kLongestPeriod + kOwnStartSlack + 7.25) * samplesPerBit_);
             if (static_cast<double>(sampleIndex_) < wanted + 2.0) return;
             const double expected = expectedStart_;
             expectedStart_ = -1;
@@ -300,10 +307,11 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     // the timing is learnt from many characters rather than from one; the sender's period
     // comes from each character's own start sought over every period a sender may keep.
     const double bestStart = clearestStart(nominal - reach, nominal + reach);
-    const double ownStart = backToBack && lastStart_ >= 0
-                                ? clearestStart(lastStart_ + kShortestPeriod * samplesPerBit_,
-                                                lastStart_ + kLongestPeriod * samplesPerBit_)
-                                : -1;
+    const double ownStart =
+        backToBack && lastStart_ >= 0
+            ? clearestStart(lastStart_ + (kShortestPeriod - kOwnStartSlack) * samplesPerBit_,
+                            lastStart_ + (kLongestPeriod + kOwnStartSlack) * samplesPerBit_)
+            : -1;
     // The run's timing follows only a share of the move; the character itself is read where
     // it reads clearest.
     const double runStart =
@@ -347,10 +355,12 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     if (backToBack) ++runLength_;
     // A character found from its start edge straight after the one before (the run's own
     // timing missed it: the period is not yet known) tells the period as well; one after a
-    // pause begins a new sequence.
+    // pause begins a new sequence. One framed in the run belongs to it wherever noise put its
+    // own start: the line through the starts passes over such a stray one.
     const double start = ownStart >= 0 ? ownStart : bestStart;
     const double interval = (start - lastStart_) / samplesPerBit_;
-    if (lastStart_ < 0 || interval < kShortestPeriod || interval > kLongestPeriod) runStarts_.clear();
+    if (lastStart_ < 0 || (!backToBack && (interval < kShortestPeriod || interval > kLongestPeriod)))
+        runStarts_.clear();
     runStarts_.push_back(start);
     if (runStarts_.size() > kStartsKept) runStarts_.pop_front();
     if (runStarts_.size() >= kCleanStartsToTrust) {
