@@ -58,10 +58,11 @@ constexpr double kTimingGain = 0.3;
 constexpr double kShortestPeriod = 7.2;
 constexpr double kLongestPeriod = 8.6;
 // The character before was read where the run placed it, which until the period is learnt
-// trails or leads the sender by up to about half a bit (further, its bits no longer read): the
-// next one's own start is sought that much wider, or a sender at either end of the span (7.33
-// bits: 1.4 stop bits at 45.9 baud) would have its starts cut off at the span's edge and never
-// teach its period.
+// trails a sender quicker than the book by up to about half a bit (further, its bits no longer
+// read): the next one's own start is sought that much earlier, or the starts of the quickest
+// (7.33 bits: 1.4 stop bits at 45.9 baud) would be cut off at the span's edge and never teach
+// its period. (Not later: a bit after the start of a character with two stop bits reads as
+// clearly as the start itself whenever its first data bit is a space.)
 constexpr double kOwnStartSlack = 0.5;
 // A few starts that lie on their line within a small part of a bit (a clean signal) are
 // enough; in noise it takes more of them.
@@ -229,9 +230,8 @@ void RttyDecoder::onSample(Complex sample, const RxContext& context, DecoderSink
             // (The next character's start bit is waited for too: it tells a start bit lost in
             // noise from the end of the run.)
             // (And the whole span where the sender's period may put its start.)
-            const double wanted =
-                std::max(expectedStart_ + 1.25 * samplesPerBit_ + characterPeriod_,
-                         lastStart_ + (kLongestPeriod + kOwnStartSlack + 7.25) * samplesPerBit_);
+            const double wanted = std::max(expectedStart_ + 1.25 * samplesPerBit_ + characterPeriod_,
+                                           lastStart_ + (kLongestPeriod + 7.25) * samplesPerBit_);
             if (static_cast<double>(sampleIndex_) < wanted + 2.0) return;
             const double expected = expectedStart_;
             expectedStart_ = -1;
@@ -310,7 +310,7 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     const double ownStart =
         backToBack && lastStart_ >= 0
             ? clearestStart(lastStart_ + (kShortestPeriod - kOwnStartSlack) * samplesPerBit_,
-                            lastStart_ + (kLongestPeriod + kOwnStartSlack) * samplesPerBit_)
+                            lastStart_ + kLongestPeriod * samplesPerBit_)
             : -1;
     // The run's timing follows only a share of the move; the character itself is read where
     // it reads clearest.
@@ -363,6 +363,7 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
         runStarts_.clear();
     runStarts_.push_back(start);
     if (runStarts_.size() > kStartsKept) runStarts_.pop_front();
+    double onTheLine = -1; // where the next start lies on the line through the run's starts
     if (runStarts_.size() >= kCleanStartsToTrust) {
         auto median = [](std::vector<double> v) {
             const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
@@ -381,12 +382,18 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
         for (std::size_t i = 0; i < runStarts_.size(); ++i)
             values[i] = std::fabs(runStarts_[i] - origin - slope * static_cast<double>(i));
         const bool clean = median(values) < kCleanStartSpread * samplesPerBit_;
-        if (clean || runStarts_.size() >= kStartsToTrust)
+        if (clean || runStarts_.size() >= kStartsToTrust) {
             characterPeriod_ =
                 std::clamp(slope, kShortestPeriod * samplesPerBit_, kLongestPeriod * samplesPerBit_);
+            onTheLine = origin + slope * static_cast<double>(runStarts_.size() - 1) + characterPeriod_;
+        }
     }
     lastStart_ = bestStart;
-    expectedStart_ = runStart + characterPeriod_;
+    // Once the line is trusted the next character is expected on it: it weighs every start of
+    // the run alike, where the share of each move followed before it was learnt still trails a
+    // sender off the book's period by a part of a bit, and works that off only a little with
+    // each character.
+    expectedStart_ = onTheLine >= 0 ? onTheLine : runStart + characterPeriod_;
     int code = 0, doubtful = 0;
     for (int k = 0; k < 5; ++k) {
         const float bit = decisionAt(bestStart + (k + 2) * samplesPerBit_);
