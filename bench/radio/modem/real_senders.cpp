@@ -253,7 +253,7 @@ std::optional<std::string> fldigiCopy(const SenderAudio& audio, const char* mode
 }
 
 constexpr std::size_t kMinimodemSeeds = 12;
-constexpr std::size_t kFldigiSeeds = 3;
+constexpr std::size_t kFldigiSeeds = 4;
 
 bool gPassed = true;
 
