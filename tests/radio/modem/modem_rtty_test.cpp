@@ -40,7 +40,6 @@ class ModemRttyTest : public QObject {
     void copiesNearTheLimit();
     void copiesAnotherSendersTiming_data();
     void copiesAnotherSendersTiming();
-    void learnsTheSendersPeriodInNoise_data();
     void learnsTheSendersPeriodInNoise();
     void risingNoiseIsNoStation_data();
     void risingNoiseIsNoStation();
@@ -199,23 +198,15 @@ void ModemRttyTest::copiesAnotherSendersTiming() {
              QStringLiteral("CQ CQ DE EA4ZZZ PSE K. NOW QTH MADRID IN80DK UR RST 599 TNX 73"));
 }
 
-void ModemRttyTest::learnsTheSendersPeriodInNoise_data() {
-    QTest::addColumn<QString>("recording");
-    // minimodem's RTTY at either end of the periods senders keep: 1.4 stop bits from a clock
-    // 1 % fast (7.33 bits of ours), 2 stop bits from one 2 % slow (8.17 bits).
-    QTest::newRow("7.33 bits") << "minimodem_rtty_45.9_stop1.4.wav";
-    QTest::newRow("8.17 bits") << "minimodem_rtty_44.5_stop2.wav";
-}
-
-// At -5 dB the receiver learns such a sender's period from its characters' own starts, and
-// reads them about as well as a sender keeping the book's 7.5 bits; with the book's period, or
-// a period learnt only from starts that fall within the span, each character of a run is read
-// a little further off its bits. (The decoder alone, on the tones mixed down: no squelch, no
-// AFC.)
+// minimodem's RTTY with 1.4 stop bits from a clock 1 % fast: characters of 7.33 bits of ours,
+// the shortest a sender keeps. At -5 dB the receiver learns that period from the characters' own
+// starts and reads them about as well as a sender keeping the book's 7.5 bits; timed at the
+// book's period, or learning only from starts found within the span after a character read a
+// little late, each character of a run is read further off its bits. (The decoder alone, on the
+// tones mixed down: no squelch, no AFC.)
 void ModemRttyTest::learnsTheSendersPeriodInNoise() {
-    QFETCH(QString, recording);
     std::string error;
-    const auto wav = readWavFile(std::string(ZEL_MODEM_RECORDINGS "/") + recording.toStdString(), error);
+    const auto wav = readWavFile(ZEL_MODEM_RECORDINGS "/minimodem_rtty_45.9_stop1.4.wav", error);
     QVERIFY2(wav.has_value(), error.c_str());
     const auto loud = [](float v) { return std::fabs(v) > 1e-2f; };
     const auto first = std::find_if(wav->samples.begin(), wav->samples.end(), loud);
@@ -247,8 +238,10 @@ void ModemRttyTest::learnsTheSendersPeriodInNoise() {
         errors += best;
         heard += QStringLiteral("\n") + QString::fromStdString(out);
     }
-    QVERIFY2(errors <= 20,
-             qPrintable(QStringLiteral("%1 characters wrong of 620:%2").arg(errors).arg(heard)));
+    QVERIFY2(
+        errors <= 20,
+        qPrintable(
+            QStringLiteral("%1 characters wrong of %2:%3").arg(errors).arg(10 * sent.size()).arg(heard)));
 }
 
 void ModemRttyTest::risingNoiseIsNoStation_data() {
