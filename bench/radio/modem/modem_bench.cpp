@@ -7,7 +7,8 @@
 //   modem_bench targets              the targets alone (only the runs they need)
 //   modem_bench probe MODE BAUD SNR CHARS [OFFSET PPM AFC CARRIER SEED]   one loopback
 //   modem_bench channels MODE BAUD SNR CHARS                             every channel's CER
-//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces)
+//   modem_bench wav FILE MODE BAUD CARRIER [SNR SEED CARD-RATE]   one recording (MODEM_TRACE=1 traces,
+//                                    MODEM_SAVE_AUDIO=FILE keeps the noisy audio)
 //   MODEM_BENCH_CHANNELS, MODEM_BENCH_SEED: how many channels and the generator's seed
 //   (20, and a seed drawn at each run); MODEM_BENCH_THREADS: workers (half the cores, at most 4).
 #include "loopback_run.h"
@@ -23,7 +24,6 @@
 #include "radio/modem/varicode.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +32,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -43,24 +42,6 @@ namespace {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Workers for the many independent loopbacks: the machine may be shared, so a few at most.
-unsigned workerCount() {
-    if (const char* env = std::getenv("MODEM_BENCH_THREADS")) return std::max(1, std::atoi(env));
-    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-}
-
-template <class F> void parallelFor(std::size_t count, F&& body) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (unsigned w = 0; w < workerCount(); ++w)
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                body(i);
-        });
-    for (auto& t : workers)
-        t.join();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "radio/modem/tmmvari.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -34,9 +35,11 @@ bool haveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// A file of this run's own: copies run side by side, each with its own.
 std::filesystem::path scratchFile(const std::string& name) {
+    static std::atomic<unsigned> serial{0};
     return std::filesystem::temp_directory_path() /
-           ("zel_real_senders_" + std::to_string(::getpid()) + "_" + name);
+           ("zel_real_senders_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" + name);
 }
 
 // What a teleprinter or a PSK screen shows, for comparing texts: capitals, line breaks and
@@ -56,9 +59,13 @@ std::string normalised(const std::string& text) {
     return out;
 }
 
+std::size_t errorCount(const std::string& sent, const std::string& heard) {
+    return editDistance(normalised(sent), normalised(heard));
+}
+
 double errorRate(const std::string& sent, const std::string& heard) {
-    const std::string a = normalised(sent), b = normalised(heard);
-    return static_cast<double>(editDistance(a, b)) / static_cast<double>(std::max<std::size_t>(1, a.size()));
+    return static_cast<double>(errorCount(sent, heard)) /
+           static_cast<double>(std::max<std::size_t>(1, normalised(sent).size()));
 }
 
 } // namespace
@@ -185,6 +192,9 @@ int probeRecording(int argc, char** argv) {
     setup.windowPath = argc > 8 && std::atoi(argv[8]) != 0;
     if (argc > 8 && std::atoi(argv[8]) > 1) setup.cardRate = std::atoi(argv[8]);
     setup.trace = std::getenv("MODEM_TRACE") != nullptr;
+    // MODEM_SAVE_AUDIO=FILE keeps the noisy audio, for the other programs to copy.
+    if (const char* keep = std::getenv("MODEM_SAVE_AUDIO"))
+        writeWavFile(keep, WavAudio{audio.sampleRate, audio.samples}, error);
     const CopyResult r = copyAudio(audio, setup);
     std::printf("--- received:\n%s\n---\n", normalised(r.text).c_str());
     return 0;
@@ -242,6 +252,9 @@ std::optional<std::string> fldigiCopy(const SenderAudio& audio, const char* mode
     return out.substr(0, mark);
 }
 
+constexpr std::size_t kMinimodemSeeds = 12;
+constexpr std::size_t kFldigiSeeds = 4;
+
 bool gPassed = true;
 
 void verdict(bool pass) {
@@ -259,6 +272,7 @@ struct Sender {
     // The other program's copy of noisy audio, or nothing when it cannot be had.
     std::function<std::optional<std::string>(const SenderAudio&)> otherCopy;
     const char* other;
+    bool otherRunsAlongside; // several of its copies may run at once (fldigi plays in real time)
 };
 
 void measureSender(const Sender& s, const std::vector<unsigned>& seeds) {
@@ -274,58 +288,100 @@ void measureSender(const Sender& s, const std::vector<unsigned>& seeds) {
         verdict(clean == 0);
     }
     // With noise: ours on the core and the window's path, beside the other program's copy of
-    // the same audio.
-    double ours[2] = {0, 0}, theirs = 0;
-    bool measured = true;
-    std::string perSeed;
-    for (unsigned seed : seeds) {
-        const SenderAudio noisy = withNoise(s.audio, s.snrDb, seed);
-        for (int w = 0; w < 2; ++w) {
+    // the same audio, each as the errors summed over every seed (one seed's text holds too
+    // few characters for a figure of its own).
+    struct SeedErrors {
+        std::size_t ours[2] = {0, 0};
+        std::optional<std::size_t> theirs;
+    };
+    std::vector<SeedErrors> errors(seeds.size());
+    const auto noisyCopies = [&](std::size_t i, bool ourCopies, bool otherCopy) {
+        const SenderAudio noisy = withNoise(s.audio, s.snrDb, seeds[i]);
+        for (int w = 0; ourCopies && w < 2; ++w) {
             CopySetup setup;
             setup.mode = s.mode;
             setup.baud = s.baud;
             setup.carrier = 1500;
             setup.windowPath = w == 1;
-            ours[w] += errorRate(s.text, copyAudio(noisy, setup).text) / static_cast<double>(seeds.size());
+            errors[i].ours[w] = errorCount(s.text, copyAudio(noisy, setup).text);
         }
-        const auto copy = s.otherCopy ? s.otherCopy(noisy) : std::nullopt;
-        if (!copy) {
-            measured = false;
-            continue;
-        }
-        const double other = errorRate(s.text, *copy);
-        theirs += other / static_cast<double>(seeds.size());
-        char part[48];
-        std::snprintf(part, sizeof part, " %u: %.1f%%", seed, 100 * other);
+        if (!otherCopy || !s.otherCopy) return;
+        if (const auto copy = s.otherCopy(noisy)) errors[i].theirs = errorCount(s.text, *copy);
+    };
+    parallelFor(seeds.size(), [&](std::size_t i) { noisyCopies(i, true, s.otherRunsAlongside); });
+    if (!s.otherRunsAlongside)
+        for (std::size_t i = 0; i < seeds.size(); ++i)
+            noisyCopies(i, false, true);
+    const double characters = static_cast<double>(normalised(s.text).size() * seeds.size());
+    std::size_t ours[2] = {0, 0}, theirs = 0;
+    bool measured = true;
+    std::string perSeed;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        ours[0] += errors[i].ours[0];
+        ours[1] += errors[i].ours[1];
+        measured = measured && errors[i].theirs.has_value();
+        theirs += errors[i].theirs.value_or(0);
+        char part[64];
+        std::snprintf(part, sizeof part, " %u:%zu/%zu/%s", seeds[i], errors[i].ours[0], errors[i].ours[1],
+                      errors[i].theirs ? std::to_string(*errors[i].theirs).c_str() : "-");
         perSeed += part;
     }
     for (int w = 0; w < 2; ++w) {
-        std::printf("  %-34s %-6s %5.1f dB:     CER %6.2f%%   ", s.name.c_str(), w ? "window" : "core",
-                    s.snrDb, 100 * ours[w]);
+        std::printf("  %-34s %-6s %5.1f dB:     CER %6.2f%% (%3zu)   ", s.name.c_str(), w ? "window" : "core",
+                    s.snrDb, 100 * static_cast<double>(ours[w]) / characters, ours[w]);
         if (!measured) {
             std::printf("target <= %s's copy: not measured (%s cannot run here)\n", s.other, s.other);
             continue;
         }
-        std::printf("target <= %s's copy %.2f%% (%s): ", s.other, 100 * theirs, perSeed.c_str() + 1);
+        std::printf("target <= %s's copy %6.2f%% (%3zu): ", s.other,
+                    100 * static_cast<double>(theirs) / characters, theirs);
         verdict(ours[w] <= theirs);
     }
+    std::printf("  %-34s errors per seed (core/window/%s):%s\n", s.name.c_str(), s.other, perSeed.c_str());
     std::fflush(stdout);
+}
+
+// Noise seeds: `count` drawn now, or those listed in the environment variable `variable`
+// (separated by commas, to repeat a run).
+std::vector<unsigned> noiseSeeds(std::size_t count, const char* variable) {
+    std::vector<unsigned> seeds;
+    if (const char* env = std::getenv(variable)) {
+        for (const char* p = env; *p;) {
+            char* end = nullptr;
+            const unsigned long seed = std::strtoul(p, &end, 10);
+            if (end == p) break;
+            seeds.push_back(static_cast<unsigned>(seed));
+            p = *end == ',' ? end + 1 : end;
+        }
+        if (!seeds.empty()) return seeds;
+    }
+    std::random_device random;
+    for (std::size_t i = 0; i < count; ++i)
+        seeds.push_back(random() % 100000);
+    return seeds;
+}
+
+std::string listed(const std::vector<unsigned>& seeds) {
+    std::string out;
+    for (unsigned seed : seeds)
+        out.append(" ").append(std::to_string(seed));
+    return out;
 }
 
 } // namespace
 
 bool printRealSenders() {
-    std::random_device random;
-    std::vector<unsigned> seeds;
-    for (int i = 0; i < 2; ++i)
-        seeds.push_back(random() % 100000);
+    // minimodem copies faster than real time: enough seeds that each row rests on a few dozen of
+    // its errors. fldigi copies in real time (half a minute a copy), so it gets fewer.
+    const std::vector<unsigned> minimodemSeeds = noiseSeeds(kMinimodemSeeds, "MODEM_BENCH_NOISE_SEEDS");
+    const std::vector<unsigned> fldigiSeeds = noiseSeeds(kFldigiSeeds, "MODEM_BENCH_FLDIGI_SEEDS");
     std::printf(
         "\nReal senders: other programs' audio, clean and with noise at the targets' SNR, through the\n"
         "receiver core (8 kHz) and the window's path (48 kHz card, one front end for the main channel\n"
-        "and two scanners, AFC on, carrier where the operator clicked); CER averaged over noise seeds");
-    for (unsigned seed : seeds)
-        std::printf(" %u", seed);
-    std::printf(" (drawn now)\n");
+        "and two scanners, AFC on, carrier where the operator clicked); errors (in brackets) summed over\n"
+        "noise seeds drawn now: minimodem's senders%s\n"
+        "(MODEM_BENCH_NOISE_SEEDS repeats them), fldigi's%s (MODEM_BENCH_FLDIGI_SEEDS)\n",
+        listed(minimodemSeeds).c_str(), listed(fldigiSeeds).c_str());
     if (!haveProgram("minimodem")) {
         std::printf("  minimodem is not installed: its senders are not measured: FAIL\n");
         gPassed = false;
@@ -349,13 +405,14 @@ bool printRealSenders() {
                      [t](const SenderAudio& a) -> std::optional<std::string> {
                          return minimodemCopy(a, t.baud, t.stopBits);
                      },
-                     "minimodem"};
+                     "minimodem",
+                     true};
             if (s.audio.samples.empty()) {
                 std::printf("  %s: minimodem failed: FAIL\n", name);
                 gPassed = false;
                 continue;
             }
-            measureSender(s, seeds);
+            measureSender(s, minimodemSeeds);
         }
     }
     struct Recording {
@@ -387,8 +444,9 @@ bool printRealSenders() {
                  r.baud,
                  r.snrDb,
                  [mode = r.fldigiMode](const SenderAudio& a) { return fldigiCopy(a, mode); },
-                 "fldigi"};
-        measureSender(s, seeds);
+                 "fldigi",
+                 false};
+        measureSender(s, fldigiSeeds);
     }
     return gPassed;
 }

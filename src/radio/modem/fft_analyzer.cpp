@@ -32,6 +32,15 @@ constexpr double kFloorBias = 0.955;
 constexpr double kFloorRise = 2.0;
 constexpr double kFloorStillRising = 1.25;
 constexpr long long kRiseFrames = 16;
+// Just after a rise the quarter-second average holds only a frame or two of the new noise, whose
+// bins scatter far more widely than the average's do once full: summed over a signal's band,
+// the bins standing above a floor at the noise's level read as a signal several dB over it, and
+// the AFC walked off the operator's carrier on them (the squelch opened on them too) before any
+// station was there. Until the average has had its own length of the new noise the floor stands
+// twice as high, where those bins seldom reach; a station well above the new noise still shows
+// at once.
+constexpr long long kScatterFrames = 4;
+constexpr double kScatterMargin = 2.0;
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer(double sampleRate)
@@ -104,6 +113,7 @@ void SpectrumAnalyzer::computeFrame() {
         slow_ = averaged_;
         slowFrames_ = 8;
         risen_ = true;
+        risenAt_ = frames_;
     }
     updateNoiseFloor();
 }
@@ -161,13 +171,15 @@ void SpectrumAnalyzer::updateNoiseFloor() {
             corrected[static_cast<std::size_t>(b)] = neighbour;
     }
     level.swap(corrected);
+    const double margin = risenAt_ >= 0 && frames_ - risenAt_ < kScatterFrames ? kScatterMargin : 1.0;
     for (int k = 0; k < kBins; ++k) {
         const double position = (k + 0.5) / kFloorBlock - 0.5;
         const int left = std::clamp(static_cast<int>(std::floor(position)), 0, blocks - 1);
         const int right = std::min(left + 1, blocks - 1);
         const double t = std::clamp(position - left, 0.0, 1.0);
-        noiseFloor_[static_cast<std::size_t>(k)] = static_cast<float>(
-            level[static_cast<std::size_t>(left)] * (1 - t) + level[static_cast<std::size_t>(right)] * t);
+        noiseFloor_[static_cast<std::size_t>(k)] =
+            static_cast<float>(margin * (level[static_cast<std::size_t>(left)] * (1 - t) +
+                                         level[static_cast<std::size_t>(right)] * t));
     }
 }
 

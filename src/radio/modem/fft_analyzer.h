@@ -65,6 +65,7 @@ class SpectrumAnalyzer {
     long long frames_ = 0;
     long long slowFrames_ = 0; // frames in the slow average since it last started again
     bool risen_ = false;       // it started again because the noise rose
+    long long risenAt_ = -1;   // the frame where it last did
 };
 
 } // namespace zel::modem

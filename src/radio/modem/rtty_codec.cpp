@@ -57,6 +57,13 @@ constexpr double kTimingGain = 0.3;
 // any one interval.
 constexpr double kShortestPeriod = 7.2;
 constexpr double kLongestPeriod = 8.6;
+// The character before was read where the run placed it, which until the period is learnt
+// trails a sender quicker than the book by up to about half a bit (further, its bits no longer
+// read): the next one's own start is sought that much earlier, or the starts of the quickest
+// (7.33 bits: 1.4 stop bits at 45.9 baud) would be cut off at the span's edge and never teach
+// its period. (Not later: a bit after the start of a character with two stop bits reads as
+// clearly as the start itself whenever its first data bit is a space.)
+constexpr double kOwnStartSlack = 0.5;
 // A few starts that lie on their line within a small part of a bit (a clean signal) are
 // enough; in noise it takes more of them.
 constexpr std::size_t kStartsKept = 24;
@@ -311,10 +318,11 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     // the timing is learnt from many characters rather than from one; the sender's period
     // comes from each character's own start sought over every period a sender may keep.
     const double bestStart = clearestStart(nominal - reach, nominal + reach);
-    const double ownStart = backToBack && lastStart_ >= 0
-                                ? clearestStart(lastStart_ + kShortestPeriod * samplesPerBit_,
-                                                lastStart_ + kLongestPeriod * samplesPerBit_)
-                                : -1;
+    const double ownStart =
+        backToBack && lastStart_ >= 0
+            ? clearestStart(lastStart_ + (kShortestPeriod - kOwnStartSlack) * samplesPerBit_,
+                            lastStart_ + kLongestPeriod * samplesPerBit_)
+            : -1;
     // The run's timing follows only a share of the move; the character itself is read where
     // it reads clearest.
     const double runStart =
@@ -358,12 +366,15 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
     if (backToBack) ++runLength_;
     // A character found from its start edge straight after the one before (the run's own
     // timing missed it: the period is not yet known) tells the period as well; one after a
-    // pause begins a new sequence.
+    // pause begins a new sequence. One framed in the run belongs to it wherever noise put its
+    // own start: the line through the starts passes over such a stray one.
     const double start = ownStart >= 0 ? ownStart : bestStart;
     const double interval = (start - lastStart_) / samplesPerBit_;
-    if (lastStart_ < 0 || interval < kShortestPeriod || interval > kLongestPeriod) runStarts_.clear();
+    if (lastStart_ < 0 || (!backToBack && (interval < kShortestPeriod || interval > kLongestPeriod)))
+        runStarts_.clear();
     runStarts_.push_back(start);
     if (runStarts_.size() > kStartsKept) runStarts_.pop_front();
+    double onTheLine = -1; // where the next start lies on the line through the run's starts
     if (runStarts_.size() >= kCleanStartsToTrust) {
         auto median = [](std::vector<double> v) {
             const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
@@ -382,12 +393,18 @@ bool RttyDecoder::frameCharacter(double nominal, double reach, bool backToBack, 
         for (std::size_t i = 0; i < runStarts_.size(); ++i)
             values[i] = std::fabs(runStarts_[i] - origin - slope * static_cast<double>(i));
         const bool clean = median(values) < kCleanStartSpread * samplesPerBit_;
-        if (clean || runStarts_.size() >= kStartsToTrust)
+        if (clean || runStarts_.size() >= kStartsToTrust) {
             characterPeriod_ =
                 std::clamp(slope, kShortestPeriod * samplesPerBit_, kLongestPeriod * samplesPerBit_);
+            onTheLine = origin + slope * static_cast<double>(runStarts_.size() - 1) + characterPeriod_;
+        }
     }
     lastStart_ = bestStart;
-    expectedStart_ = runStart + characterPeriod_;
+    // Once the line is trusted the next character is expected on it: it weighs every start of
+    // the run alike, where the share of each move followed before it was learnt still trails a
+    // sender off the book's period by a part of a bit, and works that off only a little with
+    // each character.
+    expectedStart_ = onTheLine >= 0 ? onTheLine : runStart + characterPeriod_;
     int code = 0, doubtful = 0;
     for (int k = 0; k < 5; ++k) {
         const float bit = decisionAt(bestStart + (k + 2) * samplesPerBit_);

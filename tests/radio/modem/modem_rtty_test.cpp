@@ -1,6 +1,7 @@
 // RTTY between two modems: Baudot with its shifts, both sidebands, every speed, and noise.
 #include "loopback.h"
 
+#include "radio/modem/channel_simulator.h"
 #include "radio/modem/memory_audio.h"
 #include "radio/modem/rtty_codec.h"
 
@@ -39,6 +40,9 @@ class ModemRttyTest : public QObject {
     void copiesNearTheLimit();
     void copiesAnotherSendersTiming_data();
     void copiesAnotherSendersTiming();
+    void learnsTheSendersPeriodInNoise();
+    void risingNoiseIsNoStation_data();
+    void risingNoiseIsNoStation();
     void runSurvivesOneBadStartBit_data();
     void runSurvivesOneBadStartBit();
     void doubtfulBitKeepsTheCase_data();
@@ -192,6 +196,90 @@ void ModemRttyTest::copiesAnotherSendersTiming() {
     audio.insert(audio.end(), wav->samples.begin(), wav->samples.end());
     QCOMPARE(QString::fromStdString(listen(receiver, audio).text).trimmed(),
              QStringLiteral("CQ CQ DE EA4ZZZ PSE K. NOW QTH MADRID IN80DK UR RST 599 TNX 73"));
+}
+
+// minimodem's RTTY with 1.4 stop bits from a clock 1 % fast: characters of 7.33 bits of ours,
+// the shortest a sender keeps. At -5 dB the receiver learns that period from the characters' own
+// starts and reads them about as well as a sender keeping the book's 7.5 bits; timed at the
+// book's period, or learning only from starts found within the span after a character read a
+// little late, each character of a run is read further off its bits. (The decoder alone, on the
+// tones mixed down: no squelch, no AFC.)
+void ModemRttyTest::learnsTheSendersPeriodInNoise() {
+    std::string error;
+    const auto wav = readWavFile(ZEL_MODEM_RECORDINGS "/minimodem_rtty_45.9_stop1.4.wav", error);
+    QVERIFY2(wav.has_value(), error.c_str());
+    const auto loud = [](float v) { return std::fabs(v) > 1e-2f; };
+    const auto first = std::find_if(wav->samples.begin(), wav->samples.end(), loud);
+    const auto last = std::find_if(wav->samples.rbegin(), wav->samples.rend(), loud).base();
+    const double power = meanPower(std::vector<float>(first, last));
+    const std::string sent = "CQ CQ DE EA4ZZZ PSE K. NOW QTH MADRID IN80DK UR RST 599 TNX 73";
+    std::size_t errors = 0;
+    QString heard;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::vector<float> audio = wav->samples;
+        audio.insert(audio.end(), static_cast<std::size_t>(wav->sampleRate), 0.0f);
+        addNoise(audio, noiseSigmaFor(power, -5.0, wav->sampleRate), seed);
+        std::vector<Complex> baseband(audio.size());
+        Oscillator down;
+        down.setFrequency(1500, wav->sampleRate);
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            const auto p = down.next();
+            baseband[i] = {static_cast<float>(audio[i] * p.real()), static_cast<float>(-audio[i] * p.imag())};
+        }
+        RttyDecoder decoder({45.45, false, 170.0}, wav->sampleRate);
+        TextSink sink;
+        decoder.process(baseband, RxContext{true, 1500}, sink);
+        // Noise before and after the transmission prints what it prints: the text is sought
+        // in what came out.
+        std::size_t best = sent.size();
+        const std::string out = sink.text;
+        for (std::size_t from = 0; from <= out.size(); ++from)
+            best = std::min(best, editDistance(sent, out.substr(from, sent.size())));
+        errors += best;
+        heard += QStringLiteral("\n") + QString::fromStdString(out);
+    }
+    QVERIFY2(
+        errors <= 20,
+        qPrintable(
+            QStringLiteral("%1 characters wrong of %2:%3").arg(errors).arg(10 * sent.size()).arg(heard)));
+}
+
+void ModemRttyTest::risingNoiseIsNoStation_data() {
+    QTest::addColumn<int>("cardRate");
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+        QTest::newRow(qPrintable(QStringLiteral("8 kHz card, seed %1").arg(seed))) << 8000 << seed;
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+        QTest::newRow(qPrintable(QStringLiteral("48 kHz card, seed %1").arg(seed))) << 48000 << seed;
+}
+
+// The card was silent until the rig's audio came: noise alone, as loud as it is under a
+// station at -5 dB. No station is there, so the carrier stays where the operator put it and the
+// squelch stays shut; a carrier walked off by the noise sits a shift away when the station
+// starts, and reads its space as the mark.
+void ModemRttyTest::risingNoiseIsNoStation() {
+    QFETCH(int, cardRate);
+    QFETCH(unsigned, seed);
+    std::vector<float> air(static_cast<std::size_t>(cardRate), 0.0f);
+    std::vector<float> noise(static_cast<std::size_t>(3 * cardRate), 0.0f);
+    addNoise(noise, noiseSigmaFor(0.1, -5.0, cardRate), seed);
+    air.insert(air.end(), noise.begin(), noise.end());
+    TMMVARI receiver(cardRate);
+    receiver.bActive = true;
+    receiver.wMode = kModeRttyUpper;
+    receiver.dblSpeed = 45.45;
+    receiver.wRxCarrier = 1500;
+    int furthest = 0;
+    bool opened = false;
+    receiver.OnDrawFFT = [&] {
+        furthest = std::max(furthest, std::abs(receiver.wRxCarrier - 1500));
+        opened = opened || receiver.squelchOpen();
+    };
+    const Heard heard = listen(receiver, air);
+    QVERIFY2(furthest == 0 && !opened, qPrintable(QStringLiteral("carrier went %1 Hz off, squelch %2")
+                                                      .arg(furthest)
+                                                      .arg(opened ? "opened" : "shut")));
+    QVERIFY(heard.text.empty());
 }
 
 void ModemRttyTest::runSurvivesOneBadStartBit_data() {
