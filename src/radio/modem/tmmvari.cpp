@@ -17,6 +17,9 @@ constexpr int kPullInMeasurements = 48;
 // Spectrum frames (about two seconds) the decoder must have been without a signal before the
 // AFC searches again with the squelch open.
 constexpr int kUnlockedFramesToSearch = 32;
+// Spectrum frames (half a second) after a placement without the decoder's lock: the place is
+// doubted. (At most kPlacementGraceFrames: the count of frames since a placement stops there.)
+constexpr int kUnlockedFramesToDoubt = 8;
 // Spectrum frames (about a second) a placement of the carrier waits for the squelch to open.
 constexpr int kPlacementGraceFrames = 16;
 constexpr double kWindowMarginBins = 3; // the FFT window's own spread around a line
@@ -533,8 +536,13 @@ void TMMVARI::coarseAfc() {
     }
     // After a first jump with the squelch open, only a place beyond twice the decoder's
     // pull-in justifies another: nearer, its own tracking is the better judge.
+    // (Not once a decoder that tells its lock has gone half a second since without it: the place
+    // was wrong, and between its pull-in and twice that nothing would bring the carrier over.)
+    const bool lockAware = decoder_->reportsLock();
+    const bool placedAndHeld =
+        afcPlaced_ && !(lockAware && std::min(unlockedFrames_, framesSincePlaced_) >= kUnlockedFramesToDoubt);
     const bool farOff =
-        std::fabs(target - carrier_) > (squelchOpen_ && afcPlaced_ ? 2.0 : 1.0) * shape.fineCaptureHz;
+        std::fabs(target - carrier_) > (squelchOpen_ && placedAndHeld ? 2.0 : 1.0) * shape.fineCaptureHz;
     // Re-centre on the signal already in the window; move to another one only when the
     // window holds nothing worth keeping.
     // The same signal: the one inside the window the squelch measures.
@@ -551,7 +559,6 @@ void TMMVARI::coarseAfc() {
     // a weak signal's place wanders further than the decoder's tracking, and jumping on it
     // would lose a signal the decoder still has.
     // Once the decoder has caught the signal, its own tracking is finer than the spectrum.
-    const bool lockAware = decoder_->reportsLock();
     // A BPSK phase loop also locks half the symbol rate off the signal (every symbol then
     // turns by half a turn, which only inverts the bits): a lock the spectrum keeps placing
     // beyond twice the decoder's pull-in is that false lock, and the search goes on.

@@ -28,6 +28,7 @@ class ModemEngineTest : public QObject {
     void qpskFindsSignalOffTheFold();
     void weakSignalCopiedFromFirstToLastWord_data();
     void weakSignalCopiedFromFirstToLastWord();
+    void misplacedCarrierIsPlacedAgain();
     void oversStartingOffTheCarrierKeepTheirFirstWords_data();
     void oversStartingOffTheCarrierKeepTheirFirstWords();
     void rttyHeardFarOffPrintsNothingBeforeItsFirstCharacter_data();
@@ -161,6 +162,23 @@ void ModemEngineTest::weakSignalCopiedFromFirstToLastWord() {
     const std::string heard = listen(receiver, audio).text;
     QVERIFY2(editDistance(kShortText, heard) <= 1, heard.c_str());
     QVERIFY2(heard.ends_with("73!"), heard.c_str());
+}
+
+// BPSK63 at -7 dB, 11 Hz above the receiver: the spectrum's first placing lands 13 Hz beyond
+// the signal, further than the decoder pulls in yet nearer than twice that, the distance a
+// placed carrier normally needs before it moves again. The decoder never locking there is
+// what shows the place was wrong: the carrier goes again while the first call is sent, and
+// the words from "ea4zzz" on are not lost (18 character errors were).
+void ModemEngineTest::misplacedCarrierIsPlacedAgain() {
+    const std::string text = kShortText + " " + kShortText;
+    const auto audio =
+        throughRadio(transmit({kModeBpsk, 62.5, 1393, 8000}, text, 1.0), -7.0, 3534436756u, 1.0, 177.0);
+    TMMVARI receiver;
+    receiver.bActive = true;
+    receiver.dblSpeed = 62.5;
+    receiver.wRxCarrier = 1382;
+    const std::string heard = listen(receiver, audio).text;
+    QVERIFY2(editDistance(text, heard) <= 6, heard.c_str());
 }
 
 void ModemEngineTest::oversStartingOffTheCarrierKeepTheirFirstWords_data() {
