@@ -64,7 +64,7 @@ CwDecoder::CwDecoder(double baud, double sampleRate) : baud_(baud), sampleRate_(
 
 void CwDecoder::reset() {
     lowpass_.reset();
-    dotSamples_ = 1.2 / cwWordsPerMinute(baud_) * rate_;
+    dotSamples_ = askedDotSamples();
     // A quarter of a dot (never under 8 ms): narrow, yet short against the shortest element.
     const int length = std::max(4, static_cast<int>(std::lround(std::max(dotSamples_ / 4.0, 0.008 * rate_))));
     average_.assign(static_cast<std::size_t>(length), Complex{});
@@ -80,17 +80,24 @@ void CwDecoder::reset() {
     spacePending_ = false;
 }
 
+double CwDecoder::askedDotSamples() const {
+    return 1.2 / cwWordsPerMinute(baud_) * rate_;
+}
+
+double CwDecoder::widthFor(double dotSamples) const {
+    return std::max(25.0, 2.0 * rate_ / dotSamples);
+}
+
 SignalShape CwDecoder::shape() const {
     SignalShape s;
-    const double width = std::max(25.0, 2.0 * rate_ / dotSamples_);
+    const double width = widthFor(dotSamples_);
     s.occupiedBelowHz = s.occupiedAboveHz = width;
     s.referenceBandwidthHz = 2.0 * width;
     // Nothing here tracks the carrier: the spectrum alone centres it, and what this decoder
     // tolerates off centre is set by the speed asked for. A speed learnt from the noise of a
     // signal heard off centre (short marks, so a wide signal) must not widen it, or the
     // carrier is never moved onto the signal.
-    const double askedWidth = std::max(25.0, 2.0 * cwWordsPerMinute(baud_) / 1.2);
-    s.fineCaptureHz = std::min(width, askedWidth) / 2.0;
+    s.fineCaptureHz = std::min(width, widthFor(askedDotSamples())) / 2.0;
     return s;
 }
 

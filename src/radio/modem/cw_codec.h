@@ -34,6 +34,10 @@ class CwDecoder final : public ModeDecoder {
     void onSample(Complex sample, const RxContext& context, DecoderSink& sink);
     void endCharacter(const RxContext& context, DecoderSink& sink);
     void learnMark(double length);
+    // A dot at the speed asked for, in samples at rate_.
+    double askedDotSamples() const;
+    // The band a signal keyed with dots of `dotSamples` occupies either side of its carrier.
+    double widthFor(double dotSamples) const;
 
     double baud_;
     double sampleRate_;
