@@ -10,7 +10,9 @@
 #include "printing/printing_wiring.h"
 #include "printing/qsl_designer_window.h"
 #include "printing/qsl_preview_window.h"
+#include "radio/cat/cat_window.h"
 #include "services/callbook/callbook_windows.h"
+#include "services/cluster/cluster_window.h"
 #include "services/eqsl/eqsl_windows.h"
 #include "support/test_app.h"
 
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -124,6 +127,9 @@ class TestSmallScreen : public QObject {
     void designerOpensBelowTheTopEdge();
     void previewStaysOverTheDesigner();
     void waitWindowStaysOverTheEqslPanel();
+    void placesFromALargerScreenOpenOnThisOne_data();
+    void placesFromALargerScreenOpenOnThisOne();
+    void placeAskedBeforeTheFrameIsKnownStaysOnTheScreen();
 };
 
 void TestSmallScreen::initTestCase() {
@@ -255,6 +261,62 @@ void TestSmallScreen::waitWindowStaysOverTheEqslPanel() {
     QCoreApplication::processEvents();
     QCOMPARE(Form43->windowHandle()->transientParent(), p.main->windowHandle());
     Form43->hide();
+}
+
+void TestSmallScreen::placesFromALargerScreenOpenOnThisOne_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("leftKey");
+    QTest::addColumn<QString>("topKey");
+    QTest::newRow("CAT panel") << "Form13"
+                               << "CatLeft"
+                               << "CatTop";
+    QTest::newRow("DX cluster") << "Form33"
+                                << "SpotLeft"
+                                << "SpotTop";
+}
+
+// Places kept on a 1920 x 1080 screen, title bar on this one but the rest below it: the
+// window's own show puts it wholly on this screen through the one placement rule, at once and
+// at every showing.
+void TestSmallScreen::placesFromALargerScreenOpenOnThisOne() {
+    QFETCH(QString, window);
+    QFETCH(QString, leftKey);
+    QFETCH(QString, topKey);
+    Program p;
+    p.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main.get()));
+    QWidget* w = window == QLatin1String("Form13") ? static_cast<QWidget*>(Form13) : Form33;
+    QVERIFY(w);
+    for (int showing = 0; showing < 2; ++showing) {
+        p.app.settings.write(leftKey, QStringLiteral("1100"));
+        p.app.settings.write(topKey, QStringLiteral("740"));
+        w->show();
+        QVERIFY2(p.area().contains(w->frameGeometry()), qPrintable(describe(w)));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(p.area().contains(w->frameGeometry()), qPrintable(describe(w)));
+        w->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A place asked for while a window is hidden is applied again once the window is framed; the
+// placement rule applied at its showing is not undone by it afterwards.
+void TestSmallScreen::placeAskedBeforeTheFrameIsKnownStaysOnTheScreen() {
+    QWidget w;
+    w.setWindowTitle(QStringLiteral("Ventana"));
+    w.resize(400, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.hide();
+    const QRect area = w.screen()->availableGeometry();
+    moveFrameOnScreen(&w, QPoint(900, 600));
+    w.show();
+    // The helpers that wait for the frame go once they have placed the window.
+    static const QRegularExpression helpers(QStringLiteral("^zelFrame"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.findChildren<QObject*>(helpers, Qt::FindDirectChildrenOnly).isEmpty(), 10000);
+    QCoreApplication::processEvents();
+    QVERIFY2(area.contains(w.frameGeometry()), qPrintable(describe(&w)));
 }
 
 int main(int argc, char** argv) {

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace zel {
 
 namespace {
@@ -39,49 +41,66 @@ QSize frameSize(const QWidget* w) {
     return size;
 }
 
-// Before the window manager has framed a window, some managers take the position asked
-// for as the client's, and the window lands a title bar lower (and is stored a title bar
-// higher at close, so it creeps up session after session). Once the frame is known, the
-// keeper moves the frame where it was asked to be, once, and goes away. No event tells
-// when the frame becomes known, so it looks a few times a second for a short while.
-class FramePositionKeeper : public QObject {
+// The one watcher a window has until the window manager frames it. Before that its outer
+// size is a guess, and some managers take a position asked for as the client's, so the
+// window lands a title bar lower (and is stored a title bar higher at close, creeping up
+// session after session). Once the frame is known, the watcher puts the frame where it was
+// last asked to be, if it was, and applies the placement rule again with the real title
+// bar; then it goes away. No event tells when the frame becomes known, so it looks a few
+// times a second for a short while. One watcher, told every place asked for since: two,
+// each with its own idea of where the window goes, moved it back below the screen.
+class FramedPlacement : public QObject {
   public:
-    static constexpr const char* kName = "zelFramePositionKeeper";
+    static constexpr const char* kName = "zelFramedPlacement";
 
-    FramePositionKeeper(QWidget* w, const QPoint& wanted) : QObject(w), window_(w), wanted_(wanted) {
+    explicit FramedPlacement(QWidget* w) : QObject(w), window_(w) {
         setObjectName(QLatin1String(kName));
         connect(&tick_, &QTimer::timeout, this, [this] { look(); });
         tick_.start(50);
         QTimer::singleShot(3000, this, [this] { deleteLater(); });
     }
-    void setWanted(const QPoint& p) { wanted_ = p; }
+    void ask(const QPoint& framePos) { asked_ = framePos; }
 
   private:
     void look() {
         if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
         tick_.stop();
-        if (window_->frameGeometry().topLeft() != wanted_) window_->move(wanted_);
+        if (asked_ && window_->frameGeometry().topLeft() != *asked_) window_->move(*asked_);
+        keepWindowOnScreen(window_);
         deleteLater();
     }
 
     QWidget* window_;
-    QPoint wanted_;
+    std::optional<QPoint> asked_;
     QTimer tick_;
 };
+
+FramedPlacement* placementWatcher(QWidget* w) {
+    return static_cast<FramedPlacement*>(
+        w->findChild<QObject*>(QLatin1String(FramedPlacement::kName), Qt::FindDirectChildrenOnly));
+}
+
+bool frameKnown(const QWidget* w) {
+    return w->isVisible() && w->frameGeometry() != w->geometry();
+}
+
+// Puts the frame's top-left corner at `framePos` (QWidget::move on a window places its
+// frame, the same corner framePosition reads); a window not framed yet is put there again
+// once it is.
+void moveFrame(QWidget* w, const QPoint& framePos) {
+    w->move(framePos);
+    FramedPlacement* watcher = placementWatcher(w);
+    if (!watcher && !frameKnown(w)) watcher = new FramedPlacement(w);
+    if (watcher) watcher->ask(framePos);
+}
 
 } // namespace
 
 void moveFrameOnScreen(QWidget* w, const QPoint& framePos) {
     if (!w) return;
-    const QPoint p = placeOnScreens(QRect(framePos, frameSize(w)), screenAreas());
-    // QWidget::move on a window places its frame, the same corner framePosition reads.
-    w->move(p);
-    if (w->isVisible() && w->frameGeometry() != w->geometry()) return;
-    if (QObject* found =
-            w->findChild<QObject*>(QLatin1String(FramePositionKeeper::kName), Qt::FindDirectChildrenOnly))
-        static_cast<FramePositionKeeper*>(found)->setWanted(p);
-    else
-        new FramePositionKeeper(w, p);
+    // A place kept from another screen goes through the one placement rule like any other.
+    moveFrame(w, framePos);
+    keepWindowOnScreen(w);
 }
 
 void keepWindowOnScreen(QWidget* w) {
@@ -91,7 +110,7 @@ void keepWindowOnScreen(QWidget* w) {
     const QRect frame(framePosition(w), outer);
     const QRect fitted = fitOnScreens(frame, screenAreas(), w->minimumSize() + margins);
     if (fitted.size() != outer) w->resize(fitted.size() - margins);
-    if (fitted.topLeft() != frame.topLeft()) moveFrameOnScreen(w, fitted.topLeft());
+    if (fitted.topLeft() != frame.topLeft()) moveFrame(w, fitted.topLeft());
 }
 
 namespace {
@@ -111,32 +130,6 @@ bool placedWindow(const QWidget* w) {
     }
 }
 
-// Before the window manager has framed a window its outer size is a guess: once the frame
-// is known (no event tells when; it is looked for a few times a second for a short while),
-// the rule is applied again with the real title bar, or a window that fitted by the guess
-// would hang below the screen by its title bar's height.
-class FramedPlacement : public QObject {
-  public:
-    static constexpr const char* kName = "zelFramedPlacement";
-    explicit FramedPlacement(QWidget* w) : QObject(w), window_(w) {
-        setObjectName(QLatin1String(kName));
-        connect(&tick_, &QTimer::timeout, this, [this] { look(); });
-        tick_.start(50);
-        QTimer::singleShot(3000, this, [this] { deleteLater(); });
-    }
-
-  private:
-    void look() {
-        if (!window_->isVisible() || window_->frameGeometry() == window_->geometry()) return;
-        tick_.stop();
-        keepWindowOnScreen(window_);
-        deleteLater();
-    }
-
-    QWidget* window_;
-    QTimer tick_;
-};
-
 class WindowPlacement : public QObject {
   public:
     static constexpr const char* kName = "zelWindowPlacement";
@@ -154,10 +147,7 @@ class WindowPlacement : public QObject {
                 QTimer::singleShot(0, w, [guard] {
                     if (guard && guard->isVisible()) keepWindowOnScreen(guard);
                 });
-                if (w->frameGeometry() == w->geometry() &&
-                    !w->findChild<QObject*>(QLatin1String(FramedPlacement::kName),
-                                            Qt::FindDirectChildrenOnly))
-                    new FramedPlacement(w);
+                if (!frameKnown(w) && !placementWatcher(w)) new FramedPlacement(w);
             }
         }
         return QObject::eventFilter(watched, event);

@@ -9,8 +9,10 @@ class QWidget;
 
 namespace zel {
 
-// Moves window `w` so its frame's top-left corner is `framePos`, brought back onto a
-// screen when that position is off every one (a monitor unplugged since the last run).
+// Moves window `w` so its frame's top-left corner is `framePos`, then applies the one
+// placement rule (keepWindowOnScreen): a place kept from a larger screen, or from a monitor
+// unplugged since the last run, comes back wholly onto a screen. Before the window manager
+// has framed the window, the place and the rule are applied again once it has.
 void moveFrameOnScreen(QWidget* w, const QPoint& framePos);
 
 // `rect` moved onto a screen when it is off every one (same size, same corner otherwise).

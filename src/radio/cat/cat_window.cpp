@@ -30,6 +30,8 @@ const QColor kConnectedColour(255, 128, 128);
 const QColor kDisconnectedColour(255, 255, 128);
 const QColor kConectaFace(48, 48, 56);
 constexpr int kMarkerTop = 2;
+// What the panel says when the rig would not key through CAT; the reason follows it.
+const QString kTxRefusedText = QStringLiteral("El transceptor no ha pasado a transmisión por CAT.");
 
 } // namespace
 
@@ -169,13 +171,15 @@ bool TForm13::CreateRigControl() {
         connect(rig_.get(), &zel::cat::RigControl::commandFailed, this,
                 [this](const QString& error) { setStatus(error); });
         connect(rig_.get(), &zel::cat::RigControl::txRefused, this, [this](const QString& error) {
-            const QString why =
-                QStringLiteral("El transceptor no ha pasado a transmisión por CAT. %1").arg(error);
+            const QString why = kTxRefusedText + QLatin1Char(' ') + error;
             setStatus(why);
             emit pttLost(why);
         });
         connect(rig_.get(), &zel::cat::RigControl::txConfirmed, this, [this](bool transmitting) {
-            if (transmitting && conectado) emit pttKeyed();
+            if (!transmitting || !conectado) return;
+            // The rig keyed this time: why an earlier keying was refused is old news.
+            if (statusText->text().startsWith(kTxRefusedText)) setStatus(QString());
+            emit pttKeyed();
         });
     }
     connecting_ = true;

@@ -49,6 +49,8 @@ class PttLine {
     // The choice changed: unkey and let go of the port so the next key-down opens the new one.
     void closePort();
     bool keyed() const { return keyed_; }
+    // The means the present keying used.
+    PttMeans keyedMeans() const { return keyedWith_.means; }
 
   private:
     std::unique_ptr<SerialControlLine> line_;

@@ -142,6 +142,7 @@ void TForm12::loadChoice() {
     rigModelBox->setValue(rig.model);
     rigPathEdit->setText(rig.path);
     rigSpeedBox->setValue(rig.serialSpeed);
+    accepted_ = shownChoice();
 }
 
 void TForm12::acceptClick() {
@@ -158,6 +159,7 @@ void TForm12::acceptClick() {
     rig.path = rigPathEdit->text().trimmed();
     rig.serialSpeed = rigSpeedBox->value();
     zel::cat::writeRigSettings(store, rig);
+    accepted_ = shownChoice();
     // The next keying opens the port chosen now. A transmission keyed on the old line ends
     // with it, and the window sending it is told so, rather than going on unkeyed.
     if (ptt_->keyed())
@@ -176,7 +178,7 @@ void TForm12::configureCatClick() {
     adjustSize();
 }
 
-zel::cat::PttChoice TForm12::pttChoice() const {
+zel::cat::PttChoice TForm12::shownChoice() const {
     zel::cat::PttChoice c;
     c.means = zel::cat::PttMeans(std::clamp(transceiverIndex(), 0, 2));
     c.portName = ComboBox1->currentText().trimmed();
@@ -189,7 +191,11 @@ bool TForm12::keyTransmitter(bool down, QString* error) {
         ptt_->keyUp();
         return true;
     }
-    return ptt_->keyDown(pttChoice(), error);
+    return ptt_->keyDown(accepted_, error);
+}
+
+bool TForm12::keyingAwaitsRig() const {
+    return ptt_->keyed() && ptt_->keyedMeans() == zel::cat::PttMeans::Cat;
 }
 
 void TForm12::setSerialLine(std::unique_ptr<zel::cat::SerialControlLine> line) {

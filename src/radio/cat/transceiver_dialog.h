@@ -31,11 +31,15 @@ class TForm12 : public QDialog {
     // "Configurar CAT": shows or hides the rig settings.
     void configureCatClick();
 
-    // What the digital-modes window keys with, read live.
-    zel::cat::PttChoice pttChoice() const;
+    // What the transmitter is keyed with: the choice "Aceptar" stored (or the one loaded at
+    // creation), never the buttons as they stand while the dialog is open.
+    zel::cat::PttChoice pttChoice() const { return accepted_; }
     zel::cat::PttLine& pttLine() { return *ptt_; }
-    // Keys or unkeys the transmitter by the current choice; false with a reason.
+    // Keys or unkeys the transmitter by the accepted choice; false with a reason. Unkeying
+    // lets go only of what this program keyed.
     bool keyTransmitter(bool down, QString* error = nullptr);
+    // Keyed by a means the rig confirms later (CAT): nothing may be sent until it does.
+    bool keyingAwaitsRig() const;
     // Tests put a line of their own in place of the serial port.
     void setSerialLine(std::unique_ptr<zel::cat::SerialControlLine> line);
 
@@ -57,8 +61,12 @@ class TForm12 : public QDialog {
     void pttClosed(const QString& reason);
 
   private:
+    // The choice as the controls show it.
+    zel::cat::PttChoice shownChoice() const;
+
     zel::AppContext& ctx_;
     std::unique_ptr<zel::cat::PttLine> ptt_;
+    zel::cat::PttChoice accepted_;
 };
 
 extern TForm12* Form12;

@@ -12,7 +12,8 @@ namespace zel::digital {
 
 const QList<DigiMode>& digiModes() {
     using namespace zel::cat;
-    // MFSK goes into the log as "MFSK": logging it as PSK would misstate the QSO's mode.
+    // MFSK goes into the log as "MFSK": logging it as PSK would misstate the QSO's mode. A
+    // QSO made in Morse is a CW QSO, whatever mode the main window held before.
     static const QList<DigiMode> modes = {
         {QStringLiteral("BPSK - Standard bpsk"), 4, QStringLiteral("PSK"), 0},
         {QStringLiteral("RTTY/L- RTTY BAUDOT (LSB)"), 5, QStringLiteral("RTTY"), kModeLsb},
@@ -25,7 +26,7 @@ const QList<DigiMode>& digiModes() {
         {QStringLiteral("FSK - MBCS experiment (V/UHF)"), 1, QStringLiteral("PSK"), 0},
         {QStringLiteral("FSK/W - MBCS experiment (V/UHF, satellite)"), 2, QStringLiteral("PSK"), 0},
         {QStringLiteral("BPSK - MBCS experiment (HF)"), 3, QStringLiteral("PSK"), 0},
-        {QStringLiteral("CW - Morse Code"), -1, QString(), 0},
+        {QStringLiteral("CW - Morse Code"), -1, QStringLiteral("CW"), 0},
     };
     return modes;
 }

@@ -26,8 +26,10 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -126,6 +128,24 @@ class HostScanChannel final : public ScanModem {
 
     ModemHost& host_;
     int index_;
+};
+
+// The status line under the panes keeps to one line of the width the window has: a message
+// longer than that is cut short with "…" (the whole text is its tooltip). Measured by its
+// text, a long message (a device path, Hamlib's reason) widened the window past the screen.
+class StatusLine final : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&painter, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
 };
 
 QColor macroColor(zel::MacroColor c, const QPalette& palette) {
@@ -358,7 +378,7 @@ void TForm11::buildUi() {
     RichEdit2->viewport()->installEventFilter(this);
     panes->addWidget(RichEdit1, 3);
     panes->addWidget(RichEdit2, 1);
-    statusLabel = new QLabel(this);
+    statusLabel = new StatusLine(this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     audioGapsLabel = new QLabel(this);
     audioGapsLabel->setObjectName(QStringLiteral("audioGapsLabel"));
@@ -565,7 +585,16 @@ void TForm11::wireHost() {
         if (ch == 0) Label4->setText(QString::number(hz) + QStringLiteral("Hz"));
     });
     connect(host_, &ModemHost::txState, this, [this](int s) { onTxState(s); });
-    connect(host_, &ModemHost::ptt, this, [this](bool on) { onPtt(on); });
+    connect(host_, &ModemHost::ptt, this, [this](bool on) {
+        if (!on && keyed_) {
+            // The end of an earlier transmission, reaching us after the next one was keyed and
+            // started (the modem says it transmits again): that one's keying stays.
+            bool tx = false;
+            host_->withModem([&](ModemChannels& c) { tx = c.main.bTX; });
+            if (tx) return;
+        }
+        onPtt(on);
+    });
     connect(host_, &ModemHost::modemError, this, [this](int code) { showStatus(modemErrorText(code)); });
     connect(host_, &ModemHost::audioGaps, this, [this](qulonglong out, qulonglong in) {
         audioGapsLabel->setText(QStringLiteral("Cortes de audio: %1 TX, %2 RX").arg(out).arg(in));
@@ -613,6 +642,7 @@ void TForm11::wireHost() {
 
 void TForm11::showStatus(const QString& text) {
     statusLabel->setText(text);
+    statusLabel->setToolTip(text);
 }
 
 void TForm11::setLamp(bool tx) {
@@ -621,7 +651,8 @@ void TForm11::setLamp(bool tx) {
 }
 
 bool TForm11::catType() const {
-    return Form12 && Form12->transceiverIndex() == 2;
+    // The choice "Aceptar" stored: buttons clicked in the open dialog key nothing yet.
+    return Form12 && Form12->pttChoice().means == zel::cat::PttMeans::Cat;
 }
 bool TForm11::catUp() const {
     return Form13 && Form13->conectado && Form13->OmniRig;
@@ -1004,15 +1035,13 @@ void TForm11::onPtt(bool on) {
         keyed_ = false;
         return;
     }
-    QString error;
-    if (!Form12->keyTransmitter(true, &error)) {
-        // The transmitter could not be keyed: sending into a dead line helps nobody.
+    if (!keyed_) {
+        // The transmitter was keyed before the modem started, and that keying has been let go
+        // of since (the line closed, the link lost): nothing is sent into an unkeyed rig.
         setLamp(false);
         host_->withModem([](ModemChannels& c) { c.main.bTX = false; });
-        keyingFailed(error);
         return;
     }
-    keyed_ = true;
     // Why an earlier transmission stopped or never keyed is old news once this one is on the air.
     if (keyingStatus_) {
         keyingStatus_ = false;
@@ -1029,28 +1058,53 @@ void TForm11::keyingFailed(const QString& reason) {
     if (runner_) runner_->keyingRefused();
 }
 
+bool TForm11::rigBusy() {
+    if (rigTx() == zel::cat::kTxReceive) return false;
+    // Something else keyed the rig (another program, a foot switch): that transmission is
+    // left alone, and ours does not start over it.
+    showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+    keyingStatus_ = true;
+    if (runner_) runner_->keyingRefused();
+    return true;
+}
+
 void TForm11::beginTransmit(KeyFor what) {
+    if (rigBusy()) return;
     bool active = false;
     host_->withModem([&](ModemChannels& c) { active = c.main.bActive; });
     // A modem that is off keys nothing: it says so itself, and the rig is left alone.
-    if (!catType() || !Form12 || !active) {
+    if (!Form12 || !active) {
         runTransmit(what);
         return;
     }
+    // The transmitter is keyed first, by the choice "Aceptar" stored: the serial line is
+    // opened and raised, or the rig is told through CAT and its yes awaited. The modem
+    // starts only then, so a keying that fails sends no audio at all (a rig on VOX would
+    // key on it).
     awaitingKey_ = what;
     receiveAfterKey_ = false;
-    // A rig that answers at once confirms inside this call.
     QString error;
-    if (!Form12->keyTransmitter(true, &error)) keyingFailed(error);
+    if (!Form12->keyTransmitter(true, &error)) {
+        keyingFailed(error);
+        return;
+    }
+    // A rig that answers at once confirms inside the call above; Vox and a serial line are
+    // keyed as soon as the call returns.
+    if (!Form12->keyingAwaitsRig()) transmitterKeyed();
 }
 
 void TForm11::catPttKeyed() {
+    transmitterKeyed();
+}
+
+void TForm11::transmitterKeyed() {
     if (awaitingKey_ == KeyFor::Nothing) return;
     const KeyFor what = awaitingKey_;
     awaitingKey_ = KeyFor::Nothing;
     keyed_ = true;
-    // The rig is on the air from now: the lamp says so before the first audio reaches it.
-    setLamp(true);
+    // A line raised or a rig that said yes is on the air from now: the lamp says so before the
+    // first audio reaches it. A rig on VOX keys only once the audio comes.
+    if (Form12 && Form12->pttChoice().means != zel::cat::PttMeans::Vox) setLamp(true);
     runTransmit(what);
     if (receiveAfterKey_) {
         receiveAfterKey_ = false;
@@ -1147,11 +1201,6 @@ void TForm11::BtnTXClick() {
     }
     posicionTx = 0;
     tuneTimer.stop();
-    // Never key over a rig that is already transmitting.
-    if (rigTx() != zel::cat::kTxReceive) {
-        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
-        return;
-    }
     beginTransmit(KeyFor::Text);
 }
 
@@ -1163,10 +1212,6 @@ void TForm11::BtnTuneClick() {
     if (catType() && !catUp()) {
         if (ctx_.prompter)
             ctx_.prompter->message(QStringLiteral("Antes debe de abrir el control del CAT..."));
-        return;
-    }
-    if (rigTx() != zel::cat::kTxReceive) {
-        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
         return;
     }
     if (awaitingKey_ != KeyFor::Nothing) return;
@@ -1241,11 +1286,6 @@ void TForm11::startTransmit() {
         return;
     }
     // A macro keys through the same path as the button: never over a transmitting rig.
-    if (rigTx() != zel::cat::kTxReceive) {
-        showStatus(QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
-        if (runner_) runner_->keyingRefused();
-        return;
-    }
     tuneTimer.stop();
     beginTransmit(KeyFor::Text);
 }
@@ -1280,7 +1320,10 @@ bool TForm11::catConnected() const {
 }
 
 void TForm11::setRigReceive() {
-    if (catUp()) Form13->OmniRig->setTx(zel::cat::kTxReceive);
+    // Only a keying of our own is let go of, and only one no transmission of ours still uses:
+    // a rig keyed by something else (another program, a foot switch) keeps transmitting.
+    if (keyed_ || awaitingKey_ != KeyFor::Nothing || !Form12 || !Form12->pttLine().keyed()) return;
+    Form12->keyTransmitter(false);
 }
 
 void TForm11::clearQsoFields() {
@@ -1608,8 +1651,7 @@ void TForm11::MemoryClick(int number) {
         if (catUp()) {
             Form13->OmniRig->SetSimplexMode(hz);
             Frecuencia->setCurrentIndex(0);
-            const int e = CBMode->currentIndex();
-            if (e >= 0 && e <= 10) applyMainMode(e);
+            applyMainMode(CBMode->currentIndex());
         }
         return;
     }

@@ -206,7 +206,12 @@ class TForm11 : public QWidget, public zel::MacroWindow {
     void stopTransmitting();
     // What a transmission is started for: the pane's text or the tuning tone.
     enum class KeyFor { Nothing, Text, Tone };
+    // Every transmission starts here, whatever asked for it (TX, TUNE, a macro, the CQ loop).
     void beginTransmit(KeyFor what);
+    // The rig transmits by something else's keying: says so, and nothing starts.
+    bool rigBusy();
+    // The transmitter is keyed for the transmission waiting for it: the modem starts.
+    void transmitterKeyed();
     void runTransmit(KeyFor what);
     // The transmitter would not key: nothing goes out, and the CQ loop ends.
     void keyingFailed(const QString& reason);

@@ -237,25 +237,28 @@ void TForm14::ponbotones() {
 }
 
 void TForm14::Button3Click() {
-    ponbotones();
     bool ok = false;
     const int seconds = Edit1->text().toInt(&ok);
     if (!ok) {
+        ponbotones();
         ctx_.prompter->message(
             QStringLiteral("Escribe en AUTO TIME los segundos entre llamadas (máximo 20)."),
             Prompter::Kind::Warning);
         return;
     }
     if (runner_) runner_->setAutoTime(seconds);
+    // The buttons show what the default set keeps: a set the file refuses (a letter it cannot
+    // hold, a disk that will not take it) leaves them as they were.
     QString error;
-    if (!writeMacroSetFile(ctx_.paths->homeFile(QLatin1String(kDefaultMacroSetFile)), editorSet(), &error)) {
+    if (!writeMacroSetFile(ctx_.paths->homeFile(QLatin1String(kDefaultMacroSetFile)), setAsShown(), &error)) {
         ctx_.prompter->message(error, Prompter::Kind::Error);
         return;
     }
+    ponbotones();
     accept();
 }
 
-void TForm14::Button1Click() {
+MacroSet TForm14::setAsShown() const {
     MacroSet set = editorSet();
     // The file keeps what the buttons will show: the grid's choice for the open tab too.
     const int k = openTab();
@@ -263,6 +266,11 @@ void TForm14::Button1Click() {
         set.panels[k - 1] = ColorGrid1->backgroundColor();
         set.fonts[k - 1] = ColorGrid1->foregroundColor();
     }
+    return set;
+}
+
+void TForm14::Button1Click() {
+    const MacroSet set = setAsShown();
     QString path = ctx_.prompter->saveFileNameCallerConfirms(kTitle, kFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zmc");

@@ -64,6 +64,9 @@ class TForm14 : public QDialog, public zel::MacroSource {
 
   private:
     int openTab() const; // 1-12
+    // The set as the buttons will show it once `ponbotones` has run: the editor's set with the
+    // grid's colours for the open tab.
+    zel::MacroSet setAsShown() const;
     void putIntoFields(const zel::MacroSet& set);
 
     zel::AppContext& ctx_;

@@ -51,9 +51,11 @@ class MacroWindow {
     virtual QString txButtonCaption() const = 0;
     virtual void setTxButtonCaption(const QString& caption) = 0;
 
-    // Push-to-talk through the CAT link, the link's state, and putting the rig in receive.
+    // Push-to-talk through the CAT link and the link's state.
     virtual bool pttByCat() const = 0;
     virtual bool catConnected() const = 0;
+    // Puts the rig back on receive, but only from a keying of the program's own that no
+    // transmission uses any more: a rig that something else keyed is left transmitting.
     virtual void setRigReceive() = 0;
 
     // The QSO fields of the window and the main window's exchange field.

@@ -83,6 +83,7 @@ class TestCatWindow : public QObject {
     void toolbarConnectsOnlyForCat();
     void transceiverDialogChoice();
     void anySerialDeviceAndRigModelByName();
+    void refusedKeyingIsForgottenOnceARigKeys();
     void positionAndClose();
 };
 
@@ -275,10 +276,18 @@ void TestCatWindow::transceiverDialogChoice() {
     test::FakeSerialLine::Shared line;
     s.dialog->setSerialLine(std::make_unique<test::FakeSerialLine>(&line));
     s.dialog->ComboBox1->setCurrentIndex(3);
+    s.dialog->acceptClick();
+    // Buttons clicked in the open dialog key nothing: the transmitter is keyed by what
+    // "Aceptar" stored.
+    s.dialog->setTransceiverIndex(0);
+    s.dialog->ComboBox1->setCurrentIndex(5);
+    QCOMPARE(s.dialog->pttChoice().means, cat::PttMeans::SerialPort);
     QString error;
     QVERIFY(s.dialog->keyTransmitter(true, &error));
     QCOMPARE(line.openedPort, QStringLiteral("COM4"));
     QVERIFY(line.rts);
+    s.dialog->setTransceiverIndex(1);
+    s.dialog->ComboBox1->setCurrentIndex(3);
     s.dialog->ComboBox2->setCurrentIndex(0);
     s.dialog->rigPathEdit->setText(QStringLiteral("127.0.0.1:4599"));
     s.dialog->acceptClick();
@@ -297,11 +306,37 @@ void TestCatWindow::transceiverDialogChoice() {
 
     // Keying by CAT goes to the rig only while the link is up.
     s.dialog->setTransceiverIndex(2);
+    s.dialog->acceptClick();
     s.connectPanel();
     QVERIFY(s.dialog->keyTransmitter(true));
     QCOMPARE(s.rig->Tx(), kTxTransmit);
     QVERIFY(s.dialog->keyTransmitter(false));
     QCOMPARE(s.rig->Tx(), kTxReceive);
+}
+
+// The panel says why the rig would not key through CAT until a later keying goes through;
+// what it says about the link itself stays.
+void TestCatWindow::refusedKeyingIsForgottenOnceARigKeys() {
+    Station s;
+    s.dialog->setTransceiverIndex(2);
+    s.dialog->acceptClick();
+    s.connectPanel();
+    s.rig->confirmsTx = false;
+    QVERIFY(s.dialog->keyTransmitter(true));
+    emit s.rig->txRefused(QStringLiteral("Feature not available"));
+    QVERIFY(s.panel->statusText->text().startsWith(
+        QStringLiteral("El transceptor no ha pasado a transmisión por CAT.")));
+    s.dialog->keyTransmitter(false);
+    s.rig->confirmsTx = true;
+    QVERIFY(s.dialog->keyTransmitter(true));
+    QCOMPARE(s.panel->statusText->text(), QString());
+    QCOMPARE(s.panel->statusText->toolTip(), QString());
+    s.dialog->keyTransmitter(false);
+
+    emit s.rig->commandFailed(QStringLiteral("Comando rechazado"));
+    QVERIFY(s.dialog->keyTransmitter(true));
+    QCOMPARE(s.panel->statusText->text(), QStringLiteral("Comando rechazado"));
+    s.dialog->keyTransmitter(false);
 }
 
 void TestCatWindow::positionAndClose() {

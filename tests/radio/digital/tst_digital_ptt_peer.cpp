@@ -35,6 +35,8 @@ class TstDigitalPttPeer : public QObject {
     void refusedKeyingEndsTheCqLoopWithoutAudioOrSpot();
     void aceptarMidTransmissionEndsItAndSaysWhy();
     void secondMacroJoinsOurOwnTransmission();
+    void macroLeavesAnotherKeyingAlone_data();
+    void macroLeavesAnotherKeyingAlone();
 };
 
 namespace {
@@ -74,6 +76,7 @@ struct Station {
             return d;
         };
         dialog->setTransceiverIndex(2);
+        dialog->acceptClick();
         panel->conecta->click();
         if (!QTest::qWaitFor([&] { return panel->conectado; }, 20000)) return false;
         digi->showFromMain();
@@ -293,6 +296,36 @@ void TstDigitalPttPeer::secondMacroJoinsOurOwnTransmission() {
     QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("ReqRX"), 20000);
     s.digi->BtnTXClick();
     QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
+}
+
+void TstDigitalPttPeer::macroLeavesAnotherKeyingAlone_data() {
+    QTest::addColumn<int>("macro");
+    QTest::newRow("macro 1") << 1;
+    QTest::newRow("macro 3") << 3;
+}
+
+// The rig keyed by something else (another program, a foot switch): a macro pressed then
+// neither cuts that transmission nor starts its own over it, and says why.
+void TstDigitalPttPeer::macroLeavesAnotherKeyingAlone() {
+    QFETCH(int, macro);
+    Station s;
+    QVERIFY(s.up(true));
+    s.editor->macro[macro - 1]->setPlainText(QStringLiteral("<TX>\nCQ CQ de EA4ZZZ K\n<RX>"));
+    s.peer.ask(QStringLiteral("T 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit), 20000);
+    s.digi->macroButtons[macro - 1]->click();
+    QCOMPARE(s.digi->statusLabel->text(),
+             QStringLiteral("El equipo está transmitiendo; no se inicia la transmisión."));
+    QVERIFY(!s.modemTransmitting());
+    // Whatever the program sent the rig went before this retune: once the rig has it, a
+    // "T 0" sent with the macro would have reached it too.
+    s.panel->OmniRig->SetSimplexMode(14071000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("f")), QStringLiteral("14071000"), 20000);
+    QCOMPARE(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+    QCOMPARE(s.panel->OmniRig->Tx(), quint32(zel::cat::kTxTransmit));
+    // The text waits in the pane for the rig to be free.
+    QVERIFY(s.digi->RichEdit2->toPlainText().contains(QStringLiteral("CQ CQ de EA4ZZZ K")));
+    s.peer.ask(QStringLiteral("T 0"));
 }
 
 QTEST_MAIN(TstDigitalPttPeer)

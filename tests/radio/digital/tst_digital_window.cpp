@@ -95,6 +95,9 @@ class TstDigitalWindow : public QObject {
     void receivePaneEditsAndCap();
     void captureAndAddThroughTheOneAdd();
     void addRefusals();
+    void qsoIsLoggedInTheWindowsMode_data();
+    void qsoIsLoggedInTheWindowsMode();
+    void longStatusNeverWidensTheWindow();
     void limpiaQsoClearsTheQso();
     void keysAtCloseAndDefaults();
     void closingGivesBackOnlyWhatTheWindowSet_data();
@@ -249,6 +252,66 @@ void TstDigitalWindow::captureAndAddThroughTheOneAdd() {
     // Closing the window ends the digital-modes add.
     s.digi->close();
     QCOMPARE(s.main->esmgm, 0);
+}
+
+void TstDigitalWindow::qsoIsLoggedInTheWindowsMode_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("mode");
+    const QStringList modes = {"PSK", "RTTY", "RTTY", "MFSK", "MFSK", "PSK",
+                               "PSK", "PSK",  "PSK",  "PSK",  "PSK",  "CW"};
+    for (int e = 0; e < digital::digiModes().size(); ++e)
+        QTest::newRow(qPrintable(digital::digiModes().at(e).text))
+            << (e == digital::kCwEntry ? 2 : digital::kCwEntry) << e << modes.at(e);
+}
+
+// A QSO made in the window is logged in the mode the window was in, with its reports, never
+// in the mode chosen before.
+void TstDigitalWindow::qsoIsLoggedInTheWindowsMode() {
+    QFETCH(int, before);
+    QFETCH(int, entry);
+    QFETCH(QString, mode);
+    Station s;
+    s.createLog();
+    s.digi->show();
+    s.digi->CBMode->setCurrentIndex(before);
+    s.digi->CBModeChange();
+    s.digi->CBMode->setCurrentIndex(entry);
+    s.digi->CBModeChange();
+    s.digi->Edit2->setText(QStringLiteral("EA5CWW"));
+    s.digi->SpeedButton8Click();
+    const LogGrid& g = s.main->logbook().grid();
+    QCOMPARE(g.qsoCount(), 1);
+    QCOMPARE(g.cell(colDistintivo, 1), QStringLiteral("EA5CWW"));
+    QCOMPARE(g.cell(colModo, 1), mode);
+    QCOMPARE(g.cell(colRSTEnviado, 1), QStringLiteral("599"));
+    QCOMPARE(g.cell(colRSTRecibido, 1), QStringLiteral("599"));
+}
+
+// However long a message under the panes, the window keeps its width: the whole message is
+// in the tooltip.
+void TstDigitalWindow::longStatusNeverWidensTheWindow() {
+    auto cable = std::make_shared<AudioCable>();
+    Station s(cable, true);
+    test::FakeSerialLine::Shared line;
+    s.dialog->setSerialLine(std::make_unique<test::FakeSerialLine>(&line));
+    s.dialog->setTransceiverIndex(1);
+    const QString port = QStringLiteral("/dev/serial/by-id/") + QString(180, QLatin1Char('x'));
+    s.dialog->ComboBox1->setEditText(port);
+    s.dialog->acceptClick();
+    s.digi->showFromMain();
+    QCoreApplication::processEvents();
+    const int width = s.digi->width();
+    line.failOpen = true;
+    s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
+    s.digi->BtnTXClick();
+    QTRY_VERIFY_WITH_TIMEOUT(s.digi->statusLabel->text().contains(port), 20000);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(s.digi->width(), width);
+    QCOMPARE(s.digi->statusLabel->toolTip(), s.digi->statusLabel->text());
+    s.digi->close();
+    QCOMPARE(s.app.settings.read(QStringLiteral("DigiWidth")), QString::number(width));
 }
 
 void TstDigitalWindow::limpiaQsoClearsTheQso() {
@@ -753,6 +816,7 @@ void TstDigitalWindow::serialPushToTalk() {
     s.dialog->setTransceiverIndex(1);
     s.dialog->ComboBox1->setEditText(QStringLiteral("/dev/ttyACM0"));
     s.dialog->ComboBox2->setCurrentIndex(1); // RTS
+    s.dialog->acceptClick();
     s.digi->showFromMain();
     s.digi->RichEdit2->setPlainText(QStringLiteral("RYRYRYRYRYRYRYRYRY"));
     s.digi->BtnTXClick();
@@ -768,7 +832,8 @@ void TstDigitalWindow::serialPushToTalk() {
     QVERIFY(drop >= 0 && drop < line.log.lastIndexOf(QStringLiteral("close")));
 
     // A port that will not open: nothing is sent into a dead line, the reason is shown.
-    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.digi->isTransmitting() && s.digi->BtnTX->text() == QLatin1String("TX"),
+                             20000);
     line.failOpen = true;
     s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
     s.digi->BtnTXClick();

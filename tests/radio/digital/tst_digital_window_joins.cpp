@@ -5,6 +5,8 @@
 #include "../cat/fake_rig.h"
 #include "audio_pipe.h"
 #include "logbook/main_window.h"
+#include "radio/cat/cat_window.h"
+#include "radio/cat/rig_modes.h"
 #include "radio/cat/transceiver_dialog.h"
 #include "radio/digital/digital_window.h"
 #include "radio/digital/digital_wiring.h"
@@ -20,6 +22,9 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace zel;
@@ -38,6 +43,8 @@ struct Station {
     TForm12* dialog = nullptr;
     TForm11* digi = nullptr;
     TForm14* editor = nullptr;
+    TForm13* panel = nullptr;
+    test::FakeRig* rig = nullptr; // owned by the panel
     test::FakeSerialLine::Shared line;
     std::shared_ptr<AudioCable> cable = std::make_shared<AudioCable>();
     PipeDevice* device = nullptr;
@@ -47,6 +54,12 @@ struct Station {
         dialog = new TForm12(app.ctx, main.get(), main.get());
         digi = new TForm11(app.ctx, main.get(), main.get());
         editor = new TForm14(app.ctx, new MacroRunner(app.ctx), main.get());
+        panel = new TForm13(app.ctx, main.get(), main.get());
+        panel->rigFactory = [this] {
+            auto r = std::make_unique<test::FakeRig>();
+            rig = r.get();
+            return std::unique_ptr<cat::RigControl>(std::move(r));
+        };
         installDigital(app.ctx, main.get());
         installMacros(app.ctx, main.get());
         digi->audioFactory = [this] {
@@ -58,8 +71,17 @@ struct Station {
         dialog->setTransceiverIndex(1);
         dialog->ComboBox1->setEditText(QStringLiteral("/dev/ttyACM0"));
         dialog->ComboBox2->setCurrentIndex(1); // RTS
+        dialog->acceptClick();
     }
     ~Station() { digi->close(); }
+    // Push-to-talk by CAT, accepted, with the link up.
+    bool keyByCat() {
+        dialog->setTransceiverIndex(2);
+        dialog->acceptClick();
+        panel->conecta->click();
+        return panel->conectado;
+    }
+    int catKeyings() const { return rig ? int(rig->txSet.count(cat::kTxTransmit)) : 0; }
     MacroRunner& runner() { return *editor->runner(); }
     void setMacro(int k, const QString& text) { editor->macro[k - 1]->setPlainText(text); }
 };
@@ -88,6 +110,65 @@ class BandDevice final : public zel::modem::AudioDevice {
     std::size_t pos_ = 0;
 };
 
+// A sound card that only plays, keeping the loudest sample it was given.
+class PlayedPeak final : public zel::modem::AudioDevice {
+  public:
+    explicit PlayedPeak(std::shared_ptr<std::atomic<float>> peak) : peak_(std::move(peak)) {}
+    int sampleRate() const override { return 8000; }
+    std::size_t read(std::span<float>) override { return 0; }
+    std::size_t write(std::span<const float> in) override {
+        float loudest = peak_->load();
+        for (const float v : in)
+            loudest = std::max(loudest, std::abs(v));
+        peak_->store(loudest);
+        return in.size();
+    }
+    std::size_t queuedForPlaying() const override { return 0; }
+
+  private:
+    std::shared_ptr<std::atomic<float>> peak_;
+};
+
+const QString kCq = QStringLiteral("<TX>\nCQ de EA4ZZZ K\n<RX>\n<AUTO>");
+
+// The first CQ of the loop goes out and ends; the loop then counts towards its repeat.
+bool firstCqOut(Station& s, const std::function<bool()>& keyed) {
+    s.setMacro(1, kCq);
+    s.digi->macroButtons[0]->click();
+    // The test ticks the loop itself.
+    s.runner().Timer4.setInterval(3600 * 1000);
+    if (!QTest::qWaitFor(keyed, 20000)) return false;
+    return QTest::qWaitFor(
+        [&] {
+            return s.digi->Label7->text() == QLatin1String("RX") &&
+                   s.digi->BtnTX->text() == QLatin1String("TX");
+        },
+        20000);
+}
+
+// Starts a transmission the way `caller` names.
+void startBy(Station& s, const QString& caller) {
+    if (caller == QLatin1String("TX")) {
+        s.digi->RichEdit2->setPlainText(QStringLiteral("CQ"));
+        s.digi->BtnTXClick();
+    } else if (caller == QLatin1String("TUNE")) {
+        s.digi->BtnTuneClick();
+    } else if (caller == QLatin1String("macro")) {
+        s.setMacro(2, QStringLiteral("<TX>\nCQ de EA4ZZZ\n<RX>"));
+        s.digi->macroButtons[1]->click();
+    } else if (caller == QLatin1String("CQ loop")) {
+        s.setMacro(1, kCq);
+        s.digi->macroButtons[0]->click();
+    } else {
+        // The CQ loop's repeat, once its count is down.
+        const int count = s.runner().cuentaAuto();
+        for (int i = 0; i < count; ++i)
+            s.runner().Timer4Timer();
+    }
+}
+
+const char* const kCallers[] = {"TX", "TUNE", "macro", "CQ loop", "CQ loop repeat"};
+
 } // namespace
 
 class TstDigitalWindowJoins : public QObject {
@@ -99,6 +180,10 @@ class TstDigitalWindowJoins : public QObject {
     void buttonsShowAndOpenTheEditorsMacros();
     void smartScanListsAStationAndADoubleClickTunesIt();
     void lookupFillsTheQsoFields();
+    void keyedOnlyByTheAcceptedChoice_data();
+    void keyedOnlyByTheAcceptedChoice();
+    void noAudioWhenTheLineCannotBeKeyed_data();
+    void noAudioWhenTheLineCannotBeKeyed();
 };
 
 void TstDigitalWindowJoins::macroKeysThroughTheWindowAndEveryWayOutUnkeys_data() {
@@ -300,6 +385,72 @@ void TstDigitalWindowJoins::lookupFillsTheQsoFields() {
     QCOMPARE(digi->Edit2->text(), QStringLiteral("EA1XX"));
     QVERIFY(digi->Edit3->text().isEmpty());
     QVERIFY(digi->Edit6->text().isEmpty());
+}
+
+void TstDigitalWindowJoins::keyedOnlyByTheAcceptedChoice_data() {
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<int>("clicked");
+    for (const char* c : kCallers) {
+        QTest::addRow("%s, Vox clicked", c) << QString::fromLatin1(c) << 0;
+        QTest::addRow("%s, Puerto Serie clicked", c) << QString::fromLatin1(c) << 1;
+    }
+}
+
+// Keyed by CAT as accepted, while the operator has the transceiver dialog open with another
+// way of keying clicked but not accepted: every transmission still keys the rig by CAT first,
+// and no serial port is opened.
+void TstDigitalWindowJoins::keyedOnlyByTheAcceptedChoice() {
+    QFETCH(QString, caller);
+    QFETCH(int, clicked);
+    Station s;
+    QVERIFY(s.keyByCat());
+    s.digi->showFromMain();
+    QVERIFY(s.digi->host().running());
+    if (caller == QLatin1String("CQ loop repeat"))
+        QVERIFY(firstCqOut(s, [&] { return s.catKeyings() == 1; }));
+    s.dialog->setTransceiverIndex(clicked);
+    if (clicked == 1) s.dialog->ComboBox1->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    s.line.log.clear();
+    const int before = s.catKeyings();
+    startBy(s, caller);
+    QCOMPARE(s.catKeyings(), before + 1);
+    QVERIFY2(s.line.log.isEmpty(), qPrintable(s.line.log.join(QLatin1Char(','))));
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("TX"));
+    // And unkeyed by CAT too.
+    s.runner().stopAutoRepeat();
+    if (s.digi->isTransmitting()) s.digi->BtnTXClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.rig->rig.transmitting, 20000);
+    QVERIFY(s.line.log.isEmpty());
+}
+
+void TstDigitalWindowJoins::noAudioWhenTheLineCannotBeKeyed_data() {
+    QTest::addColumn<QString>("caller");
+    for (const char* c : kCallers)
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+// Push-to-talk by a serial port that will not open: not one sample reaches the sound card
+// (a rig on VOX would key on it), the reason is shown and the CQ loop ends.
+void TstDigitalWindowJoins::noAudioWhenTheLineCannotBeKeyed() {
+    QFETCH(QString, caller);
+    Station s;
+    auto peak = std::make_shared<std::atomic<float>>(0.0f);
+    s.digi->audioFactory = [peak] { return std::make_unique<PlayedPeak>(peak); };
+    s.digi->showFromMain();
+    QVERIFY(s.digi->host().running());
+    if (caller == QLatin1String("CQ loop repeat")) {
+        QVERIFY(firstCqOut(s, [&] { return s.line.log.contains(QStringLiteral("rts 1")); }));
+        QVERIFY(*peak > 0.0f);
+        *peak = 0.0f;
+    }
+    s.line.failOpen = true;
+    startBy(s, caller);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.digi->statusLabel->text().startsWith(QStringLiteral("No se pudo abrir el puerto")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.digi->BtnTX->text(), QStringLiteral("TX"), 20000);
+    QCOMPARE(s.digi->Label7->text(), QStringLiteral("RX"));
+    QVERIFY(!s.runner().autoRunning());
+    QCOMPARE(*peak, 0.0f);
 }
 
 QTEST_MAIN(TstDigitalWindowJoins)

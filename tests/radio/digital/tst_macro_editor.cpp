@@ -65,6 +65,7 @@ class MacroEditorTest : public QObject {
     void autoTimeAtMostTwenty();
     void aceptarWritesTheDefaultSet();
     void aceptarFailuresKeepTheEditorOpen();
+    void buttonsShowOnlyWhatTheSetKeeps();
     void saveThenOpen();
     void openDamagedOrMissing();
     void rightPressOnAButton();
@@ -183,6 +184,32 @@ void MacroEditorTest::aceptarFailuresKeepTheEditorOpen() {
     QCOMPARE(e.app.prompter.lastText(),
              QStringLiteral("No se ha podido guardar el archivo de macros pordefecto.zmc."));
     QCOMPARE(e.editor->texto[1]->text(), QStringLiteral("Respuesta"));
+}
+
+// A caption the default set cannot hold is refused with the set: its button keeps the caption
+// the file keeps.
+void MacroEditorTest::buttonsShowOnlyWhatTheSetKeeps() {
+    Editor e;
+    const QStringList before = e.fileLines(e.defaultSetPath());
+    const QString caption = e.runner->caption(1);
+    e.editor->texto[0]->setText(QStringLiteral("CQ \U0001F600"));
+    e.editor->Button3->click();
+    QVERIFY(!e.accepted());
+    QVERIFY(!e.app.prompter.lastText().isEmpty());
+    QCOMPARE(e.fileLines(e.defaultSetPath()), before);
+    QCOMPARE(e.runner->caption(1), caption);
+    QCOMPARE(e.runner->shownCaption(1), caption);
+
+    // Once the set takes it, the button shows it, with the colours picked on the open tab.
+    e.editor->texto[0]->setText(QStringLiteral("CQ DX"));
+    e.editor->TabbedNotebook1->setCurrentIndex(4);
+    e.click(Qt::RightButton, 12);
+    e.editor->Button3->click();
+    QVERIFY(e.accepted());
+    QCOMPARE(e.runner->caption(1), QStringLiteral("CQ DX"));
+    QCOMPARE(e.fileLines(e.defaultSetPath()).value(0), QStringLiteral("CQ DX"));
+    QCOMPARE(e.fileLines(e.defaultSetPath()).value(24 + 8), e.runner->panelColour(5).text());
+    QCOMPARE(e.runner->panelColour(5).text(), QStringLiteral("clBlue"));
 }
 
 void MacroEditorTest::saveThenOpen() {

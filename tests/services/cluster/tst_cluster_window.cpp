@@ -196,6 +196,9 @@ class TestClusterWindow : public QObject {
         bool earlierStep = false;
         QObject::connect(f.main.get(), &TForm1::closing, f.main.get(), [&] { earlierStep = true; });
         installCluster(f.app.ctx, f.main.get());
+        // Narrow enough for its places on this 800-pixel screen: a place the window does not
+        // fit in is brought wholly onto the screen by the placement rule.
+        f.window->resize(500, 300);
         f.window->show();
         QCOMPARE(f.window->pos(), QPoint(100, 100));
         f.window->move(230, 140);
