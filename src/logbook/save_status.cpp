@@ -156,6 +156,8 @@ QString SaveStatus::fileDescription(const QString& path, SavedFile kind) {
         return QStringLiteral("la cabecera del log %1").arg(fileName(path));
     case SavedFile::Settings:
         return QStringLiteral("la configuración (%1)").arg(fileName(path));
+    case SavedFile::LogRecord:
+        return QStringLiteral("el fichero %1 del log").arg(fileName(path));
     case SavedFile::Log:
         break;
     }

@@ -17,8 +17,9 @@ namespace zel {
 
 class LogWriter;
 
-// The kinds of file whose failed saves are followed.
-enum class SavedFile { Log, LogHeader, Settings };
+// The kinds of file whose failed saves are followed. `LogRecord`: a file the program keeps
+// beside a log by itself (a shared log's journal and tombstones).
+enum class SavedFile { Log, LogHeader, Settings, LogRecord };
 
 class SaveStatus : public QObject {
     Q_OBJECT
@@ -61,7 +62,8 @@ class SaveStatus : public QObject {
 
     static QString failureMessageText(const QString& path, const QString& error,
                                       SavedFile kind = SavedFile::Log);
-    // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)".
+    // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)",
+    // "el fichero X.zle del log".
     static QString fileDescription(const QString& path, SavedFile kind);
 
   signals:

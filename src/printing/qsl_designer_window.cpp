@@ -4,6 +4,7 @@
 #include "platform/gui/field_rules.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
+#include "platform/save_target.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/qsl_painter.h"
@@ -503,11 +504,9 @@ void TForm44::CheckBox18Click() {
 
 void TForm44::Button1Click() {
     writeLayout(zel::QslWriter::Guardar, false);
-    QString path =
-        ctx_.prompter->saveFileNameCallerConfirms(QStringLiteral("Guardar diseño de QSL"), kLayoutFilter);
+    const QString path = zel::chooseSaveTarget(*ctx_.prompter, QStringLiteral("Guardar diseño de QSL"),
+                                               kLayoutFilter, QStringLiteral("prt"), kOverwrite);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".prt");
-    if (QFileInfo::exists(path) && !ctx_.prompter->destructiveQuestion(kOverwrite)) return;
     QString error;
     if (!zel::text::writeLines(path, zel::encodeQslLayout(layout(), zel::QslWriter::Guardar, false), &error))
         ctx_.prompter->message(
