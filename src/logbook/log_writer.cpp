@@ -1,13 +1,9 @@
 #include "logbook/log_writer.h"
 
 #include "logbook/log_files.h"
-
-#include <QFile>
+#include "platform/atomic_file.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/stat.h>
 
 namespace zel {
 
@@ -103,22 +99,6 @@ QStringList LogWriter::failedFiles() const {
     return files;
 }
 
-namespace {
-
-// What tells one state of a file from another: a write or a replacement changes at least
-// one of these (a replacement by rename always brings a new inode). "none" for no file;
-// empty when it cannot be told (its folder unreachable).
-QByteArray fileIdentity(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? QByteArrayLiteral("none") : QByteArray();
-    return QByteArray::number(qint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
-           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-           QByteArray::number(qint64(st.st_mtim.tv_nsec));
-}
-
-} // namespace
-
 QStringList LogWriter::queueFailed(const QStringList& paths, QStringList* dropped) {
     QStringList queued;
     // Checked and queued under one lock, so no newer request can slip in between.
@@ -136,7 +116,7 @@ QStringList LogWriter::queueFailed(const QStringList& paths, QStringList* droppe
             ++it;
             continue;
         }
-        if (!it->leftOnDisk.isEmpty() && fileIdentity(it.key()) != it->leftOnDisk) {
+        if (replacedSinceFailure(it.key(), it->leftOnDisk)) {
             dropped->append(it.key());
             it = failed_.erase(it);
             continue;
@@ -213,7 +193,7 @@ void LogWriter::run() {
             if (ok) {
                 failed_.remove(job.path);
             } else {
-                job.leftOnDisk = fileIdentity(job.path);
+                job.leftOnDisk = fileState(job.path);
                 failed_.insert(job.path, job);
             }
         }

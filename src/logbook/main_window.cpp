@@ -10,6 +10,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
+#include "platform/atomic_file.h"
 #include "platform/gui/field_rules.h"
 #include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
@@ -860,12 +861,15 @@ bool TForm1::saveLogHeader() {
     QString error;
     const bool ok = session.saveHeader(&error);
     if (saveStatus_) {
-        // The retry writes these lines, the newest that failed; a later save brings its own.
+        // The retry writes these lines, the newest that failed; a later save brings its own,
+        // and a header put in place since (a backup restored) is newer than both.
         const QString path = session.headerPath;
         const QStringList lines = session.header;
-        saveStatus_->recordFileOutcome(path, zel::SavedFile::LogHeader, ok, error, [path, lines](QString* e) {
-            return zel::writeHeader(path, lines, e);
-        });
+        const QByteArray left = ok ? QByteArray() : zel::fileState(path);
+        saveStatus_->recordFileOutcome(
+            path, zel::SavedFile::LogHeader, ok, error, [path, lines, left](QString* e) {
+                return zel::replacedSinceFailure(path, left) || zel::writeHeader(path, lines, e);
+            });
     }
     return ok;
 }

@@ -268,6 +268,8 @@ void TestSaveFailuresUi::fileReplacedSinceTheFailureIsNotOverwritten() {
         FileSizeLimit full(100);
         QVERIFY(full.ok());
         addCall(*main, "EA1NEW");
+        main->logbook().session().header[0] = "CAMBIADO";
+        QVERIFY(!main->saveLogHeader());
     }
     QCOMPARE(main->logbook().writer().failedFiles(), QStringList{first.dataPath()});
     QVERIFY(main->openLogFile(second.headerPath));
@@ -278,13 +280,16 @@ void TestSaveFailuresUi::fileReplacedSinceTheFailureIsNotOverwritten() {
     r[colDistintivo] = "EA9RST";
     restored.addQsoAtEntryRow(r);
     QVERIFY(SaveStringGrid(restored, first.dataPath()));
+    QVERIFY(writeHeader(first.headerPath, padHeader({"RESTAURADO", "--", "EA4ZZ", "0"})));
     app.clock.advanceMs(SaveStatus::kLongestRetryMs);
     status->tick();
     main->logbook().writer().flush();
     QCOMPARE(first.callsOnDisk(), QStringList{"EA9RST"});
+    QCOMPARE(readHeader(first.headerPath).lines.value(0), QString("RESTAURADO"));
     QTRY_VERIFY_WITH_TIMEOUT(!status->failing(), 5000);
     QVERIFY(main->openLogFile(first.headerPath));
     QCOMPARE(callsIn(*main), QStringList{"EA9RST"});
+    QCOMPARE(main->logbook().session().header.value(0), QString("RESTAURADO"));
     app.prompter.answerNext(Prompter::Answer::Yes);
     QVERIFY(main->FormCloseQuery());
     QCOMPARE(first.callsOnDisk(), QStringList{"EA9RST"});

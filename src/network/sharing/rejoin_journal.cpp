@@ -3,6 +3,7 @@
 #include "logbook/log_files.h"
 #include "logbook/logbook.h"
 #include "network/sharing/log_reconcile.h"
+#include "platform/atomic_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -259,11 +260,14 @@ bool RejoinJournal::save(QString* error) {
     }
     QString why;
     const bool ok = saveGridDump(path_, rows, QList<int>(kJournalColumns, 64), &why);
-    // A retry writes this content, the newest that failed; a later save brings its own.
+    // A retry writes this content, the newest that failed; a later save brings its own,
+    // and a journal put in place since is newer than both.
     if (report_)
-        report_(path_, ok, why, [path = path_, rows](QString* e) {
-            return saveGridDump(path, rows, QList<int>(kJournalColumns, 64), e);
-        });
+        report_(path_, ok, why,
+                [path = path_, rows, left = ok ? QByteArray() : fileState(path_)](QString* e) {
+                    return replacedSinceFailure(path, left) ||
+                           saveGridDump(path, rows, QList<int>(kJournalColumns, 64), e);
+                });
     if (ok) return true;
     qWarning("No se pudo guardar %s: %s", qPrintable(path_), qPrintable(why));
     if (error) *error = why;
