@@ -19,7 +19,9 @@ class LogWriter;
 
 // The kinds of file whose failed saves are followed. `LogRecord`: a file the program keeps
 // beside a log by itself (a shared log's journal and tombstones).
-enum class SavedFile { Log, LogHeader, Settings, LogRecord };
+// `ProgramFile`: one of the program folder's own files (the awards list received from
+// another station).
+enum class SavedFile { Log, LogHeader, Settings, LogRecord, ProgramFile };
 
 class SaveStatus : public QObject {
     Q_OBJECT
@@ -63,7 +65,7 @@ class SaveStatus : public QObject {
     static QString failureMessageText(const QString& path, const QString& error,
                                       SavedFile kind = SavedFile::Log);
     // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)",
-    // "el fichero X.zle del log".
+    // "el fichero X.zle del log", "el fichero diplomas.zel del programa".
     static QString fileDescription(const QString& path, SavedFile kind);
 
   signals:

@@ -3,6 +3,8 @@
 // about at close like the log, so no deleted QSO can come back for want of its tombstone.
 #include "logbook/save_status.h"
 #include "network/sharing/rejoin_journal.h"
+#include "network/sync_message.h"
+#include "platform/text_codec.h"
 #include "sharing_test_support.h"
 
 #include <QDir>
@@ -44,7 +46,46 @@ class TestSharingSaves : public QObject {
   private slots:
     void keptFileThatCannotBeWritten_data();
     void keptFileThatCannotBeWritten();
+    void receivedAwardsListThatCannotBeWritten();
 };
+
+// The awards list another station sends is written by the program on its own: when it
+// cannot be, it is kept, shown, written again and asked about at close.
+void TestSharingSaves::receivedAwardsListThatCannotBeWritten() {
+    Station m;
+    m.createLog("PRUEBA");
+    auto* status = m.main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    auto* mark = m.main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    QVERIFY(mark);
+    ProgramInterfaceWiring* api = programInterfaceOf(m.main);
+    QVERIFY(api);
+    const QString path = m.app.paths.homeFile("diplomas.zel");
+    QVERIFY(QDir().mkpath(path));
+    QSignalSpy replaced(api, &ProgramInterfaceWiring::awardsListReplaced);
+    api->receiver().submitMessage(syncAwardsMessage({"DME", "IOTA"}), SyncOrigin::master());
+    QTRY_VERIFY_WITH_TIMEOUT(!mark->isHidden(), kWaitMs);
+    QCOMPARE(mark->text(), QString("Fichero sin guardar: diplomas.zel"));
+    const QString told = "No se ha podido guardar el fichero diplomas.zel del programa";
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(m.app.prompter.texts(), told), 1, kWaitMs);
+    // Kept: the station goes on with the list it was sent.
+    QCOMPARE(replaced.size(), 1);
+
+    // Still blocked at close: asked about; going back keeps the program.
+    m.app.prompter.clear();
+    m.app.prompter.answerNext(Prompter::Answer::Cancel);
+    QVERIFY(!m.main->FormCloseQuery());
+    QCOMPARE(countOf(m.app.prompter.texts(), told), 1);
+
+    // With the way clear the retry writes it and the mark goes.
+    QVERIFY(QDir(path).removeRecursively());
+    m.app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(mark->isHidden());
+    const text::ReadResult onDisk = text::readLines(path);
+    QVERIFY(onDisk.ok);
+    QCOMPARE(onDisk.lines, QStringList({"DME", "IOTA"}));
+}
 
 void TestSharingSaves::keptFileThatCannotBeWritten_data() {
     QTest::addColumn<QString>("extension");
