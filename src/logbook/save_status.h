@@ -20,7 +20,7 @@ class LogWriter;
 // The kinds of file whose failed saves are followed. `LogRecord`: a file the program keeps
 // beside a log by itself (a shared log's journal and tombstones).
 // `ProgramFile`: one of the program folder's own files (the awards list received from
-// another station).
+// another station, the QSL design).
 enum class SavedFile { Log, LogHeader, Settings, LogRecord, ProgramFile };
 
 class SaveStatus : public QObject {

@@ -1,6 +1,8 @@
 #include "printing/qsl_designer_window.h"
 
 #include "logbook/main_window.h"
+#include "logbook/save_status.h"
+#include "platform/atomic_file.h"
 #include "platform/gui/field_rules.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
@@ -418,8 +420,20 @@ QString TForm44::layoutPath() const {
 
 bool TForm44::writeLayout(zel::QslWriter writer, bool closing) {
     QString error;
-    if (zel::text::writeLines(layoutPath(), zel::encodeQslLayout(layout(), writer, closing), &error))
-        return true;
+    const QString path = layoutPath();
+    const QStringList lines = zel::encodeQslLayout(layout(), writer, closing);
+    const bool ok = zel::text::writeLines(path, lines, &error);
+    // The program writes the design on its own: a failure is shown, kept, retried and asked
+    // about at close like the log's.
+    if (zel::SaveStatus* status = main_ ? main_->saveStatus() : nullptr) {
+        status->recordFileOutcome(path, zel::SavedFile::ProgramFile, ok, error,
+                                  [path, lines, left = ok ? QByteArray() : zel::fileState(path)](QString* e) {
+                                      return zel::replacedSinceFailure(path, left) ||
+                                             zel::text::writeLines(path, lines, e);
+                                  });
+        return ok;
+    }
+    if (ok) return true;
     ctx_.prompter->message(
         QStringLiteral("No se pudo guardar el diseño de la QSL \"%1\": %2").arg(layoutPath(), error),
         zel::Prompter::Kind::Error);

@@ -6,6 +6,9 @@
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/save_status.h"
+#include "platform/text_codec.h"
+#include "printing/qsl_designer_window.h"
+#include "printing/qsl_layout.h"
 #include "support/test_app.h"
 
 #include <QDir>
@@ -105,7 +108,45 @@ class TestSaveFailuresUi : public QObject {
     void earlierLogIsSavedOrAskedAboutAtClose();
     void reopenedLogOpensWithWhatItKept();
     void fileReplacedSinceTheFailureIsNotOverwritten();
+    void qslDesignThatCannotBeWrittenIsKept();
 };
+
+// The QSL design is written by the program on its own (choosing a card, printing,
+// closing the designer): a failure follows the log's rule.
+void TestSaveFailuresUi::qslDesignThatCannotBeWrittenIsKept() {
+    test::TestApp app;
+    auto main = std::make_unique<TForm1>(app.ctx);
+    new TForm52(main.get());
+    auto* designer = new TForm44(app.ctx, main.get(), main.get());
+    auto* mark = main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    auto* status = main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(mark && status);
+    const QString path = designer->layoutPath();
+    // A folder in the file's place: no write can replace it until it goes.
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(!designer->writeLayout(QslWriter::Seleccionar, false));
+    QVERIFY(!mark->isHidden());
+    QCOMPARE(mark->text(), QString("Fichero sin guardar: vudidoze.prt"));
+    const QString told = "No se ha podido guardar el fichero vudidoze.prt del programa";
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(app.prompter.texts(), told), 1, 5000);
+
+    // Asked about at close; going back keeps the program.
+    app.prompter.clear();
+    app.prompter.answerNext(Prompter::Answer::Cancel);
+    QVERIFY(!main->FormCloseQuery());
+    QCOMPARE(countOf(app.prompter.texts(), told), 1);
+
+    // With the way clear the retry writes the design, and the mark goes.
+    QVERIFY(QDir(path).removeRecursively());
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(mark->isHidden());
+    const text::ReadResult onDisk = text::readLines(path);
+    QVERIFY(onDisk.ok);
+    QVERIFY(!onDisk.lines.isEmpty());
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(main->FormCloseQuery());
+}
 
 namespace {
 
