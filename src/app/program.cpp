@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/contest_wiring.h"
 #include "app/entity_wiring.h"
+#include "app/program_folder_lock.h"
 #include "app/startup.h"
 #include "contest/definitions/contest_definition_buttons.h"
 #include "entities/entity_holder_window.h"
@@ -125,6 +126,8 @@ int runProgram(int argc, char** argv) {
     QtPrompter prompter;
     QString error;
     if (!paths.ensureHome(&error)) prompter.message(error, Prompter::Kind::Error);
+    const auto folderLock = claimProgramFolder(paths, prompter);
+    if (!folderLock) return 1;
     SettingsStore settings;
     // A file that cannot be read may be met on a worker thread; the message is always shown
     // on this one. Failed saves are followed by the main window's mark of unsaved files.

@@ -9,6 +9,7 @@
 #include "logbook/main_window.h"
 #include "platform/gui/window_positions.h"
 #include "platform/program_locale.h"
+#include "platform/save_target.h"
 #include "platform/text_codec.h"
 
 #include <QFileInfo>
@@ -200,19 +201,21 @@ void TForm9::SpeedButton2Click() {
     } else {
         return;
     }
-    // One question about an existing file, asked here where the extension is known, with
-    // No as the answer Enter gives.
-    QString path = ctx_.prompter->saveFileNameCallerConfirms(title, filter);
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
-    if (QFileInfo::exists(path) &&
-        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?..."))) {
-        accept();
+    // An empty box (the window shown again) is nothing to export: an empty file saved
+    // over an earlier export would lose it.
+    const QString text = resultText();
+    if (text.trimmed().isEmpty()) {
+        ctx_.prompter->message(QStringLiteral("El fichero resultante está vacío: genere el ADIF, el "
+                                              "Cabrillo o el CSV antes de guardarlo."),
+                               Prompter::Kind::Warning);
         return;
     }
+    // Not replacing an existing file keeps the window open with the text, edits included.
+    const QString path = zel::chooseSaveTarget(*ctx_.prompter, title, filter, extension,
+                                               QStringLiteral("¿Sobreinscribir archivo?..."));
+    if (path.isEmpty()) return;
     // Every line ends in CR LF, the last included, whatever the box holds.
     QString error;
-    const QString text = resultText();
     const QStringList lines = text.isEmpty() ? QStringList() : text::splitLines(text);
     if (!text::writeLines(path, lines, &error)) {
         ctx_.prompter->message(QStringLiteral("No se pudo guardar el fichero ") + path +

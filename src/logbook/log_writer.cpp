@@ -1,6 +1,7 @@
 #include "logbook/log_writer.h"
 
 #include "logbook/log_files.h"
+#include "platform/atomic_file.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ void LogWriter::requestSave(const QString& path, const LogStore& store, const QL
                 return;
             }
         }
-        queue_.push_back({path, store.frozen(), widths, ticket});
+        queue_.push_back({path, store.frozen(), widths, ticket, {}});
     }
     wake_.notify_one();
 }
@@ -98,25 +99,75 @@ QStringList LogWriter::failedFiles() const {
     return files;
 }
 
-int LogWriter::retryFailed() {
-    int queued = 0;
-    {
-        // Checked and queued under one lock, so no newer request can slip in between.
-        std::lock_guard lock(mutex_);
-        for (auto it = failed_.cbegin(); it != failed_.cend(); ++it) {
-            // A newer snapshot being written or waiting must not be overtaken by an older one.
-            const bool newerWaiting =
-                inFlightPath_ == it.key() ||
-                std::any_of(queue_.cbegin(), queue_.cend(), [&](const Job& j) { return j.path == it.key(); });
-            if (newerWaiting) continue;
-            Job again = it.value();
-            again.firstTicket = nextTicket_++;
-            queue_.push_back(std::move(again));
-            ++queued;
+QStringList LogWriter::queueFailed(const QStringList& paths, QStringList* dropped) {
+    QStringList queued;
+    // Checked and queued under one lock, so no newer request can slip in between.
+    std::lock_guard lock(mutex_);
+    for (auto it = failed_.begin(); it != failed_.end();) {
+        if (!paths.isEmpty() && !paths.contains(it.key())) {
+            ++it;
+            continue;
         }
+        // A newer snapshot being written or waiting must not be overtaken by an older one.
+        const bool newerWaiting =
+            inFlightPath_ == it.key() ||
+            std::any_of(queue_.cbegin(), queue_.cend(), [&](const Job& j) { return j.path == it.key(); });
+        if (newerWaiting) {
+            ++it;
+            continue;
+        }
+        if (replacedSinceFailure(it.key(), it->leftOnDisk)) {
+            dropped->append(it.key());
+            it = failed_.erase(it);
+            continue;
+        }
+        Job again = it.value();
+        again.firstTicket = nextTicket_++;
+        queue_.push_back(std::move(again));
+        queued << it.key();
+        ++it;
     }
-    if (queued > 0) wake_.notify_one();
     return queued;
+}
+
+int LogWriter::retryFailed() {
+    QStringList dropped;
+    const QStringList queued = queueFailed({}, &dropped);
+    if (!queued.isEmpty()) wake_.notify_one();
+    for (const QString& path : std::as_const(dropped))
+        emit saved(path, true, QString());
+    return int(queued.size());
+}
+
+bool LogWriter::retryNow(const QString& path, QString* error) {
+    QStringList dropped;
+    const QStringList queued = queueFailed({path}, &dropped);
+    if (!queued.isEmpty()) wake_.notify_one();
+    if (!dropped.isEmpty()) emit saved(path, true, QString());
+    flush();
+    std::lock_guard lock(mutex_);
+    if (!failed_.contains(path)) return true;
+    if (error) *error = lastOutcome_.value(path).error;
+    return false;
+}
+
+bool LogWriter::keptSnapshot(const QString& path, LogStore* store, QList<int>* widths) const {
+    std::lock_guard lock(mutex_);
+    const auto it = failed_.constFind(path);
+    if (it == failed_.cend()) return false;
+    *store = it->store;
+    *widths = it->widths;
+    return true;
+}
+
+bool LogWriter::saveKeptAs(const QString& path, const QString& target, QString* error) {
+    LogStore store(0);
+    QList<int> widths;
+    if (!keptSnapshot(path, &store, &widths)) {
+        if (error) *error = QStringLiteral("No queda nada sin guardar de %1.").arg(path);
+        return false;
+    }
+    return saveGridDump(target, store, widths, error);
 }
 
 void LogWriter::run() {
@@ -139,10 +190,12 @@ void LogWriter::run() {
             lastOutcome_.insert(job.path, {ok, error});
             inFlightTicket_ = 0;
             inFlightPath_.clear();
-            if (ok)
+            if (ok) {
                 failed_.remove(job.path);
-            else
+            } else {
+                job.leftOnDisk = fileState(job.path);
                 failed_.insert(job.path, job);
+            }
         }
         // A failed job keeps its copy for the retry (above); this one is no longer needed.
         job.store = LogStore(0);

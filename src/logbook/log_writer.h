@@ -37,7 +37,17 @@ class LogWriter : public QObject {
     QStringList failedFiles() const;
     // Writes each failed file's kept snapshot again, unless a newer request for that file
     // is being written or waiting. Returns how many writes were queued.
+    // A file replaced by other means since its write failed (a backup restored over it, a
+    // log downloaded in its place) holds newer content than the kept snapshot: the snapshot
+    // is dropped, never written over it, and the file reported as saved.
     int retryFailed();
+    // The same for one file, waiting for the outcome: true when nothing of it is left
+    // unsaved.
+    bool retryNow(const QString& path, QString* error = nullptr);
+    // The snapshot a failed write of `path` kept; false when none is kept.
+    bool keptSnapshot(const QString& path, LogStore* store, QList<int>* widths) const;
+    // Writes that kept snapshot to another file, leaving `path` failed.
+    bool saveKeptAs(const QString& path, const QString& target, QString* error = nullptr);
 
   signals:
     // From the writer thread; connect with a queued connection to touch widgets.
@@ -51,6 +61,8 @@ class LogWriter : public QObject {
         // The oldest request this job answers: a newer snapshot that replaced a waiting
         // one answers the older request too.
         quint64 firstTicket = 0;
+        // The file on disk as the failed write left it (size, time, inode).
+        QByteArray leftOnDisk;
     };
     struct Outcome {
         bool ok = true;
@@ -59,6 +71,9 @@ class LogWriter : public QObject {
     void run();
     // True while a job answering a request up to `ticket` is waiting or being written.
     bool pendingUpTo(quint64 ticket) const;
+    // Queues the kept snapshot of each of `paths` (all failed files when empty) under the
+    // lock; returns the paths queued and, in `dropped`, those replaced meanwhile.
+    QStringList queueFailed(const QStringList& paths, QStringList* dropped);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

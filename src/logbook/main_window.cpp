@@ -10,6 +10,7 @@
 #include "logbook/log_grid_model.h"
 #include "logbook/log_opening.h"
 #include "logbook/log_statistics.h"
+#include "platform/atomic_file.h"
 #include "platform/gui/field_rules.h"
 #include "platform/gui/grip_splitter.h"
 #include "platform/gui/visual_style.h"
@@ -21,6 +22,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -831,7 +833,7 @@ bool TForm1::FormCloseQuery() {
         grabakey({}, QLatin1String(zel::kEntryPanelHeightKey), QString::number(GridSplitter->sizes().at(1)));
     maximizado = (windowState() & Qt::WindowMaximized) ? 1 : 0;
     grabakey({}, zel::keys::kWindows, maximizado ? QStringLiteral("1") : QStringLiteral("0"));
-    QString leftLog; // a log the user chose to leave unsaved, or saved elsewhere
+    QStringList leftLogs; // logs the user chose to leave unsaved, or saved elsewhere
     if (logbook_.grid().hasQsos()) {
         QString error;
         const QString path = logbook_.session().rutaLog;
@@ -844,10 +846,11 @@ bool TForm1::FormCloseQuery() {
                      return logbook_.writer().saveNow(target, logbook_.grid(), e);
                  }});
             if (choice == zel::UnsavedLogChoice::Stay) return false;
-            if (choice != zel::UnsavedLogChoice::Saved) leftLog = path;
+            if (choice != zel::UnsavedLogChoice::Saved) leftLogs << path;
         }
     }
-    if (!resolveOtherUnsavedFilesAtClose(leftLog)) return false;
+    if (!resolveEarlierLogsAtClose(&leftLogs)) return false;
+    if (!resolveOtherUnsavedFilesAtClose(leftLogs)) return false;
     if (!ctx_.prompter->question(QStringLiteral("De verdad quieres salir?"))) return false;
     shutDown();
     return true;
@@ -858,23 +861,56 @@ bool TForm1::saveLogHeader() {
     QString error;
     const bool ok = session.saveHeader(&error);
     if (saveStatus_) {
-        // The retry writes these lines, the newest that failed; a later save brings its own.
+        // The retry writes these lines, the newest that failed; a later save brings its own,
+        // and a header put in place since (a backup restored) is newer than both.
         const QString path = session.headerPath;
         const QStringList lines = session.header;
-        saveStatus_->recordFileOutcome(path, zel::SavedFile::LogHeader, ok, error, [path, lines](QString* e) {
-            return zel::writeHeader(path, lines, e);
-        });
+        const QByteArray left = ok ? QByteArray() : zel::fileState(path);
+        saveStatus_->recordFileOutcome(
+            path, zel::SavedFile::LogHeader, ok, error, [path, lines, left](QString* e) {
+                return zel::replacedSinceFailure(path, left) || zel::writeHeader(path, lines, e);
+            });
     }
     return ok;
 }
 
-bool TForm1::resolveOtherUnsavedFilesAtClose(const QString& leftLogPath) {
+bool TForm1::resolveEarlierLogsAtClose(QStringList* leftLogs) {
+    // A log whose write failed while it was open, and which another log has replaced since,
+    // still holds QSOs: its kept content is written again now and, when that fails too, it
+    // is asked about as the open log is.
+    const bool openAsked = logbook_.grid().hasQsos();
+    for (const QString& path : logbook_.writer().failedFiles()) {
+        if (openAsked && path == logbook_.session().rutaLog) continue;
+        QString error;
+        if (logbook_.writer().retryNow(path, &error)) continue;
+        const zel::UnsavedLogChoice choice = zel::resolveUnsavedLogAtClose(
+            *ctx_.prompter, path, error,
+            {[this, path](QString* e) { return logbook_.writer().retryNow(path, e); },
+             [this, path](const QString& target, QString* e) {
+                 return logbook_.writer().saveKeptAs(path, target, e);
+             }});
+        if (choice == zel::UnsavedLogChoice::Stay) return false;
+        if (choice != zel::UnsavedLogChoice::Saved) *leftLogs << path;
+    }
+    return true;
+}
+
+bool TForm1::resolveOtherUnsavedFilesAtClose(const QStringList& leftLogPaths) {
     if (!saveStatus_) return true;
+    const auto baseOf = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.dir().filePath(info.completeBaseName());
+    };
+    QStringList leftBases;
+    for (const QString& left : leftLogPaths)
+        leftBases << baseOf(left);
     for (const QString& path : saveStatus_->unsavedOtherFiles()) {
-        // The header of a log the user has just chosen to leave is left with it.
-        if (!leftLogPath.isEmpty() && saveStatus_->kindOf(path) == zel::SavedFile::LogHeader &&
-            zel::dataPathForHeader(path) == leftLogPath)
+        // The header and the other files of a log the user has just chosen to leave are
+        // left with it.
+        const zel::SavedFile kind = saveStatus_->kindOf(path);
+        if (kind == zel::SavedFile::LogHeader && leftLogPaths.contains(zel::dataPathForHeader(path)))
             continue;
+        if (kind == zel::SavedFile::LogRecord && leftBases.contains(baseOf(path))) continue;
         QString error;
         if (saveStatus_->retryNow(path, &error)) continue;
         const zel::UnsavedLogChoice choice = zel::resolveUnsavedFileAtClose(
@@ -1448,10 +1484,22 @@ bool TForm1::AbreLog(const QString& log) {
 }
 
 bool TForm1::openLogFile(const QString& headerPath) {
+    // Writes of this log that failed while it was open before are made again first, so the
+    // files read hold its newest content; a data file that still cannot be written opens
+    // from the content kept for it. A file replaced since (a backup restored, a log
+    // downloaded) is newer than what was kept, which is dropped (see LogWriter).
+    const bool dataWritten = logbook_.writer().retryNow(zel::dataPathForHeader(headerPath));
+    if (saveStatus_) saveStatus_->retryNow(headerPath);
     zel::OpenedLog opened = zel::readLogFiles(headerPath);
     if (!opened.ok) {
         ctx_.prompter->message(opened.error, zel::Prompter::Kind::Error);
         return false;
+    }
+    zel::LogStore kept(0);
+    QList<int> keptWidths;
+    if (!dataWritten && logbook_.writer().keptSnapshot(opened.dataPath, &kept, &keptWidths)) {
+        opened.data.store = std::move(kept);
+        opened.data.widths = keptWidths;
     }
     makeLogCurrent(opened.header, opened.headerPath, opened.dataPath, std::move(opened.data.store),
                    opened.data.widths, false);

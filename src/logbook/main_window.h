@@ -262,7 +262,9 @@ class TForm1 : public QMainWindow {
   private:
     // At close, every file other than the log that is still unsaved (header, settings) is
     // written again or asked about; false when the user goes back to the program.
-    bool resolveOtherUnsavedFilesAtClose(const QString& leftLogPath);
+    bool resolveOtherUnsavedFilesAtClose(const QStringList& leftLogPaths);
+    // At close, logs opened earlier whose last write failed; false when the user goes back.
+    bool resolveEarlierLogsAtClose(QStringList* leftLogs);
     zel::SaveStatus* saveStatus_ = nullptr;
     // The close steps once the program is to end: features shut down, the writer flushed.
     // The green "QSO Añadido" and the status "QSO añadido (...)" go: the log changed since.

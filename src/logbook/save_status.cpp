@@ -124,14 +124,19 @@ QString SaveStatus::lastError(const QString& path) const {
 
 QString SaveStatus::markText() const {
     if (failures_.isEmpty()) return {};
-    QStringList logNames, settingsNames;
+    QStringList logNames, settingsNames, programNames;
     for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
-        (it->kind == SavedFile::Settings ? settingsNames : logNames) << fileName(it.key());
+        (it->kind == SavedFile::Settings      ? settingsNames
+         : it->kind == SavedFile::ProgramFile ? programNames
+                                              : logNames)
+            << fileName(it.key());
     QStringList parts;
     if (!logNames.isEmpty())
         parts << QStringLiteral("Log sin guardar: ") + logNames.join(QStringLiteral(", "));
     if (!settingsNames.isEmpty())
         parts << QStringLiteral("Configuración sin guardar: ") + settingsNames.join(QStringLiteral(", "));
+    if (!programNames.isEmpty())
+        parts << QStringLiteral("Fichero sin guardar: ") + programNames.join(QStringLiteral(", "));
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -156,6 +161,10 @@ QString SaveStatus::fileDescription(const QString& path, SavedFile kind) {
         return QStringLiteral("la cabecera del log %1").arg(fileName(path));
     case SavedFile::Settings:
         return QStringLiteral("la configuración (%1)").arg(fileName(path));
+    case SavedFile::LogRecord:
+        return QStringLiteral("el fichero %1 del log").arg(fileName(path));
+    case SavedFile::ProgramFile:
+        return QStringLiteral("el fichero %1 del programa").arg(fileName(path));
     case SavedFile::Log:
         break;
     }

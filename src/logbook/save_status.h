@@ -17,8 +17,11 @@ namespace zel {
 
 class LogWriter;
 
-// The kinds of file whose failed saves are followed.
-enum class SavedFile { Log, LogHeader, Settings };
+// The kinds of file whose failed saves are followed. `LogRecord`: a file the program keeps
+// beside a log by itself (a shared log's journal and tombstones).
+// `ProgramFile`: one of the program folder's own files (the awards list received from
+// another station, the QSL design).
+enum class SavedFile { Log, LogHeader, Settings, LogRecord, ProgramFile };
 
 class SaveStatus : public QObject {
     Q_OBJECT
@@ -61,7 +64,8 @@ class SaveStatus : public QObject {
 
     static QString failureMessageText(const QString& path, const QString& error,
                                       SavedFile kind = SavedFile::Log);
-    // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)".
+    // "el log X.zlg", "la cabecera del log X.zlb", "la configuración (config.ini)",
+    // "el fichero X.zle del log", "el fichero diplomas.zel del programa".
     static QString fileDescription(const QString& path, SavedFile kind);
 
   signals:

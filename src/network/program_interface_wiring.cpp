@@ -2,6 +2,7 @@
 
 #include "logbook/log_grid_model.h"
 #include "logbook/main_window.h"
+#include "logbook/save_status.h"
 #include "platform/settings_keys.h"
 
 #include <QMenu>
@@ -32,6 +33,13 @@ ProgramInterfaceWiring::ProgramInterfaceWiring(TForm1* main)
     setObjectName(QStringLiteral("ProgramInterfaceWiring"));
     AppContext& ctx = main_->context();
     if (ctx.paths) receiver_.setAwardsFile(ctx.paths->homeFile(QStringLiteral("diplomas.zel")));
+    // The awards list from another station is written by the program on its own: a failure
+    // is shown, kept, retried and asked about at close like the log's.
+    receiver_.setSaveReporter(
+        [this](const QString& path, bool ok, const QString& error, std::function<bool(QString*)> retry) {
+            if (SaveStatus* status = main_->saveStatus())
+                status->recordFileOutcome(path, SavedFile::ProgramFile, ok, error, std::move(retry));
+        });
     receiver_.setAddFunction([this](const QsoRequest& r) { return addReceived(r); });
     receiver_.setPanelValues([this] { return panelValues(); });
     receiver_.setCallbookEnabled(

@@ -4,6 +4,7 @@
 #include "logbook/logbook.h"
 #include "network/api_datagram.h"
 #include "network/sync_outbox.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
 
@@ -334,7 +335,14 @@ bool SyncReceiver::applyAwards(const SyncMessage& m, SyncOrigin origin) {
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QString error;
-    if (awardsFile_.isEmpty() || !text::writeLines(awardsFile_, names, &error)) {
+    const bool saved = !awardsFile_.isEmpty() && text::writeLines(awardsFile_, names, &error);
+    if (report_ && !awardsFile_.isEmpty())
+        report_(
+            awardsFile_, saved, error,
+            [path = awardsFile_, names, left = saved ? QByteArray() : fileState(awardsFile_)](QString* e) {
+                return replacedSinceFailure(path, left) || text::writeLines(path, names, e);
+            });
+    if (!saved && !report_) {
         emit statusText(QStringLiteral("No se pudo guardar la lista de diplomas: ") + error);
         return false;
     }

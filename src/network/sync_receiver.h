@@ -31,6 +31,12 @@ class SyncReceiver : public QObject {
 
     // The awards list file ("diplomas.zel" in the program folder).
     void setAwardsFile(const QString& path) { awardsFile_ = path; }
+    // Where each write of that file reports (the program's one account of unsaved files):
+    // the file, whether it was written, why not, and how to write that list again. With
+    // one set, a list that cannot be written is kept and taken as the station's list.
+    using SaveReporter = std::function<void(const QString& path, bool ok, const QString& error,
+                                            std::function<bool(QString* error)> retry)>;
+    void setSaveReporter(SaveReporter reporter) { report_ = std::move(reporter); }
     // The add of the window (the log book's add and what the window shows after it);
     // the log book's own add when not set.
     void setAddFunction(AddFunction add) { add_ = std::move(add); }
@@ -84,6 +90,7 @@ class SyncReceiver : public QObject {
     const Clock& clock_;
     SyncOutbox& outbox_;
     QString awardsFile_;
+    SaveReporter report_;
     AddFunction add_;
     RequestFunction panel_;
     std::function<bool()> callbookOn_;

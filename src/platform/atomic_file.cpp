@@ -161,6 +161,20 @@ mode_t modeOf(QFileDevice::Permissions p) {
 
 } // namespace
 
+QByteArray fileState(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? QByteArrayLiteral("none") : QByteArray();
+    if (!S_ISREG(st.st_mode)) return {};
+    return QByteArray::number(qint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+bool replacedSinceFailure(const QString& path, const QByteArray& leftOnDisk) {
+    return !leftOnDisk.isEmpty() && fileState(path) != leftOnDisk;
+}
+
 // Each step is done and checked here rather than by QSaveFile, whose commit() reports
 // success when the buffered bytes of a small file could not be written (a full disk), and
 // then renames the empty temporary over the file.

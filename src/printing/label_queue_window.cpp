@@ -4,6 +4,7 @@
 #include "logbook/main_window.h"
 #include "platform/atomic_file.h"
 #include "platform/gui/window_showing.h"
+#include "platform/save_target.h"
 #include "printing/label_painter.h"
 #include "printing/label_sheet_window.h"
 
@@ -274,13 +275,10 @@ void TForm28::SpeedButton1Click() {
 }
 
 void TForm28::SpeedButton2Click() {
-    QString path = ctx_.prompter->saveFileNameCallerConfirms(
-        QStringLiteral("Guardar cola de impresión de etiquetas"), kQueueFilter);
+    const QString path = zel::chooseSaveTarget(
+        *ctx_.prompter, QStringLiteral("Guardar cola de impresión de etiquetas"), kQueueFilter,
+        QStringLiteral("cie"), QStringLiteral("¿Sobreinscribir archivo?..."));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".cie");
-    if (QFileInfo::exists(path) &&
-        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?...")))
-        return;
     QString error;
     if (!queue_.save(path, &error))
         ctx_.prompter->message(

@@ -1,9 +1,12 @@
 #include "printing/qsl_designer_window.h"
 
 #include "logbook/main_window.h"
+#include "logbook/save_status.h"
+#include "platform/atomic_file.h"
 #include "platform/gui/field_rules.h"
 #include "platform/gui/window_positions.h"
 #include "platform/gui/window_showing.h"
+#include "platform/save_target.h"
 #include "platform/text_codec.h"
 #include "platform/window_placement.h"
 #include "printing/qsl_painter.h"
@@ -417,8 +420,20 @@ QString TForm44::layoutPath() const {
 
 bool TForm44::writeLayout(zel::QslWriter writer, bool closing) {
     QString error;
-    if (zel::text::writeLines(layoutPath(), zel::encodeQslLayout(layout(), writer, closing), &error))
-        return true;
+    const QString path = layoutPath();
+    const QStringList lines = zel::encodeQslLayout(layout(), writer, closing);
+    const bool ok = zel::text::writeLines(path, lines, &error);
+    // The program writes the design on its own: a failure is shown, kept, retried and asked
+    // about at close like the log's.
+    if (zel::SaveStatus* status = main_ ? main_->saveStatus() : nullptr) {
+        status->recordFileOutcome(path, zel::SavedFile::ProgramFile, ok, error,
+                                  [path, lines, left = ok ? QByteArray() : zel::fileState(path)](QString* e) {
+                                      return zel::replacedSinceFailure(path, left) ||
+                                             zel::text::writeLines(path, lines, e);
+                                  });
+        return ok;
+    }
+    if (ok) return true;
     ctx_.prompter->message(
         QStringLiteral("No se pudo guardar el diseño de la QSL \"%1\": %2").arg(layoutPath(), error),
         zel::Prompter::Kind::Error);
@@ -503,11 +518,9 @@ void TForm44::CheckBox18Click() {
 
 void TForm44::Button1Click() {
     writeLayout(zel::QslWriter::Guardar, false);
-    QString path =
-        ctx_.prompter->saveFileNameCallerConfirms(QStringLiteral("Guardar diseño de QSL"), kLayoutFilter);
+    const QString path = zel::chooseSaveTarget(*ctx_.prompter, QStringLiteral("Guardar diseño de QSL"),
+                                               kLayoutFilter, QStringLiteral("prt"), kOverwrite);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".prt");
-    if (QFileInfo::exists(path) && !ctx_.prompter->destructiveQuestion(kOverwrite)) return;
     QString error;
     if (!zel::text::writeLines(path, zel::encodeQslLayout(layout(), zel::QslWriter::Guardar, false), &error))
         ctx_.prompter->message(

@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/gui/visual_style.h"
 #include "platform/net/net_client.h"
+#include "platform/save_target.h"
 #include "platform/settings_keys.h"
 #include "printing/qsl_designer_window.h"
 #include "services/mail/mail_dialog.h"
@@ -175,13 +176,11 @@ void TForm45::mouseMoveEvent(QMouseEvent* event) {
 void TForm45::SpeedButton1Click() {
     const zel::QslCardScene s = scene();
     const QByteArray jpeg = zel::qslJpeg(zel::renderQslCard(s, zel::qslPictureSize(s.layout)), 90);
-    QString path = ctx_.prompter->saveFileNameCallerConfirms(QStringLiteral("Guardar QSL Digital"),
-                                                             QStringLiteral("JPEG Image File (*.jpg)|*.jpg"));
+    const QString path =
+        zel::chooseSaveTarget(*ctx_.prompter, QStringLiteral("Guardar QSL Digital"),
+                              QStringLiteral("JPEG Image File (*.jpg)|*.jpg"), QStringLiteral("jpg"),
+                              QStringLiteral("¿Quieres sobreinscribir archivo?..."));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".jpg");
-    if (QFileInfo::exists(path) &&
-        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Quieres sobreinscribir archivo?...")))
-        return;
     QString error;
     if (jpeg.isEmpty() || !zel::saveAtomically(path, jpeg, &error))
         ctx_.prompter->message(QStringLiteral("No se pudo guardar la QSL \"%1\": %2").arg(path, error),

@@ -76,7 +76,57 @@ class TestInterchangeUi : public QObject {
     void adifImportThroughPreview();
     void cabrilloImportAndRefusals();
     void headerRefusedAtThePreviewsCloseIsMarkedAndRetried();
+    void exportNotSavedKeepsTheWindowAndItsText();
 };
+
+void TestInterchangeUi::exportNotSavedKeepsTheWindowAndItsText() {
+    Fixture fx;
+    QVERIFY(fx.openSampleLog());
+    TForm9& w = *fx.exporter;
+    const QString existing = fx.file("antes.adi", "earlier export\r\n");
+
+    // Edited, then not put over the file that exists (Enter): nothing written, the window
+    // and the edits stay.
+    w.FormShow();
+    w.show();
+    QTest::mouseClick(w.SpeedButton3, Qt::LeftButton);
+    w.Memo2->appendPlainText("<COMMENT:6>edited <EOR>");
+    const QString edited = w.Memo2->toPlainText();
+    fx.app.prompter.fileNext(existing);
+    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(fx.app.prompter.lastText(), QString("¿Sobreinscribir archivo?..."));
+    QCOMPARE(readAll(existing), QByteArray("earlier export\r\n"));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Memo2->toPlainText(), edited);
+
+    // Yes then writes the edited text and closes.
+    fx.app.prompter.fileNext(existing);
+    fx.app.prompter.answerNext(Prompter::Answer::Yes);
+    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    QVERIFY(readAll(existing).contains("<COMMENT:6>edited <EOR>\r\n"));
+    QVERIFY(!w.isVisible());
+
+    // Shown again, the box is empty: nothing is written, not even over no file, and no
+    // file is asked for.
+    w.FormShow();
+    w.show();
+    QVERIFY(w.SpeedButton2->isEnabled());
+    fx.app.prompter.clear();
+    const QString fresh = fx.app.dir.path() + "/vacio";
+    fx.app.prompter.fileNext(fresh);
+    fx.app.prompter.fileNext(existing);
+    fx.app.prompter.answerNext(Prompter::Answer::Yes);
+    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    QVERIFY(!QFile::exists(fresh + ".adi"));
+    QVERIFY(readAll(existing).contains("<COMMENT:6>edited <EOR>\r\n"));
+    QVERIFY(w.isVisible());
+    QCOMPARE(fx.app.prompter.shown().size(), 2);
+    for (const auto& shown : fx.app.prompter.shown()) {
+        QCOMPARE(shown.what, QString("message"));
+        QVERIFY(shown.text.startsWith("El fichero resultante está vacío"));
+    }
+}
 
 void TestInterchangeUi::exportAndSave() {
     Fixture fx;
@@ -105,8 +155,8 @@ void TestInterchangeUi::exportAndSave() {
     QCOMPARE(saved, text::encodeLines(lines));
     QVERIFY(!w.isVisible());
 
-    // An existing file is kept unless the user says yes; the window closes either way.
-    // The one question is ours, Enter answering No: the dialog asks nothing itself.
+    // An existing file is kept unless the user says yes. The one question is ours, Enter
+    // answering No: the dialog asks nothing itself.
     w.FormShow();
     w.show();
     QTest::mouseClick(w.SpeedButton5, Qt::LeftButton);
@@ -120,7 +170,7 @@ void TestInterchangeUi::exportAndSave() {
     QCOMPARE(fx.app.prompter.shown()[1].text, QString("¿Sobreinscribir archivo?..."));
     QCOMPARE(fx.app.prompter.shown()[1].defaultAnswer, Prompter::Answer::No);
     QCOMPARE(readAll(target + ".adi"), saved);
-    QVERIFY(!w.isVisible());
+    QVERIFY(w.isVisible());
 
     // Every character of the box reaches the file: a non-breaking space stays one, in
     // each of the three texts.
@@ -142,16 +192,10 @@ void TestInterchangeUi::exportAndSave() {
         if (generate == w.SpeedButton3) QVERIFY(bytes.contains("<NAME:9>JOS\xc9\xa0LUIS "));
     }
 
-    // Reopened and saved without generating: an empty file of the last kind.
+    // A folder that cannot be written: the error is shown and the window stays.
     w.FormShow();
     w.show();
-    fx.app.prompter.fileNext(target + "2");
-    QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
-    QVERIFY(QFile::exists(target + "2.csv"));
-    QCOMPARE(readAll(target + "2.csv"), QByteArray());
-
-    // A folder that cannot be written: the error is shown and the window stays.
-    w.show();
+    QTest::mouseClick(w.SpeedButton5, Qt::LeftButton);
     fx.app.prompter.fileNext(fx.app.dir.path() + "/no/such/dir/x.csv");
     QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
     QVERIFY(fx.app.prompter.lastText().startsWith("No se pudo guardar el fichero"));

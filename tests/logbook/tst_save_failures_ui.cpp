@@ -6,6 +6,9 @@
 #include "logbook/log_files.h"
 #include "logbook/main_window.h"
 #include "logbook/save_status.h"
+#include "platform/text_codec.h"
+#include "printing/qsl_designer_window.h"
+#include "printing/qsl_layout.h"
 #include "support/test_app.h"
 
 #include <QDir>
@@ -15,6 +18,9 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zel;
 
@@ -98,7 +104,237 @@ class TestSaveFailuresUi : public QObject {
     void closeKnowinglyWithoutSaving();
     void settingsSaveFailuresAreMarkedRetriedAndAskedAtClose();
     void headerSaveFailureIsMarkedAndRetried();
+    void earlierLogIsSavedOrAskedAboutAtClose_data();
+    void earlierLogIsSavedOrAskedAboutAtClose();
+    void reopenedLogOpensWithWhatItKept();
+    void fileReplacedSinceTheFailureIsNotOverwritten();
+    void qslDesignThatCannotBeWrittenIsKept();
 };
+
+// The QSL design is written by the program on its own (choosing a card, printing,
+// closing the designer): a failure follows the log's rule.
+void TestSaveFailuresUi::qslDesignThatCannotBeWrittenIsKept() {
+    test::TestApp app;
+    auto main = std::make_unique<TForm1>(app.ctx);
+    new TForm52(main.get());
+    auto* designer = new TForm44(app.ctx, main.get(), main.get());
+    auto* mark = main->statusBar()->findChild<QLabel*>(QStringLiteral("UnsavedLogMark"));
+    auto* status = main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(mark && status);
+    const QString path = designer->layoutPath();
+    // A folder in the file's place: no write can replace it until it goes.
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(!designer->writeLayout(QslWriter::Seleccionar, false));
+    QVERIFY(!mark->isHidden());
+    QCOMPARE(mark->text(), QString("Fichero sin guardar: vudidoze.prt"));
+    const QString told = "No se ha podido guardar el fichero vudidoze.prt del programa";
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(app.prompter.texts(), told), 1, 5000);
+
+    // Asked about at close; going back keeps the program.
+    app.prompter.clear();
+    app.prompter.answerNext(Prompter::Answer::Cancel);
+    QVERIFY(!main->FormCloseQuery());
+    QCOMPARE(countOf(app.prompter.texts(), told), 1);
+
+    // With the way clear the retry writes the design, and the mark goes.
+    QVERIFY(QDir(path).removeRecursively());
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    QCOMPARE(status->tick(), 1);
+    QVERIFY(mark->isHidden());
+    const text::ReadResult onDisk = text::readLines(path);
+    QVERIFY(onDisk.ok);
+    QVERIFY(!onDisk.lines.isEmpty());
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(main->FormCloseQuery());
+}
+
+namespace {
+
+// A log on disk in a folder of its own that can be taken away (as a full disk refuses
+// every write) and given back whole, its files as they were.
+struct FolderLog {
+    FolderLog(test::TestApp& app, const QString& name, const QStringList& calls)
+        : folder(app.dir.path() + "/" + name) {
+        QDir().mkpath(folder);
+        headerPath = folder + "/" + name + ".zlb";
+        LogGrid grid;
+        for (int i = 0; i < calls.size(); ++i) {
+            LogRow r = LogGrid::emptyRow();
+            r[colNumeral] = formatQsoNumber(i + 1);
+            r[colDistintivo] = calls[i];
+            grid.addQsoAtEntryRow(r);
+        }
+        QVERIFY(writeHeader(headerPath, padHeader({name, "--", "EA4ZZ", "0"})));
+        QVERIFY(SaveStringGrid(grid, dataPath()));
+    }
+    QString dataPath() const { return dataPathForHeader(headerPath); }
+    void takeAway() {
+        QVERIFY(QDir().rename(folder, folder + ".aparte"));
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    void giveBack() {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + ".aparte", folder));
+    }
+    QStringList callsOnDisk() const {
+        LogGrid onDisk;
+        if (!LoadStringGrid(onDisk, dataPath())) return {"unreadable"};
+        QStringList out;
+        for (int r = 1; r <= onDisk.qsoCount(); ++r)
+            out << onDisk.cell(colDistintivo, r);
+        return out;
+    }
+    QString folder;
+    QString headerPath;
+};
+
+// Keeps the process's file size limit and SIGXFSZ as they were.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+QStringList callsIn(TForm1& main) {
+    QStringList out;
+    for (int r = 1; r <= main.logbook().grid().qsoCount(); ++r)
+        out << main.logbook().grid().cell(colDistintivo, r);
+    return out;
+}
+
+void addCall(TForm1& main, const QString& call) {
+    LogRow r = LogGrid::emptyRow();
+    r[colNumeral] = formatQsoNumber(main.logbook().grid().qsoCount() + 1);
+    r[colDistintivo] = call;
+    main.logbook().grid().addQsoAtEntryRow(r);
+    main.logbook().saveInBackground();
+    main.logbook().writer().flush();
+}
+
+} // namespace
+
+void TestSaveFailuresUi::earlierLogIsSavedOrAskedAboutAtClose_data() {
+    QTest::addColumn<bool>("freed");
+    QTest::newRow("space freed before leaving") << true;
+    QTest::newRow("still full at close") << false;
+}
+
+// A log whose save failed and which another log has replaced since is not forgotten at
+// exit: its QSOs are written, or the user is asked as for the open log.
+void TestSaveFailuresUi::earlierLogIsSavedOrAskedAboutAtClose() {
+    QFETCH(bool, freed);
+    test::TestApp app;
+    FolderLog first(app, "PRIMERO", {"EA1AAA"});
+    FolderLog second(app, "SEGUNDO", {"EA2BBB"});
+    auto main = std::make_unique<TForm1>(app.ctx);
+    QVERIFY(main->openLogFile(first.headerPath));
+    first.takeAway();
+    addCall(*main, "EA1NEW");
+    QVERIFY(main->openLogFile(second.headerPath));
+    QCOMPARE(callsIn(*main), QStringList{"EA2BBB"});
+    if (freed) {
+        first.giveBack();
+        app.prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+        QVERIFY(main->FormCloseQuery());
+        QCOMPARE(app.prompter.lastText(), QString("De verdad quieres salir?"));
+        QCOMPARE(first.callsOnDisk(), QStringList({"EA1AAA", "EA1NEW"}));
+        return;
+    }
+    app.prompter.clear();
+    app.prompter.answerNext(Prompter::Answer::Cancel); // back to the program
+    QVERIFY(!main->FormCloseQuery());
+    QCOMPARE(countOf(app.prompter.texts(), "No se ha podido guardar el log PRIMERO.zlg"), 1);
+    QVERIFY(!app.prompter.texts().contains("De verdad quieres salir?"));
+    // Saved elsewhere, the program may go.
+    const QString copy = app.dir.path() + "/COPIA.zlg";
+    app.prompter.answerNext(Prompter::Answer::No);
+    app.prompter.fileNext(copy);
+    app.prompter.answerNext(Prompter::Answer::Yes); // "De verdad quieres salir?"
+    QVERIFY(main->FormCloseQuery());
+    LogGrid onDisk;
+    QVERIFY(LoadStringGrid(onDisk, copy));
+    QCOMPARE(onDisk.cell(colDistintivo, 2), QString("EA1NEW"));
+    first.giveBack();
+}
+
+// Opened again once there is room, the log shows the QSOs its failed save held, and they
+// are on disk.
+void TestSaveFailuresUi::reopenedLogOpensWithWhatItKept() {
+    test::TestApp app;
+    FolderLog first(app, "PRIMERO", {"EA1AAA"});
+    FolderLog second(app, "SEGUNDO", {"EA2BBB"});
+    auto main = std::make_unique<TForm1>(app.ctx);
+    QVERIFY(main->openLogFile(first.headerPath));
+    first.takeAway();
+    addCall(*main, "EA1NEW");
+    QVERIFY(main->openLogFile(second.headerPath));
+    first.giveBack();
+    QVERIFY(main->openLogFile(first.headerPath));
+    QCOMPARE(callsIn(*main), QStringList({"EA1AAA", "EA1NEW"}));
+    QCOMPARE(first.callsOnDisk(), QStringList({"EA1AAA", "EA1NEW"}));
+    QVERIFY(main->logbook().writer().failedFiles().isEmpty());
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(main->FormCloseQuery());
+}
+
+// A file put in place since its save failed (a backup restored over it) is newer than
+// what the failed save kept: the retry leaves it, opening it shows it, and the mark goes.
+void TestSaveFailuresUi::fileReplacedSinceTheFailureIsNotOverwritten() {
+    test::TestApp app;
+    FolderLog first(app, "PRIMERO", {"EA1AAA"});
+    FolderLog second(app, "SEGUNDO", {"EA2BBB"});
+    auto main = std::make_unique<TForm1>(app.ctx);
+    auto* status = main->findChild<SaveStatus*>(QStringLiteral("SaveStatus"));
+    QVERIFY(status);
+    QVERIFY(main->openLogFile(first.headerPath));
+    {
+        // No file may grow past a few bytes: the save fails as on a full disk, the file
+        // left as it was.
+        FileSizeLimit full(100);
+        QVERIFY(full.ok());
+        addCall(*main, "EA1NEW");
+        main->logbook().session().header[0] = "CAMBIADO";
+        QVERIFY(!main->saveLogHeader());
+    }
+    QCOMPARE(main->logbook().writer().failedFiles(), QStringList{first.dataPath()});
+    QVERIFY(main->openLogFile(second.headerPath));
+    QTRY_VERIFY_WITH_TIMEOUT(status->failing(), 5000);
+    LogGrid restored;
+    LogRow r = LogGrid::emptyRow();
+    r[colNumeral] = formatQsoNumber(1);
+    r[colDistintivo] = "EA9RST";
+    restored.addQsoAtEntryRow(r);
+    QVERIFY(SaveStringGrid(restored, first.dataPath()));
+    QVERIFY(writeHeader(first.headerPath, padHeader({"RESTAURADO", "--", "EA4ZZ", "0"})));
+    app.clock.advanceMs(SaveStatus::kLongestRetryMs);
+    status->tick();
+    main->logbook().writer().flush();
+    QCOMPARE(first.callsOnDisk(), QStringList{"EA9RST"});
+    QCOMPARE(readHeader(first.headerPath).lines.value(0), QString("RESTAURADO"));
+    QTRY_VERIFY_WITH_TIMEOUT(!status->failing(), 5000);
+    QVERIFY(main->openLogFile(first.headerPath));
+    QCOMPARE(callsIn(*main), QStringList{"EA9RST"});
+    QCOMPARE(main->logbook().session().header.value(0), QString("RESTAURADO"));
+    app.prompter.answerNext(Prompter::Answer::Yes);
+    QVERIFY(main->FormCloseQuery());
+    QCOMPARE(first.callsOnDisk(), QStringList{"EA9RST"});
+}
 
 void TestSaveFailuresUi::generalMenuSaveFailureIsMarkedUntilSaved() {
     test::TestApp app;

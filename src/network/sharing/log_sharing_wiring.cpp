@@ -2,6 +2,7 @@
 
 #include "logbook/main_window.h"
 #include "logbook/open_log_dialog.h"
+#include "logbook/save_status.h"
 #include "network/program_interface_wiring.h"
 #include "platform/app_context.h"
 
@@ -66,6 +67,13 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
     journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
+    // The journal and the tombstones are saved by the program on its own: a failure is
+    // shown, kept, retried and asked about at close like the log's.
+    journal_.setSaveReporter(
+        [this](const QString& path, bool ok, const QString& error, std::function<bool(QString*)> retry) {
+            if (SaveStatus* status = main_->saveStatus())
+                status->recordFileOutcome(path, SavedFile::LogRecord, ok, error, std::move(retry));
+        });
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     // Only the open log and the awards list leave this station.
     transfer_.setFiles([this] {

@@ -3,11 +3,13 @@
 #include "logbook/log_files.h"
 #include "logbook/logbook.h"
 #include "network/sharing/log_reconcile.h"
+#include "platform/atomic_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <utility>
 
@@ -180,15 +182,36 @@ int RejoinJournal::pendingIndexOf(const LogRow& cells) const {
 void RejoinJournal::bury(const LogRow& before, const LogRow& after) {
     const QString from = qsoKey(before), to = after.isEmpty() ? QString() : qsoKey(after);
     if (from == to || tombstonePath_.isEmpty()) return;
-    QList<QsoTombstone> all = readTombstones(tombstonePath_);
-    all.append({from, to});
+    // Kept until it is on disk: a tombstone lost to a failed write would let a returning
+    // station bring that QSO back.
+    unsavedTombstones_[tombstonePath_].append({from, to});
+    QString why;
+    const bool ok = writeTombstones(tombstonePath_, &why);
+    if (report_)
+        report_(tombstonePath_, ok, why,
+                [guard = QPointer<RejoinJournal>(this), path = tombstonePath_](QString* e) {
+                    return guard && guard->writeTombstones(path, e);
+                });
+}
+
+bool RejoinJournal::writeTombstones(const QString& path, QString* error) {
+    const auto unsaved = unsavedTombstones_.constFind(path);
+    if (unsaved == unsavedTombstones_.cend()) return true;
+    // Read again each time: the file may have come from the master meanwhile.
+    QList<QsoTombstone> all = readTombstones(path);
+    all.append(*unsaved);
     QList<LogRow> rows{{QStringLiteral("Antes"), QStringLiteral("Después")}};
     rows.reserve(all.size() + 1);
     for (const QsoTombstone& t : std::as_const(all))
         rows.append({t.from, t.to});
     QString why;
-    if (!saveGridDump(tombstonePath_, rows, {64, 64}, &why))
-        qWarning("No se pudo guardar %s: %s", qPrintable(tombstonePath_), qPrintable(why));
+    if (!saveGridDump(path, rows, {64, 64}, &why)) {
+        qWarning("No se pudo guardar %s: %s", qPrintable(path), qPrintable(why));
+        if (error) *error = why;
+        return false;
+    }
+    unsavedTombstones_.remove(path);
+    return true;
 }
 
 void RejoinJournal::changed(bool deleted, int row) {
@@ -236,7 +259,16 @@ bool RejoinJournal::save(QString* error) {
         }
     }
     QString why;
-    if (saveGridDump(path_, rows, QList<int>(kJournalColumns, 64), &why)) return true;
+    const bool ok = saveGridDump(path_, rows, QList<int>(kJournalColumns, 64), &why);
+    // A retry writes this content, the newest that failed; a later save brings its own,
+    // and a journal put in place since is newer than both.
+    if (report_)
+        report_(path_, ok, why,
+                [path = path_, rows, left = ok ? QByteArray() : fileState(path_)](QString* e) {
+                    return replacedSinceFailure(path, left) ||
+                           saveGridDump(path, rows, QList<int>(kJournalColumns, 64), e);
+                });
+    if (ok) return true;
     qWarning("No se pudo guardar %s: %s", qPrintable(path_), qPrintable(why));
     if (error) *error = why;
     return false;

@@ -19,6 +19,7 @@
 // log, so a rejoining station can tell a QSO the master deleted from one it never got.
 #include "logbook/log_grid.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -75,6 +76,15 @@ class RejoinJournal : public QObject {
     // hear it is in that slave's copy now.
     void settleAway();
     bool active() const { return active_; }
+    // Where each write's outcome goes (the program's one account of unsaved files): the
+    // file, whether it was written, why not, and how to write its newest content again.
+    using SaveReporter = std::function<void(const QString& path, bool ok, const QString& error,
+                                            std::function<bool(QString* error)> retry)>;
+    void setSaveReporter(SaveReporter reporter) { report_ = std::move(reporter); }
+    // Tombstones of `path` that a failed write has not put on disk yet.
+    QList<QsoTombstone> unsavedTombstones(const QString& path) const {
+        return unsavedTombstones_.value(path);
+    }
     const QList<JournalEntry>& entries() const { return entries_; }
     int size() const { return int(entries_.size()); }
 
@@ -88,6 +98,8 @@ class RejoinJournal : public QObject {
     // The newest unsent entry that leaves the QSO as `cells` is now; -1 when none.
     int pendingIndexOf(const LogRow& cells) const;
     bool save(QString* error = nullptr);
+    // The file's tombstones and, after them, those still unsaved; true once all are on disk.
+    bool writeTombstones(const QString& path, QString* error);
 
     Logbook& book_;
     std::function<bool()> linked_;
@@ -98,6 +110,8 @@ class RejoinJournal : public QObject {
     std::function<qint64()> settledBefore_;
     QList<JournalEntry> entries_;
     LogRow before_; // the row announced as about to change
+    SaveReporter report_;
+    QHash<QString, QList<QsoTombstone>> unsavedTombstones_;
 };
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #include "radio/digital/macro_editor.h"
 
+#include "platform/save_target.h"
 #include "platform/text_codec.h"
 #include "radio/digital/macro_color_grid.h"
 #include "radio/digital/macro_set_file.h"
@@ -271,12 +272,9 @@ MacroSet TForm14::setAsShown() const {
 
 void TForm14::Button1Click() {
     const MacroSet set = setAsShown();
-    QString path = ctx_.prompter->saveFileNameCallerConfirms(kTitle, kFilter);
+    const QString path = chooseSaveTarget(*ctx_.prompter, kTitle, kFilter, QStringLiteral("zmc"),
+                                          QStringLiteral("¿Sobreinscribir archivo?..."));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zmc");
-    if (QFileInfo::exists(path) &&
-        !ctx_.prompter->destructiveQuestion(QStringLiteral("¿Sobreinscribir archivo?...")))
-        return;
     QString error;
     if (!writeMacroSetFile(path, set, &error)) {
         ctx_.prompter->message(error, Prompter::Kind::Error);

@@ -3,6 +3,7 @@
 #include "logbook/editor_rules.h"
 #include "logbook/log_columns.h"
 #include "logbook/logbook.h"
+#include "platform/net/failure_reason.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
@@ -99,7 +100,12 @@ void Callbooks::loginFailedWith(CallbookService s, const Result<QString>& r, boo
         if (fromUser || !saidBefore) emit accountRefused(int(s), refusedLoginText(s));
         return;
     }
-    if (fromUser) emit loginFailed(failedLoginText(s));
+    if (!fromUser) return;
+    // A reason the user can act on (a certificate not trusted) is said, not "later".
+    const QString reason = net::failureReason(s == CallbookService::HamQTH ? QStringLiteral("HamQTH")
+                                                                           : QStringLiteral("QRZ.com"),
+                                              r.code(), r.error());
+    emit loginFailed(reason.isEmpty() ? failedLoginText(s) : reason);
 }
 
 void Callbooks::noteLookupFailure(CallbookService s, const Result<QString>& r) {

@@ -2,6 +2,7 @@
 
 #include "logbook/log_columns.h"
 #include "logbook/logbook.h"
+#include "platform/net/failure_reason.h"
 
 #include <QPointer>
 
@@ -27,13 +28,11 @@ QString failureText(const Result<net::HttpReply>& r) {
     case net::Failure::TooLarge:
         return QStringLiteral("La respuesta de eQSL supera los 32 MiB que se admiten: acorte el intervalo "
                               "de fechas y pida el buzón por partes...");
-    case net::Failure::Certificate:
-    case net::Failure::NoSecureChannel:
-        return QStringLiteral("No se ha podido establecer una conexión segura con eQSL: %1").arg(r.error());
     default:
         break;
     }
-    return kWatchdogText;
+    const QString reason = net::failureReason(QStringLiteral("eQSL"), r.code(), r.error());
+    return reason.isEmpty() ? kWatchdogText : reason;
 }
 
 QString replyText(const net::HttpReply& reply) {

@@ -40,7 +40,40 @@ class TestCallbookCore : public QObject {
     void clubAndServicesReplies_data();
     void clubAndServicesReplies();
     void unconfiguredClubSaysWhatToSet();
+    void untrustedCertificateIsSaidAtLogin_data();
+    void untrustedCertificateIsSaidAtLogin();
 };
+
+void TestCallbookCore::untrustedCertificateIsSaidAtLogin_data() {
+    QTest::addColumn<int>("service");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("HamQTH") << int(CallbookService::HamQTH)
+                            << "No se ha podido establecer una conexión segura con HamQTH: ";
+    QTest::newRow("QRZ") << int(CallbookService::QRZ)
+                         << "No se ha podido establecer una conexión segura con QRZ.com: ";
+}
+
+// A service whose certificate the program does not trust is not "try again later": the
+// message says why, as every service's does.
+void TestCallbookCore::untrustedCertificateIsSaidAtLogin() {
+    QFETCH(int, service);
+    QFETCH(QString, said);
+    const auto s = CallbookService(service);
+    CallbookFixture f;
+    QString started = f.start({route(s == CallbookService::HamQTH ? "/xml.php" : "/xml/current/", {},
+                                     s == CallbookService::HamQTH ? hamLoginOk() : qrzLoginOk())});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    // The system's authorities only: the test server's certificate is not among them.
+    f.settings.write("CAFile", "");
+    QStringList failures;
+    connect(f.callbooks.get(), &Callbooks::loginFailed, this, [&](const QString& m) { failures << m; });
+    f.callbooks->setSwitch(s, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 30000);
+    QVERIFY2(failures[0].startsWith(said), qPrintable(failures[0]));
+    QVERIFY2(failures[0].contains("certificado"), qPrintable(failures[0]));
+    QVERIFY(!failures[0].contains("más tarde"));
+    QVERIFY(!f.callbooks->connected(s));
+}
 
 // Without its address the club cannot be reached: the text names the key to write.
 void TestCallbookCore::unconfiguredClubSaysWhatToSet() {
