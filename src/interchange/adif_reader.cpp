@@ -152,16 +152,16 @@ int tagIndex(QByteArrayView tag, const char* end) {
 QString adifFrequencyProblem(QString& value, const QString& band) {
     value = withDecimalPoint(value);
     if (value.isEmpty()) return {};
-    if (const auto mhz = parseFrequencyMHz(value); mhz && *mhz == 0) {
+    const auto mhz = parseFrequencyMHz(value);
+    if (mhz && *mhz == 0) {
         value.clear();
         return {};
     }
-    const auto hz = hzFromMHzText(value);
-    if (!hz) return QStringLiteral("frecuencia no válida");
+    // The bounds every reader of the log's frequency cell keeps (`hzFromMHzText`).
+    if (!mhz || !(*mhz > 0) || *mhz > 1.0e6) return QStringLiteral("frecuencia no válida");
+    if (bandFromFrequencyMHz(*mhz) == band) return {};
     const QList<BandEdges>& plan = bandEdges(BandEdgeSet::Entry);
-    const bool planned =
-        std::any_of(plan.cbegin(), plan.cend(), [&](const BandEdges& b) { return b.band == band; });
-    if (planned && bandFromFrequencyMHz(mhzFromHz(*hz)) != band)
+    if (std::any_of(plan.cbegin(), plan.cend(), [&](const BandEdges& b) { return b.band == band; }))
         return QStringLiteral("frecuencia fuera de la banda ") + band;
     return {};
 }

@@ -676,6 +676,9 @@ void TestImport::cabrilloLineRefused_data() {
     QTest::newRow("a serial where the template has the call")
         << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599        001           599"
         << "\"001\" no es un indicativo";
+    QTest::newRow("a date before ADIF's first, as the ADIF import refuses it")
+        << "QSO: 14025 CW 1929-12-31 0010 EA4ABC 599 14 W1AW 599 05"
+        << "fecha u hora no válida";
 }
 
 void TestImport::cabrilloLineRefused() {
