@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -142,27 +143,56 @@ int tagIndex(QByteArrayView tag, const char* end) {
     return i >= 0 && isTag(tag, i, end) ? i : -1;
 }
 
+// Digits with at most one point ("14.074000"), as nearly every FREQ is written, read
+// without the locale's number reader, which a file of 100,000 records would feel.
+std::optional<double> plainDecimal(QStringView s) {
+    if (s.isEmpty() || s.size() > 18) return std::nullopt;
+    qint64 digits = 0;
+    int decimals = -1;
+    for (QChar c : s) {
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return std::nullopt;
+        digits = digits * 10 + (c.unicode() - u'0');
+        if (decimals >= 0) ++decimals;
+    }
+    if (s.size() == 1 && decimals == 0) return std::nullopt; // "."
+    // One division by a power of ten held exactly: the value nearest the text.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return double(digits) / kPowers[std::max(decimals, 0)];
+}
+
 // A FREQ the log can hold: MHz on the record's own band ("14,074" from a writer that
 // follows the system's locale is 14.074). One in kHz by mistake (14074 on 20M) names no
 // frequency of that band; such a record is refused with the reason rather than logged
 // with a frequency its own band contradicts, which the exports would then drop or move to
-// the band edge. A band the band plan has no edges for (2190M, 1.25CM) is not checked.
-// Zero, which some programs write for no frequency, is none. Empty when the value is
-// good; `value` becomes the text the log keeps.
+// the band edge. "On the band" is the band plan's word, as for the Cabrillo export; a
+// band the plan has no edges for (2190M, 1.25CM) is not checked. Zero, which some
+// programs write for no frequency, is none. Empty when the value is good; `value`
+// becomes the text the log keeps.
 QString adifFrequencyProblem(QString& value, const QString& band) {
-    value = withDecimalPoint(value);
-    if (value.isEmpty()) return {};
-    const auto mhz = parseFrequencyMHz(value);
+    std::optional<double> mhz = plainDecimal(value);
+    if (!mhz) {
+        value = withDecimalPoint(value);
+        if (value.isEmpty()) return {};
+        mhz = parseFrequencyMHz(value);
+    }
     if (mhz && *mhz == 0) {
         value.clear();
         return {};
     }
     // The bounds every reader of the log's frequency cell keeps (`hzFromMHzText`).
     if (!mhz || !(*mhz > 0) || *mhz > 1.0e6) return QStringLiteral("frecuencia no válida");
-    if (bandFromFrequencyMHz(*mhz) == band) return {};
-    const QList<BandEdges>& plan = bandEdges(BandEdgeSet::Entry);
-    if (std::any_of(plan.cbegin(), plan.cend(), [&](const BandEdges& b) { return b.band == band; }))
+    for (const BandEdges& b : bandEdges(BandEdgeSet::Entry)) {
+        if (b.band != band) continue;
+        // As `bandFromFrequencyMHz` compares: to the Hz, edges included.
+        const double v = std::round(*mhz * 1e6) / 1e6;
+        if (v >= b.lowKHz / 1000.0 - 1e-9 && v <= b.highKHz / 1000.0 + 1e-9) return {};
         return QStringLiteral("frecuencia fuera de la banda ") + band;
+    }
     return {};
 }
 

@@ -378,6 +378,11 @@ void TestImport::adifEveryRecordTakenOrRefused_data() {
         << QStringList{"EA1BB"} << QStringList{"14.074"}
         << QStringList{"Hay un error en el QSO 1 campo FREQ (frecuencia fuera de la banda 20M)" + why,
                        "Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 40M)" + why};
+    QTest::newRow("band edges are on the band")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:6>14.000 <EOR>\n<CALL:5>EA1BB " + on20 +
+               "<FREQ:5>14.35 <EOR>\n<CALL:5>EA1CC " + on20 + "<FREQ:7>14.3501 <EOR>\n"
+        << QStringList{"EA1AA", "EA1BB"} << QStringList{"14.000", "14.35"}
+        << QStringList{"Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 20M)" + why};
     QTest::newRow("FREQ that is no number")
         << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:8>14.074.5 <EOR>\n<CALL:5>EA1BB " + on20 +
                "<FREQ:9>14,074.50 <EOR>\n"
