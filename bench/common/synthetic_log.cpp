@@ -1,10 +1,12 @@
 #include "common/synthetic_log.h"
 
 #include "common/synthetic_entities.h"
+#include "logbook/band_plan.h"
 
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel::bench {
 
@@ -36,6 +38,14 @@ double bandBaseMHz(const QString& band) {
         {"20M", 14.000}, {"17M", 18.068}, {"15M", 21.000}, {"12M", 24.890}, {"11M", 27.000},
         {"10M", 28.000}, {"6M", 50.000},  {"4M", 70.000},  {"2M", 144.000}, {"70CM", 430.000}};
     return base.value(band, 14.000);
+}
+
+// The top of the band plan's range for `band`; `otherwise` for a band it has no edges for.
+double bandTopMHz(const QString& band, double otherwise) {
+    for (const BandEdges& b : bandEdges(BandEdgeSet::Entry)) {
+        if (b.band == band) return b.highKHz / 1000.0;
+    }
+    return otherwise;
 }
 
 QString letters(QRandomGenerator& rng, int count) {
@@ -169,7 +179,11 @@ QList<LogRow> generateSyntheticLog(const SyntheticLogOptions& options) {
         if (rng.bounded(10) < 3) row[colNombre] = names[rng.bounded(int(names.size()))];
         if (rng.bounded(10) < 4) row[colLocator] = locator(rng, rng.bounded(2));
         if (rng.bounded(20) == 0) row[colComentarios] = QStringLiteral("TNX QSO");
-        const double mhz = bandBaseMHz(band) + rng.bounded(200) / 1000.0;
+        // On its band, as a real log holds it: up to 200 kHz above the base and at least 50
+        // kHz below the band's top (a file derived from the log may add up to 49 kHz).
+        const double base = bandBaseMHz(band);
+        const int roomKHz = int(std::lround((bandTopMHz(band, base + 0.25) - base) * 1000.0)) - 50;
+        const double mhz = base + (rng.bounded(200) % std::clamp(roomKHz, 1, 200)) / 1000.0;
         row[colFrecuencia] = QString::number(mhz, 'f', 3);
         rows.append(row);
     }

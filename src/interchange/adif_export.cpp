@@ -67,7 +67,8 @@ QString logBandName(const QString& adifBand) {
 }
 
 QString adifFrequency(const QString& cell) {
-    const QString text = cell.trimmed();
+    // A cell an earlier import filled with a decimal comma ("14,074") is the same number.
+    const QString text = withDecimalPoint(cell);
     const auto hz = hzFromMHzText(text);
     if (!hz) return {};
     // Digits with one point are ADIF's number as they stand; any other form the number

@@ -1,5 +1,6 @@
 #include "interchange/adif_field.h"
 
+#include "logbook/qso_add.h"
 #include "platform/text_codec.h"
 
 #include <algorithm>
@@ -37,31 +38,63 @@ Header readHeader(QByteArrayView b, qsizetype at, qsizetype maxLength) {
 qsizetype valueEnd(QByteArrayView b, qsizetype from, qsizetype length, LengthUnit unit) {
     const qsizetype n = b.size();
     if (unit == LengthUnit::Bytes) return length <= n - from ? from + length : -1;
+    return utf8CharsEnd(b, from, length).end;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at `i` (overlong forms, surrogates and code points past
+// U+10FFFF are not UTF-8); 0 when the bytes end inside a sequence that is well formed so
+// far, -1 when it is not UTF-8. Both the check of a whole text and the count of a value's
+// characters go by it, so that a value is UTF-8 for one exactly when it is for the other.
+int utf8SequenceAt(const unsigned char* p, qsizetype i, qsizetype n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) return 1;
+    int len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0; // no overlong forms
+        if (c == 0xED) hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int j = 1; j < len; ++j) {
+        if (i + j >= n) return 0;
+        const unsigned char low = j == 1 ? lo : 0x80, high = j == 1 ? hi : 0xBF;
+        if (p[i + j] < low || p[i + j] > high) return -1;
+    }
+    return len;
+}
+
+} // namespace
+
+CharsEnd utf8CharsEnd(QByteArrayView b, qsizetype from, qsizetype length) {
     // Characters as a Qt program counts them: UTF-16 units, so a character outside the
     // basic plane counts two.
-    qsizetype p = from;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    const qsizetype n = b.size();
+    CharsEnd out;
+    qsizetype i = from;
     for (qsizetype k = 0; k < length;) {
-        if (p >= n) return -1;
-        const auto c = static_cast<unsigned char>(b[p]);
-        int len = 1, units = 1;
-        if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            units = 2;
-        } else if (c >= 0xE0) {
-            len = 3;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0x80) {
-            return -1; // not UTF-8
+        if (i >= n) return out;
+        const int len = utf8SequenceAt(p, i, n);
+        if (len < 0) {
+            out.notUtf8 = true;
+            return out;
         }
-        if (p + len > n) return -1;
-        for (int j = 1; j < len; ++j) {
-            if ((static_cast<unsigned char>(b[p + j]) & 0xC0) != 0x80) return -1;
-        }
-        p += len;
-        k += units;
+        if (len == 0) return out;
+        i += len;
+        k += len == 4 ? 2 : 1;
     }
-    return p;
+    out.end = i;
+    return out;
 }
 
 FieldReader::Step FieldReader::fail(const char* why, QByteArrayView tag, qsizetype at) {
@@ -136,27 +169,8 @@ bool isUtf8(QByteArrayView b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     const qsizetype n = b.size();
     for (qsizetype i = skipAscii(p, 0, n); i < n; i = skipAscii(p, i, n)) {
-        const unsigned char c = p[i];
-        int len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0; // no overlong forms
-            if (c == 0xED) hi = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (int j = 2; j < len; ++j) {
-            if ((p[i + j] & 0xC0) != 0x80) return false;
-        }
+        const int len = utf8SequenceAt(p, i, n);
+        if (len <= 0) return false;
         i += len;
     }
     return true;
@@ -185,6 +199,35 @@ QString decodeUpper(QByteArrayView value, bool utf8, bool* folded) {
         w[i] = char16_t(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     }
     return out;
+}
+
+namespace {
+
+bool digitsOnly(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+std::optional<QString> qsoDateCell(QStringView d) {
+    if (d.size() != 8 || !digitsOnly(d) || d < QStringView(u"19300101")) return std::nullopt;
+    QString cell(10, u'/');
+    for (int k = 0; k < 8; ++k)
+        cell[k + (k >= 4) + (k >= 6)] = d[k];
+    if (!qsoDate(cell)) return std::nullopt;
+    return cell;
+}
+
+std::optional<QString> qsoTimeCell(QStringView t) {
+    if ((t.size() != 4 && t.size() != 6) || !digitsOnly(t) || (t.size() == 6 && t[4] >= u'6'))
+        return std::nullopt;
+    QString cell(5, u':');
+    cell[0] = t[0];
+    cell[1] = t[1];
+    cell[3] = t[2];
+    cell[4] = t[3];
+    if (!qsoTime(cell)) return std::nullopt;
+    return cell;
 }
 
 void appendField(QString& out, QStringView tag, QStringView value) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,6 +52,14 @@ Header readHeader(QByteArrayView bytes, qsizetype at, qsizetype maxLength = kMax
 // The byte just past a value of `length` units starting at `from`; -1 when the bytes end
 // first (or, counting characters, when they are not UTF-8).
 qsizetype valueEnd(QByteArrayView bytes, qsizetype from, qsizetype length, LengthUnit unit);
+// The same counting UTF-8 characters, telling bytes that end too soon (the rest may still
+// be on its way) from bytes that are not UTF-8 by the rule `isUtf8` follows, whatever
+// comes after them.
+struct CharsEnd {
+    qsizetype end = -1; // -1 unless the value is whole
+    bool notUtf8 = false;
+};
+CharsEnd utf8CharsEnd(QByteArrayView bytes, qsizetype from, qsizetype length);
 
 // True when `tag` is `upperName` (upper case, NUL-terminated) in any letter case.
 inline bool tagIs(QByteArrayView tag, const char* upperName);
@@ -130,6 +139,15 @@ QString decode(QByteArrayView value, bool utf8);
 // The same upper-cased by the log's one rule (text::upperForLog; plain ASCII, most of any
 // log, in one pass); `folded` tells whether it had letters the log file cannot hold.
 QString decodeUpper(QByteArrayView value, bool utf8, bool* folded = nullptr);
+
+// QSO_DATE and TIME_ON as ADIF defines them: the date eight digits, a day of the calendar
+// from 1930-01-01 (ADIF's first date) on, given back as the log holds it ("yyyy/mm/dd");
+// the time four or six digits, a moment of the day (seconds below 60), given back as
+// "hh:mm". nullopt for anything else. The one rule for a date and a time from outside:
+// the ADIF import, the program interface and the sync messages all take them by it, so
+// that what one of them logs the others read back.
+std::optional<QString> qsoDateCell(QStringView yyyymmdd);
+std::optional<QString> qsoTimeCell(QStringView hhmmss);
 
 // Writer: "<TAG:n>value " with n the characters of `value` and one blank after it, also
 // after the last field. Text written as Windows-1252 (after `cp1252Safe`) has as many

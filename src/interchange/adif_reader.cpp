@@ -3,6 +3,7 @@
 #include "interchange/adif_export.h"
 
 #include "logbook/band_plan.h"
+#include "logbook/frequency_units.h"
 #include "logbook/qso_add.h"
 #include "platform/text_codec.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -141,20 +143,57 @@ int tagIndex(QByteArrayView tag, const char* end) {
     return i >= 0 && isTag(tag, i, end) ? i : -1;
 }
 
-bool allDigits(QStringView s) {
-    if (s.isEmpty()) return false;
+// Digits with at most one point ("14.074000"), as nearly every FREQ is written, read
+// without the locale's number reader, which a file of 100,000 records would feel.
+std::optional<double> plainDecimal(QStringView s) {
+    if (s.isEmpty() || s.size() > 18) return std::nullopt;
+    qint64 digits = 0;
+    int decimals = -1;
     for (QChar c : s) {
-        if (c < u'0' || c > u'9') return false;
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return std::nullopt;
+        digits = digits * 10 + (c.unicode() - u'0');
+        if (decimals >= 0) ++decimals;
     }
-    return true;
+    if (s.size() == 1 && decimals == 0) return std::nullopt; // "."
+    // One division by a power of ten held exactly: the value nearest the text.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return double(digits) / kPowers[std::max(decimals, 0)];
 }
 
-// TIME_ON as ADIF writes it: "hhmm" or "hhmmss" with seconds below 60; "10153" or
-// "1015300" is neither and no time can be told from it. The hours and minutes are
-// checked by the add's own rule after.
-bool adifTimeDigits(QStringView s) {
-    if ((s.size() != 4 && s.size() != 6) || !allDigits(s)) return false;
-    return s.size() == 4 || s[4] < u'6';
+// A FREQ the log can hold: MHz on the record's own band ("14,074" from a writer that
+// follows the system's locale is 14.074). One in kHz by mistake (14074 on 20M) names no
+// frequency of that band; such a record is refused with the reason rather than logged
+// with a frequency its own band contradicts, which the exports would then drop or move to
+// the band edge. "On the band" is the band plan's word, as for the Cabrillo export; a
+// band the plan has no edges for (2190M, 1.25CM) is not checked. Zero, which some
+// programs write for no frequency, is none. Empty when the value is good; `value`
+// becomes the text the log keeps.
+QString adifFrequencyProblem(QString& value, const QString& band) {
+    std::optional<double> mhz = plainDecimal(value);
+    if (!mhz) {
+        value = withDecimalPoint(value);
+        if (value.isEmpty()) return {};
+        mhz = parseFrequencyMHz(value);
+    }
+    if (mhz && *mhz == 0) {
+        value.clear();
+        return {};
+    }
+    // The bounds every reader of the log's frequency cell keeps (`hzFromMHzText`).
+    if (!mhz || !(*mhz > 0) || *mhz > 1.0e6) return QStringLiteral("frecuencia no válida");
+    for (const BandEdges& b : bandEdges(BandEdgeSet::Entry)) {
+        if (b.band != band) continue;
+        // As `bandFromFrequencyMHz` compares: to the Hz, edges included.
+        const double v = std::round(*mhz * 1e6) / 1e6;
+        if (v >= b.lowKHz / 1000.0 - 1e-9 && v <= b.highKHz / 1000.0 + 1e-9) return {};
+        return QStringLiteral("frecuencia fuera de la banda ") + band;
+    }
+    return {};
 }
 
 // Line breaks and other control characters a cell cannot hold: the comment keeps a
@@ -242,6 +281,8 @@ RecordRead readRecord(QByteArrayView bytes, qsizetype from, adif_field::LengthUn
         const adif_field::FieldReader::Step s = reader.next(&f);
         if (s == adif_field::FieldReader::Step::End) {
             r.outcome = RecordRead::Outcome::End;
+            r.next = bytes.size();
+            r.looseEnds = reader.looseEnds();
             return r;
         }
         if (s == adif_field::FieldReader::Step::Error) {
@@ -314,42 +355,70 @@ AdifReadResult collect(QByteArrayView bytes, adif_field::LengthUnit unit, bool u
 
 } // namespace
 
+namespace {
+
+// Where the records start: after the header's <EOH>, found by reading the header's fields
+// by their lengths, so that a value telling of "<EOH>" ends no header. A file whose first
+// record ends before any <EOH> has none and is read from its first byte. A header the
+// reader cannot walk (a "<" opening a broken field in its text) ends at its first <EOH>,
+// unless a record ends before that.
+qsizetype recordsStart(QByteArrayView bytes, adif_field::LengthUnit unit) {
+    adif_field::FieldReader reader(bytes, unit);
+    adif_field::Field f;
+    for (;;) {
+        const adif_field::FieldReader::Step s = reader.next(&f);
+        if (s == adif_field::FieldReader::Step::End) return 0;
+        if (s == adif_field::FieldReader::Step::Error) break;
+        if (!f.marker) continue;
+        if (adif_field::tagIs(f.tag, "EOH")) return reader.position();
+        if (adif_field::tagIs(f.tag, "EOR")) return 0;
+    }
+    const qsizetype eoh = findMarker(bytes, "<EOH>", 0);
+    if (eoh < 0) return 0;
+    const qsizetype eor = findMarker(bytes, "<EOR>", 0);
+    return eor >= 0 && eor < eoh ? 0 : eoh + 5;
+}
+
+} // namespace
+
 int scanAdif(QByteArrayView bytes, adif_field::LengthUnit unit, bool retryInChars,
              const AdifScanCallbacks& cb) {
-    const qsizetype eoh = findMarker(bytes, "<EOH>", 0);
-    qsizetype pos = eoh < 0 ? 0 : eoh + 5;
+    qsizetype pos = recordsStart(bytes, unit);
     int records = 0;
+    // A record is whole at its <EOR>, or at the end of the file when the last one lacks it
+    // (a file cut short or edited by hand): every value read whole, it is a record.
+    const auto whole = [](const RecordRead& r) {
+        return r.outcome == RecordRead::Outcome::Record ||
+               (r.outcome == RecordRead::Outcome::End && r.fields > 0);
+    };
     while (pos < bytes.size()) {
         RecordRead r = readRecord(bytes, pos, unit);
         // A UTF-8 record counted in characters by its writer reads badly counted in
         // bytes; it is read again the other way and kept when that reads better.
-        if (retryInChars && (r.outcome == RecordRead::Outcome::Error ||
-                             (r.outcome == RecordRead::Outcome::Record && r.looseEnds > 0 &&
-                              adif_field::hasNonAscii(bytes.sliced(pos, r.next - pos))))) {
+        if (retryInChars &&
+            (r.outcome == RecordRead::Outcome::Error ||
+             (whole(r) && r.looseEnds > 0 && adif_field::hasNonAscii(bytes.sliced(pos, r.next - pos))))) {
             RecordRead again = readRecord(bytes, pos, adif_field::LengthUnit::Utf8Chars);
-            if (again.outcome == RecordRead::Outcome::Record &&
-                (r.outcome != RecordRead::Outcome::Record || again.looseEnds < r.looseEnds))
-                r = again;
+            if (whole(again) && (!whole(r) || again.looseEnds < r.looseEnds)) r = again;
         }
-        if (r.outcome == RecordRead::Outcome::End) break;
-        // An "<EOR>" with no field before it is no record (text after a refused one).
-        if (r.outcome == RecordRead::Outcome::Record && r.fields == 0) {
+        // An "<EOR>" with no field before it is no record (text after a refused one),
+        // and neither is text without fields after the last one.
+        if (r.fields == 0 && r.outcome != RecordRead::Outcome::Error) {
+            if (r.outcome == RecordRead::Outcome::End) break;
             pos = r.next;
             continue;
         }
         ++records;
-        if (r.outcome == RecordRead::Outcome::Record) {
+        if (whole(r)) {
             if (cb.onRecord) cb.onRecord(r.spans);
             pos = r.next;
             continue;
         }
-        // The record ends at its "<EOR>"; the next one is read from there.
-        const qsizetype eor = findMarker(bytes, "<EOR>", r.errorAt);
-        if (eor < 0) {
-            --records; // a last record without "<EOR>" is not read
-            break;
-        }
+        // The record ends at its "<EOR>"; the next one is read from there. One cut off
+        // inside a field at the end of the file is refused all the same.
         if (cb.onError) cb.onError(records, r.errorTag);
+        const qsizetype eor = findMarker(bytes, "<EOR>", r.errorAt);
+        if (eor < 0) break;
         pos = eor + 5;
     }
     return records;
@@ -488,7 +557,7 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
             values[tagBand] = values[tagOwnBand];
             present[tagBand] = true;
         } else if (present[tagFreq]) {
-            if (const auto mhz = parseFrequencyMHz(values[tagFreq])) {
+            if (const auto mhz = parseFrequencyMHz(withDecimalPoint(values[tagFreq]))) {
                 const QString band = bandFromFrequencyMHz(*mhz);
                 if (!band.isEmpty()) {
                     values[tagBand] = band;
@@ -540,36 +609,28 @@ std::optional<PreviewRow> adifRow(const AdifRecordSpans& spans, bool utf8, QStri
         // rule, where the user sees why; a value held in the cache passed it before.
         bool moment = true;
         if (ok && i == tagQsoDate) {
-            // ADIF's dates start on 1930-01-01.
-            ok = value.size() == 8 && allDigits(value) && value >= QLatin1String("19300101");
-            if (ok) {
-                QString d(10, u'/');
-                for (int k = 0; k < 8; ++k)
-                    d[k + (k >= 4) + (k >= 6)] = value[k];
-                value = std::move(d);
-                ok = qsoDate(value).has_value();
-            }
+            std::optional<QString> cell = adif_field::qsoDateCell(value);
+            ok = cell.has_value();
+            if (ok) value = std::move(*cell);
             moment = ok || !present[i];
             if (ok && cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
         }
         if (ok && i == tagTimeOn) {
             value.replace(QLatin1Char(' '), QLatin1Char('0'));
-            ok = adifTimeDigits(value);
-            if (ok) {
-                // "hhnn[ss]" becomes "hh:nn" in the same string.
-                const QChar n1 = value[2], n2 = value[3];
-                value.resize(5);
-                value[2] = u':';
-                value[3] = n1;
-                value[4] = n2;
-                ok = qsoTime(value).has_value();
-            }
+            std::optional<QString> cell = adif_field::qsoTimeCell(value);
+            ok = cell.has_value();
+            if (ok) value = std::move(*cell);
             moment = ok;
             if (ok && cache && spans.present[i]) cache->keepDateOrTime(i, spans.value[i], value);
         }
+        QString reason;
+        if (ok && i == tagFreq && present[i]) {
+            reason = adifFrequencyProblem(value, row[pvBanda]);
+            ok = reason.isEmpty();
+        }
         if (!ok) {
             if (failedTag) *failedTag = ruleTag(i);
-            if (failedReason) *failedReason = moment ? QString() : dateTimeRefusalText();
+            if (failedReason) *failedReason = !moment ? dateTimeRefusalText() : reason;
             return std::nullopt;
         }
         if (i == tagQslSentVia) value = qslRouteFromAdif(value);

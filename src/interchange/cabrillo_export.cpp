@@ -86,8 +86,9 @@ QString cabrilloFrequencyField(const QString& band) {
 QString cabrilloFrequencyField(const QString& band, const QString& frequencyMHz) {
     // Cabrillo writes kHz below 30 MHz and a designator from 50 MHz up. The QSO's own
     // frequency is written wherever the band plan puts it on the QSO's band (3950 on 80M,
-    // 27555 on 11M), so that the import takes the same band back.
-    const auto hz = hzFromMHzText(frequencyMHz);
+    // 27555 on 11M), so that the import takes the same band back; a decimal comma an
+    // earlier import left in the cell ("14,074") is a point.
+    const auto hz = hzFromMHzText(withDecimalPoint(frequencyMHz));
     if (hz && *hz < 30000000 && bandFromFrequencyMHz(mhzFromHz(*hz)) == band) {
         const QString khz = QString::number(wholeKHzFromHz(*hz));
         return khz.size() >= 5 ? khz : QString(5 - khz.size(), QLatin1Char(' ')) + khz;

@@ -1,5 +1,6 @@
 #include "interchange/cabrillo_reader.h"
 
+#include "interchange/adif_field.h"
 #include "logbook/band_plan.h"
 #include "logbook/qso_add.h"
 #include "platform/text_codec.h"
@@ -11,21 +12,15 @@ namespace zel {
 
 namespace {
 
-// The date and time at their places ("yyyy/mm/dd", "hh:mm") and a moment the add would
-// take: "2024-13-45 9999" is refused as the add refuses it.
+// The date and time at their places ("yyyy/mm/dd", "hh:mm") and a moment taken by the one
+// rule for a date and a time from outside, the ADIF import's: "2024-13-45 9999" is
+// refused as the add refuses it, and a date before 1930 as the ADIF import refuses it.
 bool readable(const PreviewRow& row) {
     const QString& d = row[pvFecha];
     const QString& t = row[pvUtc];
-    auto digits = [](QStringView s) {
-        for (QChar c : s) {
-            if (c < u'0' || c > u'9') return false;
-        }
-        return !s.isEmpty();
-    };
-    return d.size() == 10 && d[4] == u'/' && d[7] == u'/' && digits(QStringView(d).mid(0, 4)) &&
-           digits(QStringView(d).mid(5, 2)) && digits(QStringView(d).mid(8, 2)) && t.size() == 5 &&
-           digits(QStringView(t).mid(0, 2)) && digits(QStringView(t).mid(3, 2)) &&
-           qsoMoment(d, t).has_value();
+    if (d.size() != 10 || d[4] != u'/' || d[7] != u'/' || t.size() != 5 || t[2] != u':') return false;
+    const QString date = d.left(4) + d.mid(5, 2) + d.mid(8, 2), time = t.left(2) + t.mid(3, 2);
+    return adif_field::qsoDateCell(date).has_value() && adif_field::qsoTimeCell(time).has_value();
 }
 
 // A blank-separated field of a QSO line and where it starts (0-based).

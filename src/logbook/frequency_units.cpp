@@ -56,6 +56,13 @@ QString frequencyFieldText(const QString& mhz) {
     return fraction.isEmpty() ? whole : whole + u'.' + fraction;
 }
 
+QString withDecimalPoint(const QString& mhz) {
+    QString s = mhz.trimmed();
+    if (s.count(QLatin1Char(',')) == 1 && !s.contains(QLatin1Char('.')))
+        s.replace(QLatin1Char(','), QLatin1Char('.'));
+    return s;
+}
+
 qint64 hzFromKHz(double khz) {
     return qint64(std::llround(khz * 1000.0));
 }

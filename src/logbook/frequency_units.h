@@ -21,6 +21,11 @@ inline constexpr int kFrequencyFieldLength = 9;
 // field, rounded to the decimals that fit (1296.21251 -> "1296.2125", 10368.8755 ->
 // "10368.876"), never cut. A text that is not a number is only cut to the field.
 QString frequencyFieldText(const QString& mhz);
+// An MHz text with "." as its decimal point, from one that other programs' files may hold:
+// a single "," and no "." is a decimal comma, as writers that follow the system's locale
+// put it ("14,074" is 14.074). Any other text comes back trimmed. The ADIF import reads a
+// FREQ by it, and the exports read the log's frequency cells by it.
+QString withDecimalPoint(const QString& mhz);
 // Hz of a frequency in kHz (calling frequencies, memories, cluster spots).
 qint64 hzFromKHz(double khz);
 // Whole kHz of a frequency, rounded to the nearest (Cabrillo's field, the memories' band).

@@ -93,19 +93,21 @@ ApiDatagramResult parseApiDatagram(const QByteArray& datagram) {
         out.error = QStringLiteral("falta CALL");
         return out;
     }
+    // A date and a time by the rule the ADIF import reads them with, so that a QSO logged
+    // from here is one the log's own export and import carry whole.
     if (const auto date = opt("QSO_DATE"); date && !date->isEmpty()) {
-        if (!isDigits(*date, {8})) {
+        out.qso.dateText = adif_field::qsoDateCell(*date);
+        if (!out.qso.dateText) {
             out.error = QStringLiteral("fecha no válida");
             return out;
         }
-        out.qso.dateText = slashedDate(*date);
     }
     if (const auto time = opt("TIME_ON"); time && !time->isEmpty()) {
-        if (!isDigits(*time, {4, 6})) {
+        out.qso.timeText = adif_field::qsoTimeCell(*time);
+        if (!out.qso.timeText) {
             out.error = QStringLiteral("hora no válida");
             return out;
         }
-        out.qso.timeText = colonTime(*time);
     }
     out.qso.band = opt("BAND");
     if (const auto freq = opt("FREQ")) out.qso.frequency = stagedFrequency(*freq);

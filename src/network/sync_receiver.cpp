@@ -1,5 +1,6 @@
 #include "network/sync_receiver.h"
 
+#include "interchange/adif_field.h"
 #include "logbook/band_plan.h"
 #include "logbook/logbook.h"
 #include "network/api_datagram.h"
@@ -194,9 +195,22 @@ bool SyncReceiver::applyLog(const SyncMessage& m) {
         }
     }
     r.mode = m.value(kMode);
+    // The date and time by the rule the ADIF import reads them with: a QSO taken here is
+    // one our own export and import carry whole.
     const QString date = m.value(kDate), time = m.value(kTime);
-    r.dateText = !date.isEmpty() ? slashedDate(date) : now.toString(QStringLiteral("yyyy/MM/dd"));
-    r.timeText = !time.isEmpty() ? colonTime(time) : now.toString(QStringLiteral("HH:mm"));
+    const std::optional<QString> dateCell =
+        date.isEmpty() ? std::optional<QString>(now.toString(QStringLiteral("yyyy/MM/dd")))
+                       : adif_field::qsoDateCell(date);
+    const std::optional<QString> timeCell =
+        time.isEmpty() ? std::optional<QString>(now.toString(QStringLiteral("HH:mm")))
+                       : adif_field::qsoTimeCell(time);
+    if (!dateCell || !timeCell) {
+        emit statusText(QStringLiteral("QSO recibido rechazado (") + dateTimeRefusalText() +
+                        QLatin1Char(')'));
+        return false;
+    }
+    r.dateText = *dateCell;
+    r.timeText = *timeCell;
     r.rstSent = m.value(kRstSent);
     r.rstReceived = m.value(kRstRcvd);
     r.gridsquare = m.value(kGrid);
@@ -286,9 +300,18 @@ bool SyncReceiver::applyEdit(const SyncMessage& m, SyncOrigin origin) {
     take(kBand, colBanda);
     take(kFreq, colFrecuencia, stagedFrequency);
     take(kMode, colModo);
-    // An empty date or time leaves the stored one.
-    if (!m.value(kDate).isEmpty()) cells[colFecha] = slashedDate(m.value(kDate));
-    if (!m.value(kTime).isEmpty()) cells[colUTC] = colonTime(m.value(kTime));
+    // An empty date or time leaves the stored one; another is taken by the rule the ADIF
+    // import reads them with.
+    const std::optional<QString> date = m.value(kDate).isEmpty() ? std::optional<QString>(cells[colFecha])
+                                                                 : adif_field::qsoDateCell(m.value(kDate));
+    const std::optional<QString> time = m.value(kTime).isEmpty() ? std::optional<QString>(cells[colUTC])
+                                                                 : adif_field::qsoTimeCell(m.value(kTime));
+    if (!date || !time) {
+        emit statusText(refusedMessageText(dateTimeRefusalText()));
+        return false;
+    }
+    cells[colFecha] = *date;
+    cells[colUTC] = *time;
     take(kRstSent, colRSTEnviado);
     take(kRstRcvd, colRSTRecibido);
     take(kEmail, colEmail);

@@ -64,11 +64,12 @@ qsizetype SyncStreamDecoder::parametersEnd(const Header& body) const {
     if (endsInEor(byBytes)) return byBytes;
     const QByteArrayView counted = QByteArrayView(buffer_).sliced(body.end, byBytes - body.end);
     if (!adif_field::hasNonAscii(counted)) return byBytes;
-    const qsizetype byChars =
-        adif_field::valueEnd(buffer_, body.end, body.length, adif_field::LengthUnit::Utf8Chars);
-    if (byChars >= 0) return endsInEor(byChars) ? byChars : byBytes;
-    // Counted in characters but not all here yet, or not UTF-8 at all.
-    return adif_field::isUtf8(counted.first(std::max<qsizetype>(0, counted.size() - 3))) ? -1 : byBytes;
+    // Each answer below stands whatever bytes come after it, so that a message comes out
+    // the same however TCP cuts the stream: a count in characters that has not all
+    // arrived waits, bytes that are not UTF-8 were counted as bytes.
+    const adif_field::CharsEnd byChars = adif_field::utf8CharsEnd(buffer_, body.end, body.length);
+    if (byChars.end >= 0) return endsInEor(byChars.end) ? byChars.end : byBytes;
+    return byChars.notUtf8 ? byBytes : -1;
 }
 
 SyncStreamDecoder::Next SyncStreamDecoder::dropToNextCommand(QString* error, const QString& why) {

@@ -37,6 +37,7 @@ class TestExport : public QObject {
     void cabrilloOwnFrequency();
     void adifFrequencyOnEveryBand_data();
     void adifFrequencyOnEveryBand();
+    void adifFrequencyWithADecimalComma();
     void adifAddress_data();
     void adifAddress();
     void csvCells_data();
@@ -396,6 +397,9 @@ void TestExport::cabrilloOwnFrequency_data() {
     QTest::newRow("VHF by designator") << "2M"
                                        << "144.300"
                                        << "  144";
+    QTest::newRow("a decimal comma an earlier import left") << "20M"
+                                                            << "14,074"
+                                                            << "14074";
 }
 
 void TestExport::cabrilloOwnFrequency() {
@@ -475,6 +479,17 @@ void TestExport::adifFrequencyOnEveryBand() {
     QCOMPARE(r.rows.size(), 1);
     QCOMPARE(r.rows[0][pvBanda], band);
     QCOMPARE(r.rows[0][pvFrecuencia], frequency);
+}
+
+void TestExport::adifFrequencyWithADecimalComma() {
+    // A cell an earlier import filled from a writer that follows the system's locale.
+    LogGrid grid;
+    oneQso(grid, [](LogRow& r) { r[colFrecuencia] = "14,074"; });
+    const QString line = adifRecordLine(grid, 1, "EA4ZZ");
+    QVERIFY2(line.contains("<FREQ:6>14.074 "), qPrintable(line));
+    const AdifReadResult r = parseAdifBytes(text::encodeLines({"<EOH>", line}));
+    QCOMPARE(r.rows.size(), 1);
+    QCOMPARE(r.rows[0][pvFrecuencia], QString("14.074"));
 }
 
 void TestExport::adifAddress_data() {

@@ -54,6 +54,8 @@ class TestImport : public QObject {
     void adifOneFileTwoEncodings();
     void adifEorInsideAValue_data();
     void adifEorInsideAValue();
+    void adifEveryRecordTakenOrRefused_data();
+    void adifEveryRecordTakenOrRefused();
     void exportImportExportEveryBand();
     void duplicateBandNames_data();
     void duplicateBandNames();
@@ -178,18 +180,19 @@ void TestImport::adifRecord() {
 
 void TestImport::adifFileLayout() {
     // No header: read from the first character; lower case; two records on one line; a
-    // last record without <EOR> is not read; a bad record is told by its ordinal.
+    // last record without <EOR> is read all the same; a bad record is told by its ordinal.
     const QString text = "<call:5>ea1aa <qso_date:8>20240305 <band:3>20m <mode:3>ssb <eor>"
                          "<CALL:5>EA1BB <BAND:3>20M <MODE:3>SSB <EOR>\n"
                          "<CALL:5>EA1CC <QSO_DATE:8>20240306 <BAND:3>40M <MODE:2>CW <eor>\n"
                          "<CALL:5>EA1DD <QSO_DATE:8>20240306 <BAND:3>40M <MODE:2>CW\n";
     const AdifReadResult r = parseAdif(text);
     QCOMPARE(r.found, 2);
-    QCOMPARE(r.records, 3);
-    QCOMPARE(r.rows.size(), 2);
+    QCOMPARE(r.records, 4);
+    QCOMPARE(r.rows.size(), 3);
     QCOMPARE(r.rows[0][pvIndicativo], QString("EA1AA"));
     QCOMPARE(r.rows[0][pvBanda], QString("20M"));
     QCOMPARE(r.rows[1][pvIndicativo], QString("EA1CC"));
+    QCOMPARE(r.rows[2][pvIndicativo], QString("EA1DD"));
     QCOMPARE(r.rejections,
              QStringList{"Hay un error en el QSO 2 campo QSO_DATE, este contacto no se procesa."});
 
@@ -341,6 +344,76 @@ void TestImport::adifEorInsideAValue() {
     QTEST(r.rows[0][pvComentarios], "firstComment");
     QTEST(r.rejections, "rejections");
     QCOMPARE(r.records, int(calls.size() + r.rejections.size()));
+}
+
+void TestImport::adifEveryRecordTakenOrRefused_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("calls");       // rows taken, in order
+    QTest::addColumn<QStringList>("frequencies"); // of the rows taken
+    QTest::addColumn<QStringList>("rejections");  // by ordinal
+    const QByteArray rest = "<QSO_DATE:8>20240305 <TIME_ON:4>1015 <MODE:3>FT8 ";
+    const QByteArray on20 = rest + "<BAND:3>20M ";
+    const QString why = ", este contacto no se procesa.";
+    QTest::newRow("a last record without <EOR>")
+        << "<ADIF_VER:5>3.1.4 <EOH>\r\n<CALL:5>EA1AA " + on20 + "<EOR>\r\n<CALL:5>EA1BB " + on20 + "\r\n"
+        << QStringList{"EA1AA", "EA1BB"} << QStringList{"", ""} << QStringList{};
+    QTest::newRow("a file cut short inside a field")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<EOR>\n<CALL:5>EA1BB <QSO_DATE:8>2024" << QStringList{"EA1AA"}
+        << QStringList{""} << QStringList{"Hay un error en el QSO 2 campo QSO_DATE" + why};
+    QTest::newRow("no header, a comment telling of <EOH>")
+        << "<CALL:5>EA1AA " + on20 + "<EOR>\n<CALL:5>EA1BB " + on20 +
+               "<COMMENT:16>ends with <EOH>! <EOR>\n<CALL:5>EA1CC " + on20 + "<EOR>\n"
+        << QStringList{"EA1AA", "EA1BB", "EA1CC"} << QStringList{"", "", ""} << QStringList{};
+    QTest::newRow("a header value telling of <EOR>")
+        << "Log\n<PROGRAMID:13>ends in <EOR> <EOH>\n<CALL:5>EA1AA " + on20 + "<EOR>\n"
+        << QStringList{"EA1AA"} << QStringList{""} << QStringList{};
+    QTest::newRow("a decimal comma") << "<EOH>\n<CALL:5>EA1AA " + on20 +
+                                            "<FREQ:6>14,074 <EOR>\n<CALL:5>EA1BB " + rest +
+                                            "<FREQ:8>7,074000 <EOR>\n"
+                                     << QStringList{"EA1AA", "EA1BB"} << QStringList{"14.074", "7.074000"}
+                                     << QStringList{};
+    QTest::newRow("FREQ in kHz by mistake")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:5>14074 <EOR>\n<CALL:5>EA1BB " + on20 +
+               "<FREQ:6>14.074 <EOR>\n<CALL:5>EA1CC " + rest + "<BAND:3>40M <FREQ:6>14.074 <EOR>\n"
+        << QStringList{"EA1BB"} << QStringList{"14.074"}
+        << QStringList{"Hay un error en el QSO 1 campo FREQ (frecuencia fuera de la banda 20M)" + why,
+                       "Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 40M)" + why};
+    QTest::newRow("band edges are on the band")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:6>14.000 <EOR>\n<CALL:5>EA1BB " + on20 +
+               "<FREQ:5>14.35 <EOR>\n<CALL:5>EA1CC " + on20 + "<FREQ:7>14.3501 <EOR>\n"
+        << QStringList{"EA1AA", "EA1BB"} << QStringList{"14.000", "14.35"}
+        << QStringList{"Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 20M)" + why};
+    QTest::newRow("FREQ that is no number")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:8>14.074.5 <EOR>\n<CALL:5>EA1BB " + on20 +
+               "<FREQ:9>14,074.50 <EOR>\n"
+        << QStringList{} << QStringList{}
+        << QStringList{"Hay un error en el QSO 1 campo FREQ (frecuencia no válida)" + why,
+                       "Hay un error en el QSO 2 campo FREQ (frecuencia no válida)" + why};
+    QTest::newRow("FREQ 0 is none, a band without edges is not checked")
+        << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:1>0 <EOR>\n<CALL:5>EA1BB " + rest +
+               "<BAND:5>2190M <FREQ:6>0.1365 <EOR>\n"
+        << QStringList{"EA1AA", "EA1BB"} << QStringList{"", "0.1365"} << QStringList{};
+}
+
+void TestImport::adifEveryRecordTakenOrRefused() {
+    // However another program ends, heads or fills a file, every record is either a row
+    // or a refusal with its reason, and the summary counts each refusal.
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, rejections);
+    const AdifReadResult r = parseAdifBytes(file);
+    QStringList calls, frequencies;
+    for (const PreviewRow& row : r.rows) {
+        calls << row[pvIndicativo];
+        frequencies << row[pvFrecuencia];
+    }
+    QTEST(calls, "calls");
+    QTEST(frequencies, "frequencies");
+    QCOMPARE(r.rejections, rejections);
+    QCOMPARE(r.records, int(calls.size() + rejections.size()));
+    ImportSummary summary;
+    summary.read = r.records;
+    summary.refused = r.rejections;
+    QVERIFY(importSummaryText(summary).contains("Rechazados: " + QString::number(rejections.size())));
 }
 
 void TestImport::exportImportExportEveryBand() {
@@ -608,6 +681,9 @@ void TestImport::cabrilloLineRefused_data() {
     QTest::newRow("a serial where the template has the call")
         << "QSO: 14025 CW 2024-03-05 1015 EA4ZZ         599        001           599"
         << "\"001\" no es un indicativo";
+    QTest::newRow("a date before ADIF's first, as the ADIF import refuses it")
+        << "QSO: 14025 CW 1929-12-31 0010 EA4ABC 599 14 W1AW 599 05"
+        << "fecha u hora no válida";
 }
 
 void TestImport::cabrilloLineRefused() {

@@ -27,6 +27,8 @@ class TestSyncCodec : public QObject {
     void streamResynchronisesAfterGarbage();
     void streamDropsAConnectionThatNeverEndsAMessage();
     void utf8SendersCountingCharactersOrBytes();
+    void messagesDoNotDependOnTheCut_data();
+    void messagesDoNotDependOnTheCut();
     void oneUpperCaseRuleOnEveryPath_data();
     void oneUpperCaseRuleOnEveryPath();
 };
@@ -326,6 +328,49 @@ void TestSyncCodec::utf8SendersCountingCharactersOrBytes() {
             QCOMPARE(r.message.value("COMMENT"), QString::fromUtf8("PEÑA É"));
             QCOMPARE(r.message.value("MODE"), QString("FT8"));
         }
+    }
+}
+
+void TestSyncCodec::messagesDoNotDependOnTheCut_data() {
+    // A parameters length that falls short of its text by bytes but reaches an <EOR> by
+    // characters, around bytes that look like UTF-8 and are not (a surrogate, a lead
+    // byte no UTF-8 has, an overlong form), and around one that is.
+    QTest::addColumn<QByteArray>("inner"); // twelve characters counted as UTF-8 would count
+    QTest::newRow("surrogate") << QByteArray("<C:3>\xED\xB8\xBC <EOR>");
+    QTest::newRow("lead byte past UTF-8") << QByteArray("<C:3>\xF8\x88\x80 <EOR>");
+    QTest::newRow("overlong form") << QByteArray("<C:3>\xE0\x80\x80 <EOR>");
+    QTest::newRow("UTF-8 counted in characters") << QByteArray("<C:1>\xE2\x82\xAC <EOR>");
+}
+
+void TestSyncCodec::messagesDoNotDependOnTheCut() {
+    QFETCH(QByteArray, inner);
+    const QByteArray stream = "<COMMAND:3>Log <parameters:12>" + inner + " " + syncDeleteMessage(3);
+    const auto decode = [&stream](qsizetype cut, qsizetype piece) {
+        SyncStreamDecoder d;
+        QList<QByteArray> out;
+        const auto drain = [&] {
+            QByteArray m;
+            QString error;
+            SyncStreamDecoder::Next n;
+            while ((n = d.next(&m, &error)) != SyncStreamDecoder::Next::NeedMore) {
+                if (n == SyncStreamDecoder::Next::Message) out << m;
+            }
+        };
+        d.append(stream.left(cut));
+        drain();
+        for (qsizetype at = cut; at < stream.size(); at += piece) {
+            d.append(stream.mid(at, piece));
+            drain();
+        }
+        return out;
+    };
+    const QList<QByteArray> whole = decode(stream.size(), 1);
+    QVERIFY(!whole.isEmpty());
+    QCOMPARE(whole.last(), syncDeleteMessage(3).trimmed());
+    for (qsizetype cut = 0; cut < stream.size(); ++cut) {
+        QCOMPARE(decode(cut, stream.size()), whole);
+        for (qsizetype piece : {1, 3})
+            QCOMPARE(decode(cut, piece), whole);
     }
 }
 

@@ -2,6 +2,8 @@
 #include "network_test_support.h"
 #include "support/test_doubles.h"
 
+#include "interchange/adif_export.h"
+#include "interchange/adif_reader.h"
 #include "network/field_token.h"
 #include "network/sync_outbox.h"
 #include "network/sync_receiver.h"
@@ -62,6 +64,8 @@ class TestSyncReceiver : public QObject {
     void messagesAreAppliedOneAtATime();
     void disconnectIsReported();
     void apiDatagramAddsAQso();
+    void oneDateAndTimeRuleOnEveryPath_data();
+    void oneDateAndTimeRuleOnEveryPath();
 
   private:
     QTemporaryDir* dir_ = nullptr;
@@ -512,6 +516,71 @@ void TestSyncReceiver::apiDatagramAddsAQso() {
     receiver_->submitApiDatagram("<band:3>20m <comment:8>CALL ME! <eor>");
     QCOMPARE(g.qsoCount(), 1);
     QCOMPARE(status_.last(), QStringLiteral("Datos API no válidos (falta CALL)"));
+}
+
+void TestSyncReceiver::oneDateAndTimeRuleOnEveryPath_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("ADIF's first date") << "19300101"
+                                       << "1234" << true;
+    QTest::newRow("before ADIF's first date") << "19291231"
+                                              << "1234" << false;
+    QTest::newRow("second 59") << "20261214"
+                               << "123459" << true;
+    QTest::newRow("second 60") << "20261214"
+                               << "123460" << false;
+    QTest::newRow("30 February") << "20240230"
+                                 << "1234" << false;
+    QTest::newRow("hour 24") << "20261214"
+                             << "2400" << false;
+}
+
+void TestSyncReceiver::oneDateAndTimeRuleOnEveryPath() {
+    // The ADIF import, a LOG (from a station or another program), an EDITAR and an API
+    // datagram take a date and a time alike, and what they log our export carries back
+    // through our import.
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(bool, taken);
+    QString failed;
+    const QString record = "<CALL:5>EA1AA <QSO_DATE:8>" + date + " <TIME_ON:" + QString::number(time.size()) +
+                           ">" + time + " <BAND:3>20M <MODE:3>FT8";
+    QCOMPARE(parseAdifRecord(record, &failed).has_value(), taken);
+
+    addThree();
+    const QString fields = adif("QSO_DATE", date) + adif("TIME_ON", time);
+    receiver_->submitMessage(message("Log", adif("CALL", "EA1AA") + adif("BAND", "20M") +
+                                                adif("MODE", "FT8") + adif("RST_SENT", "-10") +
+                                                adif("RST_RCVD", "-12") + fields),
+                             SyncOrigin::master());
+    QCOMPARE(logbook_->grid().qsoCount(), taken ? 4 : 3);
+    receiver_->submitApiDatagram(
+        ("<call:5>EA1BB <band:3>20m <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 " + fields + "<eor>")
+            .toLatin1());
+    QCOMPARE(logbook_->grid().qsoCount(), taken ? 5 : 3);
+    const QString slashed = date.left(4) + "/" + date.mid(4, 2) + "/" + date.mid(6, 2);
+    receiver_->submitMessage(message("EDITAR", adif("ESTE", "1") + fields), SyncOrigin::master());
+    const QString colon = time.left(2) + ":" + time.mid(2, 2);
+    QCOMPARE(logbook_->grid().cell(colFecha, 1) == slashed && logbook_->grid().cell(colUTC, 1) == colon,
+             taken);
+    if (!taken) {
+        QCOMPARE(status_, QStringList({"QSO recibido rechazado (fecha u hora no válida)",
+                                       date < "19300101" || date == "20240230"
+                                           ? "Datos API no válidos (fecha no válida)"
+                                           : "Datos API no válidos (hora no válida)",
+                                       "Mensaje recibido no válido (fecha u hora no válida)"}));
+        return;
+    }
+    QVERIFY2(status_.isEmpty(), qPrintable(status_.join('\n')));
+    QCOMPARE(logbook_->grid().cell(colUTC, 4), colon);
+    QStringList lines{"<EOH>"};
+    for (int row = 1; row <= logbook_->grid().qsoCount(); ++row)
+        lines << adifRecordLine(logbook_->grid(), row, "EA4XYZ");
+    const AdifReadResult back = parseAdifBytes(lines.join("\r\n").toLatin1());
+    QVERIFY2(back.rejections.isEmpty(), qPrintable(back.rejections.join('\n')));
+    QCOMPARE(back.rows.size(), 5);
+    QCOMPARE(back.rows[0][pvFecha], slashed);
 }
 
 QTEST_GUILESS_MAIN(TestSyncReceiver)

@@ -96,6 +96,13 @@ void FtpSession::readCommands() {
     input_.append(control_->readAll());
     for (;;) {
         const qsizetype end = input_.indexOf('\n');
+        // A line too long is refused whether its end came in the same read or not.
+        if (end < 0 ? input_.size() > kMaxCommandLine : end > kMaxCommandLine) {
+            input_.clear();
+            reply("500 Command line too long.");
+            close();
+            return;
+        }
         if (end < 0) break;
         QByteArray line = input_.left(end);
         input_.remove(0, end + 1);
@@ -107,10 +114,6 @@ void FtpSession::readCommands() {
         QPointer<FtpSession> alive(this);
         handle(verb, argument);
         if (!alive || !control_ || !control_->isOpen()) return;
-    }
-    if (input_.size() > kMaxCommandLine) {
-        reply("500 Command line too long.");
-        close();
     }
 }
 

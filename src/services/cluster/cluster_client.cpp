@@ -43,7 +43,7 @@ bool ClusterClient::open(const QString& host, quint16 port, const QString& user,
     password_ = password;
     loginSent_ = false;
     closingByUser_ = false;
-    pending_.clear();
+    lines_.clear();
     state_ = State::Connecting;
     emit connecting();
     connectTimer.start();
@@ -78,9 +78,9 @@ void ClusterClient::endLink(bool byUser) {
     state_ = State::Disconnected;
     closingByUser_ = false;
     // Whatever came without its line end is still worth reading.
-    if (!pending_.isEmpty()) {
-        const QString last = decodeClusterLine(pending_);
-        pending_.clear();
+    if (!lines_.pending().isEmpty()) {
+        const QString last = decodeClusterLine(lines_.pending());
+        lines_.clear();
         handleLine(last);
     }
     emit linkLost(byUser);
@@ -89,28 +89,18 @@ void ClusterClient::endLink(bool byUser) {
 void ClusterClient::onReadyRead() {
     // The lines are cut first and handled after, so a handler that closes the link
     // never finds the buffer half consumed.
-    QByteArray data = pending_ + socket_.readAll();
-    pending_.clear();
+    const int droppedBefore = lines_.droppedLines();
     QStringList lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = data.indexOf('\n', start);
-        if (end < 0) break;
-        lines << decodeClusterLine(data.mid(start, end - start));
-        start = end + 1;
-    }
-    data.remove(0, start);
-    if (data.size() > kMaxLineBytes) {
-        qWarning("Línea del clúster demasiado larga: descartada");
-        data.clear();
-    }
-    if (state_ == State::Connected) pending_ = data;
+    for (const QByteArray& line : lines_.append(socket_.readAll()))
+        lines << decodeClusterLine(line);
+    if (lines_.droppedLines() != droppedBefore) qWarning("Línea del clúster demasiado larga: descartada");
+    if (state_ != State::Connected) lines_.clear();
     for (const QString& line : lines)
         handleLine(line);
     // Prompts come without a line end; answer them as soon as they are seen.
     // The prompt is answered and forgotten, so it does not stick to the next line.
-    if (!loginSent_ && looksLikeLoginPrompt(decodeClusterLine(pending_))) {
-        pending_.clear();
+    if (!loginSent_ && looksLikeLoginPrompt(decodeClusterLine(lines_.pending()))) {
+        lines_.clearPending();
         sendLogin();
     }
 }

@@ -30,7 +30,7 @@ class ClusterClient : public QObject {
     void connectTimeoutTick();
     QTimer connectTimer;
 
-    // A line longer than this without an end is not a cluster line; it is dropped.
+    // A line longer than this is not a cluster line; it is dropped whole.
     static constexpr qsizetype kMaxLineBytes = 8192;
 
   signals:
@@ -54,7 +54,7 @@ class ClusterClient : public QObject {
 
     QTcpSocket socket_;
     State state_ = State::Disconnected;
-    QByteArray pending_;
+    ClusterLineReader lines_{kMaxLineBytes};
     QString user_, password_;
     bool loginSent_ = false;
     bool closingByUser_ = false;

@@ -11,6 +11,33 @@
 
 namespace zel {
 
+QList<QByteArray> ClusterLineReader::append(QByteArrayView bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', start)) {
+        const QByteArrayView piece = bytes.sliced(start, end - start);
+        if (!dropping_ && pending_.size() + piece.size() <= max_) {
+            lines << pending_ + piece.toByteArray();
+        } else if (!dropping_) {
+            ++dropped_;
+        }
+        pending_.clear();
+        dropping_ = false;
+        start = end + 1;
+    }
+    const QByteArrayView rest = bytes.sliced(start);
+    if (dropping_) return lines;
+    if (pending_.size() + rest.size() > max_) {
+        // Dropped from here to its line end, which may be reads away.
+        pending_.clear();
+        dropping_ = true;
+        ++dropped_;
+    } else {
+        pending_ += rest.toByteArray();
+    }
+    return lines;
+}
+
 QString decodeClusterLine(const QByteArray& bytes) {
     QString text = text::decodeUtf8OrCp1252(bytes);
     text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });

@@ -2,6 +2,8 @@
 // One spot announced by a DX cluster ("DX de SPOTTER: FREQ CALL COMMENT TIMEZ") and the
 // rules the cluster window applies to it.
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,6 +27,33 @@ struct ClusterSpot {
 // One line as it came from the cluster: UTF-8 when it is valid UTF-8, Windows-1252
 // otherwise; control characters (bells, stray carriage returns) dropped.
 QString decodeClusterLine(const QByteArray& bytes);
+
+// Cuts a cluster's byte stream into lines at "\n" (the "\r" before it is a control
+// character the decoding drops). A line longer than `maxBytes` is no cluster line and is
+// dropped whole, wherever the reads cut it, so the lines that come out never depend on how
+// TCP cut the stream.
+class ClusterLineReader {
+  public:
+    explicit ClusterLineReader(qsizetype maxBytes) : max_(maxBytes) {}
+    // The lines `bytes` completes, without their "\n".
+    QList<QByteArray> append(QByteArrayView bytes);
+    // What came after the last line end; empty while an overlong line is being dropped.
+    const QByteArray& pending() const { return pending_; }
+    // Forgets what came after the last line end (a prompt that was answered).
+    void clearPending() { pending_.clear(); }
+    void clear() {
+        pending_.clear();
+        dropping_ = false;
+    }
+    // Overlong lines dropped so far.
+    int droppedLines() const { return dropped_; }
+
+  private:
+    QByteArray pending_;
+    qsizetype max_;
+    bool dropping_ = false;
+    int dropped_ = 0;
+};
 
 // True when the line announces a spot: it starts with "DX de" in any letter case.
 bool isSpotLine(const QString& line);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +99,8 @@ class TestLogTransfer : public QObject {
     void curlRetrieves();
     void listingShowsTheServedFiles();
     void nothingCanBeWrittenOrReadWithoutTheAccount();
+    void longCommandLineRefusedHoweverItArrives_data();
+    void longCommandLineRefusedHoweverItArrives();
     void slaveDownloadReplacesItsCopy();
     void failedDownloadKeepsTheLocalLog();
 };
@@ -187,6 +190,33 @@ void TestLogTransfer::nothingCanBeWrittenOrReadWithoutTheAccount() {
     QVERIFY(upload.exitCode != 0);
     QCOMPARE(readFile(m.logs + "/PRUEBA.zlb"), QByteArray("PRUEBA\r\n--\r\nEA4ZZZ\r\n"));
     QVERIFY(!QFile::exists(m.dir.filePath("PRUEBA.zlb")));
+}
+
+void TestLogTransfer::longCommandLineRefusedHoweverItArrives_data() {
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("in one read") << 1;
+    QTest::newRow("in pieces") << 4;
+}
+
+void TestLogTransfer::longCommandLineRefusedHoweverItArrives() {
+    // The same line gets the same answer however TCP cuts it.
+    QFETCH(int, pieces);
+    Master m;
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, m.server.port());
+    QByteArray answers;
+    connect(&s, &QTcpSocket::readyRead, &s, [&] { answers += s.readAll(); });
+    QTRY_VERIFY_WITH_TIMEOUT(answers.startsWith("220"), kWaitMs);
+    const QByteArray line = "USER " + QByteArray(5000, 'a') + "\r\n";
+    const qsizetype piece = (line.size() + pieces - 1) / pieces;
+    for (qsizetype at = 0; at < line.size(); at += piece) {
+        s.write(line.mid(at, piece));
+        s.flush();
+        if (pieces > 1) QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, kWaitMs);
+    QVERIFY2(answers.contains("500 Command line too long."), answers.constData());
+    QVERIFY(!answers.contains("331"));
 }
 
 void TestLogTransfer::slaveDownloadReplacesItsCopy() {

@@ -56,6 +56,24 @@ class TestClusterClient : public QObject {
         QCOMPARE(lost.at(1).at(0).toBool(), true);
     }
 
+    // An overlong line is dropped whole, its end as well, whether it comes in one read or
+    // in several: the tail of one never becomes a spot of its own.
+    void overlongLineDroppedWhole() {
+        test::ScriptedCluster cluster;
+        ClusterClient client;
+        QSignalSpy spots(&client, &ClusterClient::spotReceived);
+        QVERIFY(client.open(QStringLiteral("127.0.0.1"), cluster.port(), QStringLiteral("EA4ZZ"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), ClusterClient::State::Connected, 3000);
+        const QByteArray tail = test::spiderLine("EA4ZZ", 14025.0, "JA1TAIL", "CW", "1200") + "\r\n";
+        cluster.send(QByteArray(ClusterClient::kMaxLineBytes + 100, 'x'));
+        cluster.send(tail);
+        cluster.send(QByteArray(ClusterClient::kMaxLineBytes, 'x') + tail);
+        cluster.send(test::spiderLine("G4ABC", 7005.0, "VK0EK", "up 2", "1201") + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(spots.size(), 1, 3000);
+        QCOMPARE(spots.at(0).at(0).value<ClusterSpot>().callsign, QStringLiteral("VK0EK"));
+        client.close();
+    }
+
     void refusedAndTimedOut() {
         ClusterClient client;
         QSignalSpy failed(&client, &ClusterClient::failed);
