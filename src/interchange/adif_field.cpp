@@ -210,7 +210,7 @@ bool digitsOnly(QStringView s) {
 } // namespace
 
 std::optional<QString> qsoDateCell(QStringView d) {
-    if (d.size() != 8 || !digitsOnly(d) || d < QStringView(u"19300101")) return std::nullopt;
+    if (d.size() != 8 || !digitsOnly(d)) return std::nullopt;
     QString cell(10, u'/');
     for (int k = 0; k < 8; ++k)
         cell[k + (k >= 4) + (k >= 6)] = d[k];

@@ -186,11 +186,20 @@ QString adifFrequencyProblem(QString& value, const QString& band) {
     }
     // The bounds every reader of the log's frequency cell keeps (`hzFromMHzText`).
     if (!mhz || !(*mhz > 0) || *mhz > 1.0e6) return QStringLiteral("frecuencia no válida");
+    // As `bandFromFrequencyMHz` compares: to the Hz, edges included.
+    const double v = std::round(*mhz * 1e6) / 1e6;
+    const auto inside = [v](double lowKHz, double highKHz) {
+        return v >= lowKHz / 1000.0 - 1e-9 && v <= highKHz / 1000.0 + 1e-9;
+    };
+    // Where ADIF's own band reaches wider than our plan, another logger's QSO there is on its
+    // band all the same (60 m and 4 m allocations differ from country to country).
+    static const BandEdges kAdifWider[] = {{QStringLiteral("60M"), 5060, 5450},
+                                           {QStringLiteral("4M"), 70000, 71000}};
+    for (const BandEdges& b : kAdifWider)
+        if (b.band == band && inside(b.lowKHz, b.highKHz)) return {};
     for (const BandEdges& b : bandEdges(BandEdgeSet::Entry)) {
         if (b.band != band) continue;
-        // As `bandFromFrequencyMHz` compares: to the Hz, edges included.
-        const double v = std::round(*mhz * 1e6) / 1e6;
-        if (v >= b.lowKHz / 1000.0 - 1e-9 && v <= b.highKHz / 1000.0 + 1e-9) return {};
+        if (inside(b.lowKHz, b.highKHz)) return {};
         return QStringLiteral("frecuencia fuera de la banda ") + band;
     }
     return {};

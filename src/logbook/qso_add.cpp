@@ -18,7 +18,9 @@ QString padExchange(const QString& text) {
 std::optional<QDate> qsoDate(QStringView d) {
     bool oky = false, okm = false, okd = false;
     const QDate date(d.mid(0, 4).toInt(&oky), d.mid(5, 2).toInt(&okm), d.mid(8, 2).toInt(&okd));
-    if (!oky || !okm || !okd || !date.isValid()) return std::nullopt;
+    // No log holds a QSO before 1930; such a date is a typing or clock slip, and what one
+    // path took another would refuse.
+    if (!oky || !okm || !okd || !date.isValid() || date < QDate(1930, 1, 1)) return std::nullopt;
     return date;
 }
 

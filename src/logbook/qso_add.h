@@ -71,7 +71,7 @@ QsoAddOutcome prepareQso(const QsoRequest& req, const LogGrid& grid, const QStri
 
 // The one check of a QSO's date "yyyy/mm/dd" and time "hh:nn", read by character
 // position: the add, other stations, other programs and both imports refuse what it
-// refuses ("2024/02/30", "25:75"), with `dateTimeRefusalText()` as the reason.
+// refuses ("2024/02/30", "1929/12/31", "25:75"), with `dateTimeRefusalText()` as the reason.
 std::optional<QDate> qsoDate(QStringView dateText);
 std::optional<QTime> qsoTime(QStringView timeText);
 std::optional<QDateTime> qsoMoment(QStringView dateText, QStringView timeText);

@@ -383,6 +383,11 @@ void TestImport::adifEveryRecordTakenOrRefused_data() {
                "<FREQ:5>14.35 <EOR>\n<CALL:5>EA1CC " + on20 + "<FREQ:7>14.3501 <EOR>\n"
         << QStringList{"EA1AA", "EA1BB"} << QStringList{"14.000", "14.35"}
         << QStringList{"Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 20M)" + why};
+    QTest::newRow("ADIF's wider 60 m and 4 m")
+        << "<EOH>\n<CALL:5>EA1AA " + rest + "<BAND:3>60M <FREQ:5>5.100 <EOR>\n<CALL:5>EA1BB " + rest +
+               "<BAND:2>4M <FREQ:6>70.800 <EOR>\n<CALL:5>EA1CC " + rest + "<BAND:2>4M <FREQ:6>71.200 <EOR>\n"
+        << QStringList{"EA1AA", "EA1BB"} << QStringList{"5.100", "70.800"}
+        << QStringList{"Hay un error en el QSO 3 campo FREQ (frecuencia fuera de la banda 4M)" + why};
     QTest::newRow("FREQ that is no number")
         << "<EOH>\n<CALL:5>EA1AA " + on20 + "<FREQ:8>14.074.5 <EOR>\n<CALL:5>EA1BB " + on20 +
                "<FREQ:9>14,074.50 <EOR>\n"

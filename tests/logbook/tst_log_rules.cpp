@@ -135,6 +135,9 @@ void TestLogRules::prepareQso_data() {
     r.dateText = "2026/02/30";
     QTest::newRow("impossible date") << r << "" << none << Refusal::DateTime << none << "";
     r = panel();
+    r.dateText = "1929/12/31";
+    QTest::newRow("date before 1930") << r << "" << none << Refusal::DateTime << none << "";
+    r = panel();
     r.timeText = "__:__";
     QTest::newRow("time not typed") << r << "" << none << Refusal::DateTime << none << "";
     r = panel();
