@@ -354,8 +354,11 @@ void TestCatRigctld::commandWithoutAWholeAnswerLosesTheLink() {
     rig.setCommandDeadline(&clock);
     QVERIFY(openOn(rig, link.address()));
     QVERIFY(pollUntil(rig, [](const RigState&) { return true; }));
-    // Time passes while nothing is asked: nothing is overdue.
-    QTest::qWait(100);
+    // The poll still on its way (if any) comes back; then time passes while nothing is asked,
+    // and nothing is overdue.
+    QSignalSpy changed(&rig, &RigControl::stateChanged);
+    rig.poll();
+    QVERIFY(changed.wait(20000));
     clock.advanceMs(HamlibRigControl::kCommandDeadlineMs * 2);
     rig.checkDeadline();
     QVERIFY(rig.isOpen());
