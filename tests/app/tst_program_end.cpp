@@ -108,19 +108,30 @@ class TestProgramEnd : public QObject {
 
 void TestProgramEnd::endingSignalUnkeysAndClosesAsTheOperatorDoes_data() {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM (logout, shutdown)") << int(SIGTERM);
-    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
-    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::newRow("SIGTERM (logout, shutdown)") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM over a dialog waiting for an answer") << int(SIGTERM) << true;
 }
 
 void TestProgramEnd::endingSignalUnkeysAndClosesAsTheOperatorDoes() {
     QFETCH(int, signal);
+    QFETCH(bool, dialogOpen);
     Bench b;
     if (const QString why = b.start(); !why.isEmpty()) QSKIP(qPrintable(why));
     QVERIFY(b.startProgram());
     QVERIFY(b.linkCat());
     QVERIFY(b.transmit());
     QVERIFY(!b.settings().contains(QStringLiteral("Height=")));
+    if (dialogOpen) {
+        // "Configuración del Operador": the station dialog, modal, left open.
+        const QString station = QStringLiteral("Información de la Estación");
+        QVERIFY(b.desk.press(kMain, QStringLiteral("Operador")));
+        QVERIFY(test::DesktopSession::waitFor([&] { return b.desk.has(station, QStringLiteral("Guardar")); },
+                                              60000));
+        QCOMPARE(b.peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+    }
 
     QCOMPARE(::kill(pid_t(b.program.processId()), signal), 0);
     QVERIFY(b.ended());
