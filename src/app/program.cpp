@@ -45,7 +45,7 @@ namespace {
 
 // Once the program is ending on a signal nobody is there to answer: no box is shown and every
 // question is taken as cancelled, so the close goes through without waiting. Messages go to
-// the log instead.
+// standard error instead.
 class SignalAwarePrompter : public QtPrompter {
   public:
     const SignalClose* closer = nullptr;
