@@ -19,6 +19,8 @@ PACKAGES=(
   libxkbcommon-dev
   # tests, peers and benchmarks
   libbenchmark-dev libgtest-dev
+  # the real program ended by signals on a desktop of its own (session and accessibility buses)
+  dbus-daemon at-spi2-core
   python3 python3-pyftpdlib python3-aiosmtpd python3-pyhamtools geographiclib-tools
   curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # a real sound device for the modem tests and the gap benchmark: a PulseAudio null sink, and load

@@ -4,6 +4,7 @@
 #include "app/contest_wiring.h"
 #include "app/entity_wiring.h"
 #include "app/program_folder_lock.h"
+#include "app/signal_close.h"
 #include "app/startup.h"
 #include "contest/definitions/contest_definition_buttons.h"
 #include "entities/entity_holder_window.h"
@@ -40,6 +41,49 @@
 #include <QMetaObject>
 
 namespace zel {
+
+namespace {
+
+// Once the program is ending on a signal nobody is there to answer: no box is shown and every
+// question is taken as cancelled, so the close goes through without waiting. Messages go to
+// standard error instead.
+class SignalAwarePrompter : public QtPrompter {
+  public:
+    const SignalClose* closer = nullptr;
+    void message(const QString& text, Kind kind = Kind::Information) override {
+        if (!ending()) return QtPrompter::message(text, kind);
+        qWarning("%s", qPrintable(text));
+    }
+    void titledMessage(const QString& title, const QString& text, Kind kind) override {
+        if (!ending()) return QtPrompter::titledMessage(title, text, kind);
+        qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    }
+    bool question(const QString& text, Answer defaultAnswer = Answer::Yes) override {
+        return !ending() && QtPrompter::question(text, defaultAnswer);
+    }
+    Answer questionWithCancel(const QString& text) override {
+        return ending() ? Answer::Cancel : QtPrompter::questionWithCancel(text);
+    }
+    bool inputText(const QString& title, const QString& label, QString& value) override {
+        return !ending() && QtPrompter::inputText(title, label, value);
+    }
+    QString openFileName(const QString& title, const QString& filter, const QString& dir = {}) override {
+        return ending() ? QString() : QtPrompter::openFileName(title, filter, dir);
+    }
+    QString saveFileName(const QString& title, const QString& filter,
+                         const QString& suggested = {}) override {
+        return ending() ? QString() : QtPrompter::saveFileName(title, filter, suggested);
+    }
+    QString saveFileNameCallerConfirms(const QString& title, const QString& filter,
+                                       const QString& suggested = {}) override {
+        return ending() ? QString() : QtPrompter::saveFileNameCallerConfirms(title, filter, suggested);
+    }
+
+  private:
+    bool ending() const { return closer && closer->ending(); }
+};
+
+} // namespace
 
 void registerWindows() {
     registerGridViewWindows();
@@ -123,7 +167,7 @@ int runProgram(int argc, char** argv) {
     // Qt's own buttons and dialogs (Sí/No, Cancelar, file dialogs) speak the program's language.
     installQtSpanishTranslations(app);
     AppPaths paths = AppPaths::fromArguments(app.arguments());
-    QtPrompter prompter;
+    SignalAwarePrompter prompter;
     QString error;
     if (!paths.ensureHome(&error)) prompter.message(error, Prompter::Kind::Error);
     const auto folderLock = claimProgramFolder(paths, prompter);
@@ -147,6 +191,15 @@ int runProgram(int argc, char** argv) {
     TForm1* main = block.run();
     prompter.setParentWidget(main);
     wireWindows(ctx, main);
+    // Ended by a signal: the transmitter is unkeyed first, then the main window's own close
+    // saves what it saves, its questions taken as cancelled, and the program ends.
+    SignalClose signalClose([main] {
+        if (Form13) Form13->FormClose();
+        main->close();
+        if (main->isVisible()) main->leaveUnasked();
+        QCoreApplication::quit();
+    });
+    prompter.closer = &signalClose;
     main->show();
     // The station's own data is needed by distances and exports: ask for it before work.
     // Leaving that dialog without a station ends the program, writing nothing.

@@ -164,6 +164,12 @@ bool TForm13::CreateRigControl() {
     if (!rig_) {
         rig_ = rigFactory ? rigFactory() : std::make_unique<zel::cat::HamlibRigControl>();
         if (!rig_) return false;
+        if (auto* hamlib = qobject_cast<zel::cat::HamlibRigControl*>(rig_.get())) {
+            hamlib->setCommandDeadline(ctx_.clock);
+            // A session that ended with the rig keyed (killed, crashed, the power gone) left
+            // this behind: the first link of this one puts the rig on receive.
+            if (ctx_.paths) hamlib->setReceiveMarker(ctx_.paths->homeFile(QLatin1String(kReceiveMarkerFile)));
+        }
         connect(rig_.get(), &zel::cat::RigControl::opened, this,
                 [this](bool ok, const QString& error) { linkOpened(ok, error); });
         connect(rig_.get(), &zel::cat::RigControl::linkLost, this,
@@ -211,6 +217,12 @@ void TForm13::linkLost(const QString& error) {
     KillRigControl();
     conecta->setChecked(false);
     disconnectStep();
+    // What the rig last said is of a rig nobody hears now, maybe tuned elsewhere since: the
+    // entry is left without it, so no QSO goes into the log on a band the rig has left.
+    if (main_) {
+        main_->entryPanel().showBand(QString());
+        main_->entryPanel().showFrequency(QString());
+    }
     setStatus(QStringLiteral("Se perdió la conexión con el transceptor. %1").arg(error));
 }
 
@@ -251,9 +263,10 @@ void TForm13::connectFromToolbar() {
 void TForm13::Timer1Timer() {
     if (dragging_ || !OmniRig) return;
     const zel::cat::RigState st = OmniRig->state();
-    // Ask for the next reading now; this tick shows the last one that came back.
+    // Ask for the next reading now; this tick shows the last one that came back, unless the
+    // link was given up on the way (a command overdue): its readings are no longer the rig's.
     OmniRig->poll();
-    if (!st.valid) return;
+    if (!OmniRig || !st.valid) return;
     const qint64 f = st.frequencyHz;
     frecuenciaRig = f;
     if (previousPolled_ != 0 && previousPolled_ != f && hitListResetHook) hitListResetHook();

@@ -14,6 +14,9 @@
 
 class TForm1;
 
+// In the program's folder while the rig may still be keyed by us through CAT.
+inline constexpr const char* kReceiveMarkerFile = "cat-ptt-keyed";
+
 // CAT panel: follows the transceiver's frequency and mode and tunes it.
 class TForm13 : public QWidget {
     Q_OBJECT

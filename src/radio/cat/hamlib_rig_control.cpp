@@ -1,12 +1,17 @@
 #include "radio/cat/hamlib_rig_control.h"
 
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "radio/cat/rig_modes.h"
 
 #include <hamlib/rig.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <mutex>
@@ -99,11 +104,17 @@ bool setConf(RIG* rig, const char* name, const QString& value) {
 } // namespace
 
 // What the links share with the control and outlive it with: the way back to the control
-// (gone once the control is), and a rig that still owes a receive across links.
+// (gone once the control is), and how far the rig has been seen back on receive: the number
+// of "transmit" requests after the last of which a link heard the rig take receive.
 struct HamlibMailbox {
     std::mutex mutex;
     HamlibRigControl* control = nullptr;
-    std::atomic<bool> owesReceive{false};
+    std::atomic<quint64> receiveAfter{0};
+    void confirmReceive(quint64 asked) {
+        quint64 now = receiveAfter.load();
+        while (now < asked && !receiveAfter.compare_exchange_weak(now, asked)) {
+        }
+    }
 };
 
 // Lives on its link's thread; owns the Hamlib handle. Results go back to the control by
@@ -113,7 +124,9 @@ class HamlibWorker : public QObject {
     explicit HamlibWorker(std::shared_ptr<HamlibMailbox> mailbox) : mailbox_(std::move(mailbox)) {}
     ~HamlibWorker() override { release(); }
 
-    void open(const RigSettings& settings, quint64 generation) {
+    // `receiveFirst`: the rig may still be keyed by us (the count of "transmit" requests so
+    // far), 0 when it is not.
+    void open(const RigSettings& settings, quint64 generation, quint64 receiveFirst) {
         release();
         quietHamlib();
         RIG* rig = rig_init(rig_model_t(settings.model));
@@ -137,19 +150,19 @@ class HamlibWorker : public QObject {
         }
         // The poll must see the rig itself, or a dead server would go unnoticed.
         rig_set_cache_timeout_ms(rig, HAMLIB_CACHE_ALL, 0);
-        // The link broke while we had the rig keyed and it never heard the unkey: it may
-        // still be transmitting, so it is put back on receive before anything else.
-        if (mailbox_->owesReceive.load() && rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK)
-            mailbox_->owesReceive.store(false);
+        // An earlier link (or session) ended while the rig was keyed and it may never have
+        // heard the unkey: it is put back on receive before anything else.
+        if (receiveFirst && rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK)
+            mailbox_->confirmReceive(receiveFirst);
         rig_ = rig;
         generation_ = generation;
         failures_ = 0;
         report([=](HamlibRigControl* c) { c->onOpened(generation, true, QString()); });
     }
 
-    void close(quint64 generation) {
-        if (generation == generation_) release();
-    }
+    // The link is given up, whatever generation it served; runs once the worker is done
+    // with what it was doing, however long that took.
+    void letGo() { release(); }
 
     void poll(quint64 generation) {
         if (!current(generation)) return;
@@ -188,6 +201,7 @@ class HamlibWorker : public QObject {
         }
         // Simplex: rigs without split answer with an error that means nothing here.
         rig_set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_OFF, RIG_VFO_CURR);
+        done(generation);
     }
 
     void setMode(quint32 mode, quint64 generation) {
@@ -200,16 +214,26 @@ class HamlibWorker : public QObject {
             return;
         }
         const int rc = rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode, RIG_PASSBAND_NOCHANGE);
-        if (rc != RIG_OK) failed(generation, rc);
+        if (rc != RIG_OK)
+            failed(generation, rc);
+        else
+            done(generation);
     }
 
-    void setPtt(bool transmit, quint64 generation) {
+    // `asked`: how many times "transmit" had been asked when this request was made.
+    void setPtt(bool transmit, quint64 generation, quint64 asked) {
         if (!current(generation)) return;
         // Counted as keyed as soon as it is asked for: a rig that keyed but answered
         // badly must still be unkeyed on the way out.
-        if (transmit) keyed_ = true;
+        if (transmit) {
+            keyed_ = true;
+            keyedAsked_ = asked;
+        }
         const int rc = rig_set_ptt(rig_, RIG_VFO_CURR, transmit ? RIG_PTT_ON : RIG_PTT_OFF);
-        if (!transmit && rc == RIG_OK) keyed_ = false;
+        if (!transmit && rc == RIG_OK) {
+            keyed_ = false;
+            mailbox_->confirmReceive(asked);
+        }
         const QString error = rc == RIG_OK ? QString() : hamlibErrorText(rc);
         report([=](HamlibRigControl* c) { c->onTxSet(generation, rc == RIG_OK, transmit, error); });
     }
@@ -220,6 +244,10 @@ class HamlibWorker : public QObject {
     void failed(quint64 generation, int rc) {
         const QString error = hamlibErrorText(rc);
         report([=](HamlibRigControl* c) { c->onCommandFailed(generation, error); });
+    }
+
+    void done(quint64 generation) {
+        report([=](HamlibRigControl* c) { c->onDone(generation); });
     }
 
     template <typename F> void report(F f) {
@@ -235,8 +263,12 @@ class HamlibWorker : public QObject {
     void release() {
         if (!rig_) return;
         // Leaving the link must never leave the transmitter keyed; when the rig cannot be
-        // told now (the link is what broke), it is told at the next opening.
-        if (keyed_) mailbox_->owesReceive.store(rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF) != RIG_OK);
+        // told now (the link is what broke), the control still owes the receive and the next
+        // opening tells it.
+        if (keyed_ && rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK) {
+            mailbox_->confirmReceive(keyedAsked_);
+            report([](HamlibRigControl* c) { c->settle(); });
+        }
         keyed_ = false;
         rig_close(rig_);
         rig_cleanup(rig_);
@@ -248,6 +280,7 @@ class HamlibWorker : public QObject {
     quint64 generation_ = 0;
     int failures_ = 0;
     bool keyed_ = false;
+    quint64 keyedAsked_ = 0;
 };
 
 namespace {
@@ -273,6 +306,7 @@ HamlibRigControl::HamlibRigControl(QObject* parent)
     // process locale, so numbers in "C" from here on cost nothing and spare that read.
     std::setlocale(LC_NUMERIC, "C");
     mailbox_->control = this;
+    ownClock_.start();
 }
 
 HamlibRigControl::~HamlibRigControl() {
@@ -304,6 +338,61 @@ HamlibRigControl::~HamlibRigControl() {
         left.append(link.thread);
     }
     links_.clear();
+    // The links that let go in time may have put the rig back on receive.
+    settle();
+}
+
+void HamlibRigControl::setCommandDeadline(const Clock* clock, int ms) {
+    clock_ = clock;
+    deadlineMs_ = ms;
+}
+
+qint64 HamlibRigControl::nowMs() const {
+    return clock_ ? clock_->monotonicMs() : ownClock_.elapsed();
+}
+
+void HamlibRigControl::sent() {
+    if (outstanding_++ == 0) waitingSince_ = nowMs();
+}
+
+void HamlibRigControl::answered() {
+    if (outstanding_ == 0) return;
+    // The link works through its commands in order: the next one starts now.
+    if (--outstanding_ > 0) waitingSince_ = nowMs();
+}
+
+void HamlibRigControl::checkDeadline() {
+    if (!open_ || outstanding_ == 0 || nowMs() - waitingSince_ < deadlineMs_) return;
+    loseLink(QStringLiteral("El transceptor no responde (sin respuesta completa en %1 s).")
+                 .arg(QString::number(deadlineMs_ / 1000.0)));
+}
+
+void HamlibRigControl::setReceiveMarker(const QString& path) {
+    markerPath_ = path;
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        // A session before this one ended with the rig keyed, or could not say it had not.
+        owesReceive_ = true;
+        transmitAsked_ = std::max<quint64>(transmitAsked_, 1);
+    } else if (owesReceive_) {
+        owesReceive_ = false;
+        owe();
+    }
+}
+
+void HamlibRigControl::owe() {
+    if (owesReceive_) return;
+    owesReceive_ = true;
+    if (markerPath_.isEmpty()) return;
+    QString error;
+    if (!saveAtomically(markerPath_, QByteArrayLiteral("CAT PTT\n"), &error))
+        qWarning("No se pudo anotar la transmisión por CAT en %s: %s", qPrintable(markerPath_),
+                 qPrintable(error));
+}
+
+void HamlibRigControl::settle() {
+    if (!owesReceive_ || mailbox_->receiveAfter.load() < transmitAsked_) return;
+    owesReceive_ = false;
+    if (!markerPath_.isEmpty()) QFile::remove(markerPath_);
 }
 
 template <typename F> void HamlibRigControl::toWorker(F&& f) {
@@ -313,8 +402,13 @@ template <typename F> void HamlibRigControl::toWorker(F&& f) {
 
 void HamlibRigControl::retireCurrent() {
     if (!current_.thread) return;
-    // The thread ends once its worker has done what was asked of it, however long that takes.
-    current_.thread->quit();
+    // The worker lets go of its rig (unkeying it first if it keyed it) once it has done what
+    // was asked of it, however long that takes, on its own thread, which then ends; nothing
+    // here waits for it.
+    toWorker([w = current_.worker] {
+        w->letGo();
+        QThread::currentThread()->quit();
+    });
     current_ = Link{};
 }
 
@@ -345,49 +439,67 @@ void HamlibRigControl::open(const RigSettings& settings) {
     links_.append(link);
     current_ = link;
     thread->start();
-    toWorker([w = link.worker, settings, g] { w->open(settings, g); });
+    const quint64 receiveFirst = owesReceive_ ? transmitAsked_ : 0;
+    toWorker([w = link.worker, settings, g, receiveFirst] { w->open(settings, g, receiveFirst); });
 }
 
 void HamlibRigControl::close() {
-    const quint64 g = generation_;
-    // The worker unkeys a rig it keyed before letting go of it; the link's thread then ends
-    // on its own, and nothing here waits for it.
-    if (current_.worker) toWorker([w = current_.worker, g] { w->close(g); });
     retireCurrent();
     ++generation_;
     open_ = false;
     opening_ = false;
     pollPending_ = false;
+    outstanding_ = 0;
     state_ = RigState{};
 }
 
+void HamlibRigControl::loseLink(const QString& error) {
+    // A link stuck inside Hamlib is left behind like a stuck opening: it lets go of the rig
+    // when Hamlib lets go of it, and whatever it brings back is dropped.
+    close();
+    emit linkLost(error);
+}
+
 void HamlibRigControl::poll() {
+    checkDeadline();
     if (!open_ || pollPending_) return;
     pollPending_ = true;
     const quint64 g = generation_;
+    sent();
     toWorker([w = current_.worker, g] { w->poll(g); });
 }
 
 void HamlibRigControl::SetSimplexMode(qint64 hz) {
     if (!open_) return;
     const quint64 g = generation_;
+    sent();
     toWorker([w = current_.worker, g, hz] { w->setFrequency(g, hz); });
 }
 
 void HamlibRigControl::setMode(quint32 mode) {
     if (!open_) return;
     const quint64 g = generation_;
+    sent();
     toWorker([w = current_.worker, g, mode] { w->setMode(mode, g); });
 }
 
 void HamlibRigControl::setTx(quint32 tx) {
     if (!open_) return;
     const bool transmit = tx == kTxTransmit;
+    // Owed from the moment it is asked: a link that never comes back from it leaves the rig
+    // keyed or about to be.
+    if (transmit) {
+        ++transmitAsked_;
+        owe();
+    }
     const quint64 g = generation_;
-    toWorker([w = current_.worker, g, transmit] { w->setPtt(transmit, g); });
+    const quint64 asked = transmitAsked_;
+    sent();
+    toWorker([w = current_.worker, g, transmit, asked] { w->setPtt(transmit, g, asked); });
 }
 
 void HamlibRigControl::onOpened(quint64 generation, bool ok, const QString& error) {
+    settle();
     if (generation != generation_ || !opening_) return;
     opening_ = false;
     open_ = ok;
@@ -398,6 +510,7 @@ void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 
                                 int transmitting) {
     if (generation != generation_) return;
     pollPending_ = false;
+    answered();
     if (!ok) {
         emit commandFailed(error);
         return;
@@ -410,7 +523,9 @@ void HamlibRigControl::onPolled(quint64 generation, bool ok, qint64 hz, quint32 
 }
 
 void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, const QString& error) {
+    settle();
     if (generation != generation_) return;
+    answered();
     if (!ok) {
         if (transmitting)
             emit txRefused(error);
@@ -424,18 +539,19 @@ void HamlibRigControl::onTxSet(quint64 generation, bool ok, bool transmitting, c
 }
 
 void HamlibRigControl::onCommandFailed(quint64 generation, const QString& error) {
-    if (generation == generation_) emit commandFailed(error);
+    if (generation != generation_) return;
+    answered();
+    emit commandFailed(error);
+}
+
+void HamlibRigControl::onDone(quint64 generation) {
+    if (generation == generation_) answered();
 }
 
 void HamlibRigControl::onLinkLost(quint64 generation, const QString& error) {
     if (generation != generation_) return;
     // The worker has already released the handle; its thread may end, and our side forgets it.
-    retireCurrent();
-    ++generation_;
-    open_ = false;
-    pollPending_ = false;
-    state_ = RigState{};
-    emit linkLost(error);
+    loseLink(error);
 }
 
 } // namespace zel::cat

@@ -4,10 +4,15 @@
 // answer blocks for the whole time-out.
 #include "radio/cat/rig_control.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QThread>
 
 #include <memory>
+
+namespace zel {
+class Clock;
+}
 
 namespace zel::cat {
 
@@ -37,6 +42,23 @@ class HamlibRigControl : public RigControl {
     // Links opened and not yet ended (the current one and any left behind still inside Hamlib).
     int linkThreads() const { return int(links_.size()); }
 
+    // Longest a command (a poll, a tuning, a keying) may go without its whole answer before
+    // the link counts as lost. The link's thread cannot time itself out while Hamlib waits on
+    // a rig or server that trickles its answer, so the time is kept here, from `clock`.
+    static constexpr int kCommandDeadlineMs = 5000;
+    void setCommandDeadline(const Clock* clock, int ms = kCommandDeadlineMs);
+    // Declares the link lost when a command has been waiting longer than allowed; the poll
+    // runs it on every tick.
+    void checkDeadline();
+
+    // The rig may still be transmitting because of us: the last keying we asked for was
+    // "transmit" and no receive has been confirmed since, whichever way the link ended. The
+    // next link puts the rig on receive before anything else. `path` keeps that across
+    // sessions (a program killed or a machine switched off while keyed): it is read now and
+    // written or removed as the debt comes and goes.
+    void setReceiveMarker(const QString& path);
+    bool owesReceive() const { return owesReceive_; }
+
   private:
     friend class HamlibWorker;
     // Each opening has a thread and a worker of its own: a link stuck inside Hamlib (a rig or
@@ -48,6 +70,14 @@ class HamlibRigControl : public RigControl {
     template <typename F> void toWorker(F&& f);
     void retireCurrent();
     void reap(QThread* thread);
+    void loseLink(const QString& error);
+    qint64 nowMs() const;
+    // A command went to the link; one of them came back.
+    void sent();
+    void answered();
+    // Keying asked for; receives confirmed by the rig (read back from the links).
+    void owe();
+    void settle();
 
     void onOpened(quint64 generation, bool ok, const QString& error);
     // `transmitting`: 1 keyed, 0 receiving, -1 the rig did not say.
@@ -55,6 +85,7 @@ class HamlibRigControl : public RigControl {
                   int transmitting = -1);
     void onTxSet(quint64 generation, bool ok, bool transmitting, const QString& error);
     void onCommandFailed(quint64 generation, const QString& error);
+    void onDone(quint64 generation);
     void onLinkLost(quint64 generation, const QString& error);
 
     std::shared_ptr<HamlibMailbox> mailbox_;
@@ -65,6 +96,14 @@ class HamlibRigControl : public RigControl {
     bool opening_ = false;
     bool pollPending_ = false;
     RigState state_;
+    const Clock* clock_ = nullptr;
+    QElapsedTimer ownClock_;
+    int deadlineMs_ = kCommandDeadlineMs;
+    int outstanding_ = 0;
+    qint64 waitingSince_ = 0;
+    quint64 transmitAsked_ = 0; // how many times "transmit" was asked, this session
+    bool owesReceive_ = false;
+    QString markerPath_;
 };
 
 } // namespace zel::cat

@@ -1,9 +1,11 @@
 #pragma once
 // A TCP link on loopback between the program and a server that a test can cut, as a pulled
-// network cable or a server machine that went away would, and put back on the same port.
-// It relays on a thread of its own, so a test that blocks (asking rigctld with rigctl) does
-// not stall the link.
+// network cable or a server machine that went away would, and put back on the same port; or
+// whose open connections it can slow to a trickle or freeze, as an adapter or a network that
+// hangs mid-answer, while new connections pass as ever. It relays on a thread of its own, so a
+// test that blocks (asking rigctld with rigctl) does not stall the link.
 #include <QAtomicInt>
+#include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QMetaObject>
@@ -37,6 +39,15 @@ class LinkProxy {
     void cut() {
         run([this] { relay_->cut(); });
     }
+    // The connections open now pass the server's answers on one byte every 300 ms, never
+    // dropped; what they send still reaches the server at once.
+    void trickle() {
+        run([this] { relay_->slowOpenConnections(Relay::Trickle); });
+    }
+    // The connections open now pass nothing either way and stay open.
+    void freeze() {
+        run([this] { relay_->slowOpenConnections(Relay::Freeze); });
+    }
     // Takes connections again on the same port. While the link was cut another program on
     // this machine may have been given that port for a connection of its own: it is tried
     // again until that one has let it go, for a bounded while.
@@ -52,8 +63,24 @@ class LinkProxy {
   private:
     class Relay : public QObject {
       public:
+        enum Pace { Pass, Trickle, Freeze };
         Relay(const QString& host, quint16 port) : host_(host), target_(port) {}
         quint16 port() const { return port_; }
+        void slowOpenConnections(Pace pace) {
+            for (Pair* p : std::as_const(pairs_))
+                p->pace = pace;
+            if (!trickler_) {
+                trickler_ = new QTimer(this);
+                QObject::connect(trickler_, &QTimer::timeout, this, [this] {
+                    for (Pair* p : std::as_const(pairs_)) {
+                        if (p->pace != Trickle || p->toClient.isEmpty() || !p->client) continue;
+                        p->client->write(p->toClient.left(1));
+                        p->toClient.remove(0, 1);
+                    }
+                });
+                trickler_->start(300);
+            }
+        }
         bool listen(quint16 port) {
             if (!server_) {
                 server_ = new QTcpServer(this);
@@ -72,18 +99,35 @@ class LinkProxy {
         }
 
       private:
+        // One relayed connection and how it is paced; lives as long as its client socket.
+        struct Pair : QObject {
+            QPointer<QTcpSocket> client;
+            Pace pace = Pass;
+            QByteArray toClient;
+        };
+
         void accept() {
             while (QTcpSocket* client = server_->nextPendingConnection()) {
                 auto* upstream = new QTcpSocket(client);
+                auto* pair = new Pair;
+                pair->setParent(client);
+                pair->client = client;
+                pairs_ << pair;
+                QObject::connect(pair, &QObject::destroyed, this, [this, pair] { pairs_.removeAll(pair); });
                 sockets_ << client << upstream;
-                QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
+                QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream, pair] {
+                    if (pair->pace == Freeze) return;
                     if (upstream->state() == QAbstractSocket::ConnectedState)
                         upstream->write(client->readAll());
                 });
                 QObject::connect(upstream, &QTcpSocket::connected, client,
                                  [client, upstream] { upstream->write(client->readAll()); });
-                QObject::connect(upstream, &QTcpSocket::readyRead, client,
-                                 [client, upstream] { client->write(upstream->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream, pair] {
+                    if (pair->pace == Pass)
+                        client->write(upstream->readAll());
+                    else
+                        pair->toClient += upstream->readAll();
+                });
                 QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->abort(); });
                 QObject::connect(client, &QTcpSocket::disconnected, client,
                                  [client] { client->deleteLater(); });
@@ -96,6 +140,8 @@ class LinkProxy {
         QTcpServer* server_ = nullptr;
         quint16 port_ = 0;
         QList<QPointer<QTcpSocket>> sockets_;
+        QList<Pair*> pairs_;
+        QTimer* trickler_ = nullptr;
     };
 
     template <typename F> void run(F f) {

@@ -12,6 +12,8 @@
 #include "support/main_controls.h"
 #include "support/test_app.h"
 
+#include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -40,6 +42,34 @@ struct Station {
         panel = new TForm13(app.ctx, main.get(), main.get());
         installCat(app.ctx, main.get());
     }
+    // The panel linked to the rig through a proxy the test can slow or freeze.
+    bool connectThrough(test::LinkProxy& link) {
+        app.settings.write(QStringLiteral("CatRigPath"), link.address());
+        make();
+        panel->conecta->click();
+        return QTest::qWaitFor([this] { return panel->conectado; }, 20000);
+    }
+    bool openLog() {
+        const QString header = app.paths.logsDir() + QStringLiteral("/cat.zlb");
+        const QStringList lines =
+            padHeader({QStringLiteral("cat"), QStringLiteral("--"), QStringLiteral("EA4ZZZ")});
+        if (!writeHeader(header, lines)) return false;
+        main->adoptNewLog(lines, header);
+        return true;
+    }
+    // The rig keyed through the panel's link, as the digital-modes window keys it.
+    bool key() {
+        panel->OmniRig->setTx(cat::kTxTransmit);
+        return QTest::qWaitFor([this] { return peer.ask(QStringLiteral("t")) == QLatin1String("1"); }, 20000);
+    }
+    // Time passes for the panel while its poll runs, until the link is given up; bounded.
+    bool waitUntilLinkDown() {
+        for (int i = 0; i < 400 && panel->conectado; ++i) {
+            app.clock.advanceMs(250);
+            QTest::qWait(50);
+        }
+        return !panel->conectado;
+    }
 };
 
 } // namespace
@@ -52,6 +82,10 @@ class TestCatPanelPeer : public QObject {
     void sixtyMetresTunesInsideTheAllocation();
     void hamlibErrorsAreOneSpanishLine();
     void watchdogLeavesAStuckLinkBehind();
+    void stuckLinkIsLostInTimeAndLogsNothingStale_data();
+    void stuckLinkIsLostInTimeAndLogsNothingStale();
+    void rigKeyedOnAStuckLinkHearsReceiveOnTheNextLink_data();
+    void rigKeyedOnAStuckLinkHearsReceiveOnTheNextLink();
 };
 
 void TestCatPanelPeer::panelFollowsTunesAndNoticesTheLoss() {
@@ -263,6 +297,105 @@ void TestCatPanelPeer::watchdogLeavesAStuckLinkBehind() {
     s.main.reset();
     QVERIFY2(t.elapsed() < zel::cat::HamlibRigControl::kLetGoWaitMs + 8000,
              qPrintable(QString::number(t.elapsed())));
+}
+
+// A link that answers slowly or not at all, the connection still open: the panel does not
+// wait on it for ever. Within the command deadline the link is declared lost, a transmission
+// on it ends and says why, the entry is freed of the rig's old band and frequency (so no QSO
+// goes in with them), and the next link puts the rig on receive and follows it again.
+void TestCatPanelPeer::stuckLinkIsLostInTimeAndLogsNothingStale_data() {
+    QTest::addColumn<bool>("freeze");
+    QTest::newRow("answers trickle") << false;
+    QTest::newRow("answers stop") << true;
+}
+
+void TestCatPanelPeer::stuckLinkIsLostInTimeAndLogsNothingStale() {
+    QFETCH(bool, freeze);
+    Station s;
+    QVERIFY(s.peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), s.peer.port());
+    QVERIFY(link.ready());
+    s.peer.ask(QStringLiteral("F 14074000"));
+    QVERIFY(s.connectThrough(link));
+    QVERIFY(s.openLog());
+    TForm1& main = *s.main;
+    TForm13* panel = s.panel;
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("14.074"), 20000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("20M"));
+    QVERIFY(!ui(main).Edit4->isEnabled());
+    QVERIFY(s.key());
+    QSignalSpy pttLost(panel, &TForm13::pttLost);
+
+    if (freeze)
+        link.freeze();
+    else
+        link.trickle();
+    s.peer.ask(QStringLiteral("F 7030000"));
+    QVERIFY(s.waitUntilLinkDown());
+    QCOMPARE(panel->conecta->text(), QStringLiteral("Conectar"));
+    QVERIFY2(
+        panel->statusText->text().startsWith(QStringLiteral("Se perdió la conexión con el transceptor.")),
+        qPrintable(panel->statusText->text()));
+    QCOMPARE(pttLost.size(), 1);
+    QCOMPARE(pttLost.first().at(0).toString(),
+             QStringLiteral("Transmisión detenida: el control CAT se ha cerrado."));
+    QVERIFY(ui(main).Edit4->isEnabled());
+    QVERIFY(ui(main).ComboBox1->isEnabled());
+
+    // "Añadir QSO" now: nothing goes in on the band the rig has left.
+    const LogGrid& g = main.logbook().grid();
+    ui(main).Edit1->setText(QStringLiteral("G4ABC"));
+    main.SpeedButton1Click();
+    QCOMPARE(g.qsoCount(), 0);
+
+    // A new link (new connections pass): the rig is put on receive and followed again.
+    panel->conecta->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->conectado, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(main).Edit4->text(), QStringLiteral("7.030"), 20000);
+    QCOMPARE(ui(main).ComboBox1->currentText(), QStringLiteral("40M"));
+    ui(main).Edit1->setText(QStringLiteral("G4ABC"));
+    main.SpeedButton1Click();
+    QCOMPARE(g.qsoCount(), 1);
+    QCOMPARE(g.cell(colBanda, 1), QStringLiteral("40M"));
+    main.logbook().writer().flush();
+}
+
+// "Desconectar" while the rig is keyed on a link that hangs: the unkey cannot get through
+// that link, so the next link, healthy, puts the rig on receive before anything else, and
+// the next session does if this one ends first.
+void TestCatPanelPeer::rigKeyedOnAStuckLinkHearsReceiveOnTheNextLink_data() {
+    QTest::addColumn<bool>("newSession");
+    QTest::newRow("next link") << false;
+    QTest::newRow("next session") << true;
+}
+
+void TestCatPanelPeer::rigKeyedOnAStuckLinkHearsReceiveOnTheNextLink() {
+    QFETCH(bool, newSession);
+    Station s;
+    QVERIFY(s.peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), s.peer.port());
+    QVERIFY(link.ready());
+    QVERIFY(s.connectThrough(link));
+    QVERIFY(s.key());
+    QSignalSpy pttLost(s.panel, &TForm13::pttLost);
+    link.freeze();
+    s.panel->conecta->click(); // "Desconectar"
+    QCOMPARE(s.panel->conecta->text(), QStringLiteral("Conectar"));
+    QCOMPARE(pttLost.size(), 1);
+    if (newSession) {
+        // The program goes away (its end waits a bounded while for the stuck link) and starts
+        // again with the same folder.
+        s.main.reset();
+        QCOMPARE(s.peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+        s.make();
+    }
+    s.panel->conecta->setChecked(true);
+    s.panel->conectaClick();
+    QTRY_VERIFY_WITH_TIMEOUT(s.panel->conectado, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.peer.ask(QStringLiteral("t")), QStringLiteral("0"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(s.app.paths.homeFile(QLatin1String(kReceiveMarkerFile))), 20000);
+    QCOMPARE(s.panel->OmniRig->Tx(), cat::kTxReceive);
 }
 
 QTEST_MAIN(TestCatPanelPeer)

@@ -3,8 +3,11 @@
 #include "radio/cat/hamlib_rig_control.h"
 #include "radio/cat/rig_modes.h"
 #include "rigctld_peer.h"
+#include "support/test_doubles.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zel;
@@ -63,6 +66,10 @@ class TestCatRigctld : public QObject {
     void keyedRigHearsReceiveOnceTheLinkIsBack();
     void refusedKeyingIsToldNotShown();
     void stuckOpeningHoldsNoOtherLinkNorTheEnd();
+    void everyWayALinkEndsWhileKeyedPutsTheRigOnReceiveNext_data();
+    void everyWayALinkEndsWhileKeyedPutsTheRigOnReceiveNext();
+    void commandWithoutAWholeAnswerLosesTheLink_data();
+    void commandWithoutAWholeAnswerLosesTheLink();
 };
 
 void TestCatRigctld::followsAndTunesTheRig() {
@@ -247,6 +254,135 @@ void TestCatRigctld::stuckOpeningHoldsNoOtherLinkNorTheEnd() {
     t.start();
     rig.reset();
     QVERIFY2(t.elapsed() < HamlibRigControl::kLetGoWaitMs + 8000, qPrintable(QString::number(t.elapsed())));
+}
+
+// However the link ends while the rig is keyed through it (and the unkey cannot get through,
+// the link hanging), the rig is put on receive first thing on the next link, of this control
+// or, through the marker, of the next one.
+void TestCatRigctld::everyWayALinkEndsWhileKeyedPutsTheRigOnReceiveNext_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("closed") << "closed";
+    QTest::newRow("opened again") << "reopened";
+    QTest::newRow("deadline") << "deadline";
+    QTest::newRow("lost") << "lost";
+    QTest::newRow("next opening given up") << "opening given up";
+    QTest::newRow("control gone") << "control gone";
+    QTest::newRow("keying never answered") << "keying never answered";
+}
+
+void TestCatRigctld::everyWayALinkEndsWhileKeyedPutsTheRigOnReceiveNext() {
+    QFETCH(QString, way);
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(link.ready());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString marker = dir.filePath(QStringLiteral("keyed"));
+    FakeClock clock;
+    auto rig = std::make_unique<HamlibRigControl>();
+    rig->setCommandDeadline(&clock);
+    rig->setReceiveMarker(marker);
+    QVERIFY(openOn(*rig, link.address()));
+    QVERIFY(!QFile::exists(marker));
+    if (way == QLatin1String("keying never answered")) {
+        // The rig keys, and its answer is still on its way when the link hangs.
+        link.trickle();
+        rig->setTx(kTxTransmit);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ask(QStringLiteral("t")), QStringLiteral("1"), 20000);
+        link.freeze();
+    } else {
+        rig->setTx(kTxTransmit);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->Tx(), kTxTransmit, 20000);
+        link.freeze();
+    }
+    QVERIFY(QFile::exists(marker));
+    QVERIFY(rig->owesReceive());
+
+    if (way == QLatin1String("closed") || way == QLatin1String("keying never answered")) {
+        rig->close();
+    } else if (way == QLatin1String("deadline")) {
+        QSignalSpy lost(rig.get(), &RigControl::linkLost);
+        rig->poll();
+        clock.advanceMs(HamlibRigControl::kCommandDeadlineMs);
+        rig->poll();
+        QCOMPARE(lost.size(), 1);
+    } else if (way == QLatin1String("lost")) {
+        QSignalSpy lost(rig.get(), &RigControl::linkLost);
+        pollUntilLost(*rig, lost);
+        QCOMPARE(lost.size(), 1);
+    } else if (way == QLatin1String("opening given up")) {
+        rig->close();
+        test::TricklePeer trickle;
+        QVERIFY(trickle.ready());
+        rig->open(settingsFor(trickle.address()));
+        QTRY_VERIFY_WITH_TIMEOUT(trickle.bytesSent() >= 3, 20000);
+        rig->close();
+    } else if (way == QLatin1String("control gone")) {
+        rig.reset();
+        rig = std::make_unique<HamlibRigControl>();
+        rig->setReceiveMarker(marker);
+    }
+    QVERIFY(!rig->isOpen() || way == QLatin1String("reopened"));
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("1"));
+
+    // The next link (new connections pass): receive before anything else.
+    QVERIFY(openOn(*rig, link.address()));
+    QCOMPARE(peer.ask(QStringLiteral("t")), QStringLiteral("0"));
+    QVERIFY(!rig->owesReceive());
+    QVERIFY(!QFile::exists(marker));
+}
+
+// A poll, a tuning or a keying that gets no whole answer within the deadline loses the link,
+// however slowly the answer still trickles in; an answer in time keeps it.
+void TestCatRigctld::commandWithoutAWholeAnswerLosesTheLink_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("poll") << "poll";
+    QTest::newRow("tune") << "tune";
+    QTest::newRow("mode") << "mode";
+    QTest::newRow("key") << "key";
+}
+
+void TestCatRigctld::commandWithoutAWholeAnswerLosesTheLink() {
+    QFETCH(QString, command);
+    test::RigctldPeer peer;
+    QVERIFY(peer.ready());
+    test::LinkProxy link(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(link.ready());
+    FakeClock clock;
+    HamlibRigControl rig;
+    rig.setCommandDeadline(&clock);
+    QVERIFY(openOn(rig, link.address()));
+    QVERIFY(pollUntil(rig, [](const RigState&) { return true; }));
+    // The poll still on its way (if any) comes back; then time passes while nothing is asked,
+    // and nothing is overdue.
+    QSignalSpy changed(&rig, &RigControl::stateChanged);
+    rig.poll();
+    QVERIFY(changed.wait(20000));
+    clock.advanceMs(HamlibRigControl::kCommandDeadlineMs * 2);
+    rig.checkDeadline();
+    QVERIFY(rig.isOpen());
+
+    link.trickle();
+    QSignalSpy lost(&rig, &RigControl::linkLost);
+    if (command == QLatin1String("poll"))
+        rig.poll();
+    else if (command == QLatin1String("tune"))
+        rig.SetSimplexMode(7030000);
+    else if (command == QLatin1String("mode"))
+        rig.setMode(kModeUsb);
+    else
+        rig.setTx(kTxTransmit);
+    clock.advanceMs(HamlibRigControl::kCommandDeadlineMs - 1);
+    rig.checkDeadline();
+    QVERIFY(rig.isOpen());
+    clock.advanceMs(1);
+    rig.checkDeadline();
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!rig.isOpen());
+    QVERIFY(!rig.state().valid);
+    QVERIFY2(lost.first().at(0).toString().startsWith(QStringLiteral("El transceptor no responde")),
+             qPrintable(lost.first().at(0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestCatRigctld)
