@@ -9,6 +9,7 @@
 #include "platform/text_codec.h"
 #include "printing/qsl_designer_window.h"
 #include "printing/qsl_layout.h"
+#include "support/file_size_limit.h"
 #include "support/test_app.h"
 
 #include <QDir>
@@ -189,28 +190,6 @@ struct FolderLog {
     QString headerPath;
 };
 
-// Keeps the process's file size limit and SIGXFSZ as they were.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 QStringList callsIn(TForm1& main) {
     QStringList out;
     for (int r = 1; r <= main.logbook().grid().qsoCount(); ++r)
@@ -306,7 +285,7 @@ void TestSaveFailuresUi::fileReplacedSinceTheFailureIsNotOverwritten() {
     {
         // No file may grow past a few bytes: the save fails as on a full disk, the file
         // left as it was.
-        FileSizeLimit full(100);
+        test::FileSizeLimit full(100);
         QVERIFY(full.ok());
         addCall(*main, "EA1NEW");
         main->logbook().session().header[0] = "CAMBIADO";

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,28 +63,6 @@ bool fillUp(const QString& path) {
     ::close(fd);
     return full;
 }
-
-// Keeps the process's file size limit and SIGXFSZ as they were.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 // Each test on the small file system starts from an empty one, whatever the last left.
 void emptyOut(const QString& mountPoint) {
@@ -246,7 +225,7 @@ void TestAtomicFile::refusedWriteKeepsTheOriginal() {
     QString error;
     bool saved = true;
     {
-        FileSizeLimit guard(static_cast<rlim_t>(limit));
+        test::FileSizeLimit guard(static_cast<rlim_t>(limit));
         QVERIFY(guard.ok());
         saved = saveAtomically(path, pattern(size, 'n'), &error);
     }
