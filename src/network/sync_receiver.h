@@ -44,6 +44,11 @@ class SyncReceiver : public QObject {
     void setPanelValues(RequestFunction panel) { panel_ = std::move(panel); }
     // Whether a callbook look-up follows an edit ("Datos de &HamQTH" or "&QRZ" ticked).
     void setCallbookEnabled(std::function<bool()> on) { callbookOn_ = std::move(on); }
+    // Where a QSO named by ELIMINAR or EDITAR went when no row holds it any more: the
+    // identity another station's change moved it to, empty when it was deleted. A
+    // change made at the same moment as a move of its QSO still reaches that QSO.
+    using MoveFunction = std::function<QsoIdentity(const QsoIdentity&)>;
+    void setMoveFunction(MoveFunction moved) { moved_ = std::move(moved); }
 
     // One sync message as framed from the stream.
     void submitMessage(const QByteArray& wire, SyncOrigin origin);
@@ -58,6 +63,8 @@ class SyncReceiver : public QObject {
     void statusText(const QString& text);
     // After a message was taken (log sharing relays it from here); not for one refused.
     void messageApplied(zel::SyncCommand command, const QByteArray& wire, zel::SyncOrigin origin);
+    // A message that parsed but was refused (its status text is shown).
+    void messageRefused(zel::SyncCommand command, const QByteArray& wire, zel::SyncOrigin origin);
     void rowDeleted(int row);
     void rowEdited(int row);
     void locatorReceived(const QString& locator);
@@ -94,6 +101,7 @@ class SyncReceiver : public QObject {
     AddFunction add_;
     RequestFunction panel_;
     std::function<bool()> callbookOn_;
+    MoveFunction moved_;
     std::deque<Job> queue_;
     bool draining_ = false;
     std::optional<SyncOrigin> current_;

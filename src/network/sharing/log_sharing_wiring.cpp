@@ -33,6 +33,8 @@ const QString kOverwriteWarning =
     QStringLiteral("Si ya tienes un LOG con el mismo nombre al que te conectarás,\n"
                    "los cambios que se realicen se sobre inscribirán...");
 const QString kAviso = QStringLiteral("Aviso");
+// In the tombstones of a log whose master confirms the changes of its slaves.
+const QString kConfirmingMaster = QStringLiteral("RECIBIDO");
 
 // Captions of the entries a connected slave may not use, and the submenus.
 const QStringList kSlaveEntries = {QStringLiteral("Importar &ADIF"), QStringLiteral("I&mportar Cabrillo"),
@@ -66,6 +68,12 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
           main->logbook(), [this] { return linked(); }, [this] { return !main_->FProcesandoRemoto; }) {
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
+    // What was sent is settled by the link's own reckoning on one monotonic clock.
+    const auto monotonic = [clock = ctx_.clock] {
+        return clock ? clock->monotonicMs() : processMonotonicMs();
+    };
+    link_.setMonotonic(monotonic);
+    journal_.setMonotonic(monotonic);
     journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
     // The journal and the tombstones are saved by the program on its own: a failure is
     // shown, kept, retried and asked about at close like the log's.
@@ -74,6 +82,15 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
             if (SaveStatus* status = main_->saveStatus())
                 status->recordFileOutcome(path, SavedFile::LogRecord, ok, error, std::move(retry));
         });
+    journal_.setChangeId([this] { return api_ ? api_->outbox().currentChangeId() : QString(); });
+    api_->receiver().setMoveFunction([this](const QsoIdentity& id) { return movedIdentity(id); });
+    for (auto signal : {&Logbook::qsoReplaced, &Logbook::qsoDeleted})
+        connect(&main_->logbook(), signal, this, [this] {
+            if (main_->FProcesandoRemoto) ++remoteChanges_;
+        });
+    connect(&main_->logbook(), &Logbook::qsoAdded, this, [this] {
+        if (main_->FProcesandoRemoto) ++remoteChanges_;
+    });
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     // Only the open log and the awards list leave this station.
     transfer_.setFiles([this] {
@@ -106,6 +123,14 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     connect(&client_, &LogTransferClient::finished, this, &LogSharingWiring::afterDownload);
     connect(main_, &TForm1::logOpened, this, &LogSharingWiring::afterLogOpened);
     connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
+    connect(&api_->receiver(), &SyncReceiver::messageApplied, this,
+            [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+                afterApplied(command, wire, origin, true);
+            });
+    connect(&api_->receiver(), &SyncReceiver::messageRefused, this,
+            [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+                afterApplied(command, wire, origin, false);
+            });
     wireLinkEvents();
 
     main_->addLinkCheck(TForm1::Link::Slave, [this] { return isSlave(); });
@@ -221,6 +246,12 @@ void LogSharingWiring::Master1Click() {
     // This log is the reference now: whatever it holds, the slaves download. What is
     // done to it from here on is still kept, for the day another station is the master.
     journal_.restart();
+    // Its slaves learn with the log that their changes are confirmed.
+    const LogSession& session = main_->logbook().session();
+    if (!session.rutaLog.isEmpty() &&
+        !RejoinJournal::readAppliedChanges(RejoinJournal::tombstonesForLog(session.rutaLog))
+             .contains(kConfirmingMaster))
+        journal_.recordApplied(kConfirmingMaster);
     setSynchronising(true);
     main_->ReEnumerar1->setEnabled(false);
     const QString ip = dameIPLocal();
@@ -480,9 +511,11 @@ void LogSharingWiring::catchUp(const QList<JournalEntry>& changes, const QString
             api_->ProcesarQSODesdeCadenaTCP_External(wire);
     }
     // Each change the master lacks is made again here as this station's own, and so
-    // goes to the master.
-    RejoinReconciler reconciler(
-        RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(book.session().rutaLog)));
+    // goes to the master; one it recorded as applied never is.
+    const QString tombstones = RejoinJournal::tombstonesForLog(book.session().rutaLog);
+    const QSet<QString> applied = RejoinJournal::readAppliedChanges(tombstones);
+    masterConfirms_ = applied.contains(kConfirmingMaster);
+    RejoinReconciler reconciler(RejoinJournal::readTombstones(tombstones), applied);
     int lacked = 0, sent = 0, refused = 0;
     const bool contest = !book.intercambio.isEmpty();
     for (const JournalEntry& change : changes) {
@@ -520,9 +553,11 @@ void LogSharingWiring::catchUp(const QList<JournalEntry>& changes, const QString
                     QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
                     QString::number(sent) + QStringLiteral(".");
     if (refused > 0)
-        text << QString::number(refused) +
-                    QStringLiteral(" cambios que hiciste sin conexión no se han aplicado: otra estación "
-                                   "había cambiado o eliminado esos QSO.");
+        text << (refused == 1 ? QStringLiteral("1 cambio que hiciste sin conexión no se ha aplicado: otra "
+                                               "estación había cambiado o eliminado ese QSO.")
+                              : QString::number(refused) +
+                                    QStringLiteral(" cambios que hiciste sin conexión no se han aplicado: "
+                                                   "otra estación había cambiado o eliminado esos QSO."));
     if (!copyName.isEmpty())
         text << QStringLiteral("Tu log anterior se ha guardado como ") + copyName + QStringLiteral(".");
     // Shown once the join is done, so no dialog runs inside it.
@@ -630,6 +665,7 @@ void LogSharingWiring::wireLinkEvents() {
     connect(&link_, &SharingLink::receivedFromSlave, this,
             [this](const QByteArray& wire, SyncPeerId peer, const QString& address) {
                 main_->setPanelText(5, QStringLiteral("Recibido de esclavo ") + address);
+                tellIfOvertaking(wire);
                 api_->ProcesarQSORecibidoDesdeEsclavoEnMaster(wire, peer);
             });
 
@@ -665,7 +701,7 @@ void LogSharingWiring::wireLinkEvents() {
     });
     connect(&link_, &SharingLink::receivedFromMaster, this, [this](const QByteArray& wire) {
         main_->setPanelText(5, QStringLiteral("Recibido del MASTER"));
-        api_->ProcesarQSORecibidoDesdeMaster(wire);
+        applyFromMaster(wire);
     });
     connect(&link_, &SharingLink::leftOnMasterRequest, this, [this] {
         // The master went to another log: the next join asks which, with its address
@@ -683,6 +719,158 @@ void LogSharingWiring::relay(SyncCommand command, const QByteArray& wire, SyncOr
     if (command == SyncCommand::Diploma) return;
     if (!link_.isMaster()) return;
     link_.send(command, wire, origin.peer);
+}
+
+void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin,
+                                    bool taken) {
+    if (!origin.fromSharing()) return;
+    const bool changed = remoteChanges_ != remoteChangesSeen_;
+    remoteChangesSeen_ = remoteChanges_;
+    if (command != SyncCommand::Log && command != SyncCommand::Editar && command != SyncCommand::Eliminar)
+        return;
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    const QString id = parsed.ok ? parsed.message.value(kChangeIdTag) : QString();
+    if (id.isEmpty()) return;
+    // Whether it found its QSO or not, the change has had its turn here: a sender that
+    // joins again does not make it once more. A refused one is confirmed all the same,
+    // so its sender stops waiting for it.
+    if (taken) journal_.recordApplied(id);
+    // After what was relayed for it: the slave reads every change the master made
+    // before its own first.
+    if (origin.kind == SyncOrigin::Kind::Slave && link_.isMaster())
+        link_.sendTo(origin.peer, syncReceiptMessage(id, changed));
+}
+
+void LogSharingWiring::applyFromMaster(const QByteArray& wire) {
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    if (parsed.ok && parsed.message.command == SyncCommand::Recibido) {
+        masterConfirms_ = true;
+        const QString id = parsed.message.value(kChangeIdTag);
+        if (!receiptSaysApplied(parsed.message) && !told_.contains(id)) {
+            for (const JournalEntry& e : journal_.entries()) {
+                if (e.id != id) continue;
+                const LogRow& qso = e.kind == JournalEntry::Kind::Add ? e.after : e.before;
+                const QString text = QStringLiteral("Tu cambio del QSO con ") + qso.value(colDistintivo) +
+                                     QStringLiteral(" no se ha aplicado: otra estación había cambiado o "
+                                                    "eliminado ese QSO.");
+                main_->setPanelText(5, text);
+                MensajeGlobo(ctx_.notifier, kAviso, text, BalloonKind::Warning);
+                break;
+            }
+        }
+        for (const JournalEntry& e : journal_.entries())
+            if (e.id == id) recentlySettled_.append(e);
+        // A change another station made at the same moment may still come after it.
+        while (recentlySettled_.size() > 64)
+            recentlySettled_.removeFirst();
+        journal_.settle(id);
+        return;
+    }
+    if (parsed.ok && parsed.message.command == SyncCommand::Editar && masterConfirms_) {
+        const QStringList mine = tagsOwnChangesSet(parsed.message);
+        if (!mine.isEmpty()) {
+            const QByteArray rest = syncMessageWithout(wire, mine);
+            tellIfOvertaking(rest);
+            api_->ProcesarQSORecibidoDesdeMaster(rest);
+            return;
+        }
+    }
+    tellIfOvertaking(wire);
+    api_->ProcesarQSORecibidoDesdeMaster(wire);
+}
+
+int LogSharingWiring::rowNamedBy(const SyncMessage& m, bool* moved) const {
+    *moved = false;
+    const LogGrid& grid = main_->logbook().grid();
+    const QString indexTag =
+        m.command == SyncCommand::Eliminar ? QStringLiteral("ELIMINA") : QStringLiteral("ESTE");
+    const int index = m.value(indexTag).toInt();
+    const QsoIdentity id = m.identity();
+    int row = id.isEmpty() ? index : rowOfIdentity(grid, id, index);
+    if (row < 0 && !id.isEmpty()) {
+        const QsoIdentity to = movedIdentity(id);
+        if (!to.isEmpty()) row = rowOfIdentity(grid, to, -1);
+        *moved = row >= 0;
+    }
+    return row >= 1 && row <= grid.rowCount() - 2 ? row : -1;
+}
+
+QStringList LogSharingWiring::tagsSetBy(const QList<JournalEntry>& own, const SyncMessage& m, int row,
+                                        QStringList* ids) const {
+    QStringList out;
+    if (row < 0) return out;
+    // Newest first, back along the QSO's identities.
+    QString key = qsoKey(main_->logbook().grid().row(row));
+    for (qsizetype i = own.size() - 1; i >= 0; --i) {
+        const JournalEntry& e = own[i];
+        if (!e.sent || e.id.isEmpty() || e.kind != JournalEntry::Kind::Edit || qsoKey(e.after) != key)
+            continue;
+        for (const auto& [tag, col] : editTagColumns())
+            if (e.before.value(col) != e.after.value(col) &&
+                (m.has(tag) || m.command == SyncCommand::Eliminar) && !out.contains(tag))
+                out << tag;
+        if (ids) *ids << e.id;
+        key = qsoKey(e.before);
+    }
+    return out;
+}
+
+QStringList LogSharingWiring::tagsOwnChangesSet(const SyncMessage& m) const {
+    bool moved = false;
+    return tagsSetBy(journal_.entries(), m, rowNamedBy(m, &moved));
+}
+
+void LogSharingWiring::tellIfOvertaking(const QByteArray& wire) {
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    const SyncMessage& m = parsed.message;
+    if (!parsed.ok || (m.command != SyncCommand::Editar && m.command != SyncCommand::Eliminar)) return;
+    bool moved = false;
+    const int row = rowNamedBy(m, &moved);
+    const QList<JournalEntry> own = journal_.entries() + recentlySettled_;
+    QStringList ids;
+    const QStringList mine = tagsSetBy(own, m, row, &ids);
+    if (mine.isEmpty()) return;
+    // Made by a station that had not seen this one's change: a delete that found the QSO
+    // only where that change moved it, or an edit that replaces, in a field this station
+    // set, something other than what this station holds there.
+    bool overtaking = m.command == SyncCommand::Eliminar && moved;
+    if (m.command == SyncCommand::Editar) {
+        const SyncEditFields now = editFieldsOfRow(main_->logbook().grid(), row);
+        const QsoIdentity id = m.identity();
+        const QHash<QString, QString> former = {{QStringLiteral("BAND"), id.band},
+                                                {QStringLiteral("CALL"), id.call},
+                                                {QStringLiteral("MODE"), id.mode},
+                                                {QStringLiteral("QSO_DATE"), id.date},
+                                                {QStringLiteral("TIME_ON"), id.time}};
+        for (const QString& tag : mine) {
+            const QString was = isIdentityTag(tag) ? former.value(tag) : m.value(replacedTag(tag));
+            if (id.isEmpty() || (!isIdentityTag(tag) && !m.has(replacedTag(tag)))) continue;
+            const QString held = editFieldValue(now, tag);
+            if (was.compare(held, Qt::CaseInsensitive) != 0 &&
+                m.value(tag).compare(held, Qt::CaseInsensitive) != 0)
+                overtaking = true;
+        }
+    }
+    if (!overtaking) return;
+    for (const QString& id : std::as_const(ids))
+        told_.insert(id);
+    const QString text =
+        QStringLiteral("Tu cambio del QSO con ") + main_->logbook().grid().cell(colDistintivo, row) +
+        QStringLiteral(" no se ha aplicado: otra estación había cambiado o eliminado ese QSO.");
+    main_->setPanelText(5, text);
+    MensajeGlobo(ctx_.notifier, kAviso, text, BalloonKind::Warning);
+}
+
+QsoIdentity LogSharingWiring::movedIdentity(const QsoIdentity& id) const {
+    const QString path = main_->logbook().session().rutaLog;
+    if (path.isEmpty()) return {};
+    const QString to = RejoinReconciler(RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(path)))
+                           .movedTo(qsoKeyOf(id));
+    const QStringList parts = to.split(QLatin1Char('|'));
+    if (to.isEmpty() || parts.size() != 5) return {};
+    QString date = parts[1], time = parts[2];
+    return {id.number, parts[0], date.remove(QLatin1Char('/')), time.remove(QLatin1Char(':')),
+            parts[3],  parts[4]};
 }
 
 LogSharingWiring* installLogSharing(AppContext& ctx, TForm1* main) {
