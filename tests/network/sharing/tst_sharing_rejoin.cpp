@@ -510,9 +510,9 @@ void TestSharingRejoin::changeIsConfirmedOnceTheMasterLogIsWritten() {
         // the slave reads everything in the order the master did it.
         m.sharing->link().send(SyncCommand::Diploma, syncAwardsMessage({"DME"}));
         QTest::qWait(300);
-        QCOMPARE(marker.size(), 0);
         id = pending();
         QVERIFY2(!id.isEmpty(), "the slave dropped a change its master has not saved");
+        QCOMPARE(marker.size(), 0);
         QVERIFY(!RejoinJournal::readAppliedChanges(masterApplied).contains(id));
         if (killed) m.restart("EQUIPO");
     }
