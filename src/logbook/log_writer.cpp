@@ -44,11 +44,12 @@ void LogWriter::requestSave(const QString& path, const LogStore& store, const QL
             if (j.path == path) {
                 j.store = store.frozen();
                 j.widths = widths;
+                j.lastTicket = ticket;
                 wake_.notify_one();
                 return;
             }
         }
-        queue_.push_back({path, store.frozen(), widths, ticket, {}});
+        queue_.push_back({path, store.frozen(), widths, ticket, ticket, {}});
     }
     wake_.notify_one();
 }
@@ -92,6 +93,16 @@ int LogWriter::writesDone() const {
     return writes_;
 }
 
+quint64 LogWriter::lastRequest() const {
+    std::lock_guard lock(mutex_);
+    return nextTicket_ - 1;
+}
+
+quint64 LogWriter::savedThrough(const QString& path) const {
+    std::lock_guard lock(mutex_);
+    return savedThrough_.value(path);
+}
+
 QStringList LogWriter::failedFiles() const {
     std::lock_guard lock(mutex_);
     QStringList files = failed_.keys();
@@ -122,6 +133,7 @@ QStringList LogWriter::queueFailed(const QStringList& paths, QStringList* droppe
             continue;
         }
         Job again = it.value();
+        // It answers a new request, but holds no more than the failed write did.
         again.firstTicket = nextTicket_++;
         queue_.push_back(std::move(again));
         queued << it.key();
@@ -192,6 +204,8 @@ void LogWriter::run() {
             inFlightPath_.clear();
             if (ok) {
                 failed_.remove(job.path);
+                quint64& through = savedThrough_[job.path];
+                through = std::max(through, job.lastTicket);
             } else {
                 job.leftOnDisk = fileState(job.path);
                 failed_.insert(job.path, job);

@@ -31,6 +31,12 @@ class LogWriter : public QObject {
     bool saveNow(const QString& path, const LogGrid& grid, QString* error = nullptr);
 
     int writesDone() const;
+    // Each request is numbered, in the order made: the number of the newest one so far,
+    // and of the newest one for `path` whose snapshot is on disk (0 for none). What was in
+    // the log when a request was made is on disk once savedThrough() reaches its number;
+    // a write that failed reaches it only when its retry succeeds.
+    quint64 lastRequest() const;
+    quint64 savedThrough(const QString& path) const;
 
     // Files whose last write failed; each keeps the snapshot that could not be written,
     // so a retry saves that log even after another one has been opened.
@@ -61,6 +67,8 @@ class LogWriter : public QObject {
         // The oldest request this job answers: a newer snapshot that replaced a waiting
         // one answers the older request too.
         quint64 firstTicket = 0;
+        // The newest request it answers: its snapshot holds what was asked for up to then.
+        quint64 lastTicket = 0;
         // The file on disk as the failed write left it (size, time, inode).
         QByteArray leftOnDisk;
     };
@@ -86,6 +94,7 @@ class LogWriter : public QObject {
     int writes_ = 0;
     QHash<QString, Outcome> lastOutcome_; // per file, for saveNow
     QHash<QString, Job> failed_;          // per file, the snapshot a failed write kept
+    QHash<QString, quint64> savedThrough_;
     std::thread thread_;
 };
 

@@ -75,6 +75,7 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     link_.setMonotonic(monotonic);
     journal_.setMonotonic(monotonic);
     journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
+    journal_.setConfirmed([this] { return masterConfirms_ && link_.role() == SharingLink::Role::Slave; });
     // The journal and the tombstones are saved by the program on its own: a failure is
     // shown, kept, retried and asked about at close like the log's.
     journal_.setSaveReporter(
@@ -127,6 +128,10 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
             [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
                 afterApplied(command, wire, origin, true);
             });
+    // From the writer's thread, queued here: a write that failed confirms nothing; its
+    // retry, or a newer write, does.
+    connect(&main_->logbook().writer(), &LogWriter::saved, this, &LogSharingWiring::releaseSaved,
+            Qt::QueuedConnection);
     connect(&api_->receiver(), &SyncReceiver::messageRefused, this,
             [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
                 afterApplied(command, wire, origin, false);
@@ -734,11 +739,44 @@ void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire,
     // Whether it found its QSO or not, the change has had its turn here: a sender that
     // joins again does not make it once more. A refused one is confirmed all the same,
     // so its sender stops waiting for it.
-    if (taken) journal_.recordApplied(id);
+    HeldReceipt h;
+    h.logPath = main_->logbook().session().rutaLog;
+    h.request = main_->logbook().writer().lastRequest();
+    h.id = id;
+    h.record = taken;
     // After what was relayed for it: the slave reads every change the master made
     // before its own first.
-    if (origin.kind == SyncOrigin::Kind::Slave && link_.isMaster())
-        link_.sendTo(origin.peer, syncReceiptMessage(id, changed));
+    h.confirm = origin.kind == SyncOrigin::Kind::Slave && link_.isMaster();
+    if (h.confirm) {
+        h.receipt = syncReceiptMessage(id, changed);
+        // What goes to that slave later waits behind it: a confirmation marks, in its
+        // stream, the place of the slave's change among the master's.
+        h.place = link_.reserve(origin.peer);
+    }
+    held_.append(std::move(h));
+    releaseSaved();
+}
+
+void LogSharingWiring::releaseSaved() {
+    const QString open = main_->logbook().session().rutaLog;
+    const LogWriter& writer = main_->logbook().writer();
+    // Recorded or confirmed too early, a change lost with an unsaved log would never come
+    // back: its sender drops it, and a rejoin does not make a recorded change again. Held
+    // for a log no longer open, it is neither: its sender keeps it for the next join.
+    QList<HeldReceipt> ready;
+    held_.removeIf([&](const HeldReceipt& h) {
+        if (h.logPath != open) {
+            if (h.place) link_.fill(h.place, {});
+            return true;
+        }
+        if (writer.savedThrough(h.logPath) < h.request) return false;
+        ready.append(h);
+        return true;
+    });
+    for (const HeldReceipt& h : std::as_const(ready)) {
+        if (h.record) journal_.recordApplied(h.id);
+        if (h.place) link_.fill(h.place, h.receipt);
+    }
 }
 
 void LogSharingWiring::applyFromMaster(const QByteArray& wire) {

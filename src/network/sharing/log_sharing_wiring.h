@@ -67,7 +67,10 @@ class LogSharingWiring : public QObject {
     void relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
     // A change of another station, applied: remembered with the log; the master
     // confirms it to the slave it came from (its place in the log's order is taken).
+    // Both wait until the log holding it is on disk (releaseSaved).
     void afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin, bool taken);
+    // Records and confirms each change held back whose log is on disk now.
+    void releaseSaved();
     // A slave applies what its master sent: a confirmation settles a change of its own;
     // a change the master made before one of this station's own still on its way leaves
     // alone what that later change set (the master applies the two in that order).
@@ -134,6 +137,21 @@ class LogSharingWiring : public QObject {
     // The master confirms the changes of its slaves (the log's tombstones say so, or it
     // confirmed one already).
     bool masterConfirms_ = false;
+    // Changes of other stations applied here, not yet recorded nor confirmed: the log
+    // that holds each is saved in the background, and a station killed before that save
+    // would have promised a change it lost. `request`: the log writer's request that
+    // saves it.
+    struct HeldReceipt {
+        QString logPath;
+        quint64 request = 0;
+        QString id;
+        bool record = false;
+        bool confirm = false;
+        // Its place in the slave's stream, after what was relayed for it.
+        quint64 place = 0;
+        QByteArray receipt;
+    };
+    QList<HeldReceipt> held_;
     // This station's changes its master confirmed lately (the newest 64).
     QList<JournalEntry> recentlySettled_;
     // Changes whose operator was told they were overtaken.

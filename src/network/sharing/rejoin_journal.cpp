@@ -175,7 +175,11 @@ void RejoinJournal::append(JournalEntry entry) {
     if (entry.sent && monotonic_) entry.sentAtMono = monotonic_();
     if (entry.sent && settledBefore_ && monotonic_) {
         const qint64 settled = settledBefore_() - 1000;
-        entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.sentAtMono < settled; });
+        // Delivered is not saved: a master killed before its log was written has lost it.
+        const bool confirmed = confirmed_ && confirmed_();
+        entries_.removeIf([&](const JournalEntry& e) {
+            return e.sent && e.sentAtMono < settled && !(confirmed && !e.id.isEmpty());
+        });
     }
     entries_.append(std::move(entry));
 }

@@ -79,6 +79,9 @@ class RejoinJournal : public QObject {
     // Never the wall clock: one stepped back would settle what is still on the way.
     void setSettledBefore(std::function<qint64()> settled) { settledBefore_ = std::move(settled); }
     void setMonotonic(std::function<qint64()> now) { monotonic_ = std::move(now); }
+    // True while the other end confirms each change that names itself once its log holding
+    // it is on disk: such a change is settled by that confirmation alone, never by time.
+    void setConfirmed(std::function<bool()> confirmed) { confirmed_ = std::move(confirmed); }
     // The identity of the change of the log under way (the one its message carries).
     void setChangeId(std::function<QString()> id) { changeId_ = std::move(id); }
     // The other end confirmed the change of that identity: it is settled.
@@ -128,6 +131,7 @@ class RejoinJournal : public QObject {
     bool active_ = false;
     std::function<qint64()> settledBefore_;
     std::function<qint64()> monotonic_;
+    std::function<bool()> confirmed_;
     std::function<QString()> changeId_;
     QList<JournalEntry> entries_;
     LogRow before_; // the row announced as about to change

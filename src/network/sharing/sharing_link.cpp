@@ -167,6 +167,7 @@ bool SharingLink::dropQuietestSlave() {
 
 void SharingLink::forgetSlave(SyncPeer* peer, bool announce) {
     if (!takeOut(slaves_, peer)) return;
+    queued_.remove(peer->id());
     const QString address = peer->address();
     peer->disconnect(this);
     if (peer->socket()) peer->socket()->disconnect(this);
@@ -188,10 +189,47 @@ void SharingLink::dropSlave(SyncPeerId id) {
 void SharingLink::sendTo(SyncPeerId id, const QByteArray& wire) {
     for (const QPointer<SyncPeer>& peer : slaves_) {
         if (peer && peer->id() == id) {
-            peer->send(wire);
+            deliver(peer, wire);
             return;
         }
     }
+}
+
+void SharingLink::deliver(SyncPeer* peer, const QByteArray& wire) {
+    const auto it = queued_.find(peer->id());
+    if (it == queued_.end())
+        peer->send(wire);
+    else
+        it->append(Queued{0, wire});
+}
+
+quint64 SharingLink::reserve(SyncPeerId peer) {
+    queued_[peer].append(Queued{nextPlace_, {}});
+    return nextPlace_++;
+}
+
+void SharingLink::fill(quint64 place, const QByteArray& wire) {
+    for (auto it = queued_.begin(); it != queued_.end(); ++it) {
+        for (Queued& q : *it) {
+            if (q.place != place) continue;
+            q = {0, wire};
+            drain(it.key());
+            return;
+        }
+    }
+}
+
+void SharingLink::drain(SyncPeerId id) {
+    SyncPeer* to = nullptr;
+    for (const QPointer<SyncPeer>& peer : slaves_)
+        if (peer && peer->id() == id) to = peer;
+    QList<Queued> queue = queued_.take(id);
+    if (!to) return;
+    while (!queue.isEmpty() && queue.first().place == 0) {
+        const QByteArray wire = queue.takeFirst().wire;
+        if (!wire.isEmpty()) to->send(wire);
+    }
+    if (!queue.isEmpty()) queued_.insert(id, std::move(queue));
 }
 
 void SharingLink::connectToMaster(const QString& host, quint16 port) {
@@ -293,7 +331,7 @@ void SharingLink::send(SyncCommand command, const QByteArray& wire, SyncPeerId e
         auto peers = slaves_;
         peers.insert(peers.end(), pending_.begin(), pending_.end());
         for (const QPointer<SyncPeer>& peer : peers) {
-            if (peer && peer->id() != except) peer->send(wire);
+            if (peer && peer->id() != except) deliver(peer, wire);
         }
         return;
     }

@@ -5,6 +5,7 @@
 #include "network/sync_link.h"
 #include "network/sync_peer.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,12 @@ class SharingLink : public QObject, public SyncLink {
     void dropSlave(SyncPeerId peer);
     // Writes `wire` to that slave only.
     void sendTo(SyncPeerId peer, const QByteArray& wire);
+    // Keeps a place in that slave's stream for a message not ready yet (a confirmation
+    // waiting for the log to be saved); what goes to that slave afterwards waits behind
+    // it, so the slave reads everything in the order the master did it. Returns the place.
+    quint64 reserve(SyncPeerId peer);
+    // Puts `wire` (nothing, when empty) in that place and writes what no longer waits.
+    void fill(quint64 place, const QByteArray& wire);
 
     // Slave side.
     void connectToMaster(const QString& host, quint16 port);
@@ -109,6 +116,9 @@ class SharingLink : public QObject, public SyncLink {
     void forgetPending(SyncPeer* peer);
     void forgetSlave(SyncPeer* peer, bool announce);
     void forgetMaster();
+    // To that slave now, or behind a place kept in its stream.
+    void deliver(SyncPeer* peer, const QByteArray& wire);
+    void drain(SyncPeerId peer);
 
     Role role_ = Role::Off;
     LinkTimings timings_;
@@ -123,6 +133,12 @@ class SharingLink : public QObject, public SyncLink {
     std::vector<QPointer<SyncPeer>> pending_; // not greeted yet, oldest first
     QPointer<SyncPeer> master_;
     bool masterUp_ = false;
+    struct Queued {
+        quint64 place = 0; // 0: ready to write
+        QByteArray wire;
+    };
+    QHash<SyncPeerId, QList<Queued>> queued_;
+    quint64 nextPlace_ = 1;
 };
 
 } // namespace zel

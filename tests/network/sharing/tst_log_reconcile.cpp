@@ -76,6 +76,8 @@ class TestLogReconcile : public QObject {
     void keptBackLogAlreadyInTheDownload_data();
     void keptBackLogAlreadyInTheDownload();
     void journalKeepsWhatWasLoggedAway();
+    void confirmedChangeWaitsForItsConfirmation_data();
+    void confirmedChangeWaitsForItsConfirmation();
     void changeIsMadeAgainOnlyWhenTheMasterLacksIt_data();
     void changeIsMadeAgainOnlyWhenTheMasterLacksIt();
     void changeTheMasterAppliedIsNeverMadeAgain_data();
@@ -268,6 +270,52 @@ void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
     QVERIFY(RejoinJournal::read(path, &older));
     QCOMPARE(older.size(), 1);
     QVERIFY(older[0].kind == JournalEntry::Kind::Add && !older[0].sent);
+    book.writer().flush();
+}
+
+void TestLogReconcile::confirmedChangeWaitsForItsConfirmation_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("master confirms") << true;
+    QTest::newRow("master does not confirm") << false;
+}
+
+// A change sent to a master that confirms its slaves' changes once its log is saved stays
+// in the journal however long ago the link delivered it: delivered is not saved.
+void TestLogReconcile::confirmedChangeWaitsForItsConfirmation() {
+    QFETCH(bool, confirmed);
+    Logbook book;
+    QTemporaryDir dir;
+    openTemporaryLog(book, dir);
+    const QString path = RejoinJournal::pathForLog(book.session().rutaLog);
+    qint64 now = 1000;
+    int ids = 0;
+    RejoinJournal journal(
+        book, [] { return true; }, [] { return true; });
+    journal.setMonotonic([&] { return now; });
+    journal.setSettledBefore([&] { return now; });
+    journal.setChangeId([&] { return QStringLiteral("ID%1").arg(++ids); });
+    journal.setConfirmed([&] { return confirmed; });
+    journal.follow(book.session().rutaLog);
+    QVERIFY(journal.restart());
+    QVERIFY(book.addQso(typedQso("EA1ONE", "09:00")).ok());
+    now += 60000;
+    QVERIFY(book.addQso(typedQso("EA1TWO", "09:01")).ok());
+    const auto onDisk = [&] {
+        QList<JournalEntry> entries;
+        QStringList out;
+        RejoinJournal::read(path, &entries);
+        for (const JournalEntry& e : entries)
+            out << e.after.value(colDistintivo);
+        return out;
+    };
+    if (!confirmed) {
+        QCOMPARE(onDisk(), QStringList{"EA1TWO"});
+        book.writer().flush();
+        return;
+    }
+    QCOMPARE(onDisk(), QStringList({"EA1ONE", "EA1TWO"}));
+    journal.settle("ID1");
+    QCOMPARE(onDisk(), QStringList{"EA1TWO"});
     book.writer().flush();
 }
 

@@ -4,9 +4,12 @@
 // edited meanwhile stays so; what it did itself, before the drop or while away, reaches
 // every station once.
 #include "network/sharing/sharing_test_support.h"
+#include "support/file_size_limit.h"
 #include "support/main_controls.h"
 
 #include "logbook/log_grid_model.h"
+#include "network/sharing/rejoin_journal.h"
+#include "network/sync_message.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -131,6 +134,8 @@ class TestSharingRejoin : public QObject {
     void laterChangeAwayIsNotRefusedForAnEarlierOne();
     void oneRefusedChangeIsToldInTheSingular();
     void clockSteppedBackLosesNothingOnTheWay();
+    void changeIsConfirmedOnceTheMasterLogIsWritten_data();
+    void changeIsConfirmedOnceTheMasterLogIsWritten();
 };
 
 void TestSharingRejoin::linkCutWithMessagesOnTheWay() {
@@ -454,6 +459,80 @@ void TestSharingRejoin::clockSteppedBackLosesNothingOnTheWay() {
     QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
                                   "Tu log tenía 4 QSO que el MASTER no tenía; se han enviado al MASTER 4."),
                               qPrintable(a.app.prompter.texts().join('|')), kWaitMs);
+}
+
+void TestSharingRejoin::changeIsConfirmedOnceTheMasterLogIsWritten_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("master killed before its log is written") << true;
+    QTest::newRow("master log written on the retry") << false;
+}
+
+// A master saves its log in the background; the change of a slave it applied is recorded
+// as applied (NAME.zle) and confirmed to that slave only once the log holding it is on
+// disk. Until then the slave keeps it in its journal, and a master killed meanwhile gets
+// it again at the rejoin.
+void TestSharingRejoin::changeIsConfirmedOnceTheMasterLogIsWritten() {
+    QFETCH(bool, killed);
+    Station m, a;
+    m.createLog("EQUIPO");
+    // A log bigger than the journal and the tombstones: a file size limit holds its write
+    // back alone.
+    for (int i = 0; i < 40; ++i)
+        m.add(QString("EA1O%1").arg(i, 2, 10, QLatin1Char('0')), "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    m.main->logbook().writer().flush();
+    const QString masterLog = m.main->logbook().session().rutaLog;
+    const QString masterApplied = RejoinJournal::tombstonesForLog(masterLog);
+    const QString slaveJournal = RejoinJournal::pathForLog(a.main->logbook().session().rutaLog);
+    const auto pending = [&] {
+        QList<JournalEntry> entries;
+        RejoinJournal::read(slaveJournal, &entries);
+        QString id;
+        for (const JournalEntry& e : entries)
+            if (e.after.value(colDistintivo) == "EA1A01") id = e.id;
+        return id;
+    };
+    ProgramInterfaceWiring* slaveApi = programInterfaceOf(a.main);
+    QVERIFY(slaveApi);
+    QSignalSpy marker(slaveApi, &ProgramInterfaceWiring::awardsListReplaced);
+
+    QString id;
+    {
+        FileSizeLimit full(QFileInfo(masterLog).size());
+        QVERIFY(full.ok());
+        a.add("EA1A01", "10:00");
+        QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A01") > 0, kWaitMs);
+        m.main->logbook().writer().flush();
+        QCOMPARE(m.main->logbook().writer().failedFiles(), QStringList{masterLog});
+        // What the master sends that slave from now on waits behind the confirmation, so
+        // the slave reads everything in the order the master did it.
+        m.sharing->link().send(SyncCommand::Diploma, syncAwardsMessage({"DME"}));
+        QTest::qWait(300);
+        id = pending();
+        QVERIFY2(!id.isEmpty(), "the slave dropped a change its master has not saved");
+        QCOMPARE(marker.size(), 0);
+        QVERIFY(!RejoinJournal::readAppliedChanges(masterApplied).contains(id));
+        if (killed) m.restart("EQUIPO");
+    }
+    if (!killed) {
+        QCOMPARE(m.main->logbook().writer().retryFailed(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(marker.size(), 1, kWaitMs);
+        QVERIFY(pending().isEmpty());
+        QVERIFY(RejoinJournal::readAppliedChanges(masterApplied).contains(id));
+        QVERIFY(loadGridDump(masterLog).dump.store.rows().size() > 42);
+        return;
+    }
+    QCOMPARE(m.rowOf("EA1A01"), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    m.becomeMaster();
+    a.pointAt(m);
+    QVERIFY(a.rejoin());
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A01") > 0, 3 * kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(a.grid().qsoCount(), 41, kWaitMs);
+    QCOMPARE(m.grid().qsoCount(), 41);
+    QCOMPARE(a.contents(), m.contents());
 }
 
 QTEST_MAIN(TestSharingRejoin)
