@@ -108,8 +108,8 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     transfer_.setBeforeServe([this](const QString& path) {
         const QString open = main_->logbook().session().rutaLog;
         if (open.isEmpty() || QFileInfo(path) != QFileInfo(open)) return;
-        main_->logbook().saveNow();
-        journal_.settleAway();
+        // Changes made alone are forgotten only once the file served holds them.
+        if (main_->logbook().saveNow()) journal_.settleAway();
     });
 
     for (QAction* a : {main_->Master1, main_->Esclavo1, main_->Desactivado1})
