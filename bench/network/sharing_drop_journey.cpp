@@ -294,8 +294,9 @@ class Journey {
     // The three stations, the master's log, the slaves joined (A through the proxy when
     // `proxied`); A's wall clock under libfaketime when `clockFile` is given.
     void start(bool proxied, const QString& clockFile = {});
-    // All three log for a while, each station editing QSOs it logged itself.
-    void logForAWhile(int ms);
+    // All three log `steps` QSOs between them (a fixed number, so a seed picks the same
+    // QSOs again), then each station edits QSOs it logged itself.
+    void logForAWhile(int steps);
     Counts runDrop();
     Counts runUndo();
     Counts runRace();
@@ -508,16 +509,14 @@ void Journey::start(bool proxied, const QString& clockFile) {
         connectApi(s);
 }
 
-void Journey::logForAWhile(int ms) {
+void Journey::logForAWhile(int steps) {
     // Same call, same minute, two bands, from two stations.
     const QString twin = QStringLiteral("EA9X0");
     const QString twinTime = nextTime();
     operatorAdd(1, twin, twinTime, QStringLiteral("20M"));
     operatorAdd(2, twin, twinTime, QStringLiteral("40M"));
 
-    QElapsedTimer phase;
-    phase.start();
-    for (int step = 0; phase.elapsed() < ms; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const int s = step % 3;
         const QString call = newCall(s);
         if (step % 4 == 0) {
@@ -556,7 +555,7 @@ Counts Journey::runDrop() {
     Station& m = *st_[0];
     Station& a = *st_[1];
     Station& b = *st_[2];
-    logForAWhile(5000);
+    logForAWhile(80);
 
     // The returning station logs and edits in its last seconds, without waiting.
     const int back = drop_ == Drop::MasterChange ? 0 : 1;
@@ -670,7 +669,7 @@ Counts Journey::runDrop() {
 
 Counts Journey::runUndo() {
     start(true);
-    logForAWhile(4000);
+    logForAWhile(60);
     if (!settle({0, 1, 2}, 30000)) std::printf("  (the shared log had not settled before the changes)\n");
 
     // Slave A changes QSOs and every change reaches every station; then the others (and
@@ -743,7 +742,7 @@ Counts Journey::runUndo() {
 
 Counts Journey::runRace() {
     start(true);
-    logForAWhile(4000);
+    logForAWhile(60);
     if (!settle({0, 1, 2}, 30000)) std::printf("  (the shared log had not settled before the races)\n");
 
     // Rounds: the link between A and the master holds what it carries while A and another
@@ -802,7 +801,7 @@ Counts Journey::runClock() {
     const auto offsetOfA = [&] {
         return st_[1]->must(QStringLiteral("now")).toLongLong() - QDateTime::currentMSecsSinceEpoch();
     };
-    logForAWhile(4000);
+    logForAWhile(60);
     if (!settle({0, 1, 2}, 30000)) std::printf("  (the shared log had not settled before the step)\n");
 
     // A logs on a live link, its clock steps back ten minutes, it goes on logging.
