@@ -860,10 +860,16 @@ Counts Journey::runClock() {
 
 Counts Journey::rejoinAndCount() {
     proxy_->listen();
+    st_[1]->must(QStringLiteral("said"));
     const QString joined = st_[1]->call(joinA_, 90000);
     if (!joined.startsWith(QLatin1String("ok")))
         std::printf("  A's join answered \"%s\"\n", qPrintable(joined));
-    return finish(settle({0, 1, 2}, 60000));
+    const bool settled = settle({0, 1, 2}, 60000);
+    // What A's operator is told of the join: what went to the master, what was refused.
+    const QString said = st_[1]->must(QStringLiteral("said"));
+    std::printf("  A was told after its join: %s\n",
+                said.isEmpty() ? "nothing" : qPrintable("\"" + said + "\""));
+    return finish(settled);
 }
 
 Counts Journey::finish(bool settled) {

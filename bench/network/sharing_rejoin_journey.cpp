@@ -179,6 +179,16 @@ class StationProcess : public QObject {
             sendSyncEdit(main_.get(), row);
             return answer(QStringLiteral("ok"));
         }
+        if (verb == QLatin1String("said")) {
+            // The messages shown to the operator since the last look.
+            QStringList said;
+            const auto& shown = prompter_.shown();
+            for (qsizetype i = saidUpTo_; i < shown.size(); ++i)
+                if (shown[i].what == QLatin1String("message"))
+                    said << QString(shown[i].text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            saidUpTo_ = shown.size();
+            return answer(QStringLiteral("ok ") + said.join(QStringLiteral(" / ")));
+        }
         if (verb == QLatin1String("now")) {
             // The station's wall clock, as the program reads it.
             return answer(QStringLiteral("ok %1").arg(clock_.nowUtc().toMSecsSinceEpoch()));
@@ -211,6 +221,7 @@ class StationProcess : public QObject {
     QSocketNotifier* input_ = nullptr;
     QByteArray buffer_;
     bool joinPending_ = false;
+    qsizetype saidUpTo_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------
