@@ -1,5 +1,7 @@
 #include "network/connection_limits.h"
 
+#include "network/link_error_text.h"
+
 namespace zel {
 
 ConnectionPool& ConnectionPool::overall() {
@@ -9,8 +11,9 @@ ConnectionPool& ConnectionPool::overall() {
 }
 
 QString refusedConnectionText(const QString& what, const ConnectionPool& pool) {
-    return what + QStringLiteral(" rechazada: límite de conexiones (") + QString::number(pool.refused()) +
-           QStringLiteral(" rechazadas)");
+    return what + QStringLiteral(" rechazada: límite de conexiones (") +
+           countedText(pool.refused(), QStringLiteral("rechazada"), QStringLiteral("rechazadas")) +
+           QLatin1Char(')');
 }
 
 bool ConnectionPool::full() const {

@@ -70,4 +70,8 @@ QString socketErrorText(QAbstractSocket::SocketError error) {
     return linkFailureText(linkFailureOf(error));
 }
 
+QString countedText(qsizetype n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 } // namespace zel

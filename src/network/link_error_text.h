@@ -25,6 +25,8 @@ enum class LinkFailure {
 };
 
 LinkFailure linkFailureOf(QAbstractSocket::SocketError error);
+// "1 " + `one`, or n + " " + `many`: counts in status texts and messages agree with their number.
+QString countedText(qsizetype n, const QString& one, const QString& many);
 // The reason, starting in lower case so it can follow "...: ". `detail` names what is
 // concerned (a file for FileMissing); it may be empty.
 QString linkFailureText(LinkFailure failure, const QString& detail = {});

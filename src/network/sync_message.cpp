@@ -5,6 +5,8 @@
 #include "network/field_token.h"
 #include "platform/text_codec.h"
 
+#include <QRandomGenerator>
+
 namespace zel {
 
 namespace {
@@ -38,6 +40,60 @@ const QString kIdentityTimeTag = QStringLiteral("ID_TIME");
 const QString kIdentityBandTag = QStringLiteral("ID_BAND");
 const QString kIdentityModeTag = QStringLiteral("ID_MODE");
 const QString kSentExchangeTag = QStringLiteral("STX");
+const QString kChangeIdTag = QStringLiteral("ID_CAMBIO");
+
+namespace {
+
+const QString kAppliedTag = QStringLiteral("APLICADO");
+
+QString changeIdToken(const QString& id) {
+    return id.isEmpty() ? QString() : token(kChangeIdTag, id);
+}
+
+QString commandToken(SyncCommand command) {
+    const QString word = syncCommandWord(command);
+    return QStringLiteral("<COMMAND:") + QString::number(word.size()) + QLatin1Char('>') + word +
+           QLatin1Char(' ');
+}
+
+} // namespace
+
+QString newChangeId() {
+    // 64 random bits: two stations never draw the same in a log's life.
+    return QString::number(QRandomGenerator::global()->generate64(), 16).toUpper();
+}
+
+const QList<std::pair<QString, int>>& editTagColumns() {
+    static const QList<std::pair<QString, int>> tags = {
+        {QStringLiteral("BAND"), colBanda},          {QStringLiteral("CALL"), colDistintivo},
+        {QStringLiteral("FREQ"), colFrecuencia},     {QStringLiteral("MODE"), colModo},
+        {QStringLiteral("QSO_DATE"), colFecha},      {QStringLiteral("TIME_ON"), colUTC},
+        {QStringLiteral("RST_SENT"), colRSTEnviado}, {QStringLiteral("RST_RCVD"), colRSTRecibido},
+        {QStringLiteral("GRIDSQUARE"), colLocator},  {QStringLiteral("OPERATOR"), colOperador},
+        {QStringLiteral("EMAIL"), colEmail},         {QStringLiteral("COMMENT"), colComentarios},
+        {QStringLiteral("UNDIPLOM"), colDiplomas}};
+    return tags;
+}
+
+QStringList changedEditTags(const SyncEditFields& a, const SyncEditFields& b) {
+    const std::pair<QString, QString> pairs[] = {{a.band, b.band},
+                                                 {a.call, b.call},
+                                                 {a.freq, b.freq},
+                                                 {a.mode, b.mode},
+                                                 {a.qsoDate, b.qsoDate},
+                                                 {a.timeOn, b.timeOn},
+                                                 {a.rstSent, b.rstSent},
+                                                 {a.rstRcvd, b.rstRcvd},
+                                                 {a.gridsquare, b.gridsquare},
+                                                 {a.operatorName, b.operatorName},
+                                                 {a.email, b.email},
+                                                 {a.comment, b.comment},
+                                                 {a.undiplom, b.undiplom}};
+    QStringList out;
+    for (qsizetype i = 0; i < editTagColumns().size(); ++i)
+        if (pairs[i].first != pairs[i].second) out << editTagColumns()[i].first;
+    return out;
+}
 
 QsoIdentity identityOfRow(const LogGrid& grid, int row) {
     if (row < 1 || row > grid.rowCount() - 2) return {};
@@ -67,6 +123,8 @@ QString syncCommandWord(SyncCommand command) {
         return QStringLiteral("DIPLOMA");
     case SyncCommand::Desconectar:
         return QStringLiteral("DESCONECTAR");
+    case SyncCommand::Recibido:
+        return QStringLiteral("RECIBIDO");
     }
     return {};
 }
@@ -133,25 +191,28 @@ QString syncLogText(const SyncLogFields& f) {
         token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
         token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("MATRI"), f.matri) +
         token(QStringLiteral("COMMENT"), f.comment) +
-        (f.sentExchange.isEmpty() ? QString() : token(kSentExchangeTag, f.sentExchange));
+        (f.sentExchange.isEmpty() ? QString() : token(kSentExchangeTag, f.sentExchange)) +
+        changeIdToken(f.changeId);
     return wrap(QStringLiteral("<COMMAND:3>Log "), inner);
 }
 
-QString syncDeleteText(int row, const QsoIdentity& before) {
+QString syncDeleteText(int row, const QsoIdentity& before, const QString& changeId) {
     return wrap(QStringLiteral("<COMMAND:8>ELIMINAR "),
-                adif(QStringLiteral("elimina"), QString::number(row)) + identityTokens(before));
+                adif(QStringLiteral("elimina"), QString::number(row)) + identityTokens(before) +
+                    changeIdToken(changeId));
 }
 
 QString syncEditText(const SyncEditFields& f) {
-    const QString inner =
-        token(QStringLiteral("BAND"), f.band) + token(QStringLiteral("CALL"), f.call) +
-        token(QStringLiteral("FREQ"), f.freq) + token(QStringLiteral("MODE"), f.mode) +
-        token(QStringLiteral("QSO_DATE"), f.qsoDate) + token(QStringLiteral("TIME_ON"), f.timeOn) +
-        token(QStringLiteral("RST_SENT"), f.rstSent) + token(QStringLiteral("RST_RCVD"), f.rstRcvd) +
-        token(QStringLiteral("GRIDSQUARE"), f.gridsquare) +
-        token(QStringLiteral("OPERATOR"), f.operatorName) + token(QStringLiteral("EMAIL"), f.email) +
-        token(QStringLiteral("COMMENT"), f.comment) + token(QStringLiteral("UNDIPLOM"), f.undiplom) +
-        token(QStringLiteral("ESTE"), QString::number(f.este)) + identityTokens(f.before);
+    const QString values[] = {f.band,   f.call,    f.freq,    f.mode,       f.qsoDate,
+                              f.timeOn, f.rstSent, f.rstRcvd, f.gridsquare, f.operatorName,
+                              f.email,  f.comment, f.undiplom};
+    QString inner;
+    for (qsizetype i = 0; i < editTagColumns().size(); ++i) {
+        const QString& tag = editTagColumns()[i].first;
+        if (f.changedTags.isEmpty() || f.changedTags.contains(tag)) inner += token(tag, values[i]);
+    }
+    inner += token(QStringLiteral("ESTE"), QString::number(f.este)) + identityTokens(f.before) +
+             changeIdToken(f.changeId);
     return wrap(QStringLiteral("<COMMAND:6>EDITAR "), inner);
 }
 
@@ -176,8 +237,8 @@ QString cp1252Safe(const QString& value) {
 QByteArray syncLogMessage(const SyncLogFields& f) {
     return syncWire(syncLogText(f));
 }
-QByteArray syncDeleteMessage(int row, const QsoIdentity& before) {
-    return syncWire(syncDeleteText(row, before));
+QByteArray syncDeleteMessage(int row, const QsoIdentity& before, const QString& changeId) {
+    return syncWire(syncDeleteText(row, before, changeId));
 }
 QByteArray syncEditMessage(const SyncEditFields& f) {
     return syncWire(syncEditText(f));
@@ -187,6 +248,25 @@ QByteArray syncAwardsMessage(const QStringList& names) {
 }
 QByteArray syncDisconnectMessage() {
     return syncWire(syncDisconnectText());
+}
+
+QByteArray syncReceiptMessage(const QString& changeId, bool applied) {
+    return syncWire(wrap(commandToken(SyncCommand::Recibido),
+                         token(kChangeIdTag, changeId) +
+                             token(kAppliedTag, applied ? QStringLiteral("S") : QStringLiteral("N"))));
+}
+
+bool receiptSaysApplied(const SyncMessage& receipt) {
+    return receipt.value(kAppliedTag) != QLatin1String("N");
+}
+
+QByteArray syncMessageWithout(const QByteArray& wire, const QStringList& dropped) {
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    if (!parsed.ok || dropped.isEmpty()) return wire;
+    QString inner;
+    for (auto it = parsed.message.fields.cbegin(); it != parsed.message.fields.cend(); ++it)
+        if (!dropped.contains(it.key())) inner += token(it.key(), it.value());
+    return syncWire(wrap(commandToken(parsed.message.command), inner));
 }
 
 QString refusedMessageText(const QString& reason) {
@@ -213,7 +293,8 @@ bool commandOf(const QString& word, SyncCommand* out) {
         {QStringLiteral("ELIMINAR"), SyncCommand::Eliminar},
         {QStringLiteral("EDITAR"), SyncCommand::Editar},
         {QStringLiteral("DIPLOMA"), SyncCommand::Diploma},
-        {QStringLiteral("DESCONECTAR"), SyncCommand::Desconectar}};
+        {QStringLiteral("DESCONECTAR"), SyncCommand::Desconectar},
+        {QStringLiteral("RECIBIDO"), SyncCommand::Recibido}};
     const auto it = words.constFind(word);
     if (it == words.constEnd()) return false;
     *out = it.value();
@@ -242,6 +323,7 @@ QString formatProblem(const SyncMessage& m) {
         break;
     case SyncCommand::Diploma:
     case SyncCommand::Desconectar:
+    case SyncCommand::Recibido:
         break;
     }
     return {};

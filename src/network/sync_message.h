@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace zel {
 
-enum class SyncCommand { Log, Eliminar, Editar, Diploma, Desconectar };
+enum class SyncCommand { Log, Eliminar, Editar, Diploma, Desconectar, Recibido };
 
 // The command word as it travels ("LOG" is written "Log").
 QString syncCommandWord(SyncCommand command);
@@ -38,6 +40,12 @@ extern const QString kIdentityNumberTag, kIdentityCallTag, kIdentityDateTag, kId
     kIdentityBandTag, kIdentityModeTag;
 // The serial or text this station sent in a contest exchange, in an extra LOG token.
 extern const QString kSentExchangeTag;
+// Which change of its sender a LOG, EDITAR or ELIMINAR is, in an extra token: a station
+// that applied it remembers it with the log, so a sender that joins again after a drop
+// knows which of its changes arrived, whatever the others did to those QSOs since.
+extern const QString kChangeIdTag;
+// A new change identity, unique among stations.
+QString newChangeId();
 
 // LOG: a QSO just added.
 struct SyncLogFields {
@@ -49,6 +57,7 @@ struct SyncLogFields {
     QString matri;        // received exchange
     QString comment;      // line breaks as line breaks
     QString sentExchange; // what was sent after the RST; empty outside contests
+    QString changeId;     // empty: not sent
 };
 
 // EDITAR: a QSO rewritten by the editor.
@@ -61,7 +70,17 @@ struct SyncEditFields {
     QString undiplom;   // award references, each followed by "+"
     int este = 0;       // the row
     QsoIdentity before; // the QSO as it was before the edit; empty: not sent
+    QString changeId;   // empty: not sent
+    // The field tags the edit changed, the only ones written; empty: every field. A
+    // field left out keeps, on every receiver, what that station holds: another
+    // station's change of it made at the same moment is not undone.
+    QStringList changedTags;
 };
+
+// The EDITAR field tags in the order they are written, with the log column of each.
+const QList<std::pair<QString, int>>& editTagColumns();
+// The tags of the fields that differ between two states of a QSO, in written order.
+QStringList changedEditTags(const SyncEditFields& before, const SyncEditFields& after);
 
 // The values the add wrote to the row (not what the entry panel shows).
 SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& request);
@@ -72,9 +91,11 @@ SyncEditFields editFieldsOfCells(const LogRow& cells, int row);
 // A stored comment with its backslash-"n" pairs back as CR LF.
 QString commentAsTyped(const QString& stored);
 
+struct SyncMessage;
+
 // Message texts and their wire bytes.
 QString syncLogText(const SyncLogFields& f);
-QString syncDeleteText(int row, const QsoIdentity& before = {});
+QString syncDeleteText(int row, const QsoIdentity& before = {}, const QString& changeId = {});
 QString syncEditText(const SyncEditFields& f);
 QString syncAwardsText(const QStringList& names);
 QString syncDisconnectText();
@@ -84,10 +105,17 @@ QByteArray syncWire(const QString& text);
 QString cp1252Safe(const QString& text);
 
 QByteArray syncLogMessage(const SyncLogFields& f);
-QByteArray syncDeleteMessage(int row, const QsoIdentity& before = {});
+QByteArray syncDeleteMessage(int row, const QsoIdentity& before = {}, const QString& changeId = {});
 QByteArray syncEditMessage(const SyncEditFields& f);
 QByteArray syncAwardsMessage(const QStringList& names);
 QByteArray syncDisconnectMessage();
+// RECIBIDO: the master tells the slave a change came from that it has taken its place in
+// the log's order (`applied` false: it found no QSO to apply it to). Sent only to slaves
+// whose changes carry an identity, which know the word.
+QByteArray syncReceiptMessage(const QString& changeId, bool applied);
+bool receiptSaysApplied(const SyncMessage& receipt);
+// The same message with the tags `dropped` left out (a LOG, EDITAR or ELIMINAR).
+QByteArray syncMessageWithout(const QByteArray& wire, const QStringList& dropped);
 
 // A received message, checked whole. Tags are upper case; every value is upper-cased
 // (a-z only), as stations have always exchanged them.

@@ -12,16 +12,17 @@ SyncOutbox::SyncOutbox(Logbook& logbook, const bool& processingRemote, QObject* 
     // The senders run after the change; what the row held is only known before it.
     connect(&logbook_, &Logbook::qsoAboutToChange, this, [this](int row) {
         changedRow_ = row;
-        changedIdentity_ = identityOfRow(logbook_.grid(), row);
+        changeId_ = newChangeId();
+        changed_ = {identityOfRow(logbook_.grid(), row), logbook_.grid().row(row), changeId_};
     });
 }
 
-QsoIdentity SyncOutbox::takeIdentityBefore(int row) {
-    QsoIdentity id;
-    if (row == changedRow_) id = changedIdentity_;
+SyncOutbox::Before SyncOutbox::takeBefore(int row) {
+    Before before;
+    if (row == changedRow_) before = changed_;
     changedRow_ = -1;
-    changedIdentity_ = {};
-    return id;
+    changed_ = {};
+    return before;
 }
 
 bool SyncOutbox::maySend() const {
@@ -29,12 +30,16 @@ bool SyncOutbox::maySend() const {
 }
 
 void SyncOutbox::sendAdd(const QsoAddOutcome& outcome, const QsoRequest& request) {
-    if (maySend()) link_->send(SyncCommand::Log, syncLogMessage(logFieldsOfAdd(outcome, request)));
+    changeId_ = newChangeId();
+    SyncLogFields f = logFieldsOfAdd(outcome, request);
+    f.changeId = changeId_;
+    if (maySend()) link_->send(SyncCommand::Log, syncLogMessage(f));
 }
 
 void SyncOutbox::sendDelete(int row) {
-    const QsoIdentity before = takeIdentityBefore(row);
-    if (maySend()) link_->send(SyncCommand::Eliminar, syncDeleteMessage(row, before));
+    const Before before = takeBefore(row);
+    if (maySend())
+        link_->send(SyncCommand::Eliminar, syncDeleteMessage(row, before.identity, before.changeId));
 }
 
 void SyncOutbox::sendEditOfRow(int row) {
@@ -43,11 +48,18 @@ void SyncOutbox::sendEditOfRow(int row) {
 
 void SyncOutbox::sendEdit(const SyncEditFields& fields) {
     SyncEditFields f = fields;
-    const QsoIdentity before = takeIdentityBefore(f.este);
+    const Before before = takeBefore(f.este);
     // Without a change announced for the row, no identity: the row after the change
     // could name a QSO the receivers never held, and the index alone is still right
-    // wherever the orders agree.
-    if (f.before.isEmpty()) f.before = before;
+    // wherever the orders agree. Nor a list of what changed: every field goes.
+    if (f.before.isEmpty()) f.before = before.identity;
+    if (!before.cells.isEmpty() && f.changedTags.isEmpty()) {
+        f.changedTags = changedEditTags(editFieldsOfCells(before.cells, f.este), f);
+        // Nothing shared changed: the date alone keeps the message one that every
+        // receiver reads as an edit, and rewrites nothing.
+        if (f.changedTags.isEmpty()) f.changedTags << QStringLiteral("QSO_DATE");
+    }
+    if (f.changeId.isEmpty()) f.changeId = before.changeId.isEmpty() ? newChangeId() : before.changeId;
     if (maySend()) link_->send(SyncCommand::Editar, syncEditMessage(f));
 }
 

@@ -38,15 +38,25 @@ class SyncOutbox : public QObject {
     // DESCONECTAR to every slave, before the master opens another log.
     void sendDisconnect();
 
+    // The identity of the change of the log under way (from the moment the log book
+    // announces it, or adds a QSO, until the next one): what its message carries.
+    QString currentChangeId() const { return changeId_; }
+
   private:
-    // The identity of `row` as it stood before its last change, once.
-    QsoIdentity takeIdentityBefore(int row);
+    struct Before {
+        QsoIdentity identity;
+        LogRow cells;
+        QString changeId;
+    };
+    // What `row` held before its last change, once.
+    Before takeBefore(int row);
 
     Logbook& logbook_;
     const bool& processingRemote_;
     SyncLink* link_ = nullptr;
     int changedRow_ = -1;
-    QsoIdentity changedIdentity_;
+    Before changed_;
+    QString changeId_;
 };
 
 } // namespace zel

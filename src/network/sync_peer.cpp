@@ -1,7 +1,5 @@
 #include "network/sync_peer.h"
 
-#include <QDateTime>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -91,7 +89,7 @@ bool SyncPeer::send(const QByteArray& wire) {
     lastWrite_.start();
     if (written) {
         written_ += wire.size();
-        unacked_.push_back({written_, wire, -1, QDateTime::currentMSecsSinceEpoch()});
+        unacked_.push_back({written_, wire, -1, monotonicNow()});
     }
     if (socket_->bytesToWrite() > timings_.maxUnsentBytes) {
         declareDead(QStringLiteral("demasiados datos sin enviar"));
@@ -155,7 +153,20 @@ QList<QByteArray> SyncPeer::undelivered() {
 
 qint64 SyncPeer::settledBeforeMs() {
     if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) forgetDelivered();
-    return unacked_.empty() ? QDateTime::currentMSecsSinceEpoch() : unacked_.front().writtenAtMs;
+    return unacked_.empty() ? monotonicNow() : unacked_.front().writtenAtMs;
+}
+
+qint64 SyncPeer::monotonicNow() const {
+    return monotonic_ ? monotonic_() : processMonotonicMs();
+}
+
+qint64 processMonotonicMs() {
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return since.elapsed();
 }
 
 void resetConnection(QTcpSocket* socket) {

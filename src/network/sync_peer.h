@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 namespace zel {
 
@@ -48,6 +49,9 @@ struct LinkTimings {
 // otherwise have its next message taken by its own socket and lost without a word; with
 // the reset its next write fails.
 void resetConnection(QTcpSocket* socket);
+
+// Milliseconds on a monotonic clock shared by the whole program.
+qint64 processMonotonicMs();
 
 class SyncPeer : public QObject {
     Q_OBJECT
@@ -102,9 +106,12 @@ class SyncPeer : public QObject {
     // connection that died may not have delivered. An acknowledgement says the bytes
     // reached the other machine, or a box on the way, not that the program there read them.
     QList<QByteArray> undelivered();
-    // Wall-clock milliseconds before which every message written has left that list:
-    // the oldest message still in it was written then (now, when none is).
+    // Milliseconds on the monotonic clock before which every message written has left
+    // that list: the oldest message still in it was written then (now, when none is).
     qint64 settledBeforeMs();
+    // The monotonic clock that stamps written messages; the system's by default. Never
+    // the wall clock, which a time correction may step back.
+    void setMonotonic(std::function<qint64()> now) { monotonic_ = std::move(now); }
 
   signals:
     // Bytes came in, before they are framed into messages.
@@ -145,9 +152,11 @@ class SyncPeer : public QObject {
         qint64 end; // bytes written up to and including this message
         QByteArray wire;
         qint64 takenAtMs = -1;  // on `clock_`, once the peer's end acknowledged every byte
-        qint64 writtenAtMs = 0; // wall clock
+        qint64 writtenAtMs = 0; // on `monotonic_`
     };
     QElapsedTimer clock_;
+    std::function<qint64()> monotonic_;
+    qint64 monotonicNow() const;
     qint64 heardAtMs_ = -1; // on `clock_`, when bytes last came from the peer
     std::deque<Sent> unacked_;
     qint64 written_ = 0;

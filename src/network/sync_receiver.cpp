@@ -162,6 +162,10 @@ void SyncReceiver::applyMessage(const QByteArray& wire, SyncOrigin origin) {
     case SyncCommand::Desconectar:
         emit disconnectRequested(origin);
         break;
+    case SyncCommand::Recibido:
+        // Meant for the link, which takes it before it comes here.
+        taken = false;
+        break;
     }
     if (taken) emit messageApplied(m.command, wire, origin);
 }
@@ -246,7 +250,13 @@ int SyncReceiver::targetRow(const SyncMessage& m, int index, const QString& comm
     const QsoIdentity id = m.identity();
     if (id.isEmpty()) return index;
     bool ambiguous = false;
-    const int row = rowOfIdentity(logbook_.grid(), id, index, &ambiguous);
+    int row = rowOfIdentity(logbook_.grid(), id, index, &ambiguous);
+    // Moved meanwhile by another change: the QSO under its new identity. Only a message
+    // naming band and mode, so one call worked in one minute on two bands stays two QSOs.
+    if (row < 0 && !ambiguous && moved_ && !id.band.isEmpty() && !id.mode.isEmpty()) {
+        const QsoIdentity now = moved_(id);
+        if (!now.isEmpty()) row = rowOfIdentity(logbook_.grid(), now, -1, &ambiguous);
+    }
     if (row < 0)
         emit statusText(
             command + QStringLiteral(" sin aplicar: ") + id.call + QLatin1Char(' ') + slashedDate(id.date) +

@@ -38,6 +38,11 @@ class SyncReceiver : public QObject {
     void setPanelValues(RequestFunction panel) { panel_ = std::move(panel); }
     // Whether a callbook look-up follows an edit ("Datos de &HamQTH" or "&QRZ" ticked).
     void setCallbookEnabled(std::function<bool()> on) { callbookOn_ = std::move(on); }
+    // Where a QSO named by ELIMINAR or EDITAR went when no row holds it any more: the
+    // identity another station's change moved it to, empty when it was deleted. A
+    // change made at the same moment as a move of its QSO still reaches that QSO.
+    using MoveFunction = std::function<QsoIdentity(const QsoIdentity&)>;
+    void setMoveFunction(MoveFunction moved) { moved_ = std::move(moved); }
 
     // One sync message as framed from the stream.
     void submitMessage(const QByteArray& wire, SyncOrigin origin);
@@ -87,6 +92,7 @@ class SyncReceiver : public QObject {
     AddFunction add_;
     RequestFunction panel_;
     std::function<bool()> callbookOn_;
+    MoveFunction moved_;
     std::deque<Job> queue_;
     bool draining_ = false;
     std::optional<SyncOrigin> current_;

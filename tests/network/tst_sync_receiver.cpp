@@ -253,7 +253,10 @@ void TestSyncReceiver::deleteByRowIndex() {
     receiver_->submitMessage(syncDeleteMessage(1), SyncOrigin::programInterface());
     QCOMPARE(logbook_->grid().qsoCount(), 1);
     QCOMPARE(link_.sent.size(), 1);
-    QCOMPARE(link_.sent[0].wire, syncDeleteMessage(1, first));
+    // It names itself, so the stations that apply it remember it.
+    const QString id = parseSyncMessage(link_.sent[0].wire).message.value(kChangeIdTag);
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(link_.sent[0].wire, syncDeleteMessage(1, first, id));
     QCOMPARE(deleted.size(), 2);
 }
 
@@ -324,10 +327,13 @@ void TestSyncReceiver::editFromAnotherProgramIsForwarded() {
     receiver_->submitMessage(syncEditMessage(f), SyncOrigin::programInterface());
     QCOMPARE(link_.sent.size(), 1);
     QCOMPARE(link_.sent[0].command, SyncCommand::Editar);
-    // What goes on is the row as stored here, the comment's break written as a break,
-    // and the QSO as it was before.
+    // What goes on is what changed in the row as stored here, the comment's break
+    // written as a break, and the QSO as it was before.
     SyncEditFields stored = editFieldsOfRow(logbook_->grid(), 3);
     stored.before = {"00003", "EA3CCC", "20261214", "1015", "40M", "SSB"};
+    stored.changedTags = {"COMMENT"};
+    stored.changeId = parseSyncMessage(link_.sent[0].wire).message.value(kChangeIdTag);
+    QVERIFY(!stored.changeId.isEmpty());
     QCOMPARE(link_.sent[0].wire, syncEditMessage(stored));
     QVERIFY(link_.sent[0].wire.contains("<COMMENT:11>LINEA\r\nOTRA "));
 }

@@ -27,6 +27,10 @@ QString qsoKey(const LogRow& row) {
                  row.value(colModo));
 }
 
+QString qsoKeyOf(const QsoIdentity& id) {
+    return keyOf(id.call, slashedDate(id.date), colonTime(id.time), id.band, id.mode);
+}
+
 QList<LogRow> qsosMissingFrom(const QList<LogRow>& rows, const QList<LogRow>& reference) {
     QHash<QString, int> there;
     for (int r = 0; r < reference.size(); ++r) {
@@ -103,7 +107,8 @@ bool sharedFieldsDiffer(const LogRow& a, const LogRow& b) {
     return false;
 }
 
-RejoinReconciler::RejoinReconciler(const QList<QsoTombstone>& tombstones) {
+RejoinReconciler::RejoinReconciler(const QList<QsoTombstone>& tombstones, const QSet<QString>& applied)
+    : applied_(applied) {
     for (const QsoTombstone& t : tombstones) {
         ++buried_[t.from];
         moves_.insert(t.from, t.to);
@@ -141,6 +146,11 @@ RejoinReconciler::Step RejoinReconciler::next(const JournalEntry& e, const LogGr
             ++matched;
             return {};
         }
+        if (!e.id.isEmpty() && applied_.contains(e.id)) {
+            // Got, and deleted or moved since.
+            if (buried_.value(key) > 0) --buried_[key];
+            return {};
+        }
         // Sent, and such a QSO was deleted or moved there: the master got it.
         if (e.sent && buried_.value(key) > 0) {
             --buried_[key];
@@ -150,6 +160,7 @@ RejoinReconciler::Step RejoinReconciler::next(const JournalEntry& e, const LogGr
         return {K::Log, -1, e.after};
     }
     case JournalEntry::Kind::Edit: {
+        if (!e.id.isEmpty() && applied_.contains(e.id)) return {};
         QList<int> changed;
         for (int col : kSharedColumns)
             if (!sameCell(e.before, e.after, col)) changed << col;
@@ -177,6 +188,7 @@ RejoinReconciler::Step RejoinReconciler::next(const JournalEntry& e, const LogGr
         return {e.sent ? K::Nothing : K::Refused, -1, {}};
     }
     case JournalEntry::Kind::Delete: {
+        if (!e.id.isEmpty() && applied_.contains(e.id)) return {};
         const QString key = qsoKey(e.before);
         const QList<int> rows = rowsOfKey(grid, key);
         for (int row : rows)

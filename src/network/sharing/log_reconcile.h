@@ -10,12 +10,15 @@
 #include "network/sync_message.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace zel {
 
 // What makes two rows the same QSO on two stations: call, date, time, band and mode
 // (numbers differ between stations, and an edit may change anything else).
 QString qsoKey(const LogRow& row);
+// The same of the QSO a sync message names.
+QString qsoKeyOf(const QsoIdentity& id);
 
 // QSO rows of `rows` (a whole grid dump: titles first, entry row last) that
 // `reference` lacks, counted, so a QSO logged twice here and once there goes once.
@@ -46,9 +49,14 @@ bool sharedFieldsDiffer(const LogRow& a, const LogRow& b);
 // the tombstones say it moved) still holds in them what the edit found; a delete only
 // while the master's QSO is as the delete found it. Anything else is the master's later
 // word: the change is not made, and counts as refused when it was made away.
+//
+// Before all that, a change whose identity the master recorded as applied is never made
+// again, whatever its QSO holds now: the others may have changed it back, or logged the
+// same QSO again after it was deleted. Only changes of older journals, or sent to an
+// older master, are weighed by what the log holds.
 class RejoinReconciler {
   public:
-    explicit RejoinReconciler(const QList<QsoTombstone>& tombstones);
+    explicit RejoinReconciler(const QList<QsoTombstone>& tombstones, const QSet<QString>& applied = {});
 
     struct Step {
         enum class Kind { Nothing, Log, Edit, Delete, Refused };
@@ -58,14 +66,17 @@ class RejoinReconciler {
     };
     Step next(const JournalEntry& entry, const LogGrid& grid);
 
+    // Where a QSO of that identity went: its last identity, empty when deleted or never
+    // moved.
+    QString movedTo(const QString& key) const;
+
   private:
     QList<int> rowsOfKey(const LogGrid& grid, const QString& key) const;
-    // Where a QSO of that identity went: its last identity, empty when deleted.
-    QString movedTo(const QString& key) const;
 
     QHash<QString, int> buried_;    // identities deleted or moved, counted
     QHash<QString, QString> moves_; // identity -> the identity it was moved to last
     QHash<QString, int> matched_;   // log QSOs already matched to an earlier change
+    QSet<QString> applied_;         // identities of the changes the master applied
 };
 
 } // namespace zel

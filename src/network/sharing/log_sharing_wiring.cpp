@@ -32,6 +32,8 @@ const QString kOverwriteWarning =
     QStringLiteral("Si ya tienes un LOG con el mismo nombre al que te conectarás,\n"
                    "los cambios que se realicen se sobre inscribirán...");
 const QString kAviso = QStringLiteral("Aviso");
+// In the tombstones of a log whose master confirms the changes of its slaves.
+const QString kConfirmingMaster = QStringLiteral("RECIBIDO");
 
 // Captions of the entries a connected slave may not use, and the submenus.
 const QStringList kSlaveEntries = {QStringLiteral("Importar &ADIF"), QStringLiteral("I&mportar Cabrillo"),
@@ -65,7 +67,22 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
           main->logbook(), [this] { return linked(); }, [this] { return !main_->FProcesandoRemoto; }) {
     setObjectName(QStringLiteral("LogSharingWiring"));
     api_->setSyncLink(&link_);
+    // What was sent is settled by the link's own reckoning on one monotonic clock.
+    const auto monotonic = [clock = ctx_.clock] {
+        return clock ? clock->monotonicMs() : processMonotonicMs();
+    };
+    link_.setMonotonic(monotonic);
+    journal_.setMonotonic(monotonic);
     journal_.setSettledBefore([this] { return link_.settledBeforeMs(); });
+    journal_.setChangeId([this] { return api_ ? api_->outbox().currentChangeId() : QString(); });
+    api_->receiver().setMoveFunction([this](const QsoIdentity& id) { return movedIdentity(id); });
+    for (auto signal : {&Logbook::qsoReplaced, &Logbook::qsoDeleted})
+        connect(&main_->logbook(), signal, this, [this] {
+            if (main_->FProcesandoRemoto) ++remoteChanges_;
+        });
+    connect(&main_->logbook(), &Logbook::qsoAdded, this, [this] {
+        if (main_->FProcesandoRemoto) ++remoteChanges_;
+    });
     transfer_.setAccount(QString::fromLatin1(kTransferUser), QString::fromLatin1(kTransferPassword));
     // Only the open log and the awards list leave this station.
     transfer_.setFiles([this] {
@@ -98,6 +115,7 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     connect(&client_, &LogTransferClient::finished, this, &LogSharingWiring::afterDownload);
     connect(main_, &TForm1::logOpened, this, &LogSharingWiring::afterLogOpened);
     connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
+    connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::afterApplied);
     wireLinkEvents();
 
     main_->addLinkCheck(TForm1::Link::Slave, [this] { return isSlave(); });
@@ -213,6 +231,12 @@ void LogSharingWiring::Master1Click() {
     // This log is the reference now: whatever it holds, the slaves download. What is
     // done to it from here on is still kept, for the day another station is the master.
     journal_.restart();
+    // Its slaves learn with the log that their changes are confirmed.
+    const LogSession& session = main_->logbook().session();
+    if (!session.rutaLog.isEmpty() &&
+        !RejoinJournal::readAppliedChanges(RejoinJournal::tombstonesForLog(session.rutaLog))
+             .contains(kConfirmingMaster))
+        journal_.recordApplied(kConfirmingMaster);
     setSynchronising(true);
     main_->ReEnumerar1->setEnabled(false);
     const QString ip = dameIPLocal();
@@ -472,9 +496,11 @@ void LogSharingWiring::catchUp(const QList<JournalEntry>& changes, const QString
             api_->ProcesarQSODesdeCadenaTCP_External(wire);
     }
     // Each change the master lacks is made again here as this station's own, and so
-    // goes to the master.
-    RejoinReconciler reconciler(
-        RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(book.session().rutaLog)));
+    // goes to the master; one it recorded as applied never is.
+    const QString tombstones = RejoinJournal::tombstonesForLog(book.session().rutaLog);
+    const QSet<QString> applied = RejoinJournal::readAppliedChanges(tombstones);
+    masterConfirms_ = applied.contains(kConfirmingMaster);
+    RejoinReconciler reconciler(RejoinJournal::readTombstones(tombstones), applied);
     int lacked = 0, sent = 0, refused = 0;
     const bool contest = !book.intercambio.isEmpty();
     for (const JournalEntry& change : changes) {
@@ -512,9 +538,11 @@ void LogSharingWiring::catchUp(const QList<JournalEntry>& changes, const QString
                     QStringLiteral(" QSO que el MASTER no tenía; se han enviado al MASTER ") +
                     QString::number(sent) + QStringLiteral(".");
     if (refused > 0)
-        text << QString::number(refused) +
-                    QStringLiteral(" cambios que hiciste sin conexión no se han aplicado: otra estación "
-                                   "había cambiado o eliminado esos QSO.");
+        text << (refused == 1 ? QStringLiteral("1 cambio que hiciste sin conexión no se ha aplicado: otra "
+                                               "estación había cambiado o eliminado ese QSO.")
+                              : QString::number(refused) +
+                                    QStringLiteral(" cambios que hiciste sin conexión no se han aplicado: "
+                                                   "otra estación había cambiado o eliminado esos QSO."));
     if (!copyName.isEmpty())
         text << QStringLiteral("Tu log anterior se ha guardado como ") + copyName + QStringLiteral(".");
     // Shown once the join is done, so no dialog runs inside it.
@@ -657,7 +685,7 @@ void LogSharingWiring::wireLinkEvents() {
     });
     connect(&link_, &SharingLink::receivedFromMaster, this, [this](const QByteArray& wire) {
         main_->setPanelText(5, QStringLiteral("Recibido del MASTER"));
-        api_->ProcesarQSORecibidoDesdeMaster(wire);
+        applyFromMaster(wire);
     });
     connect(&link_, &SharingLink::leftOnMasterRequest, this, [this] {
         // The master went to another log: the next join asks which, with its address
@@ -675,6 +703,91 @@ void LogSharingWiring::relay(SyncCommand command, const QByteArray& wire, SyncOr
     if (command == SyncCommand::Diploma) return;
     if (!link_.isMaster()) return;
     link_.send(command, wire, origin.peer);
+}
+
+void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+    if (!origin.fromSharing()) return;
+    const bool changed = remoteChanges_ != remoteChangesSeen_;
+    remoteChangesSeen_ = remoteChanges_;
+    if (command != SyncCommand::Log && command != SyncCommand::Editar && command != SyncCommand::Eliminar)
+        return;
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    const QString id = parsed.ok ? parsed.message.value(kChangeIdTag) : QString();
+    if (id.isEmpty()) return;
+    // Whether it found its QSO or not, the change has had its turn here: a sender that
+    // joins again does not make it once more.
+    journal_.recordApplied(id);
+    // After what was relayed for it: the slave reads every change the master made
+    // before its own first.
+    if (origin.kind == SyncOrigin::Kind::Slave && link_.isMaster())
+        link_.sendTo(origin.peer, syncReceiptMessage(id, changed));
+}
+
+void LogSharingWiring::applyFromMaster(const QByteArray& wire) {
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    if (parsed.ok && parsed.message.command == SyncCommand::Recibido) {
+        masterConfirms_ = true;
+        const QString id = parsed.message.value(kChangeIdTag);
+        if (!receiptSaysApplied(parsed.message)) {
+            for (const JournalEntry& e : journal_.entries()) {
+                if (e.id != id) continue;
+                const LogRow& qso = e.kind == JournalEntry::Kind::Add ? e.after : e.before;
+                const QString text = QStringLiteral("Tu cambio del QSO con ") + qso.value(colDistintivo) +
+                                     QStringLiteral(" no se ha aplicado: otra estación había cambiado o "
+                                                    "eliminado ese QSO.");
+                main_->setPanelText(5, text);
+                MensajeGlobo(ctx_.notifier, kAviso, text, BalloonKind::Warning);
+                break;
+            }
+        }
+        journal_.settle(id);
+        return;
+    }
+    if (parsed.ok && parsed.message.command == SyncCommand::Editar && masterConfirms_) {
+        const QStringList mine = tagsOwnChangesSet(parsed.message);
+        if (!mine.isEmpty()) {
+            api_->ProcesarQSORecibidoDesdeMaster(syncMessageWithout(wire, mine));
+            return;
+        }
+    }
+    api_->ProcesarQSORecibidoDesdeMaster(wire);
+}
+
+QStringList LogSharingWiring::tagsOwnChangesSet(const SyncMessage& m) const {
+    QStringList out;
+    const LogGrid& grid = main_->logbook().grid();
+    const int index = m.value(QStringLiteral("ESTE")).toInt();
+    const QsoIdentity id = m.identity();
+    int row = id.isEmpty() ? index : rowOfIdentity(grid, id, index);
+    if (row < 0 && !id.isEmpty()) {
+        const QsoIdentity moved = movedIdentity(id);
+        if (!moved.isEmpty()) row = rowOfIdentity(grid, moved, -1);
+    }
+    if (row < 1 || row > grid.rowCount() - 2) return out;
+    // Newest first, back along the QSO's identities.
+    QString key = qsoKey(grid.row(row));
+    const QList<JournalEntry>& entries = journal_.entries();
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const JournalEntry& e = entries[i];
+        if (!e.sent || e.id.isEmpty() || e.kind != JournalEntry::Kind::Edit || qsoKey(e.after) != key)
+            continue;
+        for (const auto& [tag, col] : editTagColumns())
+            if (e.before.value(col) != e.after.value(col) && m.has(tag) && !out.contains(tag)) out << tag;
+        key = qsoKey(e.before);
+    }
+    return out;
+}
+
+QsoIdentity LogSharingWiring::movedIdentity(const QsoIdentity& id) const {
+    const QString path = main_->logbook().session().rutaLog;
+    if (path.isEmpty()) return {};
+    const QString to = RejoinReconciler(RejoinJournal::readTombstones(RejoinJournal::tombstonesForLog(path)))
+                           .movedTo(qsoKeyOf(id));
+    const QStringList parts = to.split(QLatin1Char('|'));
+    if (to.isEmpty() || parts.size() != 5) return {};
+    QString date = parts[1], time = parts[2];
+    return {id.number, parts[0], date.remove(QLatin1Char('/')), time.remove(QLatin1Char(':')),
+            parts[3],  parts[4]};
 }
 
 LogSharingWiring* installLogSharing(AppContext& ctx, TForm1* main) {

@@ -64,6 +64,19 @@ class LogSharingWiring : public QObject {
   private:
     void wireLinkEvents();
     void relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
+    // A change of another station, applied: remembered with the log; the master
+    // confirms it to the slave it came from (its place in the log's order is taken).
+    void afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
+    // A slave applies what its master sent: a confirmation settles a change of its own;
+    // a change the master made before one of this station's own still on its way leaves
+    // alone what that later change set (the master applies the two in that order).
+    void applyFromMaster(const QByteArray& wire);
+    // Where another change moved the QSO of `id`, by this log's tombstones; empty when
+    // it was deleted or never moved.
+    QsoIdentity movedIdentity(const QsoIdentity& id) const;
+    // The tags of `m` (an EDITAR of the master) that changes of this station's own, sent
+    // and not yet confirmed, set on the QSO it names.
+    QStringList tagsOwnChangesSet(const SyncMessage& m) const;
     void afterLogOpened();
     void startDownload();
     void afterDownload(bool ok, const QString& error);
@@ -107,6 +120,13 @@ class LogSharingWiring : public QObject {
     bool joining_ = false;
     std::unique_ptr<QTemporaryDir> staging_;
     bool openingDownloaded_ = false;
+    // The master confirms the changes of its slaves (the log's tombstones say so, or it
+    // confirmed one already).
+    bool masterConfirms_ = false;
+    // Changes of the log made by messages of other stations, counted, and the count
+    // when the last message was done.
+    int remoteChanges_ = 0;
+    int remoteChangesSeen_ = 0;
     // What a connected slave may not use, with the state each had before.
     QHash<QAction*, bool> takenItems_;
 };

@@ -15,11 +15,14 @@ namespace zel {
 
 namespace {
 
-// The three cells after the QSO's in a journal row.
+// The cells after the QSO's in a journal row; a journal of the previous version has no
+// change identity.
 constexpr int kKindColumn = kLogColumnCount;
 constexpr int kSentColumn = kLogColumnCount + 1;
 constexpr int kTimeColumn = kLogColumnCount + 2;
-constexpr int kJournalColumns = kLogColumnCount + 3;
+constexpr int kIdColumn = kLogColumnCount + 3;
+constexpr int kJournalColumns = kLogColumnCount + 4;
+constexpr int kJournalColumnsWithoutId = kLogColumnCount + 3;
 
 const QString kAddRow = QStringLiteral("A");
 const QString kBeforeRow = QStringLiteral("B");
@@ -30,7 +33,7 @@ LogRow journalRow(const LogRow& cells, const QString& kind, const JournalEntry& 
     LogRow row = cells.mid(0, kLogColumnCount);
     while (row.size() < kLogColumnCount)
         row << QString();
-    row << kind << (e.sent ? QStringLiteral("S") : QString()) << QString::number(e.atMs);
+    row << kind << (e.sent ? QStringLiteral("S") : QString()) << QString::number(e.atMs) << e.id;
     return row;
 }
 
@@ -61,8 +64,19 @@ bool RejoinJournal::read(const QString& path, QList<JournalEntry>* entries) {
     entries->clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     GridLoadResult loaded = loadGridDump(path);
+    // The previous version wrote an empty journal as its titles alone, which the data-file
+    // reader takes for a damaged file: it is a journal with nothing in it.
+    if (!loaded.ok) {
+        QFile file(path);
+        const QList<QByteArray> head =
+            file.open(QIODevice::ReadOnly) ? file.read(32).split('\n') : QList<QByteArray>();
+        if (head.size() > 2 && head[0].trimmed().toInt() == kJournalColumnsWithoutId &&
+            head[1].trimmed() == "1")
+            return true;
+    }
     const bool older = loaded.ok && isLogGridDump(loaded.dump);
-    if (!loaded.ok || (!older && loaded.dump.columns != kJournalColumns)) {
+    if (!loaded.ok || (!older && loaded.dump.columns != kJournalColumns &&
+                       loaded.dump.columns != kJournalColumnsWithoutId)) {
         qWarning("No se puede leer %s: %s", qPrintable(path), qPrintable(loaded.error));
         return false;
     }
@@ -80,6 +94,7 @@ bool RejoinJournal::read(const QString& path, QList<JournalEntry>* entries) {
         JournalEntry e;
         e.sent = !row[kSentColumn].isEmpty();
         e.atMs = row[kTimeColumn].toLongLong();
+        e.id = row.value(kIdColumn);
         const LogRow cells = row.mid(0, kLogColumnCount);
         const QString& kind = row[kKindColumn];
         if (kind == kAddRow) {
@@ -108,9 +123,20 @@ QList<QsoTombstone> RejoinJournal::readTombstones(const QString& path) {
         return out;
     }
     const QList<LogRow> rows = loaded.dump.store.rows();
-    // Titles first.
+    // Titles first; a row without a QSO records an applied change.
     for (int r = 1; r < rows.size(); ++r)
-        out.append({rows[r].value(0), rows[r].value(1)});
+        if (!rows[r].value(0).isEmpty()) out.append({rows[r].value(0), rows[r].value(1)});
+    return out;
+}
+
+QSet<QString> RejoinJournal::readAppliedChanges(const QString& path) {
+    QSet<QString> out;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return out;
+    const GridLoadResult loaded = loadGridDump(path);
+    if (!loaded.ok || loaded.dump.columns != 2) return out;
+    const QList<LogRow> rows = loaded.dump.store.rows();
+    for (int r = 1; r < rows.size(); ++r)
+        if (rows[r].value(0).isEmpty() && !rows[r].value(1).isEmpty()) out.insert(rows[r].value(1));
     return out;
 }
 
@@ -141,17 +167,32 @@ void RejoinJournal::append(JournalEntry entry) {
     entry.atMs = QDateTime::currentMSecsSinceEpoch();
     entry.sent = linked_();
     // Sent on a link still up that has settled it: the others have it. The message of
-    // a change goes out just after the change, so a second's margin.
-    if (entry.sent && settledBefore_) {
+    // a change goes out just after the change, so a second's margin. Both times on the
+    // monotonic clock: the wall clock may step back (a time correction) while messages
+    // are on the way.
+    if (entry.sent && monotonic_) entry.sentAtMono = monotonic_();
+    if (entry.sent && settledBefore_ && monotonic_) {
         const qint64 settled = settledBefore_() - 1000;
-        entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.atMs < settled; });
+        entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.sentAtMono < settled; });
     }
     entries_.append(std::move(entry));
 }
 
+void RejoinJournal::settle(const QString& id) {
+    if (id.isEmpty() || !following()) return;
+    if (entries_.removeIf([&](const JournalEntry& e) { return e.sent && e.id == id; }) > 0) save();
+}
+
+void RejoinJournal::recordApplied(const QString& id) {
+    if (id.isEmpty() || !following()) return;
+    remember({QString(), id});
+}
+
 void RejoinJournal::added(const LogRow& cells) {
     if (!following() || !own_()) return;
-    append({JournalEntry::Kind::Add, {}, cells});
+    JournalEntry e{JournalEntry::Kind::Add, {}, cells};
+    if (changeId_) e.id = changeId_();
+    append(std::move(e));
     save();
 }
 
@@ -179,9 +220,22 @@ int RejoinJournal::pendingIndexOf(const LogRow& cells) const {
 
 void RejoinJournal::bury(const LogRow& before, const LogRow& after) {
     const QString from = qsoKey(before), to = after.isEmpty() ? QString() : qsoKey(after);
-    if (from == to || tombstonePath_.isEmpty()) return;
-    QList<QsoTombstone> all = readTombstones(tombstonePath_);
-    all.append({from, to});
+    if (from == to) return;
+    remember({from, to});
+}
+
+void RejoinJournal::remember(const QsoTombstone& row) {
+    if (tombstonePath_.isEmpty()) return;
+    // Read whole, applied changes with it.
+    QList<QsoTombstone> all;
+    const GridLoadResult loaded =
+        QFileInfo(tombstonePath_).isFile() ? loadGridDump(tombstonePath_) : GridLoadResult{};
+    if (loaded.ok && loaded.dump.columns == 2) {
+        const QList<LogRow> rows = loaded.dump.store.rows();
+        for (int r = 1; r < rows.size(); ++r)
+            all.append({rows[r].value(0), rows[r].value(1)});
+    }
+    all.append(row);
     QList<LogRow> rows{{QStringLiteral("Antes"), QStringLiteral("Después")}};
     rows.reserve(all.size() + 1);
     for (const QsoTombstone& t : std::as_const(all))
@@ -208,11 +262,12 @@ void RejoinJournal::changed(bool deleted, int row) {
         else if (e.kind == JournalEntry::Kind::Add)
             entries_.removeAt(i);
         else
-            e = {JournalEntry::Kind::Delete, e.before, {}, false, e.atMs};
-    } else if (deleted) {
-        append({JournalEntry::Kind::Delete, before, {}});
+            e = {JournalEntry::Kind::Delete, e.before, {}, false, e.atMs, e.id};
     } else {
-        append({JournalEntry::Kind::Edit, before, after});
+        JournalEntry e{deleted ? JournalEntry::Kind::Delete : JournalEntry::Kind::Edit, before,
+                       deleted ? LogRow() : after};
+        if (changeId_) e.id = changeId_();
+        append(std::move(e));
     }
     save();
 }
@@ -235,6 +290,9 @@ bool RejoinJournal::save(QString* error) {
             break;
         }
     }
+    // A last row with no kind of change: a journal with nothing in it still has two rows,
+    // as the data-file layout needs, and every version passes over it.
+    rows << LogRow(kJournalColumns);
     QString why;
     if (saveGridDump(path_, rows, QList<int>(kJournalColumns, 64), &why)) return true;
     qWarning("No se pudo guardar %s: %s", qPrintable(path_), qPrintable(why));

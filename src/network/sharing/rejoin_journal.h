@@ -17,9 +17,13 @@
 // Beside it, NAME.zle keeps, for the life of the log, which QSOs were deleted or moved to
 // another call, time, band or mode, on this station or by others: it travels with the
 // log, so a rejoining station can tell a QSO the master deleted from one it never got.
+// It also keeps the identity of every change this station applied from another (rows
+// whose first cell is empty): a rejoining station never makes again a change the master
+// already had, whatever was done to that QSO since.
 #include "logbook/log_grid.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -34,7 +38,11 @@ struct JournalEntry {
     LogRow after;  // Add, Edit: the QSO as it is
     // Handed to a live link: the others may have it. Otherwise made away from them.
     bool sent = false;
-    qint64 atMs = 0; // wall clock, milliseconds since 1970
+    qint64 atMs = 0;        // wall clock, milliseconds since 1970: only shown, never compared
+    QString id = QString(); // the change's identity on the wire; empty in older journals
+    // When it was handed to the link, on the monotonic clock of this run; -1 when read
+    // from the file.
+    qint64 sentAtMono = -1;
     bool operator==(const JournalEntry&) const = default;
 };
 
@@ -62,10 +70,20 @@ class RejoinJournal : public QObject {
     static bool read(const QString& path, QList<JournalEntry>* entries);
     // The tombstones of a file, oldest first; none when it is missing or unreadable.
     static QList<QsoTombstone> readTombstones(const QString& path);
+    // The identities of the changes recorded as applied in a tombstones file.
+    static QSet<QString> readAppliedChanges(const QString& path);
 
-    // Wall-clock milliseconds before which what was sent has reached the others (the
-    // link's own reckoning); sent changes older than that leave the journal.
+    // Monotonic milliseconds (`monotonic`) before which what was sent has reached the
+    // others (the link's own reckoning); sent changes older than that leave the journal.
+    // Never the wall clock: one stepped back would settle what is still on the way.
     void setSettledBefore(std::function<qint64()> settled) { settledBefore_ = std::move(settled); }
+    void setMonotonic(std::function<qint64()> now) { monotonic_ = std::move(now); }
+    // The identity of the change of the log under way (the one its message carries).
+    void setChangeId(std::function<QString()> id) { changeId_ = std::move(id); }
+    // The other end confirmed the change of that identity: it is settled.
+    void settle(const QString& id);
+    // A change of another station, applied here: remembered with the log.
+    void recordApplied(const QString& id);
     // The log of `dataPath` is the open one now: its journal, when it has one, is kept up.
     void follow(const QString& dataPath);
     // From now on the open log's changes are weighed against a master's log: an empty
@@ -85,6 +103,7 @@ class RejoinJournal : public QObject {
     void changed(bool deleted, int row);
     void append(JournalEntry entry);
     void bury(const LogRow& before, const LogRow& after);
+    void remember(const QsoTombstone& row);
     // The newest unsent entry that leaves the QSO as `cells` is now; -1 when none.
     int pendingIndexOf(const LogRow& cells) const;
     bool save(QString* error = nullptr);
@@ -96,6 +115,8 @@ class RejoinJournal : public QObject {
     QString tombstonePath_;
     bool active_ = false;
     std::function<qint64()> settledBefore_;
+    std::function<qint64()> monotonic_;
+    std::function<QString()> changeId_;
     QList<JournalEntry> entries_;
     LogRow before_; // the row announced as about to change
 };

@@ -86,6 +86,7 @@ void SharingLink::acceptSlaves() {
             oldest->deleteLater();
         }
         auto* peer = new SyncPeer(socket, this, timings_);
+        if (monotonic_) peer->setMonotonic(monotonic_);
         // Bytes alone do not make a slave (one byte from each of a few dozen sockets
         // would take every slot): a whole message that reads as one does, in time.
         peer->setValidLimit(timings_.greetingMs, true);
@@ -184,10 +185,20 @@ void SharingLink::dropSlave(SyncPeerId id) {
     }
 }
 
+void SharingLink::sendTo(SyncPeerId id, const QByteArray& wire) {
+    for (const QPointer<SyncPeer>& peer : slaves_) {
+        if (peer && peer->id() == id) {
+            peer->send(wire);
+            return;
+        }
+    }
+}
+
 void SharingLink::connectToMaster(const QString& host, quint16 port) {
     closeMasterConnection(true);
     auto* socket = new QTcpSocket;
     auto* peer = new SyncPeer(socket, this, timings_);
+    if (monotonic_) peer->setMonotonic(monotonic_);
     master_ = peer;
     masterUp_ = false;
     held_.clear();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,8 @@ class SharingLink : public QObject, public SyncLink {
     int quietSlaveCount() const;
     // Closes one slave's connection; its disconnect event follows.
     void dropSlave(SyncPeerId peer);
+    // Writes `wire` to that slave only.
+    void sendTo(SyncPeerId peer, const QByteArray& wire);
 
     // Slave side.
     void connectToMaster(const QString& host, quint16 port);
@@ -68,9 +71,11 @@ class SharingLink : public QObject, public SyncLink {
     // took, kept until the slave joins again.
     QList<QByteArray> takeUnsent() { return std::exchange(unsent_, {}); }
     const QList<QByteArray>& unsent() const { return unsent_; }
-    // Wall-clock milliseconds before which what this station sent has reached the other
-    // end of every connection it has (see SyncPeer::settledBeforeMs); 0 without one.
+    // Milliseconds on `monotonic` before which what this station sent has reached the
+    // other end of every connection it has (see SyncPeer::settledBeforeMs); 0 without one.
     qint64 settledBeforeMs() const;
+    // The monotonic clock that stamps what is sent, for connections made from now on.
+    void setMonotonic(std::function<qint64()> now) { monotonic_ = std::move(now); }
     QList<QByteArray> takeHeld() {
         heldBytes_ = 0;
         return std::exchange(held_, {});
@@ -107,6 +112,7 @@ class SharingLink : public QObject, public SyncLink {
 
     Role role_ = Role::Off;
     LinkTimings timings_;
+    std::function<qint64()> monotonic_;
     SharedConnectionPool pool_;
     bool holding_ = false;
     QList<QByteArray> held_;

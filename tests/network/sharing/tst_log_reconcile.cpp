@@ -78,6 +78,9 @@ class TestLogReconcile : public QObject {
     void journalKeepsWhatWasLoggedAway();
     void changeIsMadeAgainOnlyWhenTheMasterLacksIt_data();
     void changeIsMadeAgainOnlyWhenTheMasterLacksIt();
+    void changeTheMasterAppliedIsNeverMadeAgain_data();
+    void changeTheMasterAppliedIsNeverMadeAgain();
+    void emptyAndOlderJournalsReadBack();
 };
 
 void TestLogReconcile::missingQsosAreCounted_data() {
@@ -234,9 +237,11 @@ void TestLogReconcile::journalKeepsWhatWasLoggedAway() {
     QCOMPARE(again.size(), 6);
     QVERIFY(book.addQso(typedQso("EA1AW4", "11:00")).ok());
     QCOMPARE(onDisk().size(), 7);
-    // On a live link, what was sent long enough ago has reached the others.
+    // On a live link, what was sent long enough ago has reached the others (by the
+    // monotonic clock both the link and the journal read).
     linked = true;
-    again.setSettledBefore([] { return QDateTime::currentMSecsSinceEpoch() + 2000; });
+    again.setMonotonic([] { return qint64(5000); });
+    again.setSettledBefore([] { return qint64(5000 + 2000); });
     QVERIFY(book.addQso(typedQso("EA1CO2", "11:05")).ok());
     QCOMPARE(onDisk().first(), QStringLiteral("+EA1AW1@10:00"));
     QCOMPARE(onDisk().last(), QStringLiteral("S+EA1CO2@11:05"));
@@ -357,6 +362,103 @@ void TestLogReconcile::changeIsMadeAgainOnlyWhenTheMasterLacksIt() {
     }
     RejoinReconciler reconciler(buried);
     QCOMPARE(describe(reconciler.next(e, grid), grid), step);
+}
+
+void TestLogReconcile::changeTheMasterAppliedIsNeverMadeAgain_data() {
+    // As above; `applied`: the master's tombstones record the change's identity.
+    QTest::addColumn<QStringList>("master");
+    QTest::addColumn<QStringList>("tombstones");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("step");
+    const QString ea1k = "EA1K|2026/12/14|10:00|20M|SSB";
+    const QString ea1k40 = "EA1K|2026/12/14|10:00|40M|SSB";
+    QTest::newRow("band moved back by another station")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{ea1k + ">" + ea1k40, ea1k40 + ">" + ea1k}
+        << "EA1K@10:00/20M>EA1K@10:00/40M" << true << "nada";
+    QTest::newRow("band moved, never applied")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{} << "EA1K@10:00/20M>EA1K@10:00/40M" << false
+        << "EDITAR EA1K@10:00/20M -> EA1K@10:00/40M#";
+    QTest::newRow("comment changed back by another station")
+        << QStringList{"EA1K@10:00/20M#VIEJO"} << QStringList{} << "EA1K@10:00/20M#VIEJO>EA1K@10:00/20M#NUEVO"
+        << true << "nada";
+    QTest::newRow("deleted, then logged again as it was")
+        << QStringList{"EA1K@10:00/20M"} << QStringList{ea1k + ">"} << "-EA1K@10:00/20M" << true << "nada";
+    QTest::newRow("logged, deleted since")
+        << QStringList{} << QStringList{ea1k + ">"} << "+EA1K@10:00/20M" << true << "nada";
+}
+
+void TestLogReconcile::changeTheMasterAppliedIsNeverMadeAgain() {
+    QFETCH(QStringList, master);
+    QFETCH(QStringList, tombstones);
+    QFETCH(QString, change);
+    QFETCH(bool, applied);
+    QFETCH(QString, step);
+    LogGrid grid;
+    for (const QString& q : master)
+        grid.addQsoAtEntryRow(qsoRow(q));
+    QList<QsoTombstone> buried;
+    for (const QString& t : tombstones)
+        buried.append({t.section('>', 0, 0), t.section('>', 1)});
+    JournalEntry e;
+    e.sent = true;
+    e.id = "C0FFEE";
+    if (change.startsWith('+')) {
+        e.after = qsoRow(change.mid(1));
+    } else if (change.startsWith('-')) {
+        e.kind = JournalEntry::Kind::Delete;
+        e.before = qsoRow(change.mid(1));
+    } else {
+        e.kind = JournalEntry::Kind::Edit;
+        e.before = qsoRow(change.section('>', 0, 0));
+        e.after = qsoRow(change.section('>', 1));
+    }
+    RejoinReconciler reconciler(buried, applied ? QSet<QString>{"C0FFEE"} : QSet<QString>{});
+    QCOMPARE(describe(reconciler.next(e, grid), grid), step);
+}
+
+void TestLogReconcile::emptyAndOlderJournalsReadBack() {
+    Logbook book;
+    QTemporaryDir dir;
+    openTemporaryLog(book, dir);
+    const QString path = RejoinJournal::pathForLog(book.session().rutaLog);
+    QList<JournalEntry> entries{JournalEntry{}};
+    {
+        // Joined, with nothing changed since: a journal, empty.
+        RejoinJournal journal(
+            book, [] { return true; }, [] { return true; });
+        journal.follow(book.session().rutaLog);
+        QVERIFY(journal.restart());
+        QVERIFY(RejoinJournal::read(path, &entries));
+        QVERIFY(entries.isEmpty());
+    }
+    // The previous version's journals: an empty one was its titles alone; its rows have
+    // no change identity.
+    LogRow titles = LogGrid::titleRow();
+    titles << "Cambio"
+           << "Enviado"
+           << "Momento";
+    QVERIFY(saveGridDump(path, {titles}, QList<int>(kLogColumnCount + 3, 64)));
+    entries = {JournalEntry{}};
+    QVERIFY(RejoinJournal::read(path, &entries));
+    QVERIFY(entries.isEmpty());
+    LogRow added = qsoRow("EA1K@10:00/20M");
+    added << "A"
+          << "S"
+          << "1765700000000";
+    QVERIFY(saveGridDump(path, {titles, added}, QList<int>(kLogColumnCount + 3, 64)));
+    QVERIFY(RejoinJournal::read(path, &entries));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries[0].kind == JournalEntry::Kind::Add && entries[0].sent && entries[0].id.isEmpty());
+    QCOMPARE(entries[0].after.value(colDistintivo), QStringLiteral("EA1K"));
+    // Tombstones that record applied changes read back as tombstones and as changes.
+    const QString zle = RejoinJournal::tombstonesForLog(book.session().rutaLog);
+    QVERIFY(saveGridDump(zle, {{"Antes", "Después"}, {"EA1K|2026/12/14|10:00|20M|SSB", ""}, {"", "C0FFEE"}},
+                         {64, 64}));
+    QCOMPARE(RejoinJournal::readTombstones(zle),
+             QList<QsoTombstone>({{"EA1K|2026/12/14|10:00|20M|SSB", ""}}));
+    QCOMPARE(RejoinJournal::readAppliedChanges(zle), QSet<QString>{"C0FFEE"});
+    book.writer().flush();
 }
 
 QTEST_MAIN(TestLogReconcile)

@@ -104,6 +104,8 @@ class TestSharingNetwork : public QObject {
     Q_OBJECT
   private slots:
     void changesAtTheSameMomentReachTheSameQsos();
+    void twoChangesOfOneQsoWithinTheRoundTripEndAlike_data();
+    void twoChangesOfOneQsoWithinTheRoundTripEndAlike();
     void deadLinkIsNoticedAndNothingIsLost();
     void slaveThatLoggedAloneJoinsAgain();
     void rejoinAfterACrashBringsBackNothingTheOthersChanged();
@@ -157,6 +159,94 @@ void TestSharingNetwork::changesAtTheSameMomentReachTheSameQsos() {
     QCOMPARE(m.grid().cell(colUTC, m.rowOf("EA2ZZZ")), QStringLiteral("10:02"));
     for (Station* s : {&m, &a, &b})
         QVERIFY2(!s->main->panelText(5).contains("sin aplicar"), qPrintable(s->main->panelText(5)));
+}
+
+void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike_data() {
+    // Slave A's change and another station's, made before either hears of the other
+    // ("comment:TEXT", "band:BAND", "time:hh:nn", "delete"), and the QSO every station
+    // ends with as call@time/band#comment ("none": deleted; "either": the two comments
+    // agree on one of them).
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comment here and on the master") << "comment:DE A"
+                                                    << "M"
+                                                    << "comment:DE M"
+                                                    << "EA1XXX@09:00/40M#DE A";
+    QTest::newRow("comment on two slaves") << "comment:DE A"
+                                           << "B"
+                                           << "comment:DE B"
+                                           << "either";
+    QTest::newRow("re-time here, delete on the master") << "time:09:30"
+                                                        << "M"
+                                                        << "delete"
+                                                        << "none";
+    QTest::newRow("delete here, re-time on another slave") << "delete"
+                                                           << "B"
+                                                           << "time:09:30"
+                                                           << "none";
+    QTest::newRow("band here, comment on another slave") << "band:20M"
+                                                         << "B"
+                                                         << "comment:DE B"
+                                                         << "EA1XXX@09:00/20M#DE B";
+    QTest::newRow("band here, comment on the master") << "band:20M"
+                                                      << "M"
+                                                      << "comment:DE M"
+                                                      << "EA1XXX@09:00/20M#DE M";
+}
+
+void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike() {
+    QFETCH(QString, mine);
+    QFETCH(QString, other);
+    QFETCH(QString, theirs);
+    QFETCH(QString, expected);
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.add("EA1XXX", "09:00");
+    m.becomeMaster();
+    a.join(m, "EQUIPO");
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    const auto change = [](Station& s, const QString& what) {
+        const QString value = what.section(':', 1);
+        if (what == "delete")
+            deleteAsOperator(s, "EA1XXX");
+        else if (what.startsWith("comment"))
+            editAsOperator(s, "EA1XXX", colComentarios, value);
+        else if (what.startsWith("band"))
+            editAsOperator(s, "EA1XXX", colBanda, value);
+        else
+            editAsOperator(s, "EA1XXX", colUTC, value);
+    };
+    // Both at once: neither message has arrived anywhere before the other change.
+    change(a, mine);
+    change(other == "M" ? m : b, theirs);
+
+    const auto qso = [](Station& s) {
+        const int row = s.rowOf("EA1XXX");
+        if (row < 0)
+            return s.grid().rowsOfCall("EA1XXX").isEmpty() ? QStringLiteral("none") : QStringLiteral("twice");
+        return "EA1XXX@" + s.grid().cell(colUTC, row) + "/" + s.grid().cell(colBanda, row) + "#" +
+               s.grid().cell(colComentarios, row);
+    };
+    const auto settled = [&] {
+        if (qso(m) != qso(a) || qso(m) != qso(b)) return false;
+        if (expected == "either")
+            return qso(m) == "EA1XXX@09:00/40M#DE A" || qso(m) == "EA1XXX@09:00/40M#DE B";
+        return qso(m) == expected;
+    };
+    const auto shown = [&] { return "M " + qso(m) + ", A " + qso(a) + ", B " + qso(b); };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(shown()), kWaitMs);
+    QTest::qWait(200);
+    QVERIFY2(settled(), qPrintable(shown()));
+    // A's re-time of a QSO the master had already deleted is told to its operator.
+    if (mine.startsWith("time"))
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            a.app.notifier.balloons.contains("Aviso|Tu cambio del QSO con EA1XXX no se ha aplicado: otra "
+                                             "estación había cambiado o eliminado ese QSO."),
+            qPrintable(a.app.notifier.balloons.join('|')), kWaitMs);
 }
 
 void TestSharingNetwork::deadLinkIsNoticedAndNothingIsLost() {

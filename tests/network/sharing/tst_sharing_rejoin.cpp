@@ -126,6 +126,10 @@ class TestSharingRejoin : public QObject {
     void masterKilledAndStartedAgain();
     void formerMasterJoinsTheNewOne();
     void sameCallSameMinuteTwoBands();
+    void changeTheMasterHadIsNotMadeAgain_data();
+    void changeTheMasterHadIsNotMadeAgain();
+    void oneRefusedChangeIsToldInTheSingular();
+    void clockSteppedBackLosesNothingOnTheWay();
 };
 
 void TestSharingRejoin::linkCutWithMessagesOnTheWay() {
@@ -270,6 +274,152 @@ void TestSharingRejoin::sameCallSameMinuteTwoBands() {
     QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})), kWaitMs);
     QTest::qWait(100);
     QVERIFY2(agree({&m, &a, &b}, expected), qPrintable(show({&m, &a, &b})));
+}
+
+void TestSharingRejoin::changeTheMasterHadIsNotMadeAgain_data() {
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<QString>("expected");
+    const QStringList stories = {"band moved back", "comment changed back", "deleted and logged again",
+                                 "slip and its fix"};
+    const QStringList expected = {"EA1XXX@09:00/40M#", "EA1XXX@09:00/40M#", "EA1XXX@09:00/40M#",
+                                  "EA1XXX@09:05/40M#"};
+    for (const char* drop : {"cut", "restart", "change"})
+        for (int i = 0; i < stories.size(); ++i)
+            QTest::addRow("%s, %s", qPrintable(stories[i]), drop) << stories[i] << drop << expected[i];
+}
+
+void TestSharingRejoin::changeTheMasterHadIsNotMadeAgain() {
+    QFETCH(QString, story);
+    QFETCH(QString, drop);
+    QFETCH(QString, expected);
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.add("EA1XXX", "09:00");
+    m.becomeMaster();
+    KillableProxy proxy(m.sharing->link().listeningPort());
+    a.join(m, "EQUIPO");
+    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
+    a.main->Desactivado1->trigger();
+    QVERIFY(a.rejoin());
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+
+    // A changes the QSO and every station has it; then the others change it again.
+    const auto everywhere = [&](const QStringList& qsos) {
+        QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, qsos), qPrintable(show({&m, &a, &b})), kWaitMs);
+    };
+    if (story == "band moved back") {
+        editAsOperator(a, "EA1XXX", colBanda, "20M");
+        everywhere({"EA1OLD@09:00/40M#", "EA1XXX@09:00/20M#"});
+        editAsOperator(b, "EA1XXX", colBanda, "40M");
+    } else if (story == "comment changed back") {
+        editAsOperator(a, "EA1XXX", colComentarios, "DE A");
+        everywhere({"EA1OLD@09:00/40M#", "EA1XXX@09:00/40M#DE A"});
+        editAsOperator(b, "EA1XXX", colComentarios, "");
+    } else if (story == "deleted and logged again") {
+        deleteAsOperator(a, "EA1XXX");
+        everywhere({"EA1OLD@09:00/40M#"});
+        b.add("EA1XXX", "09:00");
+    } else {
+        editAsOperator(a, "EA1XXX", colBanda, "20M");
+        everywhere({"EA1OLD@09:00/40M#", "EA1XXX@09:00/20M#"});
+        editAsOperator(a, "EA1XXX", colBanda, "40M");
+        everywhere({"EA1OLD@09:00/40M#", "EA1XXX@09:00/40M#"});
+        editAsOperator(b, "EA1XXX", colUTC, "09:05");
+    }
+    const QStringList final = {"EA1OLD@09:00/40M#", expected};
+    everywhere(final);
+
+    // A's link drops at once, and A joins again.
+    a.app.prompter.clear();
+    if (drop == "cut") {
+        proxy.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+        a.pointAt(m);
+        QVERIFY(a.rejoin());
+    } else if (drop == "restart") {
+        m.restart("EQUIPO");
+        // The master's connections go with it, the one through the proxy too.
+        proxy.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!a.sharing->isSlave() && !b.sharing->isSlave(), kWaitMs);
+        m.becomeMaster();
+        b.pointAt(m);
+        QVERIFY(b.rejoin());
+        a.pointAt(m);
+        QVERIFY(a.rejoin());
+    } else {
+        m.restart("EQUIPO");
+        // The master's connections go with it, the one through the proxy too.
+        proxy.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!a.sharing->isSlave() && !b.sharing->isSlave(), kWaitMs);
+        b.becomeMaster();
+        a.pointAt(b);
+        QVERIFY(a.rejoin());
+        m.join(b, "EQUIPO");
+    }
+    QTest::qWait(200);
+    QVERIFY2(agree({&m, &a, &b}, final), qPrintable(show({&m, &a, &b})));
+    // Nothing of A's was refused: it had all arrived.
+    QVERIFY2(!a.app.prompter.texts().join('|').contains("no se ha"),
+             qPrintable(a.app.prompter.texts().join('|')));
+}
+
+void TestSharingRejoin::oneRefusedChangeIsToldInTheSingular() {
+    Station m, a, b;
+    startTeam(m, a, b);
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    // A, away, comments a QSO that B comments meanwhile: B's word stays.
+    a.main->Desactivado1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    editAsOperator(a, "EA1OLD", colComentarios, "SIN RED");
+    editAsOperator(b, "EA1OLD", colComentarios, "DE B");
+    QTRY_COMPARE_WITH_TIMEOUT(m.grid().cell(colComentarios, m.rowOf("EA1OLD")), QStringLiteral("DE B"),
+                              kWaitMs);
+    a.app.prompter.clear();
+    QVERIFY(a.rejoin());
+    QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                  "1 cambio que hiciste sin conexión no se ha aplicado: otra estación había "
+                                  "cambiado o eliminado ese QSO."),
+                              qPrintable(a.app.prompter.texts().join('|')), kWaitMs);
+    QVERIFY(agree({&m, &a, &b}, {"EA1OLD@09:00/40M#DE B"}));
+}
+
+void TestSharingRejoin::clockSteppedBackLosesNothingOnTheWay() {
+    Station m, a;
+    m.createLog("EQUIPO");
+    m.add("EA1OLD", "09:00");
+    m.becomeMaster();
+    KillableProxy proxy(m.sharing->link().listeningPort());
+    a.join(m, "EQUIPO");
+    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
+    a.main->Desactivado1->trigger();
+    QVERIFY(a.rejoin());
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
+    a.add("EA1A01", "10:00");
+    QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A01") > 0, kWaitMs);
+
+    // A's clock is put back ten minutes (a time correction); A logs on while its last
+    // QSOs are still on the way, and the link goes.
+    a.app.clock.setUtc(a.app.clock.nowUtc().addSecs(-600));
+    proxy.hold();
+    for (const char* call : {"EA1A02", "EA1A03", "EA1A04", "EA1A05"})
+        a.add(call, "10:01");
+    QTest::qWait(50);
+    proxy.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    QCOMPARE(m.rowOf("EA1A02"), -1);
+
+    a.pointAt(m);
+    a.app.prompter.clear();
+    QVERIFY(a.rejoin());
+    const QStringList expected = {"EA1A01@10:00/40M#", "EA1A02@10:01/40M#", "EA1A03@10:01/40M#",
+                                  "EA1A04@10:01/40M#", "EA1A05@10:01/40M#", "EA1OLD@09:00/40M#"};
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a}, expected), qPrintable(show({&m, &a})), 3 * kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(a.app.prompter.lastText().startsWith(
+                                  "Tu log tenía 4 QSO que el MASTER no tenía; se han enviado al MASTER 4."),
+                              qPrintable(a.app.prompter.texts().join('|')), kWaitMs);
 }
 
 QTEST_MAIN(TestSharingRejoin)
