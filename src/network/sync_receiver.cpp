@@ -167,7 +167,10 @@ void SyncReceiver::applyMessage(const QByteArray& wire, SyncOrigin origin) {
         taken = false;
         break;
     }
-    if (taken) emit messageApplied(m.command, wire, origin);
+    if (taken)
+        emit messageApplied(m.command, wire, origin);
+    else
+        emit messageRefused(m.command, wire, origin);
 }
 
 bool SyncReceiver::addReceived(const QsoRequest& request) {

@@ -57,6 +57,8 @@ class SyncReceiver : public QObject {
     void statusText(const QString& text);
     // After a message was taken (log sharing relays it from here); not for one refused.
     void messageApplied(zel::SyncCommand command, const QByteArray& wire, zel::SyncOrigin origin);
+    // A message that parsed but was refused (its status text is shown).
+    void messageRefused(zel::SyncCommand command, const QByteArray& wire, zel::SyncOrigin origin);
     void rowDeleted(int row);
     void rowEdited(int row);
     void locatorReceived(const QString& locator);

@@ -115,7 +115,14 @@ LogSharingWiring::LogSharingWiring(AppContext& ctx, TForm1* main)
     connect(&client_, &LogTransferClient::finished, this, &LogSharingWiring::afterDownload);
     connect(main_, &TForm1::logOpened, this, &LogSharingWiring::afterLogOpened);
     connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::relay);
-    connect(&api_->receiver(), &SyncReceiver::messageApplied, this, &LogSharingWiring::afterApplied);
+    connect(&api_->receiver(), &SyncReceiver::messageApplied, this,
+            [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+                afterApplied(command, wire, origin, true);
+            });
+    connect(&api_->receiver(), &SyncReceiver::messageRefused, this,
+            [this](SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+                afterApplied(command, wire, origin, false);
+            });
     wireLinkEvents();
 
     main_->addLinkCheck(TForm1::Link::Slave, [this] { return isSlave(); });
@@ -705,7 +712,8 @@ void LogSharingWiring::relay(SyncCommand command, const QByteArray& wire, SyncOr
     link_.send(command, wire, origin.peer);
 }
 
-void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin) {
+void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin,
+                                    bool taken) {
     if (!origin.fromSharing()) return;
     const bool changed = remoteChanges_ != remoteChangesSeen_;
     remoteChangesSeen_ = remoteChanges_;
@@ -715,8 +723,9 @@ void LogSharingWiring::afterApplied(SyncCommand command, const QByteArray& wire,
     const QString id = parsed.ok ? parsed.message.value(kChangeIdTag) : QString();
     if (id.isEmpty()) return;
     // Whether it found its QSO or not, the change has had its turn here: a sender that
-    // joins again does not make it once more.
-    journal_.recordApplied(id);
+    // joins again does not make it once more. A refused one is confirmed all the same,
+    // so its sender stops waiting for it.
+    if (taken) journal_.recordApplied(id);
     // After what was relayed for it: the slave reads every change the master made
     // before its own first.
     if (origin.kind == SyncOrigin::Kind::Slave && link_.isMaster())

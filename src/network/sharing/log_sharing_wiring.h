@@ -66,7 +66,7 @@ class LogSharingWiring : public QObject {
     void relay(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
     // A change of another station, applied: remembered with the log; the master
     // confirms it to the slave it came from (its place in the log's order is taken).
-    void afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin);
+    void afterApplied(SyncCommand command, const QByteArray& wire, SyncOrigin origin, bool taken);
     // A slave applies what its master sent: a confirmation settles a change of its own;
     // a change the master made before one of this station's own still on its way leaves
     // alone what that later change set (the master applies the two in that order).

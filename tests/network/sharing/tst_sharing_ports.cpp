@@ -85,6 +85,9 @@ void TestSharingPorts::sharingPortTurnsAwayTooManyConnections() {
     QCOMPARE(link.slaveCount(), 3);
     QCOMPARE(status.last(),
              QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (5 rechazadas)"));
+    QVERIFY2(
+        status.contains(QStringLiteral("Conexión de esclavo rechazada: límite de conexiones (1 rechazada)")),
+        qPrintable(status.join('|')));
     QTRY_COMPARE_WITH_TIMEOUT(stillConnected(clients), 3, kWaitMs);
     // One leaves: its slot is free again.
     clients.front()->disconnectFromHost();
