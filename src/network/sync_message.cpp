@@ -75,24 +75,39 @@ const QList<std::pair<QString, int>>& editTagColumns() {
     return tags;
 }
 
+namespace {
+
+// The fields in the order of editTagColumns().
+QStringList editValues(const SyncEditFields& f) {
+    return {f.band,    f.call,       f.freq,         f.mode,  f.qsoDate, f.timeOn,  f.rstSent,
+            f.rstRcvd, f.gridsquare, f.operatorName, f.email, f.comment, f.undiplom};
+}
+
+} // namespace
+
 QStringList changedEditTags(const SyncEditFields& a, const SyncEditFields& b) {
-    const std::pair<QString, QString> pairs[] = {{a.band, b.band},
-                                                 {a.call, b.call},
-                                                 {a.freq, b.freq},
-                                                 {a.mode, b.mode},
-                                                 {a.qsoDate, b.qsoDate},
-                                                 {a.timeOn, b.timeOn},
-                                                 {a.rstSent, b.rstSent},
-                                                 {a.rstRcvd, b.rstRcvd},
-                                                 {a.gridsquare, b.gridsquare},
-                                                 {a.operatorName, b.operatorName},
-                                                 {a.email, b.email},
-                                                 {a.comment, b.comment},
-                                                 {a.undiplom, b.undiplom}};
+    const QStringList before = editValues(a), after = editValues(b);
     QStringList out;
     for (qsizetype i = 0; i < editTagColumns().size(); ++i)
-        if (pairs[i].first != pairs[i].second) out << editTagColumns()[i].first;
+        if (before[i] != after[i]) out << editTagColumns()[i].first;
     return out;
+}
+
+QString editFieldValue(const SyncEditFields& f, const QString& tag) {
+    for (qsizetype i = 0; i < editTagColumns().size(); ++i)
+        if (editTagColumns()[i].first == tag) return editValues(f)[i];
+    return {};
+}
+
+bool isIdentityTag(const QString& tag) {
+    static const QStringList identity = {QStringLiteral("BAND"), QStringLiteral("CALL"),
+                                         QStringLiteral("MODE"), QStringLiteral("QSO_DATE"),
+                                         QStringLiteral("TIME_ON")};
+    return identity.contains(tag);
+}
+
+QString replacedTag(const QString& tag) {
+    return QStringLiteral("ID_") + tag;
 }
 
 QsoIdentity identityOfRow(const LogGrid& grid, int row) {
@@ -203,16 +218,16 @@ QString syncDeleteText(int row, const QsoIdentity& before, const QString& change
 }
 
 QString syncEditText(const SyncEditFields& f) {
-    const QString values[] = {f.band,   f.call,    f.freq,    f.mode,       f.qsoDate,
-                              f.timeOn, f.rstSent, f.rstRcvd, f.gridsquare, f.operatorName,
-                              f.email,  f.comment, f.undiplom};
+    const QStringList values = editValues(f);
     QString inner;
     for (qsizetype i = 0; i < editTagColumns().size(); ++i) {
         const QString& tag = editTagColumns()[i].first;
         if (f.changedTags.isEmpty() || f.changedTags.contains(tag)) inner += token(tag, values[i]);
     }
-    inner += token(QStringLiteral("ESTE"), QString::number(f.este)) + identityTokens(f.before) +
-             changeIdToken(f.changeId);
+    inner += token(QStringLiteral("ESTE"), QString::number(f.este)) + identityTokens(f.before);
+    for (const auto& [tag, column] : editTagColumns())
+        if (f.replaced.contains(tag)) inner += token(replacedTag(tag), f.replaced.value(tag));
+    inner += changeIdToken(f.changeId);
     return wrap(QStringLiteral("<COMMAND:6>EDITAR "), inner);
 }
 

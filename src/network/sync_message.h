@@ -75,12 +75,22 @@ struct SyncEditFields {
     // field left out keeps, on every receiver, what that station holds: another
     // station's change of it made at the same moment is not undone.
     QStringList changedTags;
+    // For changed fields outside the QSO's identity, what the sender's change replaced
+    // (written as "ID_" + tag): a receiver that holds something else there knows the
+    // sender never saw it.
+    QHash<QString, QString> replaced;
 };
 
 // The EDITAR field tags in the order they are written, with the log column of each.
 const QList<std::pair<QString, int>>& editTagColumns();
 // The tags of the fields that differ between two states of a QSO, in written order.
 QStringList changedEditTags(const SyncEditFields& before, const SyncEditFields& after);
+// The value of the field of that tag.
+QString editFieldValue(const SyncEditFields& f, const QString& tag);
+// True for the tags the identity tokens already tell the former value of.
+bool isIdentityTag(const QString& tag);
+// The tag of the token with a field's former value.
+QString replacedTag(const QString& tag);
 
 // The values the add wrote to the row (not what the entry panel shows).
 SyncLogFields logFieldsOfAdd(const QsoAddOutcome& outcome, const QsoRequest& request);

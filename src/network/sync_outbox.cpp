@@ -54,7 +54,10 @@ void SyncOutbox::sendEdit(const SyncEditFields& fields) {
     // wherever the orders agree. Nor a list of what changed: every field goes.
     if (f.before.isEmpty()) f.before = before.identity;
     if (!before.cells.isEmpty() && f.changedTags.isEmpty()) {
-        f.changedTags = changedEditTags(editFieldsOfCells(before.cells, f.este), f);
+        const SyncEditFields was = editFieldsOfCells(before.cells, f.este);
+        f.changedTags = changedEditTags(was, f);
+        for (const QString& tag : std::as_const(f.changedTags))
+            if (!isIdentityTag(tag)) f.replaced.insert(tag, editFieldValue(was, tag));
         // Nothing shared changed: the date alone keeps the message one that every
         // receiver reads as an edit, and rewrites nothing.
         if (f.changedTags.isEmpty()) f.changedTags << QStringLiteral("QSO_DATE");

@@ -80,6 +80,33 @@ void TestSyncCodec::goldenMessages_data() {
                       "<MODE:3>SSB <QSO_DATE:8>20261214 <TIME_ON:4>1015 <RST_SENT:6>59 001 "
                       "<RST_RCVD:2>59 <GRIDSQUARE:4>IN73 <OPERATOR:6>EA4XYZ <EMAIL:0> "
                       "<COMMENT:8>una\r\ndos <UNDIPLOM:16>DME 28079 @ DME+ <ESTE:1>3 <EOR> ");
+    // A change that names itself, and an edit that writes only what it changed, with
+    // what it replaced outside the QSO's identity.
+    SyncEditFields changed = edit;
+    changed.changedTags = {"TIME_ON", "COMMENT"};
+    changed.replaced = {{"COMMENT", "antes"}};
+    changed.before = {"00003", "EA1ABC", "20261214", "1000", "40M", "SSB"};
+    changed.changeId = "0123456789ABCDEF";
+    QTest::newRow("EDITAR of two fields")
+        << syncEditMessage(changed)
+        << QByteArray("<COMMAND:6>EDITAR <parameters:202><TIME_ON:4>1015 <COMMENT:8>una\r\ndos <ESTE:1>3 "
+                      "<ID_NUM:5>00003 <ID_CALL:6>EA1ABC <ID_DATE:8>20261214 <ID_TIME:4>1000 <ID_BAND:3>40M "
+                      "<ID_MODE:3>SSB <ID_COMMENT:5>antes <ID_CAMBIO:16>0123456789ABCDEF <EOR> ");
+    log.changeId = "0123456789ABCDEF";
+    QTest::newRow("LOG that names itself")
+        << syncLogMessage(log)
+        << QByteArray("<COMMAND:3>Log <parameters:219><BAND:3>20M <CALL:6>EA1ABC <FREQ:6>14.074 "
+                      "<MODE:3>FT8 <QSO_DATE:8>20261214 <TIME_ON:4>1015 <RST_SENT:3>-10 "
+                      "<RST_RCVD:3>-12 <GRIDSQUARE:4>IN73 <OPERATOR:6>ea4xyz <MATRI:0> <COMMENT:0> "
+                      "<ID_CAMBIO:16>0123456789ABCDEF <EOR> ");
+    QTest::newRow("ELIMINAR that names itself")
+        << syncDeleteMessage(12, {}, "0123456789ABCDEF")
+        << QByteArray(
+               "<COMMAND:8>ELIMINAR <parameters:50><elimina:2>12 <ID_CAMBIO:16>0123456789ABCDEF <EOR> ");
+    QTest::newRow("RECIBIDO") << syncReceiptMessage("0123456789ABCDEF", false)
+                              << QByteArray(
+                                     "<COMMAND:8>RECIBIDO <parameters:50><ID_CAMBIO:16>0123456789ABCDEF "
+                                     "<APLICADO:1>N <EOR> ");
     QTest::newRow("DIPLOMA") << syncAwardsMessage({"DME", "IOTA", QString::fromUtf8("Año")})
                              << QByteArray(
                                     "<COMMAND:7>DIPLOMA <parameters:31><DIPLOMAS:12>DME|IOTA|A\xF1o <EOR> ");

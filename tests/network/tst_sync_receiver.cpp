@@ -328,10 +328,11 @@ void TestSyncReceiver::editFromAnotherProgramIsForwarded() {
     QCOMPARE(link_.sent.size(), 1);
     QCOMPARE(link_.sent[0].command, SyncCommand::Editar);
     // What goes on is what changed in the row as stored here, the comment's break
-    // written as a break, and the QSO as it was before.
+    // written as a break, the QSO as it was before, and the comment it replaced.
     SyncEditFields stored = editFieldsOfRow(logbook_->grid(), 3);
     stored.before = {"00003", "EA3CCC", "20261214", "1015", "40M", "SSB"};
     stored.changedTags = {"COMMENT"};
+    stored.replaced = {{"COMMENT", ""}};
     stored.changeId = parseSyncMessage(link_.sent[0].wire).message.value(kChangeIdTag);
     QVERIFY(!stored.changeId.isEmpty());
     QCOMPARE(link_.sent[0].wire, syncEditMessage(stored));

@@ -657,6 +657,7 @@ void LogSharingWiring::wireLinkEvents() {
     connect(&link_, &SharingLink::receivedFromSlave, this,
             [this](const QByteArray& wire, SyncPeerId peer, const QString& address) {
                 main_->setPanelText(5, QStringLiteral("Recibido de esclavo ") + address);
+                tellIfOvertaking(wire);
                 api_->ProcesarQSORecibidoDesdeEsclavoEnMaster(wire, peer);
             });
 
@@ -737,7 +738,7 @@ void LogSharingWiring::applyFromMaster(const QByteArray& wire) {
     if (parsed.ok && parsed.message.command == SyncCommand::Recibido) {
         masterConfirms_ = true;
         const QString id = parsed.message.value(kChangeIdTag);
-        if (!receiptSaysApplied(parsed.message)) {
+        if (!receiptSaysApplied(parsed.message) && !told_.contains(id)) {
             for (const JournalEntry& e : journal_.entries()) {
                 if (e.id != id) continue;
                 const LogRow& qso = e.kind == JournalEntry::Kind::Add ? e.after : e.before;
@@ -749,42 +750,107 @@ void LogSharingWiring::applyFromMaster(const QByteArray& wire) {
                 break;
             }
         }
+        for (const JournalEntry& e : journal_.entries())
+            if (e.id == id) recentlySettled_.append(e);
+        // A change another station made at the same moment may still come after it.
+        while (recentlySettled_.size() > 64)
+            recentlySettled_.removeFirst();
         journal_.settle(id);
         return;
     }
     if (parsed.ok && parsed.message.command == SyncCommand::Editar && masterConfirms_) {
         const QStringList mine = tagsOwnChangesSet(parsed.message);
         if (!mine.isEmpty()) {
-            api_->ProcesarQSORecibidoDesdeMaster(syncMessageWithout(wire, mine));
+            const QByteArray rest = syncMessageWithout(wire, mine);
+            tellIfOvertaking(rest);
+            api_->ProcesarQSORecibidoDesdeMaster(rest);
             return;
         }
     }
+    tellIfOvertaking(wire);
     api_->ProcesarQSORecibidoDesdeMaster(wire);
 }
 
-QStringList LogSharingWiring::tagsOwnChangesSet(const SyncMessage& m) const {
-    QStringList out;
+int LogSharingWiring::rowNamedBy(const SyncMessage& m, bool* moved) const {
+    *moved = false;
     const LogGrid& grid = main_->logbook().grid();
-    const int index = m.value(QStringLiteral("ESTE")).toInt();
+    const QString indexTag =
+        m.command == SyncCommand::Eliminar ? QStringLiteral("ELIMINA") : QStringLiteral("ESTE");
+    const int index = m.value(indexTag).toInt();
     const QsoIdentity id = m.identity();
     int row = id.isEmpty() ? index : rowOfIdentity(grid, id, index);
     if (row < 0 && !id.isEmpty()) {
-        const QsoIdentity moved = movedIdentity(id);
-        if (!moved.isEmpty()) row = rowOfIdentity(grid, moved, -1);
+        const QsoIdentity to = movedIdentity(id);
+        if (!to.isEmpty()) row = rowOfIdentity(grid, to, -1);
+        *moved = row >= 0;
     }
-    if (row < 1 || row > grid.rowCount() - 2) return out;
+    return row >= 1 && row <= grid.rowCount() - 2 ? row : -1;
+}
+
+QStringList LogSharingWiring::tagsSetBy(const QList<JournalEntry>& own, const SyncMessage& m, int row,
+                                        QStringList* ids) const {
+    QStringList out;
+    if (row < 0) return out;
     // Newest first, back along the QSO's identities.
-    QString key = qsoKey(grid.row(row));
-    const QList<JournalEntry>& entries = journal_.entries();
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const JournalEntry& e = entries[i];
+    QString key = qsoKey(main_->logbook().grid().row(row));
+    for (qsizetype i = own.size() - 1; i >= 0; --i) {
+        const JournalEntry& e = own[i];
         if (!e.sent || e.id.isEmpty() || e.kind != JournalEntry::Kind::Edit || qsoKey(e.after) != key)
             continue;
         for (const auto& [tag, col] : editTagColumns())
-            if (e.before.value(col) != e.after.value(col) && m.has(tag) && !out.contains(tag)) out << tag;
+            if (e.before.value(col) != e.after.value(col) &&
+                (m.has(tag) || m.command == SyncCommand::Eliminar) && !out.contains(tag))
+                out << tag;
+        if (ids) *ids << e.id;
         key = qsoKey(e.before);
     }
     return out;
+}
+
+QStringList LogSharingWiring::tagsOwnChangesSet(const SyncMessage& m) const {
+    bool moved = false;
+    return tagsSetBy(journal_.entries(), m, rowNamedBy(m, &moved));
+}
+
+void LogSharingWiring::tellIfOvertaking(const QByteArray& wire) {
+    const SyncParseResult parsed = parseSyncMessage(wire);
+    const SyncMessage& m = parsed.message;
+    if (!parsed.ok || (m.command != SyncCommand::Editar && m.command != SyncCommand::Eliminar)) return;
+    bool moved = false;
+    const int row = rowNamedBy(m, &moved);
+    const QList<JournalEntry> own = journal_.entries() + recentlySettled_;
+    QStringList ids;
+    const QStringList mine = tagsSetBy(own, m, row, &ids);
+    if (mine.isEmpty()) return;
+    // Made by a station that had not seen this one's change: a delete that found the QSO
+    // only where that change moved it, or an edit that replaces, in a field this station
+    // set, something other than what this station holds there.
+    bool overtaking = m.command == SyncCommand::Eliminar && moved;
+    if (m.command == SyncCommand::Editar) {
+        const SyncEditFields now = editFieldsOfRow(main_->logbook().grid(), row);
+        const QsoIdentity id = m.identity();
+        const QHash<QString, QString> former = {{QStringLiteral("BAND"), id.band},
+                                                {QStringLiteral("CALL"), id.call},
+                                                {QStringLiteral("MODE"), id.mode},
+                                                {QStringLiteral("QSO_DATE"), id.date},
+                                                {QStringLiteral("TIME_ON"), id.time}};
+        for (const QString& tag : mine) {
+            const QString was = isIdentityTag(tag) ? former.value(tag) : m.value(replacedTag(tag));
+            if (id.isEmpty() || (!isIdentityTag(tag) && !m.has(replacedTag(tag)))) continue;
+            const QString held = editFieldValue(now, tag);
+            if (was.compare(held, Qt::CaseInsensitive) != 0 &&
+                m.value(tag).compare(held, Qt::CaseInsensitive) != 0)
+                overtaking = true;
+        }
+    }
+    if (!overtaking) return;
+    for (const QString& id : std::as_const(ids))
+        told_.insert(id);
+    const QString text =
+        QStringLiteral("Tu cambio del QSO con ") + main_->logbook().grid().cell(colDistintivo, row) +
+        QStringLiteral(" no se ha aplicado: otra estación había cambiado o eliminado ese QSO.");
+    main_->setPanelText(5, text);
+    MensajeGlobo(ctx_.notifier, kAviso, text, BalloonKind::Warning);
 }
 
 QsoIdentity LogSharingWiring::movedIdentity(const QsoIdentity& id) const {

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -77,6 +78,16 @@ class LogSharingWiring : public QObject {
     // The tags of `m` (an EDITAR of the master) that changes of this station's own, sent
     // and not yet confirmed, set on the QSO it names.
     QStringList tagsOwnChangesSet(const SyncMessage& m) const;
+    // The row an EDITAR or ELIMINAR names, -1 for none; `moved`: found where the
+    // tombstones say another change moved it.
+    int rowNamedBy(const SyncMessage& m, bool* moved) const;
+    // The tags (of `m`'s fields; every tag for an ELIMINAR) that the changes of `own`
+    // set on the QSO at `row`.
+    QStringList tagsSetBy(const QList<JournalEntry>& own, const SyncMessage& m, int row,
+                          QStringList* ids = nullptr) const;
+    // Another station's EDITAR or ELIMINAR, about to be applied, made without seeing a
+    // change of this station's own on that QSO that it undoes: the operator is told.
+    void tellIfOvertaking(const QByteArray& wire);
     void afterLogOpened();
     void startDownload();
     void afterDownload(bool ok, const QString& error);
@@ -123,6 +134,10 @@ class LogSharingWiring : public QObject {
     // The master confirms the changes of its slaves (the log's tombstones say so, or it
     // confirmed one already).
     bool masterConfirms_ = false;
+    // This station's changes its master confirmed lately (the newest 64).
+    QList<JournalEntry> recentlySettled_;
+    // Changes whose operator was told they were overtaken.
+    QSet<QString> told_;
     // Changes of the log made by messages of other stations, counted, and the count
     // when the last message was done.
     int remoteChanges_ = 0;

@@ -170,30 +170,39 @@ void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike_data() {
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("theirs");
     QTest::addColumn<QString>("expected");
+    // Whose operator is told that the change was overtaken ("loser": the one of the two
+    // whose comment did not stay).
+    QTest::addColumn<QString>("told");
     QTest::newRow("comment here and on the master") << "comment:DE A"
                                                     << "M"
                                                     << "comment:DE M"
-                                                    << "EA1XXX@09:00/40M#DE A";
+                                                    << "EA1XXX@09:00/40M#DE A"
+                                                    << "M";
     QTest::newRow("comment on two slaves") << "comment:DE A"
                                            << "B"
                                            << "comment:DE B"
-                                           << "either";
+                                           << "either"
+                                           << "loser";
     QTest::newRow("re-time here, delete on the master") << "time:09:30"
                                                         << "M"
                                                         << "delete"
-                                                        << "none";
+                                                        << "none"
+                                                        << "A";
     QTest::newRow("delete here, re-time on another slave") << "delete"
                                                            << "B"
                                                            << "time:09:30"
-                                                           << "none";
+                                                           << "none"
+                                                           << "B";
     QTest::newRow("band here, comment on another slave") << "band:20M"
                                                          << "B"
                                                          << "comment:DE B"
-                                                         << "EA1XXX@09:00/20M#DE B";
+                                                         << "EA1XXX@09:00/20M#DE B"
+                                                         << "";
     QTest::newRow("band here, comment on the master") << "band:20M"
                                                       << "M"
                                                       << "comment:DE M"
-                                                      << "EA1XXX@09:00/20M#DE M";
+                                                      << "EA1XXX@09:00/20M#DE M"
+                                                      << "";
 }
 
 void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike() {
@@ -201,6 +210,7 @@ void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike() {
     QFETCH(QString, other);
     QFETCH(QString, theirs);
     QFETCH(QString, expected);
+    QFETCH(QString, told);
     Station m, a, b;
     m.createLog("EQUIPO");
     m.add("EA1OLD", "09:00");
@@ -241,12 +251,18 @@ void TestSharingNetwork::twoChangesOfOneQsoWithinTheRoundTripEndAlike() {
     QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(shown()), kWaitMs);
     QTest::qWait(200);
     QVERIFY2(settled(), qPrintable(shown()));
-    // A's re-time of a QSO the master had already deleted is told to its operator.
-    if (mine.startsWith("time"))
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            a.app.notifier.balloons.contains("Aviso|Tu cambio del QSO con EA1XXX no se ha aplicado: otra "
-                                             "estación había cambiado o eliminado ese QSO."),
-            qPrintable(a.app.notifier.balloons.join('|')), kWaitMs);
+    // The operator whose change was overtaken is told, once; nobody else.
+    if (told == "loser") told = qso(m).endsWith("DE A") ? "B" : "A";
+    const auto notices = [](Station& s) {
+        return s.app.notifier.balloons
+            .filter("Aviso|Tu cambio del QSO con EA1XXX no se ha aplicado: otra estación había cambiado o "
+                    "eliminado ese QSO.")
+            .size();
+    };
+    const std::pair<QString, Station*> stations[] = {{"M", &m}, {"A", &a}, {"B", &b}};
+    for (const auto& [name, s] : stations)
+        QVERIFY2(notices(*s) == (name == told ? 1 : 0),
+                 qPrintable(name + ": " + s->app.notifier.balloons.join('|')));
 }
 
 void TestSharingNetwork::deadLinkIsNoticedAndNothingIsLost() {

@@ -128,6 +128,7 @@ class TestSharingRejoin : public QObject {
     void sameCallSameMinuteTwoBands();
     void changeTheMasterHadIsNotMadeAgain_data();
     void changeTheMasterHadIsNotMadeAgain();
+    void laterChangeAwayIsNotRefusedForAnEarlierOne();
     void oneRefusedChangeIsToldInTheSingular();
     void clockSteppedBackLosesNothingOnTheWay();
 };
@@ -362,6 +363,39 @@ void TestSharingRejoin::changeTheMasterHadIsNotMadeAgain() {
     QTest::qWait(200);
     QVERIFY2(agree({&m, &a, &b}, final), qPrintable(show({&m, &a, &b})));
     // Nothing of A's was refused: it had all arrived.
+    QVERIFY2(!a.app.prompter.texts().join('|').contains("no se ha"),
+             qPrintable(a.app.prompter.texts().join('|')));
+}
+
+void TestSharingRejoin::laterChangeAwayIsNotRefusedForAnEarlierOne() {
+    Station m, a, b;
+    m.createLog("EQUIPO");
+    m.add("EA1XXX", "09:00");
+    m.becomeMaster();
+    KillableProxy proxy(m.sharing->link().listeningPort());
+    a.join(m, "EQUIPO");
+    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
+    a.main->Desactivado1->trigger();
+    QVERIFY(a.rejoin());
+    b.join(m, "EQUIPO");
+    QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
+    // A moves the QSO to 20M, B moves it back; then A's link goes and A, away, comments it.
+    editAsOperator(a, "EA1XXX", colBanda, "20M");
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, {"EA1XXX@09:00/20M#"}), qPrintable(show({&m, &a, &b})),
+                              kWaitMs);
+    editAsOperator(b, "EA1XXX", colBanda, "40M");
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, {"EA1XXX@09:00/40M#"}), qPrintable(show({&m, &a, &b})),
+                              kWaitMs);
+    proxy.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(a.main->panelText(5), QStringLiteral("Desconectado del MASTER"), kWaitMs);
+    editAsOperator(a, "EA1XXX", colComentarios, "SIN RED");
+    a.pointAt(m);
+    a.app.prompter.clear();
+    QVERIFY(a.rejoin());
+    QTRY_VERIFY2_WITH_TIMEOUT(agree({&m, &a, &b}, {"EA1XXX@09:00/40M#SIN RED"}),
+                              qPrintable(show({&m, &a, &b})), kWaitMs);
+    QTest::qWait(100);
+    QVERIFY2(agree({&m, &a, &b}, {"EA1XXX@09:00/40M#SIN RED"}), qPrintable(show({&m, &a, &b})));
     QVERIFY2(!a.app.prompter.texts().join('|').contains("no se ha"),
              qPrintable(a.app.prompter.texts().join('|')));
 }
