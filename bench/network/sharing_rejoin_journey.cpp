@@ -165,15 +165,33 @@ class StationProcess : public QObject {
         }
         if (verb == QLatin1String("edit")) {
             // The editor's save: the row rewritten, the log saved, the change sent.
+            // "edit CALL TIME COMMENT [BAND [NEWBAND]]": "-" leaves a cell as it is, a
+            // comment "~" empties it; BAND picks the row, NEWBAND moves it to that band.
             const int row = rowOf(c[1], c.value(4));
             if (row < 0) return answer(QStringLiteral("err no row"));
             LogRow cells = grid().row(row);
-            cells[colUTC] = c[2];
-            cells[colComentarios] = c[3];
+            const QString keep = QStringLiteral("-");
+            if (c[2] != keep) cells[colUTC] = c[2];
+            if (c[3] != keep) cells[colComentarios] = c[3] == QLatin1String("~") ? QString() : c[3];
+            if (!c.value(5).isEmpty() && c.value(5) != keep) cells[colBanda] = c.value(5);
             if (!main_->logbook().replaceQso(row, cells)) return answer(QStringLiteral("err edit"));
             main_->logbook().saveInBackground();
             sendSyncEdit(main_.get(), row);
             return answer(QStringLiteral("ok"));
+        }
+        if (verb == QLatin1String("said")) {
+            // The messages shown to the operator since the last look.
+            QStringList said;
+            const auto& shown = prompter_.shown();
+            for (qsizetype i = saidUpTo_; i < shown.size(); ++i)
+                if (shown[i].what == QLatin1String("message"))
+                    said << QString(shown[i].text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            saidUpTo_ = shown.size();
+            return answer(QStringLiteral("ok ") + said.join(QStringLiteral(" / ")));
+        }
+        if (verb == QLatin1String("now")) {
+            // The station's wall clock, as the program reads it.
+            return answer(QStringLiteral("ok %1").arg(clock_.nowUtc().toMSecsSinceEpoch()));
         }
         if (verb == QLatin1String("dump")) {
             QStringList rows;
@@ -203,6 +221,7 @@ class StationProcess : public QObject {
     QSocketNotifier* input_ = nullptr;
     QByteArray buffer_;
     bool joinPending_ = false;
+    qsizetype saidUpTo_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ class Station {
             process_.kill();
             process_.waitForFinished(5000);
         }
+    }
+    // For the next start: the process's environment instead of the benchmark's own.
+    void setEnvironment(const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
     }
     void start() {
         process_.setStandardErrorFile(home_ + QStringLiteral(".stderr"), QIODevice::Append);
