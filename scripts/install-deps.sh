@@ -25,6 +25,8 @@ PACKAGES=(
   curl openssl poppler-utils tshark unrtf minimodem fonts-dejavu-core fonts-liberation2 xvfb xauth
   # a real sound device for the modem tests and the gap benchmark: a PulseAudio null sink, and load
   pulseaudio pulseaudio-utils stress-ng
+  # a station whose clock steps back in the sharing journey benchmark
+  libfaketime faketime
   # fuzzing the readers (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev clang-format
   # entity data source
