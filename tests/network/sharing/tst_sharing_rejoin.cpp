@@ -111,6 +111,15 @@ QString show(std::initializer_list<Station*> stations) {
     return out.join("\n  ");
 }
 
+// A joins M's log "EQUIPO"; from then on A's messages go through `proxy`, its downloads
+// straight to the master.
+bool joinThrough(Station& a, Station& m, const KillableProxy& proxy) {
+    a.join(m, "EQUIPO");
+    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
+    a.main->Desactivado1->trigger();
+    return a.rejoin();
+}
+
 // A team on the log "EQUIPO": M the master with one old QSO, A and B joined as slaves.
 void startTeam(Station& m, Station& a, Station& b) {
     m.createLog("EQUIPO");
@@ -145,11 +154,7 @@ void TestSharingRejoin::linkCutWithMessagesOnTheWay() {
         m.add(call, "09:00");
     m.becomeMaster();
     KillableProxy proxy(m.sharing->link().listeningPort());
-    a.join(m, "EQUIPO");
-    // A's messages go through the proxy; its download goes straight to the master.
-    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
-    a.main->Desactivado1->trigger();
-    QVERIFY(a.rejoin());
+    QVERIFY(joinThrough(a, m, proxy));
     b.join(m, "EQUIPO");
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
 
@@ -305,10 +310,7 @@ void TestSharingRejoin::changeTheMasterHadIsNotMadeAgain() {
     m.add("EA1XXX", "09:00");
     m.becomeMaster();
     KillableProxy proxy(m.sharing->link().listeningPort());
-    a.join(m, "EQUIPO");
-    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
-    a.main->Desactivado1->trigger();
-    QVERIFY(a.rejoin());
+    QVERIFY(joinThrough(a, m, proxy));
     b.join(m, "EQUIPO");
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
 
@@ -378,10 +380,7 @@ void TestSharingRejoin::laterChangeAwayIsNotRefusedForAnEarlierOne() {
     m.add("EA1XXX", "09:00");
     m.becomeMaster();
     KillableProxy proxy(m.sharing->link().listeningPort());
-    a.join(m, "EQUIPO");
-    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
-    a.main->Desactivado1->trigger();
-    QVERIFY(a.rejoin());
+    QVERIFY(joinThrough(a, m, proxy));
     b.join(m, "EQUIPO");
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 2, kWaitMs);
     // A moves the QSO to 20M, B moves it back; then A's link goes and A, away, comments it.
@@ -431,10 +430,7 @@ void TestSharingRejoin::clockSteppedBackLosesNothingOnTheWay() {
     m.add("EA1OLD", "09:00");
     m.becomeMaster();
     KillableProxy proxy(m.sharing->link().listeningPort());
-    a.join(m, "EQUIPO");
-    a.app.settings.write(SharingSettings::kPortKey, QString::number(proxy.port()));
-    a.main->Desactivado1->trigger();
-    QVERIFY(a.rejoin());
+    QVERIFY(joinThrough(a, m, proxy));
     QTRY_COMPARE_WITH_TIMEOUT(m.sharing->link().slaveCount(), 1, kWaitMs);
     a.add("EA1A01", "10:00");
     QTRY_VERIFY_WITH_TIMEOUT(m.rowOf("EA1A01") > 0, kWaitMs);
