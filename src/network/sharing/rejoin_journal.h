@@ -102,10 +102,6 @@ class RejoinJournal : public QObject {
     using SaveReporter = std::function<void(const QString& path, bool ok, const QString& error,
                                             std::function<bool(QString* error)> retry)>;
     void setSaveReporter(SaveReporter reporter) { report_ = std::move(reporter); }
-    // Tombstones of `path` that a failed write has not put on disk yet.
-    QList<QsoTombstone> unsavedTombstones(const QString& path) const {
-        return unsavedTombstones_.value(path);
-    }
     const QList<JournalEntry>& entries() const { return entries_; }
     int size() const { return int(entries_.size()); }
 

@@ -186,15 +186,6 @@ void SharingLink::dropSlave(SyncPeerId id) {
     }
 }
 
-void SharingLink::sendTo(SyncPeerId id, const QByteArray& wire) {
-    for (const QPointer<SyncPeer>& peer : slaves_) {
-        if (peer && peer->id() == id) {
-            deliver(peer, wire);
-            return;
-        }
-    }
-}
-
 void SharingLink::deliver(SyncPeer* peer, const QByteArray& wire) {
     const auto it = queued_.find(peer->id());
     if (it == queued_.end())

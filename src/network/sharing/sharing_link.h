@@ -54,8 +54,6 @@ class SharingLink : public QObject, public SyncLink {
     int quietSlaveCount() const;
     // Closes one slave's connection; its disconnect event follows.
     void dropSlave(SyncPeerId peer);
-    // Writes `wire` to that slave only.
-    void sendTo(SyncPeerId peer, const QByteArray& wire);
     // Keeps a place in that slave's stream for a message not ready yet (a confirmation
     // waiting for the log to be saved); what goes to that slave afterwards waits behind
     // it, so the slave reads everything in the order the master did it. Returns the place.

@@ -65,6 +65,30 @@ QStringList callsOf(const QList<LogRow>& rows) {
     return out;
 }
 
+// Tombstones written "from>to" ("from>" for a delete).
+QList<QsoTombstone> tombstonesOf(const QStringList& texts) {
+    QList<QsoTombstone> out;
+    for (const QString& t : texts)
+        out.append({t.section('>', 0, 0), t.section('>', 1)});
+    return out;
+}
+
+// A journal entry written "+QSO" (logged), "-QSO" (deleted) or "QSO>QSO" (edited).
+JournalEntry journalEntry(const QString& change) {
+    JournalEntry e;
+    if (change.startsWith('+')) {
+        e.after = qsoRow(change.mid(1));
+    } else if (change.startsWith('-')) {
+        e.kind = JournalEntry::Kind::Delete;
+        e.before = qsoRow(change.mid(1));
+    } else {
+        e.kind = JournalEntry::Kind::Edit;
+        e.before = qsoRow(change.section('>', 0, 0));
+        e.after = qsoRow(change.section('>', 1));
+    }
+    return e;
+}
+
 } // namespace
 
 class TestLogReconcile : public QObject {
@@ -393,21 +417,9 @@ void TestLogReconcile::changeIsMadeAgainOnlyWhenTheMasterLacksIt() {
     LogGrid grid;
     for (const QString& q : master)
         grid.addQsoAtEntryRow(qsoRow(q));
-    QList<QsoTombstone> buried;
-    for (const QString& t : tombstones)
-        buried.append({t.section('>', 0, 0), t.section('>', 1)});
-    JournalEntry e;
+    const QList<QsoTombstone> buried = tombstonesOf(tombstones);
+    JournalEntry e = journalEntry(change);
     e.sent = sent;
-    if (change.startsWith('+')) {
-        e.after = qsoRow(change.mid(1));
-    } else if (change.startsWith('-')) {
-        e.kind = JournalEntry::Kind::Delete;
-        e.before = qsoRow(change.mid(1));
-    } else {
-        e.kind = JournalEntry::Kind::Edit;
-        e.before = qsoRow(change.section('>', 0, 0));
-        e.after = qsoRow(change.section('>', 1));
-    }
     RejoinReconciler reconciler(buried);
     QCOMPARE(describe(reconciler.next(e, grid), grid), step);
 }
@@ -445,22 +457,10 @@ void TestLogReconcile::changeTheMasterAppliedIsNeverMadeAgain() {
     LogGrid grid;
     for (const QString& q : master)
         grid.addQsoAtEntryRow(qsoRow(q));
-    QList<QsoTombstone> buried;
-    for (const QString& t : tombstones)
-        buried.append({t.section('>', 0, 0), t.section('>', 1)});
-    JournalEntry e;
+    const QList<QsoTombstone> buried = tombstonesOf(tombstones);
+    JournalEntry e = journalEntry(change);
     e.sent = true;
     e.id = "C0FFEE";
-    if (change.startsWith('+')) {
-        e.after = qsoRow(change.mid(1));
-    } else if (change.startsWith('-')) {
-        e.kind = JournalEntry::Kind::Delete;
-        e.before = qsoRow(change.mid(1));
-    } else {
-        e.kind = JournalEntry::Kind::Edit;
-        e.before = qsoRow(change.section('>', 0, 0));
-        e.after = qsoRow(change.section('>', 1));
-    }
     RejoinReconciler reconciler(buried, applied ? QSet<QString>{"C0FFEE"} : QSet<QString>{});
     QCOMPARE(describe(reconciler.next(e, grid), grid), step);
 }
